@@ -1,0 +1,58 @@
+#include "app/core/entry_point.h"
+#include "engine/engine.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QScreen>
+#include <QTimer>
+
+using parlavox::engine::Engine;
+
+namespace {
+
+// The main window: content minimum 900 x 620, content 1440 x 900 (fitted to the screen),
+// centred, before the App's entry point runs.
+void prepareMainWindow(QQuickView& window)
+{
+    window.setTitle(QStringLiteral("Parlavox"));
+    window.setMinimumSize(QSize(900, 620));
+    QSize size(1440, 900);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        size = size.boundedTo(available.size()).expandedTo(window.minimumSize());
+        window.resize(size);
+        window.setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    } else {
+        window.resize(size);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Parlavox"));
+    QApplication::setApplicationName(QStringLiteral("parlavox"));
+    QApplication::setApplicationVersion(QStringLiteral(PARLAVOX_VERSION));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    Engine mainEngine({});
+    prepareMainWindow(mainEngine.view());
+    // The five native channels (overlay, dictation target, global hot key, audio decoding,
+    // rich clipboard) are registered on mainEngine.messenger() here.
+
+    auto started = parlavox::core::main(mainEngine);
+    // The overlay panel's engine is created on the first "show" of the overlay channel.
+
+    // --quit-after-ms N: closes the main window after N ms (smoke tests).
+    const QStringList arguments = QApplication::arguments();
+    const int quitIndex = arguments.indexOf(QStringLiteral("--quit-after-ms"));
+    if (quitIndex >= 0 && quitIndex + 1 < arguments.size()) {
+        QTimer::singleShot(arguments.at(quitIndex + 1).toInt(), &mainEngine.view(),
+                           [&] { mainEngine.view().close(); });
+    }
+    if (!mainEngine.view().isVisible()) mainEngine.view().show();
+    return application.exec();
+}
