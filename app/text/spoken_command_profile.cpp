@@ -1,24 +1,23 @@
 #include "app/text/spoken_command_profile.h"
 
+#include "app/text/measurement_formatter.h"
+#include "app/text/number_profile.h"
+#include "app/text/phonetic_encoder.h"
 #include "app/text/spoken_command_rules.h"
+#include "app/text/text_folding.h"
 
 #include <QHash>
 
+#include <mutex>
+
 namespace parlavox::text {
 namespace {
-
-QString languageKeyOf(QStringView language)
-{
-    qsizetype end = 0;
-    while (end < language.size() && language[end] != u'-' && language[end] != u'_') ++end;
-    return language.first(end).toString().toLower();
-}
 
 const QuotePair kStraightQuotes{QStringLiteral("\""), QStringLiteral("\"")};
 
 const SpokenCommandProfile& emptyProfile()
 {
-    static const SpokenCommandProfile profile({}, {}, {}, kStraightQuotes, nullptr);
+    static const SpokenCommandProfile profile({}, {}, {}, kStraightQuotes, &emptyNumberProfile());
     return profile;
 }
 
@@ -26,21 +25,24 @@ const SpokenCommandProfile& frenchProfile()
 {
     static const SpokenCommandProfile profile(QStringLiteral("fr"), frenchCommandRules(),
                                               frenchWordCorrections(),
-                                              {QStringLiteral(" « "), QStringLiteral(" » ")}, nullptr);
+                                              {QStringLiteral(" « "), QStringLiteral(" » ")},
+                                              &frenchNumberProfile());
     return profile;
 }
 
 const SpokenCommandProfile& englishProfile()
 {
     static const SpokenCommandProfile profile(QStringLiteral("en"), englishCommandRules(), {},
-                                              {QStringLiteral(" \""), QStringLiteral("\" ")}, nullptr);
+                                              {QStringLiteral(" \""), QStringLiteral("\" ")},
+                                              &englishNumberProfile());
     return profile;
 }
 
 const SpokenCommandProfile& germanProfile()
 {
     static const SpokenCommandProfile profile(QStringLiteral("de"), germanCommandRules(), {},
-                                              {QStringLiteral(" „"), QStringLiteral("“ ")}, nullptr);
+                                              {QStringLiteral(" „"), QStringLiteral("“ ")},
+                                              &germanNumberProfile());
     return profile;
 }
 
@@ -53,7 +55,8 @@ const SpokenCommandProfile& spanishProfile()
 const SpokenCommandProfile& italianProfile()
 {
     static const SpokenCommandProfile profile(QStringLiteral("it"), italianCommandRules(), {},
-                                              {QStringLiteral(" «"), QStringLiteral("» ")}, nullptr);
+                                              {QStringLiteral(" «"), QStringLiteral("» ")},
+                                              &italianNumberProfile());
     return profile;
 }
 
@@ -87,6 +90,8 @@ SpokenCommandProfile::SpokenCommandProfile(QString code, QList<SpokenCommandRule
 {
 }
 
+SpokenCommandProfile::~SpokenCommandProfile() = default;
+
 const NumberProfile& SpokenCommandProfile::numberProfile() const { return *numberProfile_; }
 
 QString SpokenCommandProfile::outputFor(SpokenCommand command) const
@@ -103,14 +108,22 @@ bool SpokenCommandProfile::isNumberWord(QStringView word) const
     if (word.isEmpty()) return false;
     bool digits = true;
     for (const QChar c : word) digits = digits && c.isDigit();
-    return digits;
+    if (digits) return true;
+    // The formatter holds the language's word table; built on the first question.
+    std::call_once(numberWordsBuilt_, [this] {
+        numberWords_ = std::make_unique<const MeasurementFormatter>(numberProfile());
+    });
+    return numberWords_->isNumberWord(word);
 }
 
-bool SpokenCommandProfile::isDecimalWord(QStringView) const { return false; }
+bool SpokenCommandProfile::isDecimalWord(QStringView word) const
+{
+    return numberProfile().numberWords.decimalWords.contains(word.toString().toLower());
+}
 
 SpanishCommandProfile::SpanishCommandProfile()
     : SpokenCommandProfile(QStringLiteral("es"), {}, {}, {QStringLiteral(" «"), QStringLiteral("» ")},
-                           nullptr)
+                           &emptyNumberProfile())
 {
 }
 
@@ -120,15 +133,12 @@ const QList<SpokenCommandRule>& SpanishCommandProfile::rules() const
     return built;
 }
 
-const NumberProfile& SpanishCommandProfile::numberProfile() const
-{
-    return SpokenCommandProfile::numberProfile();
-}
+const NumberProfile& SpanishCommandProfile::numberProfile() const { return spanishNumberProfile(); }
 
 const SpokenCommandProfile& spokenCommandProfileFor(QStringView language)
 {
     const auto& byCode = registry().byCode;
-    const auto it = byCode.constFind(languageKeyOf(language));
+    const auto it = byCode.constFind(languageKey(language));
     return it == byCode.cend() ? emptyProfile() : **it;
 }
 
@@ -139,14 +149,14 @@ const QList<const SpokenCommandProfile*>& registeredSpokenCommandProfiles()
 
 bool isSpokenCommandsAvailable(QStringView language)
 {
-    return registry().byCode.contains(languageKeyOf(language));
+    return registry().byCode.contains(languageKey(language));
 }
 
-bool isLexiconAvailable(QStringView language)
+bool isLexiconAvailable(QStringView language) { return phoneticEncoderFor(language) != nullptr; }
+
+bool isMeasurementFormattingAvailable(QStringView language)
 {
-    return registry().byCode.contains(languageKeyOf(language));
+    return spokenCommandProfileFor(language).numberProfile().supportsMeasurements();
 }
-
-bool isMeasurementFormattingAvailable(QStringView) { return false; }
 
 } // namespace parlavox::text

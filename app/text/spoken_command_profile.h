@@ -7,9 +7,13 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
+#include <mutex>
+
 namespace parlavox::text {
 
 struct NumberProfile;
+class MeasurementFormatter;
 class SpokenCommandProfile;
 
 // Decides, for one match of a rule's pattern in `text` (from `start` to `end`), that the words
@@ -44,7 +48,7 @@ public:
     SpokenCommandProfile(QString code, QList<SpokenCommandRule> rules,
                          QList<TextReplacement> wordCorrections, QuotePair quotePair,
                          const NumberProfile* numberProfile);
-    virtual ~SpokenCommandProfile() = default;
+    virtual ~SpokenCommandProfile();
     SpokenCommandProfile(const SpokenCommandProfile&) = delete;
     SpokenCommandProfile& operator=(const SpokenCommandProfile&) = delete;
 
@@ -74,6 +78,8 @@ private:
     QList<TextReplacement> extraReplacements_;
     QuotePair quotePair_;
     const NumberProfile* numberProfile_;
+    mutable std::once_flag numberWordsBuilt_;
+    mutable std::unique_ptr<const MeasurementFormatter> numberWords_;
 };
 
 // The Spanish profile: its own stored rule list and number profile are empty; it answers with

@@ -97,10 +97,10 @@ bool refusesSpanishComa(const SpokenCommandProfile& profile, QStringView text, q
 
 } // namespace
 
-// Patterns are the documented spoken forms with three changes: "\b" where a spoken form had no
-// boundary (so it matches only as whole words), look-behinds with their alternatives at the top
-// level (PCRE2 10.42 needs each alternative fixed-length), and the look-ahead of the Italian
-// "a capo" on every new-line rule, so that "à la ligne axillaire" stays text.
+// Beyond the spoken forms themselves, the patterns hold: "\b" around every spoken form (a
+// command matches only as whole words), look-behinds whose alternatives stand at the top level
+// (PCRE2 10.42 needs each alternative fixed-length), and on every new-line rule a look-ahead
+// like the Italian "a capo" one, so that "à la ligne axillaire" or "a new line of" stay text.
 
 QList<SpokenCommandRule> frenchCommandRules()
 {

@@ -18,6 +18,7 @@ QString TranscriptPostProcessor::processNow(const QString& text, QStringView lan
         stages.append(&phraseFilter_);
         stages.append(&wordCorrections_);
     }
+    if (options.enableMeasurementFormatting) stages.append(&measurements_);
     if (options.enableSpecificAudioFormatting) stages.append(&spokenCommands_);
 
     QString out = text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/text/measurement_stage.h"
 #include "app/text/phrase_filter_stage.h"
 #include "app/text/spoken_command_stage.h"
 #include "app/text/word_correction_stage.h"
@@ -30,6 +31,7 @@ public:
 private:
     PhraseFilterStage phraseFilter_;
     WordCorrectionStage wordCorrections_;
+    MeasurementStage measurements_;
     SpokenCommandStage spokenCommands_;
 };
 

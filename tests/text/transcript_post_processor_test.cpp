@@ -233,6 +233,25 @@ TEST(TranscriptPostProcessor, Spanish)
     });
 }
 
+TEST(TranscriptPostProcessor, FormatsMeasurementsBeforeSpokenCommands)
+{
+    expectChain("fr", kBoth, {
+        {"unit before a full stop", "deux milligrammes point", "2 mg."},
+        {"dose, frequency, new line",
+         "cinq milligrammes trois fois par jour point à la ligne suite", "5 mg, 3 fois par jour.\nSuite"},
+        {"decimal with a unit", "deux virgule cinq milligrammes virgule ensuite", "2,5 mg, ensuite"},
+        {"decimal without a unit stays in words", "trente-huit virgule cinq degrés",
+         "Trente-huit virgule cinq degrés"},
+    });
+    expectChain("fr", kCommandsOnly, {{"measurements off", "deux milligrammes point", "Deux milligrammes."}});
+    expectChain("fr", kMeasurementsOnly, {{"commands off", "deux milligrammes point", "2 mg point"}});
+    expectChain("en", kBoth, {{"percent", "ten percent full stop", "10%."}});
+    expectChain("de", kBoth, {{"glued frequency", "zweihundertfünfzig Milligramm dreimal täglich Punkt",
+                               "250 mg, 3-mal täglich."}});
+    expectChain("it", kBoth, {{"composed tens", "ventitré milligrammi punto", "23 mg."}});
+    expectChain("es", kBoth, {{"decimal coma", "dos coma cinco miligramos", "2,5 mg"}});
+}
+
 TEST(TranscriptPostProcessor, UnknownLanguageOnlyFiltersAndCleans)
 {
     expectChain("auto", kCommandsOnly, {
