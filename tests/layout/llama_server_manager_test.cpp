@@ -2,6 +2,7 @@
 #include "app/layout/llama_server_manager.h"
 #include "app/layout/llm_server_error.h"
 
+#include "layout_fixtures.h"
 #include "qt_printers.h"
 #include "support/async.h"
 
@@ -22,25 +23,10 @@ using namespace parlavox::layout;
 using namespace std::chrono_literals;
 using parlavox::testing::await;
 using parlavox::testing::waitUntil;
+using parlavox::testing::FakeModelFiles;
+using parlavox::testing::tinyModel;
 
 namespace {
-
-class FakeModelFiles : public InstructModelFiles {
-public:
-    std::map<QString, QString> files;
-    std::optional<QString> locateModelFile(const QString& id) const override
-    {
-        const auto it = files.find(id);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-    QCoro::Task<QString> ensureModelFile(const QString& id) override
-    {
-        const auto file = locateModelFile(id);
-        if (!file) throw std::runtime_error("missing");
-        co_return *file;
-    }
-};
 
 bool processAlive(qint64 pid)
 {
@@ -56,22 +42,6 @@ bool processAlive(qint64 pid)
 QString serverProgram()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/llama-server");
-}
-
-// Writes the tiny model once per test program.
-QString tinyModel()
-{
-    static QTemporaryDir dir;
-    static QString path;
-    if (path.isEmpty()) {
-        const QString target = dir.path() + QStringLiteral("/tiny layout model.gguf");
-        const int code = QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                                           {QStringLiteral(PARLAVOX_TOOLS_DIR "/make_tiny_llama_gguf.py"), target,
-                                            QStringLiteral("--gguf-py"), QStringLiteral(PARLAVOX_GGUF_PY_DIR)});
-        EXPECT_EQ(code, 0);
-        path = target;
-    }
-    return path;
 }
 
 // A stand-in server program: answers /health, records its arguments, and behaves as the
