@@ -97,7 +97,7 @@ int boundedEditDistance(QStringView a, QStringView b, int bound)
     for (qsizetype i = 1; i <= n; ++i) {
         current.fill(over);
         current[0] = i <= bound ? int(i) : over;
-        int rowMin = over;
+        int rowMin = current[0]; // column 0 counts: "ab" against "" is 2, not over
         const qsizetype from = qMax<qsizetype>(1, i - bound);
         const qsizetype to = qMin<qsizetype>(m, i + bound);
         for (qsizetype j = from; j <= to; ++j) {
