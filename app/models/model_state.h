@@ -43,11 +43,11 @@ public:
     const std::optional<ModelFailure>& failure() const { return failure_; }
 
     struct Changes {
-        std::optional<ModelAvailability> availability;
-        std::optional<ModelOrigin> origin;
-        std::optional<qint64> downloadedBytes;
-        std::optional<qint64> totalBytes;
-        std::optional<ModelFailure> failure;
+        std::optional<ModelAvailability> availability = std::nullopt;
+        std::optional<ModelOrigin> origin = std::nullopt;
+        std::optional<qint64> downloadedBytes = std::nullopt;
+        std::optional<qint64> totalBytes = std::nullopt;
+        std::optional<ModelFailure> failure = std::nullopt;
         bool clearFailure = false;
     };
     ModelState copyWith(const Changes& changes) const;
