@@ -1,4 +1,5 @@
 #include "app/core/entry_point.h"
+#include "app/core/guarded_application.h"
 #include "engine/engine.h"
 
 #include <QApplication>
@@ -28,17 +29,27 @@ void prepareMainWindow(QQuickView& window)
     }
 }
 
+// The process's own arguments reach the App's entry point (its maintenance switches), all but
+// the Runner's test aid "--quit-after-ms N".
+QStringList appArguments(QStringList arguments)
+{
+    arguments.removeFirst();
+    const int quitIndex = arguments.indexOf(QStringLiteral("--quit-after-ms"));
+    if (quitIndex >= 0) arguments.remove(quitIndex, std::min<qsizetype>(2, arguments.size() - quitIndex));
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    parlavox::core::GuardedApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Parlavox"));
     QApplication::setApplicationName(QStringLiteral("parlavox"));
     QApplication::setApplicationVersion(QStringLiteral(PARLAVOX_VERSION));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    Engine mainEngine({});
+    Engine mainEngine(appArguments(QApplication::arguments()));
     prepareMainWindow(mainEngine.view());
     // The five native channels (overlay, dictation target, global hot key, audio decoding,
     // rich clipboard) are registered on mainEngine.messenger() here.

@@ -1,5 +1,7 @@
 #include "app_logger.h"
 
+#include "package_info.h"
+
 #include <QLoggingCategory>
 
 namespace parlavox::core {
@@ -20,11 +22,7 @@ AppLogger& AppLogger::instance()
 }
 
 AppLogger::AppLogger()
-#ifdef PARLAVOX_PRODUCTION
-    : enabled_(false)
-#else
-    : enabled_(true)
-#endif
+    : enabled_(!isProductionBundle())
 {
 }
 

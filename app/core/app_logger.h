@@ -4,8 +4,10 @@
 
 namespace parlavox::core {
 
-// The one process-wide diagnostic logger. Entries go to the console through Qt's message
-// handler; a production build drops them all.
+// The one process-wide diagnostic logger (category "parlavox"). Entries go to the console
+// through Qt's message handler, and so to the log file while file logging is on; a production
+// build drops them all before they are formatted. Never pass the database key or dictated
+// text to it.
 class AppLogger {
 public:
     static AppLogger& instance();

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -14,6 +17,16 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    // A private runtime folder too (the audio cache lives there); PulseAudio stays reachable.
+    const QByteArray sharedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    if (!sharedRuntime.isEmpty() && qEnvironmentVariableIsEmpty("PULSE_SERVER")
+        && QFileInfo::exists(QString::fromLocal8Bit(sharedRuntime) + "/pulse/native")) {
+        qputenv("PULSE_SERVER", "unix:" + sharedRuntime + "/pulse/native");
+    }
+    QDir(home.path()).mkdir("runtime");
+    QFile::setPermissions(home.path() + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
     QStandardPaths::setTestModeEnabled(false);
     QApplication app(argc, argv);
     QApplication::setOrganizationName("parlavox-tests");

@@ -1,0 +1,122 @@
+#include "audio_cache_directory.h"
+
+#include "app/core/console.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace parlavox::audio {
+
+namespace {
+
+const QString kFolderName = QStringLiteral("parlavox_tmp_dir");
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// $XDG_RUNTIME_DIR qualifies when it is an absolute path to a folder of ours that nobody else
+// can enter and that we can write to.
+bool isUsableRuntimeDirectory(const QString& path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0
+        && ::access(native.constData(), W_OK | X_OK) == 0;
+}
+
+QString baseDirectory()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (isUsableRuntimeDirectory(runtime)) return QDir::cleanPath(runtime);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty()) throw AudioCacheError("The user cache folder is unknown");
+    return cache;
+}
+
+} // namespace
+
+QString audioCacheDirectoryPath()
+{
+    return baseDirectory() + QLatin1Char('/') + kFolderName;
+}
+
+QString audioCacheDirectory()
+{
+    const QString path = audioCacheDirectoryPath();
+    const QString parent = QFileInfo(path).path();
+    if (!QDir().mkpath(parent)) {
+        throw AudioCacheError(QStringLiteral("Could not create %1").arg(parent).toStdString());
+    }
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        throw AudioCacheError(QStringLiteral("Could not create the audio cache folder %1: %2")
+                                  .arg(path, systemError(errno))
+                                  .toStdString());
+    }
+    // Open without following a link, then check and tighten the folder actually opened.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        const QString why = error == ELOOP     ? QStringLiteral("it is a symbolic link")
+                          : error == ENOTDIR ? QStringLiteral("it is not a folder")
+                                             : systemError(error);
+        throw AudioCacheError(
+            QStringLiteral("Unsafe audio cache folder %1: %2").arg(path, why).toStdString());
+    }
+    struct stat info {};
+    QString problem;
+    if (::fstat(fd, &info) != 0) {
+        problem = systemError(errno);
+    } else if (info.st_uid != ::geteuid()) {
+        problem = QStringLiteral("it belongs to another user");
+    } else if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+        problem = QStringLiteral("its mode cannot be set to 0700: ") + systemError(errno);
+    }
+    ::close(fd);
+    if (!problem.isEmpty()) {
+        throw AudioCacheError(
+            QStringLiteral("Unsafe audio cache folder %1: %2").arg(path, problem).toStdString());
+    }
+    return path;
+}
+
+bool clearAudioCache()
+{
+    QString failure;
+    try {
+        const QString path = audioCacheDirectoryPath();
+        const QByteArray native = QFile::encodeName(path);
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0) {
+            if (errno == ENOENT) return true;
+            failure = systemError(errno);
+        } else if (!S_ISDIR(info.st_mode)) {
+            // A link or a file in the folder's place: remove the entry itself, never a target.
+            if (::unlink(native.constData()) != 0) failure = systemError(errno);
+        } else if (!QDir(path).removeRecursively()) {
+            failure = QStringLiteral("could not delete everything in ") + path;
+        }
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!failure.isEmpty()) {
+        core::printLine(QStringLiteral("Error cleaning audio cache : ") + failure);
+        return false;
+    }
+    core::printLine(QStringLiteral("Audio cache cleaned with success!"));
+    return true;
+}
+
+} // namespace parlavox::audio

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace parlavox::audio {
+
+// The audio cache folder cannot be used safely (someone else's, a link, not a folder, ...).
+class AudioCacheError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The private per-user folder "parlavox_tmp_dir" that holds takes, imports, the microphone
+// test and playback copies: in $XDG_RUNTIME_DIR when that is a usable private folder of this
+// user, otherwise in the user's cache folder. Never in the shared system temporary folder.
+// Nothing is created.
+QString audioCacheDirectoryPath();
+
+// audioCacheDirectoryPath(), created with mode 0700 when missing, then checked before use: a
+// real folder (not a symbolic link) owned by this user, its mode tightened to 0700. Throws
+// AudioCacheError when it cannot be made safe.
+QString audioCacheDirectory();
+
+// Deletes the audio cache folder with everything in it, and prints the outcome on the console
+// ("Audio cache cleaned with success!" or "Error cleaning audio cache : " and the error).
+// A symbolic link in its place is removed without touching its target. Never throws; false
+// when the folder could not be deleted.
+bool clearAudioCache();
+
+} // namespace parlavox::audio

@@ -1,0 +1,274 @@
+#include "take_audio_cache.h"
+
+#include "audio_cache_directory.h"
+#include "private_file.h"
+#include "waveform_peaks.h"
+
+#include "app/core/app_logger.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <coroutine>
+#include <deque>
+
+namespace parlavox::audio {
+
+namespace {
+
+using core::AppLogger;
+
+// Take ids are generated UUIDs; anything that could change what the path names is refused.
+bool isSafeTakeId(const QString& takeId)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    return pattern.match(takeId).hasMatch();
+}
+
+QString describe(const std::exception& e)
+{
+    if (const auto* wav = dynamic_cast<const WavFormatException*>(&e)) return wav->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QString playbackDirectoryPath()
+{
+    return audioCacheDirectoryPath() + QStringLiteral("/playback");
+}
+
+// A first-come first-served lock for coroutines on the UI thread. The next waiter is resumed
+// from the event loop, never inside release().
+class TakeAudioCache::TakeLock {
+public:
+    struct Acquire {
+        TakeLock& lock;
+        bool await_ready() const noexcept
+        {
+            if (lock.held_) return false;
+            lock.held_ = true;
+            return true;
+        }
+        void await_suspend(std::coroutine_handle<> waiter) { lock.waiters_.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+
+    Acquire acquire() { return Acquire{*this}; }
+
+    void release()
+    {
+        if (waiters_.empty()) {
+            held_ = false;
+            return;
+        }
+        // The lock passes straight to the next waiter.
+        const std::coroutine_handle<> next = waiters_.front();
+        waiters_.pop_front();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); },
+                                  Qt::QueuedConnection);
+    }
+
+private:
+    bool held_ = false;
+    std::deque<std::coroutine_handle<>> waiters_;
+};
+
+namespace {
+
+template<typename Lock>
+struct Unlocker {
+    std::shared_ptr<Lock> lock;
+    ~Unlocker() { lock->release(); }
+};
+
+} // namespace
+
+TakeAudioCache::TakeAudioCache(RecordingAudioLoader loadRecordingAudio, QString playbackFolder,
+                               qint64 budget)
+    : load_(std::move(loadRecordingAudio)), folder_(std::move(playbackFolder)), budget_(budget)
+{
+}
+
+TakeAudioCache::~TakeAudioCache() = default;
+
+std::shared_ptr<TakeAudioCache::TakeLock> TakeAudioCache::lockFor(const QString& takeId)
+{
+    auto& lock = locks_[takeId];
+    if (!lock) lock = std::make_shared<TakeLock>();
+    return lock;
+}
+
+QString TakeAudioCache::fileFor(const QString& takeId) const
+{
+    return folder_ + QLatin1Char('/') + takeId + QStringLiteral(".wav");
+}
+
+QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
+{
+    const std::shared_ptr<TakeLock> lock = lockFor(takeId);
+    co_await lock->acquire();
+    const Unlocker<TakeLock> unlocker{lock};
+    try {
+        if (!isSafeTakeId(takeId)) throw std::runtime_error("not a valid take id");
+        const QString path = fileFor(takeId);
+
+        const QFileInfo existing(path);
+        if (existing.isFile() && existing.size() > 0) {
+            recordSize(takeId, existing.size());
+            co_return path;
+        }
+
+        // Tasks are bound to locals before co_await: GCC 12 destroys temporaries of a co_await
+        // expression twice.
+        QCoro::Task<std::optional<QByteArray>> loading = load_(takeId);
+        const std::optional<QByteArray> bytes = co_await loading;
+        if (!bytes || bytes->isEmpty()) co_return std::nullopt;
+
+        // Written whole under a temporary name and renamed: a file found here is complete.
+        const QString folder = folder_;
+        const QByteArray data = *bytes;
+        QFuture<QString> work = QtConcurrent::run([folder, path, data]() -> QString {
+            try {
+                if (QFileInfo(folder).absolutePath() == audioCacheDirectoryPath()) {
+                    audioCacheDirectory();  // creates and checks the private parent
+                }
+                makePrivateDirectory(folder);
+                replaceFileAtomically(path, path + QStringLiteral(".partial"), {data});
+                return {};
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+        });
+        const QString error = co_await work;
+        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+
+        recordSize(takeId, bytes->size());
+        enforceBudget(takeId);
+        co_return path;
+    } catch (const std::exception& e) {
+        AppLogger::instance().warning(
+            QStringLiteral("Could not materialise audio for take %1: %2").arg(takeId, describe(e)));
+    }
+    co_return std::nullopt;
+}
+
+void TakeAudioCache::recordSize(const QString& takeId, qint64 size)
+{
+    std::erase_if(sizes_, [&](const auto& entry) { return entry.first == takeId; });
+    sizes_.emplace_back(takeId, size);
+}
+
+void TakeAudioCache::enforceBudget(const QString& keep)
+{
+    qint64 total = 0;
+    for (const auto& entry : sizes_) total += entry.second;
+    if (total <= budget_) return;
+
+    const auto snapshot = sizes_;
+    for (const auto& [takeId, size] : snapshot) {
+        if (total <= budget_) break;
+        if (takeId == keep) continue;
+        if (!deletePlaybackFileNow(takeId)) continue;  // still on disk, still counted
+        const auto it = std::find_if(sizes_.begin(), sizes_.end(),
+                                     [&](const auto& entry) { return entry.first == takeId; });
+        if (it != sizes_.end()) {
+            total -= it->second;
+            sizes_.erase(it);
+        }
+        peaks_.remove(takeId);
+        durations_.remove(takeId);
+    }
+}
+
+bool TakeAudioCache::deletePlaybackFileNow(const QString& takeId) const
+{
+    const QFileInfo folderInfo(folder_);
+    if (!folderInfo.isDir() || !folderInfo.isReadable()) return false;
+    const QString name = takeId + QStringLiteral(".wav");
+    bool ok = true;
+    const QFileInfoList entries =
+        QDir(folder_).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() != name) continue;
+        if (!QFile::remove(entry.filePath())) ok = false;
+    }
+    return ok;
+}
+
+QCoro::Task<bool> TakeAudioCache::deletePlaybackFile(QString takeId)
+{
+    co_return deletePlaybackFileNow(takeId);
+}
+
+QCoro::Task<std::optional<Microseconds>> TakeAudioCache::durationOf(QString takeId)
+{
+    if (const auto it = durations_.constFind(takeId); it != durations_.constEnd()) co_return *it;
+    QCoro::Task<std::optional<QString>> materialising = materialise(takeId);
+    const std::optional<QString> file = co_await materialising;
+    if (!file) co_return std::nullopt;
+    const std::optional<Microseconds> duration = readWavDuration(*file);
+    if (duration) durations_.insert(takeId, *duration);
+    co_return duration;
+}
+
+QCoro::Task<QList<double>> TakeAudioCache::peaksOf(QString takeId)
+{
+    if (const auto it = peaks_.constFind(takeId); it != peaks_.constEnd()) co_return *it;
+    QCoro::Task<std::optional<QString>> materialising = materialise(takeId);
+    const std::optional<QString> file = co_await materialising;
+    if (!file) co_return QList<double>{};
+    QCoro::Task<QList<double>> computing = computeWaveformPeaksInBackground(*file);
+    const QList<double> peaks = co_await computing;
+    peaks_.insert(takeId, peaks);
+    co_return peaks;
+}
+
+QCoro::Task<> TakeAudioCache::evictTake(QString takeId)
+{
+    peaks_.remove(takeId);
+    durations_.remove(takeId);
+    std::erase_if(sizes_, [&](const auto& entry) { return entry.first == takeId; });
+    deletePlaybackFileNow(takeId);
+    co_return;
+}
+
+QCoro::Task<> TakeAudioCache::clear()
+{
+    peaks_.clear();
+    durations_.clear();
+    sizes_.clear();
+    const QFileInfo folder(folder_);
+    if (folder.exists() || folder.isSymLink()) {
+        // A link in the folder's place is removed itself, never followed.
+        const bool removed = folder.isSymLink() || !folder.isDir()
+            ? QFile::remove(folder_)
+            : QDir(folder_).removeRecursively();
+        if (!removed) {
+            AppLogger::instance().warning(
+                QStringLiteral("Could not clear the playback cache: could not delete ") + folder_);
+        }
+    }
+    co_return;
+}
+
+QCoro::Task<> releasePlaybackCache(TakeAudioCache& cache, std::function<QCoro::Task<>()> stopPlayer)
+{
+    try {
+        if (stopPlayer) {
+            QCoro::Task<> stopping = stopPlayer();
+            co_await stopping;
+        }
+    } catch (const std::exception& e) {
+        AppLogger::instance().warning(QStringLiteral("Could not release the playback cache: ")
+                                      + describe(e));
+    }
+    QCoro::Task<> clearing = cache.clear();
+    co_await clearing;
+}
+
+} // namespace parlavox::audio

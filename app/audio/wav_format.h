@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+namespace parlavox::audio {
+
+using Microseconds = std::chrono::microseconds;
+
+inline constexpr int kWavFormatPcm = 1;
+inline constexpr int kWavFormatFloat = 3;
+inline constexpr int kWavFormatExtensible = 0xFFFE;
+inline constexpr int kCanonicalWavHeaderSize = 44;
+
+// The parsed header of a WAV file. Offsets and lengths are 64-bit so that a header announcing a
+// huge chunk, or a long take, never wraps.
+struct WavInfo {
+    int formatTag = 0;       // 1 PCM, 3 float; an extensible header reports its sub-format
+    int channels = 0;
+    qint64 sampleRate = 0;   // frames per second
+    int bitsPerSample = 0;
+    qint64 dataOffset = 0;   // first byte of the samples
+    qint64 dataLength = 0;   // usable bytes of samples
+
+    qint64 bytesPerFrame() const { return qint64(bitsPerSample / 8) * channels; }
+    qint64 frameCount() const
+    {
+        const qint64 frameBytes = bytesPerFrame();
+        return frameBytes > 0 ? dataLength / frameBytes : 0;
+    }
+};
+
+// A WAV file that cannot be read, with a message for people.
+class WavFormatException : public std::runtime_error {
+public:
+    explicit WavFormatException(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message)
+    {
+    }
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// Parses the head of a WAV file. `declaredLength`, the length of the whole file when `bytes`
+// holds only its head, bounds the data chunk instead of the length of `bytes`.
+WavInfo parseWavHeader(const QByteArray& bytes, std::optional<qint64> declaredLength = std::nullopt);
+
+// Frames over rate in whole microseconds (halves away from zero); zero when there is nothing.
+Microseconds wavDuration(const WavInfo& info);
+
+// The one header this application writes: 44 bytes, 16-bit PCM.
+QByteArray buildWavHeader(int channels, qint64 dataLength, qint64 sampleRate);
+
+// Duration from the first 64 KiB of a file; nothing on any failure. Blocks on the reads.
+std::optional<Microseconds> readWavDuration(const QString& path);
+std::optional<Microseconds> wavDurationOfHead(const QByteArray& head, qint64 fileLength);
+
+// The first standard rate within 15 % of a measured rate, in ascending order.
+std::optional<int> nearestStandardRate(double measuredRate);
+
+// Whether a header's duration is within max(15 %, 250 ms) of the measured one.
+bool isHeaderDurationPlausible(Microseconds declared, Microseconds measured);
+
+} // namespace parlavox::audio

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <vector>
+
+namespace parlavox::core {
+
+// A JSON value whose object members keep the order in which they were inserted.
+// QJsonObject sorts its keys; outputs with a fixed key order are built with this instead.
+class OrderedJson {
+public:
+    OrderedJson(const QJsonValue& scalar = QJsonValue::Null); // NOLINT: implicit on purpose
+    OrderedJson(const QString& text) : OrderedJson(QJsonValue(text)) {}
+    OrderedJson(const char* text) : OrderedJson(QJsonValue(QString::fromUtf8(text))) {}
+    OrderedJson(bool flag) : OrderedJson(QJsonValue(flag)) {}
+    OrderedJson(double number) : OrderedJson(QJsonValue(number)) {}
+    OrderedJson(int number) : OrderedJson(QJsonValue(number)) {}
+    OrderedJson(qint64 number) : OrderedJson(QJsonValue(number)) {}
+
+    static OrderedJson object();
+    static OrderedJson array();
+
+    // Appends a member to an object (a repeated key is written twice: callers don't repeat).
+    OrderedJson& insert(const QString& key, OrderedJson value);
+    // Appends an element to an array.
+    OrderedJson& append(OrderedJson value);
+
+    bool isObject() const { return kind_ == Kind::Object; }
+    bool isArray() const { return kind_ == Kind::Array; }
+
+    // Compact JSON text, members in insertion order.
+    QByteArray toJson() const;
+    // The same value as Qt JSON (objects then lose their member order).
+    QJsonValue toJsonValue() const;
+
+private:
+    enum class Kind { Scalar, Object, Array };
+    void write(QByteArray& out) const;
+
+    Kind kind_ = Kind::Scalar;
+    QJsonValue scalar_;
+    std::vector<QString> keys_;
+    std::vector<OrderedJson> values_;
+};
+
+} // namespace parlavox::core

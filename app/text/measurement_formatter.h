@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/text/number_profile.h"
+
+#include <QHash>
+#include <QSet>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace parlavox::text {
+
+// What one formatting step produced.
+enum class _Measure { unit, frequency, none };
+
+enum class NumberTokenKind { atom, hundred, scale, connector, decimalPoint };
+
+struct NumberToken {
+    NumberTokenKind kind = NumberTokenKind::atom;
+    qint64 value = 0;
+};
+
+// Writes spoken quantities of one language as figures and unit symbols
+// ("vingt-cinq milligrammes par kilo" -> "25 mg/kg"); everything else is copied unchanged.
+// Immutable after construction; format() keeps no state.
+class MeasurementFormatter {
+public:
+    explicit MeasurementFormatter(NumberProfile profile);
+
+    [[nodiscard]] QString format(const QString& text) const;
+
+    [[nodiscard]] const NumberProfile& profile() const { return m_profile; }
+
+    // True when the word (punctuation around it is ignored, any case) is a number word of
+    // this language: it parses into number tokens of which at least one is not a conjunction
+    // or decimal word ("trente-huit", "zweihundertfünfzig", "cinq").
+    [[nodiscard]] bool isNumberWord(QStringView word) const;
+
+    // The spans (start, length) of decimal words that stand between two number words on one
+    // line ("trente-huit virgule cinq", "dos coma cinco"): such a word is a decimal point,
+    // not a spoken comma.
+    [[nodiscard]] QList<QPair<qsizetype, qsizetype>> spokenDecimalSpans(const QString& text) const;
+
+    // The value of a sequence of number tokens, or none when the tokens do not form one
+    // number or it does not fit in 64 bits.
+    [[nodiscard]] std::optional<qint64> evaluate(const QList<NumberToken>& tokens) const;
+
+    // The number tokens of one word without surrounding punctuation, or none when some part
+    // of it is not a number word.
+    [[nodiscard]] std::optional<QList<NumberToken>> parseCore(QStringView core) const;
+
+private:
+    // One whitespace-separated token; views into the text being formatted.
+    struct WordToken {
+        QStringView text;
+        QStringView separator; // whitespace before the token
+        QStringView lead;      // leading characters that are neither letters nor digits
+        QStringView core;
+        QStringView trail;     // trailing characters that are neither letters nor digits
+        QString lowerCore;
+        bool separatorBreaks = false; // the separator holds a line feed or carriage return
+    };
+    struct MeasureStep {
+        QString text;
+        int count = 1;
+        _Measure kind = _Measure::none;
+    };
+    struct NumberRun {
+        std::optional<QString> text;
+        int end = 0;
+        bool singleOneWord = false;
+    };
+    struct MeasureMatch {
+        QString text;
+        int end = 0;
+        _Measure kind = _Measure::unit;
+    };
+    struct UnitForm {
+        QStringList words;
+        int unit = 0; // index into the profile's units
+    };
+    struct UnitFormMatch {
+        int unit = 0;
+        int end = 0;
+    };
+
+    static QList<WordToken> tokenize(const QString& text);
+    std::optional<QList<NumberToken>> parseLowerCore(QStringView lowerCore) const;
+    std::optional<qint64> decompose(QStringView word, int depth) const;
+    std::optional<QString> fraction(qint64 integer, const QList<NumberToken>& tokens) const;
+    MeasureStep stepAt(const QList<WordToken>& tokens, int i) const;
+    std::optional<NumberRun> numberRunAt(const QList<WordToken>& tokens, int i) const;
+    std::optional<MeasureMatch> measureAfter(const QList<WordToken>& tokens, int i,
+                                             const NumberRun& run) const;
+    std::optional<UnitFormMatch> unitFormAt(const QList<WordToken>& tokens, int k) const;
+    std::optional<MeasureMatch> unitMatchAt(const QList<WordToken>& tokens, int k) const;
+
+    NumberProfile m_profile;
+    QHash<QString, NumberToken> m_wordTable;
+    QList<UnitForm> m_unitForms;
+    QList<QPair<QString, qint64>> m_scaleList;
+    QSet<qint64> m_atomValues; // values a single atom word has ("seventeen"), for the fit check
+};
+
+} // namespace parlavox::text

@@ -1,0 +1,123 @@
+#include "app/audio/waveform_peaks.h"
+
+#include "support/async.h"
+#include "wav_fixtures.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace parlavox::audio;
+using namespace parlavox::audio::fixtures;
+using parlavox::testing::await;
+
+namespace {
+
+QByteArray pcm16(const std::vector<qint16>& samples)
+{
+    QByteArray out(qsizetype(samples.size() * 2), '\0');
+    for (size_t i = 0; i < samples.size(); ++i) qToLittleEndian(samples[i], out.data() + 2 * i);
+    return out;
+}
+
+void expectPeaks(const QList<double>& actual, const std::vector<double>& expected)
+{
+    ASSERT_EQ(size_t(actual.size()), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_NEAR(actual[qsizetype(i)], expected[i], 1e-9) << "peak " << i;
+    }
+}
+
+} // namespace
+
+TEST(WaveformPeaks, FollowTheLoudnessOfAKnownSignal)
+{
+    // Below 2000 frames every frame is a bin: peak = |sample| / largest |sample|.
+    std::vector<qint16> thousand(1000);
+    std::vector<double> thousandPeaks(1000);
+    for (int i = 0; i < 1000; ++i) {
+        thousand[i] = qint16((i % 2 ? -1 : 1) * (i * 20));
+        thousandPeaks[i] = i * 20 / 19980.0;
+    }
+    expectPeaks(waveformPeaksFromBytes(canonicalWav(pcm16(thousand))), thousandPeaks);
+
+    // A square wave whose amplitude steps 1..4 per bin over 2000 bins of 16 frames.
+    std::vector<qint16> steps(32000);
+    std::vector<double> stepPeaks(2000);
+    for (int j = 0; j < 2000; ++j) {
+        const int amplitude = 4000 * (1 + j % 4);
+        stepPeaks[j] = (1 + j % 4) / 4.0;
+        for (int k = 0; k < 16; ++k) steps[16 * j + k] = qint16(k % 2 ? -amplitude : amplitude);
+    }
+    expectPeaks(waveformPeaksFromBytes(canonicalWav(pcm16(steps))), stepPeaks);
+
+    // Stereo 16-bit reads the left channel only: the right one is loud noise.
+    std::vector<qint16> interleaved;
+    for (int i = 0; i < 1000; ++i) {
+        interleaved.push_back(thousand[i]);
+        interleaved.push_back(qint16(i % 3 ? 30000 : -30000));
+    }
+    expectPeaks(waveformPeaksFromBytes(canonicalWav(pcm16(interleaved), 16000, 2)), thousandPeaks);
+
+    // 24-bit stereo uses the mean of both channels: left 0.5, right alternating 0.5 / -0.5.
+    QByteArray frames24;
+    for (int i = 0; i < 10; ++i) frames24 += QByteArray::fromHex(i % 2 ? "0000400000c0" : "000040000040");
+    std::vector<double> meanPeaks(10);
+    for (int i = 0; i < 10; ++i) meanPeaks[i] = i % 2 ? 0.0 : 1.0;
+    expectPeaks(waveformPeaksFromBytes(riff({chunk("fmt ", fmtBody(1, 2, 48000, 24)),
+                                             chunk("data", frames24)})),
+                meanPeaks);
+}
+
+TEST(WaveformPeaks, LongTakesAreSampledInStepsWithoutOverflow)
+{
+    // 16,000,000 frames: 2000 bins of 8000 frames, each visited every 15th frame. Even bins are
+    // loud only on the visited frames, odd bins everywhere: with the right step both read as
+    // equally loud; visiting every frame would make even bins about 4 times quieter.
+    constexpr qint64 kFrames = 16'000'000;
+    QByteArray samples(kFrames * 2, '\0');
+    auto* data = reinterpret_cast<qint16*>(samples.data());
+    for (qint64 j = 0; j < 2000; ++j) {
+        for (qint64 i = 0; i < 8000; ++i) {
+            const bool loud = j % 2 == 1 || i % 15 == 0;
+            data[j * 8000 + i] = loud ? qint16(qToLittleEndian<qint16>(10000)) : 0;
+        }
+    }
+    const QList<double> peaks = waveformPeaksFromBytes(canonicalWav(samples));
+    expectPeaks(peaks, std::vector<double>(2000, 1.0));
+}
+
+TEST(WaveformPeaks, SilenceAndUnreadableFiles)
+{
+    struct Case {
+        const char* why;
+        QByteArray bytes;
+        qsizetype count;  // -1: not checked beyond all zeros
+    };
+    const Case cases[] = {
+        {"2500 silent frames give 2000 zeros", canonicalWav(QByteArray(5000, '\0')), 2000},
+        {"10 silent frames give 10 zeros", canonicalWav(QByteArray(20, '\0')), 10},
+        {"empty data chunk", canonicalWav({}), 0},
+        {"8-bit float", riff({chunk("fmt ", fmtBody(3, 1, 8000, 8)), chunk("data", "abcd")}), 0},
+        {"A-law", riff({chunk("fmt ", fmtBody(6, 1, 8000, 8)), chunk("data", "abcd")}), 0},
+        {"not a WAV", "hello", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QList<double> peaks = waveformPeaksFromBytes(c.bytes);
+        EXPECT_EQ(peaks.size(), c.count);
+        for (const double p : peaks) EXPECT_EQ(p, 0.0);
+    }
+}
+
+TEST(WaveformPeaks, ComputedFromAFileOnAWorker)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = canonicalWav(pcm16({1000, -2000, 4000}));
+    writeFile(dir.filePath("take.wav"), bytes);
+    EXPECT_EQ(await(computeWaveformPeaksInBackground(dir.filePath("take.wav"))),
+              (QList<double>{0.25, 0.5, 1.0}));
+    EXPECT_TRUE(computeWaveformPeaks(dir.filePath("missing.wav")).isEmpty());
+}
