@@ -1,25 +1,16 @@
 #pragma once
 
-#include <QString>
+#include "app/core/app_error.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace parlavox::storage {
 
-// A database that cannot be opened for a reason the user must hear about. `code` is the
-// translation key of the error shown to the user.
-class DatabaseError : public std::runtime_error {
+// A database that cannot be opened for a reason the user must hear about: an AppError whose
+// code is the translation key shown to the user and whose error is the detail.
+class DatabaseError : public core::AppError {
 public:
-    DatabaseError(QString code, const QString& message)
-        : std::runtime_error(message.toStdString()), code_(std::move(code)), message_(message)
-    {
-    }
-    const QString& code() const { return code_; }
-    const QString& message() const { return message_; }
-
-private:
-    QString code_;
-    QString message_;
+    DatabaseError(const QString& code, const QString& detail) : core::AppError(code, detail) {}
 };
 
 namespace database_error {

@@ -2,6 +2,7 @@
 
 #include "app/core/app_logger.h"
 #include "app/storage/database_error.h"
+#include "app/storage/database_files.h"
 #include "app/storage/database_key.h"
 
 #include <QDateTime>
@@ -177,9 +178,11 @@ QString moveDatabaseAside(const QStringList& files)
     return movedMain;
 }
 
-DatabaseProvider::DatabaseProvider(SecureKeyStore& keyStore, QString directory,
-    MovedAsideHandler onMovedAside)
-    : keyStore_(keyStore), directory_(std::move(directory)), onMovedAside_(std::move(onMovedAside))
+DatabaseProvider::DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices,
+    QString directory)
+    : keyStore_(keyStore),
+      directory_(directory.isEmpty() ? storage::databaseDirectory() : std::move(directory)),
+      notices_(notices)
 {
 }
 
@@ -262,7 +265,10 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
     auto move = worker_.run([files] { return moveDatabaseAside(files); });
     const QString movedTo = co_await std::move(move);
     AppLogger::instance().warning(QStringLiteral("The unreadable database was kept as ") + movedTo);
-    if (onMovedAside_) onMovedAside_(QFileInfo(movedTo).fileName());
+    if (notices_) {
+        notices_->pushError(databaseMovedAsideTitleKey, databaseMovedAsideDescriptionKey,
+            {{QStringLiteral("fileName"), QFileInfo(movedTo).fileName()}});
+    }
     auto reopen = worker_.run([path, key] { return openDatabase(path, key); });
     co_return co_await std::move(reopen);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/app_notices.h"
 #include "app/storage/async_lock.h"
 #include "app/storage/connection.h"
 #include "app/storage/database_worker.h"
@@ -17,18 +18,18 @@ namespace parlavox::storage {
 
 inline constexpr int databaseSchemaVersion = 6;
 inline const QString databaseKeyEntry = QStringLiteral("bt_jxlouvpxvy_snm_b2");
+inline const QString databaseMovedAsideTitleKey = QStringLiteral("databaseMovedAsideTitle");
+inline const QString databaseMovedAsideDescriptionKey = QStringLiteral("databaseMovedAsideDescription");
 
 // Owner of the one connection to the encrypted report database. Opens it lazily under a lock,
 // configures it (cipher, key, foreign keys, secure deletion, incremental auto-vacuum), creates
 // or upgrades the schema, and runs every statement on its own worker thread.
 class DatabaseProvider {
 public:
-    // Called on the UI thread with the file name an undecryptable database was moved to.
-    using MovedAsideHandler = std::function<void(const QString& movedTo)>;
-
-    // `directory` is the folder of the database file.
-    DatabaseProvider(SecureKeyStore& keyStore, QString directory,
-        MovedAsideHandler onMovedAside = {});
+    // `notices` hears about a database that had to be moved aside; `directory` is the folder
+    // of the database file (the application-support one when empty).
+    DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices,
+        QString directory = QString());
     ~DatabaseProvider();
 
     DatabaseProvider(const DatabaseProvider&) = delete;
@@ -75,7 +76,7 @@ private:
 
     SecureKeyStore& keyStore_;
     QString directory_;
-    MovedAsideHandler onMovedAside_;
+    core::AppNotices* notices_;
     AsyncLock lock_;
     std::shared_ptr<Connection> connection_;
     DatabaseWorker worker_;

@@ -153,9 +153,9 @@ TEST(DatabaseProvider, UndecryptableFileIsMovedAsideNotDeleted)
         LogCapture log;
         EXPECT_EQ(countRows(*f.provider, QStringLiteral("reports")), 0);
 
-        ASSERT_EQ(f.movedAside.size(), 1);
-        const QString moved = f.directory() + QLatin1Char('/') + f.movedAside.first();
-        EXPECT_TRUE(f.movedAside.first().startsWith(QStringLiteral("parlavox.unreadable-")));
+        ASSERT_EQ(f.movedAside().size(), 1);
+        const QString moved = f.directory() + QLatin1Char('/') + f.movedAside().first();
+        EXPECT_TRUE(f.movedAside().first().startsWith(QStringLiteral("parlavox.unreadable-")));
         EXPECT_EQ(fileBytes(moved), original);
         EXPECT_EQ(fileBytes(moved + QStringLiteral("-wal")), QByteArray("companion"));
         EXPECT_EQ(f.storedKey(), key); // the stored key stays in use
@@ -185,7 +185,7 @@ TEST(DatabaseProvider, MissingKeyWithExistingFileFailsAndTouchesNothing)
     EXPECT_FALSE(provider->hasConnection());
     EXPECT_EQ(fileBytes(f.provider->databasePath()), before);
     EXPECT_EQ(filesIn(f.directory()), filesBefore);
-    EXPECT_TRUE(f.movedAside.isEmpty());
+    EXPECT_TRUE(f.movedAside().isEmpty());
 }
 
 TEST(DatabaseProvider, MalformedStoredKeyIsNeverOverwritten)
@@ -218,7 +218,7 @@ TEST(DatabaseProvider, KeychainFailureFailsTheOpenWithoutNewKeyOrFile)
     EXPECT_EQ(failing.writes, 0);
     EXPECT_FALSE(provider->hasConnection());
     EXPECT_EQ(fileBytes(f.provider->databasePath()), before);
-    EXPECT_TRUE(f.movedAside.isEmpty());
+    EXPECT_TRUE(f.movedAside().isEmpty());
 
     // Without any file either: still no key made.
     ProviderFixture empty;

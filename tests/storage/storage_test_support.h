@@ -126,14 +126,23 @@ private:
 struct ProviderFixture {
     QTemporaryDir dir;
     QtKeychainStore keys{freshKeychainService()};
-    QStringList movedAside;
+    core::AppNotices notices;
     std::unique_ptr<DatabaseProvider> provider = makeProvider(keys);
 
     QString directory() const { return dir.path() + QStringLiteral("/databases"); }
     std::unique_ptr<DatabaseProvider> makeProvider(SecureKeyStore& store)
     {
-        return std::make_unique<DatabaseProvider>(store, directory(),
-            [this](const QString& movedTo) { movedAside.append(movedTo); });
+        return std::make_unique<DatabaseProvider>(store, &notices, directory());
+    }
+    // File names given by the "moved aside" notices.
+    QStringList movedAside() const
+    {
+        QStringList names;
+        for (const auto& notice : notices.notices()) {
+            if (notice.titleKey == databaseMovedAsideTitleKey)
+                names.append(notice.args.value(QStringLiteral("fileName")).toString());
+        }
+        return names;
     }
     QString storedKey()
     {
