@@ -19,6 +19,7 @@ using parlavox::core::AppNotices;
 using parlavox::core::AppNoticeTone;
 using parlavox::core::ReportFormattingMode;
 using parlavox::testing::await;
+using parlavox::testing::awaitServer;
 using parlavox::testing::FakeModelFiles;
 using parlavox::testing::tinyModel;
 
@@ -148,17 +149,17 @@ TEST(FormattingOutcomesTest, ReportLayoutFallsBackLocallyWithANotice)
     ModelLayoutService service(server, models, context, notices);
 
     // No instruct model configured: local, no notice.
-    FormattingOutcome outcome = await(service.layOutReportWithModel(kReport, false));
+    FormattingOutcome outcome = awaitServer(service.layOutReportWithModel(kReport, false));
     EXPECT_EQ(outcome, layOutLocally(kReport, false));
     EXPECT_TRUE(notices.notices().isEmpty());
 
     // The model file is missing: local, with the server notice when asked for.
     context.modelId = QStringLiteral("gone");
-    outcome = await(service.layOutReportWithModel(kReport, false));
+    outcome = awaitServer(service.layOutReportWithModel(kReport, false));
     EXPECT_EQ(outcome.kind, FormattingOutcomeKind::local);
     EXPECT_EQ(noticesOf(notices),
               (std::vector<Notice>{{"errorFormattingTitle", "errorFormattingServerDescription", AppNoticeTone::error}}));
-    await(service.layOutReportWithModel(kReport, false, false));
+    awaitServer(service.layOutReportWithModel(kReport, false, false));
     EXPECT_EQ(notices.notices().size(), 1);
 }
 
@@ -175,19 +176,19 @@ TEST(FormattingOutcomesTest, ReportLayoutByTheRealServerReleasesItAfterTheLastJo
 
     // Another formatting job waits: the server stays loaded.
     context.pendingFormattingJobs = {QStringLiteral("job-1"), QStringLiteral("job-2")};
-    FormattingOutcome outcome = await(service.layOutReportWithModel(kReport, true, true, QStringLiteral("job-1")));
+    FormattingOutcome outcome = awaitServer(service.layOutReportWithModel(kReport, true, true, QStringLiteral("job-1")));
     EXPECT_EQ(outcome.kind, FormattingOutcomeKind::model) << outcome.reason.value_or(QString()).toStdString();
     EXPECT_TRUE(server.isRunning());
 
     // The last job: released, and with residency "never" stopped.
     context.pendingFormattingJobs = {QStringLiteral("job-2")};
-    outcome = await(service.layOutReportWithModel(kReport, true, true, QStringLiteral("job-2")));
+    outcome = awaitServer(service.layOutReportWithModel(kReport, true, true, QStringLiteral("job-2")));
     EXPECT_EQ(outcome.kind, FormattingOutcomeKind::model);
     EXPECT_FALSE(server.isRunning());
     EXPECT_TRUE(notices.notices().isEmpty());
 
     // Two sentences: no request, the text unchanged.
-    outcome = await(service.layOutReportWithModel(QStringLiteral("Bonjour. Au revoir."), true));
+    outcome = awaitServer(service.layOutReportWithModel(QStringLiteral("Bonjour. Au revoir."), true));
     EXPECT_EQ(outcome.kind, FormattingOutcomeKind::noBoundaries);
     EXPECT_EQ(outcome.text, QStringLiteral("Bonjour. Au revoir."));
 }

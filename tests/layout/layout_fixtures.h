@@ -2,6 +2,8 @@
 
 #include "app/layout/instruct_model_files.h"
 
+#include "support/async.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -44,6 +46,20 @@ inline QString tinyModel()
         path = target;
     }
     return path;
+}
+
+// The real server shares the machine with parallel builds and tests: give it time.
+constexpr int kServerTimeoutMs = 240000;
+
+template<typename T>
+T awaitServer(QCoro::Task<T> task)
+{
+    return await(std::move(task), kServerTimeoutMs);
+}
+
+inline void awaitServer(QCoro::Task<> task)
+{
+    await(std::move(task), kServerTimeoutMs);
 }
 
 } // namespace parlavox::testing
