@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -10,6 +11,16 @@
 #include <stdexcept>
 
 namespace parlavox::testing {
+
+// Sleeps until an event arrives or 20 ms pass. (processEvents with a maximum time drops
+// WaitForMoreEvents and spins, taking a whole core from the code under test.)
+inline void waitForEvents()
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 // Runs a task to completion on the test's event loop and returns its value.
 template<typename T>
@@ -30,7 +41,7 @@ T await(QCoro::Task<T> task, int timeoutMs = 30000)
     QElapsedTimer timer;
     timer.start();
     while (!done && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        waitForEvents();
     }
     if (!done) throw std::runtime_error("task did not finish in time");
     if (error) std::rethrow_exception(error);
@@ -53,7 +64,7 @@ inline void await(QCoro::Task<> task, int timeoutMs = 30000)
     QElapsedTimer timer;
     timer.start();
     while (!done && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        waitForEvents();
     }
     if (!done) throw std::runtime_error("task did not finish in time");
     if (error) std::rethrow_exception(error);
@@ -67,7 +78,7 @@ bool waitUntil(Predicate predicate, int timeoutMs = 10000)
     timer.start();
     while (!predicate()) {
         if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        waitForEvents();
     }
     return true;
 }
