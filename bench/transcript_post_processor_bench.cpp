@@ -102,12 +102,25 @@ static void BM_PostProcessCommandsOnly(benchmark::State& state, const char* lang
     postProcess(state, language, {true, false});
 }
 
+static void BM_PostProcessMeasurementsOnly(benchmark::State& state, const char* language)
+{
+    postProcess(state, language, {false, true});
+}
+
 BENCHMARK_CAPTURE(BM_PostProcess, fr, "fr")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PostProcess, en, "en")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PostProcess, de, "de")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PostProcess, it, "it")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PostProcess, es, "es")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, fr, "fr")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, en, "en")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, de, "de")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, it, "it")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, es, "es")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, fr, "fr")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, en, "en")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, de, "de")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, it, "it")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, es, "es")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

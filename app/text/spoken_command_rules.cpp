@@ -3,18 +3,58 @@
 namespace parlavox::text {
 namespace {
 
-// Case-insensitive; Unicode properties make "\b" and "\s" Unicode-aware, so that "ö" or "é"
-// is part of a word ("öffnende Klammer" matches, "pointé" holds no "point").
-constexpr auto kRuleOptions =
-    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+constexpr auto kRuleOptions = QRegularExpression::CaseInsensitiveOption;
+
+// Without Unicode properties "\b" knows only ASCII letters: "pointé" would hold the word
+// "point" and "öffnende" would have no boundary before it. So each "\b" of a rule becomes a
+// Unicode test: one-sided where the pattern shows which side is a word (a letter follows, or
+// a letter precedes), two-sided otherwise ("(?:de|d['’])\b"). The Unicode-properties flag
+// would do the same, but makes every rule three to five times slower: PCRE2 then cannot skip
+// ahead to the characters a match can start with.
+QString withUnicodeWordBoundaries(QStringView pattern)
+{
+    static const QString wordStart = QStringLiteral(R"((?<![\p{L}\p{N}_]))");
+    static const QString wordEnd = QStringLiteral(R"((?![\p{L}\p{N}_]))");
+    static const QString boundary = QStringLiteral(
+        R"((?:(?<=[\p{L}\p{N}_])(?![\p{L}\p{N}_])|(?<![\p{L}\p{N}_])(?=[\p{L}\p{N}_])))");
+    QString out;
+    out.reserve(pattern.size() * 2);
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != u'\\' || i + 1 == pattern.size()) {
+            out.append(pattern[i]);
+            continue;
+        }
+        if (pattern[i + 1] != u'b') { // another escape, copied whole
+            out.append(pattern.sliced(i, 2));
+            ++i;
+            continue;
+        }
+        const QStringView next = pattern.sliced(i + 2);
+        const bool beforeWord = !next.isEmpty()
+            && (next[0].isLetter() || next.startsWith(u"(?:")
+                || (next[0] == u'(' && next.size() > 1 && next[1].isLetter()));
+        const bool afterLetter = i > 0 && pattern[i - 1].isLetter()
+            && !(i > 1 && pattern[i - 2] == u'\\'); // "\s\b" is no letter
+        out.append(beforeWord ? wordStart : afterLetter ? wordEnd : boundary);
+        ++i;
+    }
+    return out;
+}
 
 SpokenCommandRule rule(SpokenCommand command, QStringView pattern, QStringView label,
                        RuleRefusal refuses = nullptr)
 {
-    return {command, QRegularExpression(pattern.toString(), kRuleOptions), label.toString(), refuses};
+    return {command, QRegularExpression(withUnicodeWordBoundaries(pattern), kRuleOptions),
+            label.toString(), refuses};
 }
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// "\s" of a pattern without Unicode properties.
+bool isPatternSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
 
 // The token (maximal run of non-space characters) that ends right before `at`, after the
 // whitespace there; empty when no whitespace separates it.
@@ -73,12 +113,12 @@ bool refusesDecimalComma(const SpokenCommandProfile& profile, QStringView text, 
 bool followsStateOrScale(QStringView text, qsizetype start)
 {
     qsizetype i = start;
-    if (i < 1 || !text[i - 1].isSpace()) return false;
+    if (i < 1 || !isPatternSpace(text[i - 1])) return false;
     --i;
     if (i < 2 || text.sliced(i - 2, 2).compare(u"de", Qt::CaseInsensitive) != 0) return false;
     i -= 2;
     const qsizetype spacesEnd = i;
-    while (i > 0 && text[i - 1].isSpace()) --i;
+    while (i > 0 && isPatternSpace(text[i - 1])) --i;
     if (i == spacesEnd || i < 6) return false;
     const QStringView word = text.sliced(i - 6, 6);
     if (word.compare(u"estado", Qt::CaseInsensitive) != 0
@@ -118,7 +158,7 @@ QList<SpokenCommandRule> frenchCommandRules()
         rule(C::exclamationMark, uR"([\.,\s]*\bpoint\s+d['’]exclamation\b[,\.]*)", u"point d'exclamation"),
         rule(C::newParagraph, uR"(,?\s*\bnouveau\s+paragraphe\b(,|\.)*)", u"nouveau paragraphe"),
         rule(C::newLine,
-             uR"(,?\s*\b(a|à)\s+la\s+ligne\b(?!\s+(?:de|d['’]|du|des|axillaires?|médiane|médio\w*|mamelonnaire|blanche)\b)(,|\.)*)",
+             uR"(,?\s*\b(a|à)\s+la\s+ligne\b(?!\s+(?:de|d['’]|du|des|axillaires?|médiane|médio\p{L}*|mamelonnaire|blanche)\b)(,|\.)*)",
              u"à la ligne"),
         rule(C::colon, uR"([\.\s,]*\bdeux points\b[\.,]*)", u"deux points"),
         rule(C::fullStop, uR"(\bpoint\b(?!\s+(?:de|d['’]|du|des)\b)\.*)", u"point"),

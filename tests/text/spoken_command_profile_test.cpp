@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+#include <string>
 
 using namespace parlavox::text;
 
@@ -19,12 +17,15 @@ struct Case {
 
 QString u8(const char* text) { return QString::fromUtf8(text); }
 
+// Compared as UTF-8 so that a failure prints the texts.
+std::string str(const QString& text) { return text.toStdString(); }
+
 void expectRules(const char* language, std::initializer_list<Case> cases)
 {
     const SpokenCommandProfile& profile = spokenCommandProfileFor(u8(language));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(SpokenCommandStage::applyRules(u8(c.spoken), profile), u8(c.written)) << c.spoken;
+        EXPECT_EQ(str(SpokenCommandStage::applyRules(u8(c.spoken), profile)), c.written) << c.spoken;
     }
 }
 
@@ -62,12 +63,12 @@ TEST(SpokenCommandProfile, LooksProfilesUpByLanguageKey)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
-        EXPECT_EQ(spokenCommandProfileFor(u8(c.tag)).code(), u8(c.code));
+        EXPECT_EQ(str(spokenCommandProfileFor(u8(c.tag)).code()), c.code);
     }
     // The registry order, which the help and settings follow.
     QStringList codes;
     for (const auto* profile : registeredSpokenCommandProfiles()) codes << profile->code();
-    EXPECT_EQ(codes, (QStringList{"fr", "en", "de", "es", "it"}));
+    EXPECT_EQ(str(codes.join(u',')), "fr,en,de,es,it");
 }
 
 TEST(SpokenCommandProfile, EmptyProfileHasNothingButStraightQuotes)
@@ -76,8 +77,8 @@ TEST(SpokenCommandProfile, EmptyProfileHasNothingButStraightQuotes)
     EXPECT_TRUE(empty.rules().isEmpty());
     EXPECT_TRUE(empty.wordCorrections().isEmpty());
     EXPECT_TRUE(empty.extraReplacements().isEmpty());
-    EXPECT_EQ(empty.quotePair().opening, u"\"");
-    EXPECT_EQ(empty.quotePair().closing, u"\"");
+    EXPECT_EQ(str(empty.quotePair().opening), "\"");
+    EXPECT_EQ(str(empty.quotePair().closing), "\"");
     EXPECT_FALSE(empty.usesOpeningMarks());
     EXPECT_TRUE(spokenCommandProfileFor(u"es").usesOpeningMarks());
     EXPECT_FALSE(spokenCommandProfileFor(u"fr").usesOpeningMarks());

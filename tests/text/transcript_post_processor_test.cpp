@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+#include <string>
 
 using namespace parlavox::text;
 
@@ -23,6 +21,9 @@ struct Case {
 
 QString u8(const char* text) { return QString::fromUtf8(text); }
 
+// Compared as UTF-8 so that a failure prints the texts.
+std::string str(const QString& text) { return text.toStdString(); }
+
 constexpr PostProcessingOptions kCommandsOnly{true, false};
 constexpr PostProcessingOptions kBoth{true, true};
 constexpr PostProcessingOptions kMeasurementsOnly{false, true};
@@ -33,7 +34,7 @@ void expectChain(const char* language, PostProcessingOptions options, std::initi
     TranscriptPostProcessor processor;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(processor.processNow(u8(c.spoken), u8(language), options), u8(c.written));
+        EXPECT_EQ(str(processor.processNow(u8(c.spoken), u8(language), options)), c.written);
     }
 }
 
@@ -53,7 +54,7 @@ TEST(PhraseFilterStage, DeletesTheSubtitleCreditInAnyCase)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         for (const char* language : {"fr", "en", "auto"}) {
-            EXPECT_EQ(stage.process(u8(c.spoken), u8(language)), u8(c.written)) << language;
+            EXPECT_EQ(str(stage.process(u8(c.spoken), u8(language))), c.written) << language;
         }
     }
 }
@@ -74,9 +75,9 @@ TEST(WordCorrectionStage, CorrectsFrenchWordsOnlyAsWholeWords)
     };
     for (const auto& c : french) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(stage.process(u8(c.spoken), u"fr-FR"), u8(c.written));
+        EXPECT_EQ(str(stage.process(u8(c.spoken), u"fr-FR")), c.written);
     }
-    EXPECT_EQ(stage.process(u8("allux valgus"), u"en"), u"allux valgus");
+    EXPECT_EQ(str(stage.process(u8("allux valgus"), u"en")), "allux valgus");
 }
 
 TEST(SpokenCommandStage, CleansEachLine)
@@ -102,7 +103,7 @@ TEST(SpokenCommandStage, CleansEachLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(stage.cleanLine(u8(c.spoken), french), u8(c.written));
+        EXPECT_EQ(str(stage.cleanLine(u8(c.spoken), french)), c.written);
     }
 }
 
@@ -125,10 +126,10 @@ TEST(SpokenCommandStage, AddsSpanishOpeningMarksOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(stage.cleanLine(u8(c.spoken), spanish), u8(c.written));
+        EXPECT_EQ(str(stage.cleanLine(u8(c.spoken), spanish)), c.written);
     }
     // Other languages get no marks.
-    EXPECT_EQ(stage.cleanLine(u8("qué tal?"), spokenCommandProfileFor(u"it")), u"Qué tal?");
+    EXPECT_EQ(str(stage.cleanLine(u8("qué tal?"), spokenCommandProfileFor(u"it"))), "Qué tal?");
 }
 
 TEST(SpokenCommandStage, JoinsLinesWithAtMostOneEmptyLine)
@@ -146,7 +147,7 @@ TEST(SpokenCommandStage, JoinsLinesWithAtMostOneEmptyLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(SpokenCommandStage::joinLines(c.lines), u8(c.joined));
+        EXPECT_EQ(str(SpokenCommandStage::joinLines(c.lines)), c.joined);
     }
 }
 
@@ -263,13 +264,15 @@ TEST(TranscriptPostProcessor, UnknownLanguageOnlyFiltersAndCleans)
 
 TEST(TranscriptPostProcessor, RunsTheAsynchronousEntryPoints)
 {
+    using parlavox::testing::await;
     TranscriptPostProcessor processor;
-    EXPECT_EQ(parlavox::testing::await(processor.process(QStringLiteral("oui virgule non"), QStringLiteral("fr"), kCommandsOnly)),
-              u"Oui, non");
-    EXPECT_EQ(parlavox::testing::await(
-                  postProcessTranscript(processor, QStringLiteral("oui virgule non"), QStringLiteral("fr"), false, false)),
-              u"oui virgule non");
-    EXPECT_EQ(parlavox::testing::await(
-                  postProcessTranscript(processor, QStringLiteral("oui virgule non"), QStringLiteral("fr"), true, false)),
-              u"Oui, non");
+    const QString spoken = QStringLiteral("oui virgule non");
+    const QString french = QStringLiteral("fr");
+    EXPECT_EQ(str(await(processor.process(spoken, french, kCommandsOnly))), "Oui, non");
+    // The job step: the take's flag decides the spoken commands.
+    EXPECT_EQ(str(await(postProcessTranscript(processor, spoken, french, false, false))),
+              "oui virgule non");
+    EXPECT_EQ(str(await(postProcessTranscript(processor, spoken, french, true, false))), "Oui, non");
+    EXPECT_EQ(str(await(postProcessTranscript(processor, u8("deux milligrammes"), french, false, true))),
+              "2 mg");
 }
