@@ -565,7 +565,7 @@ QString MeasurementFormatter::format(const QString& text) const
         MeasureStep step = stepAt(tokens, i);
         const QStringView separator = tokens[i].separator;
         const bool comma = previousKind == _Measure::unit && step.kind == _Measure::frequency
-                           && !separator.isEmpty() && !tokens[i].separatorBreaks
+                           && !separator.isEmpty() && !separator.contains(u'\n')
                            && endsWithLetterDigitOrPercent(previousText);
         if (comma)
             out += u',';

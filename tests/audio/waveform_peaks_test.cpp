@@ -112,6 +112,39 @@ TEST(WaveformPeaks, SilenceAndUnreadableFiles)
     }
 }
 
+TEST(WaveformPeaks, FromAFileMatchTheBytes)
+{
+    // The file reader streams 16-bit PCM bin by bin; it must agree with the in-memory path.
+    std::vector<qint16> signal(40'000);
+    for (size_t i = 0; i < signal.size(); ++i) signal[i] = qint16(20000 * std::sin(i * 0.003) + (i % 7) * 100 + i / 4);
+    const QByteArray samples = pcm16(signal);
+    const QByteArray floats(40'000, '\x3e');
+    struct Case {
+        const char* why;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"mono, several frames per bin", canonicalWav(samples)},
+        {"stereo", canonicalWav(samples, 16000, 2)},
+        {"long take, bins sampled in steps", canonicalWav(samples.repeated(53) + 'x')},
+        {"fewer frames than bins", canonicalWav(samples.left(3000))},
+        {"unpatched data size", canonicalWav(samples, 16000, 1, 0)},
+        {"odd trailing byte", canonicalWav(samples + 'x', 16000, 1, 0)},
+        {"data size beyond the file", canonicalWav(samples, 16000, 1, 0xFFFFFFFF)},
+        {"header beyond the first 64 KiB",
+         riff({chunk("LIST", QByteArray(70'000, 'l')), chunk("fmt ", fmtBody(1, 1, 16000, 16)),
+               chunk("data", samples)})},
+        {"float", riff({chunk("fmt ", fmtBody(3, 1, 16000, 32)), chunk("data", floats)})},
+        {"not a WAV", "nothing here"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        writeFile(dir.filePath("take.wav"), c.bytes);
+        EXPECT_EQ(computeWaveformPeaks(dir.filePath("take.wav")), waveformPeaksFromBytes(c.bytes));
+    }
+}
+
 TEST(WaveformPeaks, ComputedFromAFileOnAWorker)
 {
     QTemporaryDir dir;

@@ -1,0 +1,90 @@
+#include "app/core/prefs_app_config_repository.h"
+
+#include "app/core/app_logger.h"
+#include "app/core/preferences_store.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSettings>
+
+namespace parlavox::core {
+
+PrefsAppConfigRepository::PrefsAppConfigRepository(PreferencesStore& preferences) : preferences_(preferences) {}
+
+AppConfig PrefsAppConfigRepository::decodeStored(const QString& text)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        throw ConfigTypeError(("The stored settings are not valid JSON: " + parseError.errorString()).toStdString());
+    }
+    if (!document.isObject()) throw ConfigTypeError("The stored settings are not a JSON object");
+    QJsonObject json = document.object();
+    AppConfig::migrateLegacy(json);
+    return AppConfig::fromJson(json);
+}
+
+QCoro::Task<AppConfig> PrefsAppConfigRepository::load()
+{
+    const std::optional<QString> stored = preferences_.readStringPreference(preferenceKey);
+    if (!stored) co_return co_await save(AppConfig::defaults());
+    std::exception_ptr failure;
+    try {
+        co_return decodeStored(*stored);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return recoverFromCorruptRecord(*stored, toAppError(failure));
+}
+
+AppConfig PrefsAppConfigRepository::recoverFromCorruptRecord(const QString& text, const AppError& error)
+{
+    QString backupKey = corruptBackupKey;
+    for (int n = 2; preferences_.instance().contains(backupKey); ++n) {
+        backupKey = corruptBackupKey + QLatin1Char('_') + QString::number(n);
+    }
+    // The backup goes first: when it cannot be written, nothing is replaced.
+    writeString(backupKey, text);
+    const AppConfig defaults = AppConfig::defaults();
+    writeString(preferenceKey, QString::fromUtf8(defaults.toJson().toJson()));
+    AppLogger::instance().warning(
+        QStringLiteral("The stored settings could not be read; they were kept under \"%1\" and the defaults "
+                       "were stored in their place.")
+            .arg(backupKey),
+        error.toString());
+    if (corruptRecordHandler_) {
+        corruptRecordHandler_(error);
+    } else {
+        undeliveredCorruption_ = error;
+    }
+    return defaults;
+}
+
+QCoro::Task<AppConfig> PrefsAppConfigRepository::save(AppConfig config)
+{
+    writeString(preferenceKey, QString::fromUtf8(config.toJson().toJson()));
+    co_return config;
+}
+
+void PrefsAppConfigRepository::setCorruptRecordHandler(CorruptRecordHandler handler)
+{
+    corruptRecordHandler_ = std::move(handler);
+    if (corruptRecordHandler_ && undeliveredCorruption_) {
+        corruptRecordHandler_(*std::exchange(undeliveredCorruption_, std::nullopt));
+    }
+}
+
+void PrefsAppConfigRepository::writeString(const QString& key, const QString& value)
+{
+    QSettings& settings = preferences_.instance();
+    settings.setValue(key, value);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        throw std::runtime_error(("Could not write the preference " + key + " (settings status "
+                                  + QString::number(settings.status()) + ")")
+                                     .toStdString());
+    }
+}
+
+} // namespace parlavox::core

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+namespace parlavox::layout {
+
+// A failure of the language-model server or of its reply.
+class LlmServerError : public std::runtime_error {
+public:
+    explicit LlmServerError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message)
+    {
+    }
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// The request does not fit the context the server was started with.
+class ContextOverflowError : public LlmServerError {
+public:
+    ContextOverflowError() : LlmServerError(QStringLiteral("The request does not fit the server context.")) {}
+};
+
+// A time-out reported by a platform facility (not one of the server's own limits).
+class PlatformTimeoutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The text of a caught failure, for log lines and outcome reasons.
+QString failureText(const std::exception_ptr& error);
+
+} // namespace parlavox::layout

@@ -1,0 +1,64 @@
+#include "app/core/app_state.h"
+#include "app/core/reactive_controller.h"
+#include "app/models/model_catalogue.h"
+
+#include <gtest/gtest.h>
+
+using namespace parlavox::core;
+using parlavox::models::LoadModelStatus;
+
+namespace {
+
+class Emitter : public QObject {
+    Q_OBJECT
+signals:
+    void event();
+};
+
+class Watcher : public ReactiveController {
+public:
+    Watcher(AppState& state, Emitter& emitter, QStringList& log)
+    {
+        observe(state.loadModelStatusBindable(), [&log] { log << QStringLiteral("status"); });
+        reaction([&state] { return state.isReadyToTranscribe(); },
+                 [&log](bool ready) { log << (ready ? QStringLiteral("ready") : QStringLiteral("not ready")); });
+        addSubscription(QObject::connect(&emitter, &Emitter::event, [&log] { log << QStringLiteral("event"); }));
+        addReactionDisposer([&log] { log << QStringLiteral("dispose reaction 3"); });
+        addSubscription(Subscription([&log] { log << QStringLiteral("cancel subscription 2"); }));
+    }
+};
+
+} // namespace
+
+TEST(ReactiveControllerTest, DisposeStopsReactionsThenSubscriptionsInOrder)
+{
+    AppState state;
+    Emitter emitter;
+    QStringList log;
+    Watcher watcher(state, emitter, log);
+
+    state.setSelectedModel(parlavox::models::ModelCatalogue::defaultTranscriptionModel());
+    state.setLoadModelStatus(LoadModelStatus::ready);
+    emit emitter.event();
+    EXPECT_EQ(log, (QStringList{"status", "ready", "event"}));
+
+    log.clear();
+    watcher.dispose();
+    EXPECT_EQ(log, (QStringList{"dispose reaction 3", "cancel subscription 2"}));
+
+    log.clear();
+    state.setLoadModelStatus(LoadModelStatus::idle);
+    emit emitter.event();
+    watcher.dispose();
+    EXPECT_TRUE(log.isEmpty()) << log.join(u',').toStdString();
+}
+
+TEST(ReactiveControllerTest, DisposeWithNothingInstalledIsHarmless)
+{
+    struct Empty : ReactiveController {} empty;
+    empty.dispose();
+    empty.dispose();
+    empty.cancelSubscriptions();
+}
+
+#include "reactive_controller_test.moc"

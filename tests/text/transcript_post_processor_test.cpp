@@ -1,0 +1,278 @@
+#include "app/text/phrase_filter_stage.h"
+#include "app/text/spoken_command_profile.h"
+#include "app/text/spoken_command_stage.h"
+#include "app/text/transcript_post_processor.h"
+#include "app/text/word_correction_stage.h"
+#include "support/async.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace parlavox::text;
+
+namespace {
+
+struct Case {
+    const char* why;
+    const char* spoken;
+    const char* written;
+};
+
+QString u8(const char* text) { return QString::fromUtf8(text); }
+
+// Compared as UTF-8 so that a failure prints the texts.
+std::string str(const QString& text) { return text.toStdString(); }
+
+constexpr PostProcessingOptions kCommandsOnly{true, false};
+constexpr PostProcessingOptions kBoth{true, true};
+constexpr PostProcessingOptions kMeasurementsOnly{false, true};
+constexpr PostProcessingOptions kNeither{false, false};
+
+void expectChain(const char* language, PostProcessingOptions options, std::initializer_list<Case> cases)
+{
+    TranscriptPostProcessor processor;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(str(processor.processNow(u8(c.spoken), u8(language), options)), c.written);
+    }
+}
+
+} // namespace
+
+TEST(PhraseFilterStage, DeletesTheSubtitleCreditInAnyCase)
+{
+    PhraseFilterStage stage;
+    const Case cases[] = {
+        {"exact", "Merci. Sous-titrage Société Radio-Canada", "Merci. "},
+        {"lower case", "sous-titrage société radio-canada merci", " merci"},
+        {"upper case, accented capitals", "SOUS-TITRAGE SOCIÉTÉ RADIO-CANADA", ""},
+        {"twice", "a Sous-titrage Société Radio-Canada b Sous-titrage Société Radio-Canada",
+         "a  b "},
+        {"other text untouched", "Radio-Canada", "Radio-Canada"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const char* language : {"fr", "en", "auto"}) {
+            EXPECT_EQ(str(stage.process(u8(c.spoken), u8(language))), c.written) << language;
+        }
+    }
+}
+
+TEST(WordCorrectionStage, CorrectsFrenchWordsOnlyAsWholeWords)
+{
+    WordCorrectionStage stage;
+    const Case french[] = {
+        {"allux", "allux valgus", "hallux valgus"},
+        {"aluce, capitalised", "Aluce valgus", "hallux valgus"},
+        {"alusse is not a form", "alusse", "alusse"},
+        {"inside a word", "ballux", "ballux"},
+        {"accented neighbour is a letter", "éallux", "éallux"},
+        {"de la luxe first", "douleur de la luxe", "douleur de l'hallux"},
+        {"la luxe", "la luxe droite", "l'hallux droite"},
+        {"phlebitis", "une flébite", "une phlébite"},
+        {"FLÉBITE", "FLÉBITE", "phlébite"},
+    };
+    for (const auto& c : french) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(str(stage.process(u8(c.spoken), u"fr-FR")), c.written);
+    }
+    EXPECT_EQ(str(stage.process(u8("allux valgus"), u"en")), "allux valgus");
+}
+
+TEST(SpokenCommandStage, CleansEachLine)
+{
+    SpokenCommandStage stage;
+    const SpokenCommandProfile& french = spokenCommandProfileFor(u"fr");
+    const Case cases[] = {
+        {"space before comma", "mot , autre", "Mot, autre"},
+        {"space inside and before parenthesis", "texte( note)", "Texte (note)"},
+        {"space before closing parenthesis stays", "texte (note )", "Texte (note )"},
+        {"leading full stops", ". . début", "Début"},
+        {"doubled commas", "a,, b", "A, b"},
+        {"comma then full stop", "fin ,.", "Fin."},
+        {"full stop then comma", "fin., suite", "Fin. Suite"},
+        {"spaced full stops", "fin . . suite", "Fin. Suite"},
+        {"runs of spaces", "un   deux", "Un deux"},
+        {"no capital without a space", "le taux.normal", "Le taux.normal"},
+        {"capitals after . ! ?", "fin. suite! encore? oui", "Fin. Suite! Encore? Oui"},
+        {"surrounding whitespace", "  espaces autour \t", "Espaces autour"},
+        {"digits stay", "3 patients. 2 sorties", "3 patients. 2 sorties"},
+        {"whole upper-casing", "ßa", "SSa"},
+        {"replacement text is literal", "$1 , \\1", "$1, \\1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(str(stage.cleanLine(u8(c.spoken), french)), c.written);
+    }
+}
+
+TEST(SpokenCommandStage, AddsSpanishOpeningMarksOnce)
+{
+    SpokenCommandStage stage;
+    const SpokenCommandProfile& spanish = spokenCommandProfileFor(u"es-ES");
+    const Case cases[] = {
+        {"question", "qué tal?", "¿Qué tal?"},
+        {"second sentence", "hola. cómo estás?", "Hola. ¿Cómo estás?"},
+        {"exclamation", "qué bien! vamos", "¡Qué bien! Vamos"},
+        {"two questions", "sí? no?", "¿Sí? ¿No?"},
+        {"no mark without ? or !", "hola", "Hola"},
+        // Already opened: no second mark, and the capital goes past the mark.
+        {"opened question", "¿qué tal?", "¿Qué tal?"},
+        {"opened exclamation", "¡hola!", "¡Hola!"},
+        {"opened second sentence", "hola. ¿cómo estás?", "Hola. ¿Cómo estás?"},
+        {"opened inside a sentence keeps its case", "pues ¿qué tal?", "Pues ¿qué tal?"},
+        {"mixed", "¿qué tal? bien!", "¿Qué tal? ¡Bien!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(str(stage.cleanLine(u8(c.spoken), spanish)), c.written);
+    }
+    // Other languages get no marks.
+    EXPECT_EQ(str(stage.cleanLine(u8("qué tal?"), spokenCommandProfileFor(u"it"))), "Qué tal?");
+}
+
+TEST(SpokenCommandStage, JoinsLinesWithAtMostOneEmptyLine)
+{
+    const struct {
+        const char* why;
+        QStringList lines;
+        const char* joined;
+    } cases[] = {
+        {"plain lines", {"a", "b"}, "a\nb"},
+        {"one empty line kept", {"a", "", "b"}, "a\n\nb"},
+        {"empty lines collapse", {"a", "", "", "", "b"}, "a\n\nb"},
+        {"no empty line at the start or end", {"", "", "a", "", ""}, "a"},
+        {"only empty lines", {"", ""}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(str(SpokenCommandStage::joinLines(c.lines)), c.joined);
+    }
+}
+
+TEST(TranscriptPostProcessor, ReturnsTheTextUnchangedWithBothSwitchesOff)
+{
+    const char* text = "  bonjour point à la ligne sous-titrage société radio-canada deux milligrammes ";
+    expectChain("fr", kNeither, {{"everything off", text, text}});
+}
+
+TEST(TranscriptPostProcessor, French)
+{
+    expectChain("fr", kCommandsOnly, {
+        {"new line runs before full stop", "bonjour point à la ligne merci", "Bonjour.\nMerci"},
+        {"paragraph between sentences", "première phrase nouveau paragraphe deuxième phrase",
+         "Première phrase\n\nDeuxième phrase"},
+        {"three paragraphs in a row",
+         "un nouveau paragraphe nouveau paragraphe nouveau paragraphe deux", "Un\n\nDeux"},
+        {"paragraph at the start and end", "nouveau paragraphe texte nouveau paragraphe", "Texte"},
+        {"subtitle credit removed", "Merci. Sous-titrage Société Radio-Canada", "Merci."},
+        {"subtitle credit in capitals", "SOUS-TITRAGE SOCIÉTÉ RADIO-CANADA merci", "Merci"},
+        {"parentheses", "texte ouvrir la parenthèse note fermez la parenthèse suite",
+         "Texte (note) suite"},
+        {"quotes", "il dit guillemets ouvrants bonjour guillemets fermants", "Il dit « bonjour »"},
+        {"comma and full stop", "oui virgule non point", "Oui, non."},
+        {"question", "ça va point d'interrogation", "Ça va?"},
+        {"point de suture", "trois points de suture point", "Trois points de suture."},
+        {"word corrections", "allux valgus virgule flébite", "Hallux valgus, phlébite"},
+        {"aspect pointé", "aspect pointé", "Aspect pointé"},
+        {"entre parenthèses", "entre parenthèses", "Entre parenthèses"},
+        {"à la ligne axillaire", "douleur à la ligne axillaire", "Douleur à la ligne axillaire"},
+        {"decimal word between numbers", "température trente-huit virgule cinq",
+         "Température trente-huit virgule cinq"},
+        {"literal text", "prix $1 virgule \\1 point", "Prix $1, \\1."},
+    });
+}
+
+TEST(TranscriptPostProcessor, English)
+{
+    expectChain("en-US", kCommandsOnly, {
+        {"colon as punctuation", "findings colon normal", "Findings: normal"},
+        {"colon as an organ", "the sigmoid colon was normal", "The sigmoid colon was normal"},
+        {"period as a sentence end", "that is all period next", "That is all. Next"},
+        {"menstrual period", "her last period was late", "Her last period was late"},
+        {"quotes", "he said open quote yes close quote", "He said \"yes\""},
+        {"new line", "first new line second", "First\nSecond"},
+        {"paragraph and question", "how are you question mark new paragraph fine",
+         "How are you?\n\nFine"},
+    });
+}
+
+TEST(TranscriptPostProcessor, German)
+{
+    expectChain("de", kCommandsOnly, {
+        {"quotes", "Zitat Anfang Hallo Zitat Ende", "„Hallo“"},
+        {"einen Punkt", "das ist einen Punkt wert Punkt", "Das ist einen Punkt wert."},
+        {"öffnende Klammer", "Wert öffnende Klammer Notiz schließende Klammer", "Wert (Notiz)"},
+        {"new line", "eins neue Zeile zwei", "Eins\nZwei"},
+        {"decimal word between numbers", "achtunddreißig Komma fünf", "Achtunddreißig Komma fünf"},
+    });
+}
+
+TEST(TranscriptPostProcessor, Italian)
+{
+    expectChain("it", kCommandsOnly, {
+        {"punto e a capo", "prima punto e a capo seconda", "Prima.\nSeconda"},
+        {"a capo della", "il medico a capo del reparto", "Il medico a capo del reparto"},
+        {"quotes", "dice aprire virgolette sì chiudere virgolette", "Dice «sì»"},
+        {"decimal word between numbers", "trentotto virgola cinque", "Trentotto virgola cinque"},
+    });
+}
+
+TEST(TranscriptPostProcessor, Spanish)
+{
+    expectChain("es", kCommandsOnly, {
+        {"question", "qué tal signo de interrogación", "¿Qué tal?"},
+        {"question after a sentence", "hola punto y seguido cómo estás signo de interrogación",
+         "Hola. ¿Cómo estás?"},
+        {"already opened", "¿qué tal?", "¿Qué tal?"},
+        {"punto y aparte", "primero punto y aparte segundo", "Primero.\n\nSegundo"},
+        {"punto final", "fin punto final", "Fin."},
+        {"coma as a state", "paciente en estado de coma profundo", "Paciente en estado de coma profundo"},
+        {"coma as punctuation", "sí coma no", "Sí, no"},
+        {"decimal word between numbers", "dos coma cinco", "Dos coma cinco"},
+    });
+}
+
+TEST(TranscriptPostProcessor, FormatsMeasurementsBeforeSpokenCommands)
+{
+    expectChain("fr", kBoth, {
+        {"unit before a full stop", "deux milligrammes point", "2 mg."},
+        {"dose, frequency, new line",
+         "cinq milligrammes trois fois par jour point à la ligne suite", "5 mg, 3 fois par jour.\nSuite"},
+        {"decimal with a unit", "deux virgule cinq milligrammes virgule ensuite", "2,5 mg, ensuite"},
+        {"decimal without a unit stays in words", "trente-huit virgule cinq degrés",
+         "Trente-huit virgule cinq degrés"},
+    });
+    expectChain("fr", kCommandsOnly, {{"measurements off", "deux milligrammes point", "Deux milligrammes."}});
+    expectChain("fr", kMeasurementsOnly, {{"commands off", "deux milligrammes point", "2 mg point"}});
+    expectChain("en", kBoth, {{"percent", "ten percent full stop", "10%."}});
+    expectChain("de", kBoth, {{"glued frequency", "zweihundertfünfzig Milligramm dreimal täglich Punkt",
+                               "250 mg, 3-mal täglich."}});
+    expectChain("it", kBoth, {{"composed tens", "ventitré milligrammi punto", "23 mg."}});
+    expectChain("es", kBoth, {{"decimal coma", "dos coma cinco miligramos", "2,5 mg"}});
+}
+
+TEST(TranscriptPostProcessor, UnknownLanguageOnlyFiltersAndCleans)
+{
+    expectChain("auto", kCommandsOnly, {
+        {"no rules", "bonjour point. sous-titrage société radio-canada", "Bonjour point."},
+        {"clean-up still runs", "mot , autre nouveau paragraphe", "Mot, autre nouveau paragraphe"},
+    });
+    expectChain("pt-BR", kBoth, {{"no measurements", "dois miligramas", "Dois miligramas"}});
+}
+
+TEST(TranscriptPostProcessor, RunsTheAsynchronousEntryPoints)
+{
+    using parlavox::testing::await;
+    TranscriptPostProcessor processor;
+    const QString spoken = QStringLiteral("oui virgule non");
+    const QString french = QStringLiteral("fr");
+    EXPECT_EQ(str(await(processor.process(spoken, french, kCommandsOnly))), "Oui, non");
+    // The job step: the take's flag decides the spoken commands.
+    EXPECT_EQ(str(await(postProcessTranscript(processor, spoken, french, false, false))),
+              "oui virgule non");
+    EXPECT_EQ(str(await(postProcessTranscript(processor, spoken, french, true, false))), "Oui, non");
+    EXPECT_EQ(str(await(postProcessTranscript(processor, u8("deux milligrammes"), french, false, true))),
+              "2 mg");
+}
