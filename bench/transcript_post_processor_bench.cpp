@@ -9,7 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace parlavox::text;
 
@@ -90,6 +92,12 @@ void postProcess(benchmark::State& state, const char* language, PostProcessingOp
     state.counters["ratio_to_5ms_target"] = perThousand / 5.0;
 }
 
+// Other builds share this machine: the fastest repetition is the closest to the chain's own cost.
+double minimum(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
 } // namespace
 
 static void BM_PostProcess(benchmark::State& state, const char* language)
@@ -107,20 +115,20 @@ static void BM_PostProcessMeasurementsOnly(benchmark::State& state, const char* 
     postProcess(state, language, {false, true});
 }
 
-BENCHMARK_CAPTURE(BM_PostProcess, fr, "fr")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcess, en, "en")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcess, de, "de")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcess, it, "it")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcess, es, "es")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, fr, "fr")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, en, "en")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, de, "de")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, it, "it")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, es, "es")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, fr, "fr")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, en, "en")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, de, "de")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, it, "it")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, es, "es")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PostProcess, fr, "fr")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcess, en, "en")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcess, de, "de")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcess, it, "it")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcess, es, "es")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, fr, "fr")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, en, "en")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, de, "de")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, it, "it")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, es, "es")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, fr, "fr")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, en, "en")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, de, "de")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, it, "it")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, es, "es")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
 
 BENCHMARK_MAIN();

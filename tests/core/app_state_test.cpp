@@ -172,6 +172,7 @@ TEST(AppStateTest, ReadinessAndDownloads)
     state.setSelectedModel(selected);
     state.setLoadModelStatus(LoadModelStatus::ready);
     EXPECT_TRUE(state.isReadyToTranscribe());
+    EXPECT_EQ(state.property("isReadyToTranscribe"), QVariant(true)) << "readable from QML";
 
     const ModelDescriptor other = ModelCatalogue::transcriptionModels().at(1);
     setAvailability(state, other, ModelAvailability::verifying);

@@ -1,0 +1,163 @@
+#include "app/speech/pcm_audio_loader.h"
+
+#include "app/audio/wav_decoder.h"
+#include "app/audio/wav_format.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+#include <optional>
+
+namespace parlavox::speech {
+
+namespace {
+
+PcmAudio readWavFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo::exists(path)) {
+        throw audio::WavFormatException(QStringLiteral("Audio file not found: ") + path);
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw audio::WavFormatException(QStringLiteral("Audio file not readable: ") + path);
+    }
+    return audio::decodeWavToMono(file.readAll());
+}
+
+} // namespace
+
+PcmAudio loadPcmAudio(const AudioSource& source)
+{
+    PcmAudio audio = std::holds_alternative<WavFileAudioSource>(source)
+        ? readWavFile(std::get<WavFileAudioSource>(source).path)
+        : std::get<PcmAudioSource>(source).audio;
+    if (audio.sampleRate == kDecoderSampleRate) return audio;
+    audio.samples = resampleTo16k(audio.samples, audio.sampleRate);
+    audio.sampleRate = kDecoderSampleRate;
+    return audio;
+}
+
+double blackmanSincWeight(int halfWidth, double distance, double cutoff)
+{
+    if (std::abs(distance) > halfWidth) return 0.0;
+    const double a = cutoff * std::numbers::pi * distance;
+    const double sinc = std::abs(a) >= 1e-9 ? std::sin(a) / a : 1.0;
+    const double p = (distance + halfWidth) / (2.0 * halfWidth);
+    const double window = 0.42 - 0.5 * std::cos(2.0 * std::numbers::pi * p)
+        + 0.08 * std::cos(4.0 * std::numbers::pi * p);
+    return sinc * window;
+}
+
+namespace {
+
+// The output positions j / r repeat their fractional part every `period` outputs when the
+// ratio r is period / step in lowest terms, so the weights of one period serve them all.
+struct PhaseTable {
+    std::int64_t period = 0;   // outputs per cycle (p)
+    std::int64_t step = 0;     // inputs per cycle (q)
+    struct Phase {
+        std::int64_t firstOffset = 0;  // first tap relative to k * step
+        std::vector<double> weights;
+    };
+    std::vector<Phase> phases;
+};
+
+constexpr std::int64_t kMaxTablePeriod = 8192;
+
+std::optional<PhaseTable> buildPhaseTable(int sampleRate, int halfWidth, double cutoff)
+{
+    const std::int64_t divisor = std::gcd<std::int64_t>(kDecoderSampleRate, sampleRate);
+    PhaseTable table;
+    table.period = kDecoderSampleRate / divisor;
+    table.step = sampleRate / divisor;
+    if (table.period > kMaxTablePeriod) return std::nullopt;
+    table.phases.resize(static_cast<std::size_t>(table.period));
+    for (std::int64_t m = 0; m < table.period; ++m) {
+        const double fraction = double(m * table.step) / double(table.period);
+        const std::int64_t floorPart = (m * table.step) / table.period;
+        const std::int64_t ceilPart = floorPart + ((m * table.step) % table.period != 0 ? 1 : 0);
+        auto& phase = table.phases[static_cast<std::size_t>(m)];
+        phase.firstOffset = floorPart - halfWidth;
+        for (std::int64_t i = floorPart - halfWidth; i <= ceilPart + halfWidth; ++i) {
+            phase.weights.push_back(blackmanSincWeight(halfWidth, fraction - double(i), cutoff));
+        }
+    }
+    return table;
+}
+
+float normalised(double accumulator, double weightSum)
+{
+    return weightSum == 0.0 ? 0.0f : static_cast<float>(std::clamp(accumulator / weightSum, -1.0, 1.0));
+}
+
+} // namespace
+
+std::vector<float> resampleTo16k(std::span<const float> samples, int sampleRate)
+{
+    if (samples.empty()) return {};
+    if (sampleRate <= 0) return {};
+    const double ratio = double(kDecoderSampleRate) / sampleRate;
+    const auto outputLength = static_cast<std::int64_t>(std::floor(double(samples.size()) * ratio));
+    if (outputLength < 1) return {};
+    const double cutoff = ratio < 1.0 ? ratio : 1.0;
+    const int halfWidth = static_cast<int>(std::ceil(16.0 / cutoff));
+    const auto inputLength = static_cast<std::int64_t>(samples.size());
+    std::vector<float> output(static_cast<std::size_t>(outputLength));
+
+    if (const auto table = buildPhaseTable(sampleRate, halfWidth, cutoff)) {
+        for (std::int64_t j = 0; j < outputLength; ++j) {
+            const auto& phase = table->phases[static_cast<std::size_t>(j % table->period)];
+            const std::int64_t base = (j / table->period) * table->step + phase.firstOffset;
+            const auto count = static_cast<std::int64_t>(phase.weights.size());
+            const std::int64_t from = std::max<std::int64_t>(0, -base);
+            const std::int64_t to = std::min<std::int64_t>(count, inputLength - base);
+            double weightSum = 0.0;
+            double accumulator = 0.0;
+            if (from < to) {
+                const float* input = samples.data() + (base + from);
+                const double* weights = phase.weights.data() + from;
+                for (std::int64_t t = 0; t < to - from; ++t) {
+                    weightSum += weights[t];
+                    accumulator += double(input[t]) * weights[t];
+                }
+            }
+            output[static_cast<std::size_t>(j)] = normalised(accumulator, weightSum);
+        }
+        return output;
+    }
+
+    // Rates without a short period: every weight computed in place.
+    for (std::int64_t j = 0; j < outputLength; ++j) {
+        const double centre = double(j) / ratio;
+        const auto first = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(centre)) - halfWidth, 0);
+        const auto last = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(centre)) + halfWidth, inputLength - 1);
+        double weightSum = 0.0;
+        double accumulator = 0.0;
+        for (auto i = first; i <= last; ++i) {
+            const double w = blackmanSincWeight(halfWidth, centre - double(i), cutoff);
+            if (w == 0.0) continue;
+            weightSum += w;
+            accumulator += double(samples[static_cast<std::size_t>(i)]) * w;
+        }
+        output[static_cast<std::size_t>(j)] = normalised(accumulator, weightSum);
+    }
+    return output;
+}
+
+int decoderThreadCount(int processors)
+{
+    if (processors <= 2) return 1;
+    return std::clamp(processors / 2, 1, 8);
+}
+
+int decoderThreadCount()
+{
+    return decoderThreadCount(QThread::idealThreadCount());
+}
+
+} // namespace parlavox::speech

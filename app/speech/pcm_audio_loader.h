@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/speech/transcription_types.h"
+
+#include <span>
+#include <vector>
+
+namespace parlavox::speech {
+
+inline constexpr int kDecoderSampleRate = 16000;
+
+// Any audio source as 16 kHz mono floats. A missing or unreadable WAV file throws
+// audio::WavFormatException.
+PcmAudio loadPcmAudio(const AudioSource& source);
+
+// Windowed-sinc (Blackman) resampling to 16 kHz, computed in double precision.
+std::vector<float> resampleTo16k(std::span<const float> samples, int sampleRate);
+double blackmanSincWeight(int halfWidth, double distance, double cutoff);
+
+// Threads of each native decoder for a processor count: half of them, 1..8.
+int decoderThreadCount(int processors);
+int decoderThreadCount();
+
+} // namespace parlavox::speech

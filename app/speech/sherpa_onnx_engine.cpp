@@ -1,0 +1,332 @@
+#include "app/speech/sherpa_onnx_engine.h"
+
+#include "app/core/app_logger.h"
+#include "app/speech/pcm_audio_loader.h"
+#include "app/speech/sherpa_onnx_api.h"
+#include "app/speech/sherpa_result_json.h"
+#include "app/speech/transcription_exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+
+#include <cmath>
+
+namespace parlavox::speech {
+
+namespace {
+
+const QString kSherpaLibrary = QStringLiteral("libsherpa-onnx-c-api.so");
+
+core::AppLogger& logger() { return core::AppLogger::instance(); }
+
+template<typename T>
+struct WorkerOutcome {
+    T value{};
+    std::exception_ptr error;
+};
+
+// The functions the engine calls, resolved on first use; open() has checked the version.
+class SherpaBindings {
+public:
+    static SherpaBindings open(const QString& path)
+    {
+        SherpaBindings bindings(openSharedLibrary(path));
+        sherpa::GetVersionStrFn version = nullptr;
+        try {
+            version = resolveFunction<sherpa::GetVersionStrFn>(bindings.library_, "SherpaOnnxGetVersionStr");
+        } catch (const std::exception& error) {
+            throw SherpaOnnxAbiMismatch(QStringLiteral("the library does not export SherpaOnnxGetVersionStr (%1)")
+                                            .arg(QString::fromUtf8(error.what())));
+        }
+        const char* text = version();
+        const QString found = text ? QString::fromUtf8(text) : QStringLiteral("null");
+        if (found != QLatin1String(sherpa::kPinnedVersion)) {
+            throw SherpaOnnxAbiMismatch(QStringLiteral("the library reports version %1, expected %2")
+                                            .arg(found, QLatin1String(sherpa::kPinnedVersion)));
+        }
+        bindings.version_ = found;
+        return bindings;
+    }
+
+    template<typename Function>
+    Function get(Function& slot, const char* name) const
+    {
+        if (!slot) slot = resolveFunction<Function>(library_, name);
+        return slot;
+    }
+
+    const QString& version() const { return version_; }
+
+    auto createRecognizer() const { return get(createRecognizer_, "SherpaOnnxCreateOfflineRecognizer"); }
+    auto destroyRecognizer() const { return get(destroyRecognizer_, "SherpaOnnxDestroyOfflineRecognizer"); }
+    auto createStream() const { return get(createStream_, "SherpaOnnxCreateOfflineStream"); }
+    auto destroyStream() const { return get(destroyStream_, "SherpaOnnxDestroyOfflineStream"); }
+    auto acceptWaveform() const { return get(acceptWaveform_, "SherpaOnnxAcceptWaveformOffline"); }
+    auto decodeStream() const { return get(decodeStream_, "SherpaOnnxDecodeOfflineStream"); }
+    auto resultAsJson() const { return get(resultAsJson_, "SherpaOnnxGetOfflineStreamResultAsJson"); }
+    auto destroyResultJson() const { return get(destroyResultJson_, "SherpaOnnxDestroyOfflineStreamResultJson"); }
+
+private:
+    explicit SherpaBindings(void* library) : library_(library) {}
+
+    void* library_;
+    QString version_;
+    mutable sherpa::CreateOfflineRecognizerFn createRecognizer_ = nullptr;
+    mutable sherpa::DestroyOfflineRecognizerFn destroyRecognizer_ = nullptr;
+    mutable sherpa::CreateOfflineStreamFn createStream_ = nullptr;
+    mutable sherpa::DestroyOfflineStreamFn destroyStream_ = nullptr;
+    mutable sherpa::AcceptWaveformOfflineFn acceptWaveform_ = nullptr;
+    mutable sherpa::DecodeOfflineStreamFn decodeStream_ = nullptr;
+    mutable sherpa::GetOfflineStreamResultAsJsonFn resultAsJson_ = nullptr;
+    mutable sherpa::DestroyOfflineStreamResultJsonFn destroyResultJson_ = nullptr;
+};
+
+const sherpa::OfflineRecognizer* asRecognizer(quintptr address)
+{
+    return reinterpret_cast<const sherpa::OfflineRecognizer*>(address);
+}
+
+TranscriptionResult decodeSherpaChunk(const SherpaBindings& b, quintptr recognizer, std::span<const float> chunk)
+{
+    const sherpa::OfflineStream* stream = b.createStream()(asRecognizer(recognizer));
+    if (!stream) throw TranscriptionException(QStringLiteral("sherpa-onnx refused to create a decoding stream."));
+    const auto destroyStream = [&] { b.destroyStream()(stream); };
+    try {
+        b.acceptWaveform()(stream, kDecoderSampleRate, chunk.data(), int32_t(chunk.size()));
+        b.decodeStream()(asRecognizer(recognizer), stream);
+        const char* json = b.resultAsJson()(stream);
+        TranscriptionResult result;
+        if (json) {
+            try {
+                result = parseSherpaResultJson(QByteArray(json));
+            } catch (...) {
+                b.destroyResultJson()(json);
+                throw;
+            }
+            b.destroyResultJson()(json);
+        }
+        destroyStream();
+        return result;
+    } catch (...) {
+        destroyStream();
+        throw;
+    }
+}
+
+} // namespace
+
+ParakeetModelFiles ParakeetModelFiles::in(const QString& folder)
+{
+    const QDir dir(folder);
+    return {dir.filePath(QStringLiteral("encoder.int8.onnx")), dir.filePath(QStringLiteral("decoder.int8.onnx")),
+            dir.filePath(QStringLiteral("joiner.int8.onnx")), dir.filePath(QStringLiteral("tokens.txt"))};
+}
+
+QStringList ParakeetModelFiles::fileNames()
+{
+    return {QStringLiteral("encoder.int8.onnx"), QStringLiteral("decoder.int8.onnx"),
+            QStringLiteral("joiner.int8.onnx"), QStringLiteral("tokens.txt")};
+}
+
+QString checkSherpaOnnxLibrary(const QString& libraryPath)
+{
+    return SherpaBindings::open(libraryPath).version();
+}
+
+quintptr createSherpaRecognizer(const NativeLibrary& candidate, const ParakeetModelFiles& files,
+                                const QString& provider, int threads)
+{
+    const SherpaBindings b = SherpaBindings::open(candidate.path);
+    // The texts live until the call returns; the library copies them.
+    const QByteArray tokens = QFile::encodeName(files.tokens);
+    const QByteArray providerText = provider.toUtf8();
+    const QByteArray modelType("nemo_transducer");
+    const QByteArray encoder = QFile::encodeName(files.encoder);
+    const QByteArray decoder = QFile::encodeName(files.decoder);
+    const QByteArray joiner = QFile::encodeName(files.joiner);
+    const QByteArray decodingMethod("greedy_search");
+
+    sherpa::OfflineRecognizerConfig config{};
+    config.feat_config.sample_rate = kDecoderSampleRate;
+    config.feat_config.feature_dim = 128;
+    config.model_config.tokens = tokens.constData();
+    config.model_config.num_threads = threads;
+    config.model_config.debug = 0;
+    config.model_config.provider = providerText.constData();
+    config.model_config.model_type = modelType.constData();
+    config.model_config.transducer.encoder = encoder.constData();
+    config.model_config.transducer.decoder = decoder.constData();
+    config.model_config.transducer.joiner = joiner.constData();
+    config.decoding_method = decodingMethod.constData();
+    return reinterpret_cast<quintptr>(b.createRecognizer()(&config));
+}
+
+void freeSherpaRecognizer(const NativeLibrary& library, quintptr recognizer)
+{
+    try {
+        const SherpaBindings b = SherpaBindings::open(library.path);
+        b.destroyRecognizer()(asRecognizer(recognizer));
+    } catch (const std::exception& error) {
+        logger().warning(QStringLiteral("Failed to release the sherpa-onnx recognizer: ") + errorText(error));
+    }
+}
+
+TranscriptionResult decodeWithSherpa(const NativeLibrary& library, quintptr recognizer, const AudioSource& audio)
+{
+    const PcmAudio pcm = loadPcmAudio(audio);
+    if (pcm.isEmpty()) return TranscriptionResult::empty();
+    const SherpaBindings b = SherpaBindings::open(library.path);
+    const std::span<const float> samples(pcm.samples);
+
+    QStringList texts;
+    TranscriptionResult result;
+    for (const SpeechSegment& chunk : planSpeechChunks(samples)) {
+        const TranscriptionResult part =
+            decodeSherpaChunk(b, recognizer, samples.subspan(std::size_t(chunk.start), std::size_t(chunk.end - chunk.start)));
+        if (part.text.isEmpty()) continue;
+        texts << part.text;
+        const Microseconds offset(std::llround(double(chunk.start) * 1'000'000.0 / kDecoderSampleRate));
+        for (const auto& segment : part.segments) {
+            result.segments.append(TranscriptSegment{segment.start + offset, segment.end + offset, segment.text, {}});
+        }
+    }
+    result.text = texts.join(QLatin1Char(' '));
+    return result;
+}
+
+namespace {
+
+QFuture<WorkerOutcome<std::shared_ptr<LoadedModel>>> startSherpaRecognizer(const NativeLibrary& candidate,
+                                                                           const ParakeetModelFiles& files,
+                                                                           const QString& provider, int threads,
+                                                                           const QString& folder)
+{
+    return QtConcurrent::run([candidate, files, provider, threads, folder]() {
+        WorkerOutcome<std::shared_ptr<LoadedModel>> out;
+        try {
+            const quintptr recognizer = createSherpaRecognizer(candidate, files, provider, threads);
+            if (recognizer != 0) {
+                out.value = std::make_shared<LoadedModel>(candidate, recognizer, folder, &freeSherpaRecognizer);
+            }
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+}
+
+} // namespace
+
+SherpaOnnxEngine::SherpaOnnxEngine(QString libraryFolder, QObject* parent)
+    : TranscriptionEngine(parent), libraryFolder_(std::move(libraryFolder))
+{
+}
+
+std::vector<NativeLibrary> SherpaOnnxEngine::candidates() const
+{
+    const QString path = QDir::cleanPath(QDir(libraryFolder_).filePath(kSherpaLibrary));
+    if (!QFileInfo::exists(path)) return {};
+    // The Linux package runs on the processor only.
+    return {NativeLibrary{NativeBackend::cpu, path}};
+}
+
+QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
+{
+    const quint64 ticket = co_await beginLoad();
+    struct LoadScope {
+        SherpaOnnxEngine* engine;
+        ~LoadScope() { engine->endLoad(); }
+    } scope{this};
+
+    const auto candidates = this->candidates();
+    if (candidates.empty()) {
+        throw TranscriptionException(QStringLiteral(
+            "No sherpa-onnx runtime found next to the application. Run scripts/deps.sh and rebuild: the build "
+            "copies libsherpa-onnx-c-api.so and libonnxruntime.so next to the executable."));
+    }
+    const ParakeetModelFiles files = ParakeetModelFiles::in(folder);
+    const QStringList paths{files.encoder, files.decoder, files.joiner, files.tokens};
+    const QStringList names = ParakeetModelFiles::fileNames();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!QFileInfo::exists(paths[i])) {
+            throw TranscriptionException(QStringLiteral("The Parakeet model directory is incomplete: %1 is missing from "
+                                                        "%2. Delete the model in Settings and download it again.")
+                                             .arg(names[i], folder));
+        }
+    }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const std::optional<qint64> expected;  // the catalogue sizes the archive, not its files
+        const auto problem = names[i] == QLatin1String("tokens.txt") ? tokenFileProblem(paths[i], expected)
+                                                                   : onnxModelFileProblem(paths[i], expected);
+        if (problem) {
+            throw TranscriptionException(QStringLiteral("The Parakeet model directory is damaged: %1 in %2 cannot be "
+                                                        "used (%3). Delete the model in Settings and download it again.")
+                                             .arg(names[i], folder, *problem));
+        }
+    }
+
+    unload();
+    QStringList failures;
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        const NativeLibrary candidate = candidates[index];
+        const QString backend = nativeBackendName(candidate.backend);
+        const int threads = decoderThreadCount();
+        const QString provider = candidate.backend == NativeBackend::cuda ? QStringLiteral("cuda") : QStringLiteral("cpu");
+        try {
+            auto outcome = co_await startSherpaRecognizer(candidate, files, provider, threads, folder);
+            if (outcome.error) std::rethrow_exception(outcome.error);
+            if (superseded(ticket)) throwSuperseded();
+            if (!outcome.value) {
+                failures << backend + QStringLiteral(": SherpaOnnxCreateOfflineRecognizer returned null");
+                continue;
+            }
+            setModel(outcome.value);
+            outcome.value.reset();
+            logger().info(QStringLiteral("sherpa-onnx ready on %1 (provider: %2)").arg(backend, provider));
+            co_return;
+        } catch (const TranscriptionException&) {
+            throw;
+        } catch (const std::exception& error) {
+            const QString text = errorText(error);
+            failures << backend + QStringLiteral(": ") + text;
+            logger().warning(QStringLiteral("sherpa-onnx failed to start on %1: %2").arg(backend, text));
+        }
+    }
+    throw TranscriptionException(QStringLiteral("Unable to load the Parakeet model on any backend.\n")
+                                 + failures.join(QLatin1Char('\n')));
+}
+
+namespace {
+
+// Outside the coroutine on purpose: the worker gets the only other hold on the model.
+QFuture<WorkerOutcome<TranscriptionResult>> startSherpaDecode(std::shared_ptr<LoadedModel> model, const AudioSource& audio,
+                                                             std::shared_ptr<std::atomic<int>> counter)
+{
+    return QtConcurrent::run([model = std::move(model), audio, counter = std::move(counter)]() mutable {
+        WorkerOutcome<TranscriptionResult> out;
+        DecodeScope running(counter);
+        try {
+            out.value = decodeWithSherpa(model->library(), model->handle(), audio);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        model.reset();
+        return out;
+    });
+}
+
+} // namespace
+
+QCoro::Task<TranscriptionResult> SherpaOnnxEngine::transcribe(TranscriptionRequest request)
+{
+    if (!isLoaded()) throw TranscriptionException(QStringLiteral("No transcription model is loaded."));
+    auto outcome = co_await startSherpaDecode(model(), request.audio, decodeCounter());
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    co_return outcome.value;
+}
+
+} // namespace parlavox::speech

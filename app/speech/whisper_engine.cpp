@@ -1,0 +1,298 @@
+#include "app/speech/whisper_engine.h"
+
+#include "app/core/app_logger.h"
+#include "app/speech/pcm_audio_loader.h"
+#include "app/speech/transcription_exception.h"
+#include "app/speech/whisper_bindings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+
+namespace parlavox::speech {
+
+namespace {
+
+const QString kWhisperLibrary = QStringLiteral("libwhisper.so");
+const QString kCudaBackendLibrary = QStringLiteral("libggml-cuda.so");
+
+template<typename T>
+struct WorkerOutcome {
+    T value{};
+    std::exception_ptr error;
+};
+
+core::AppLogger& logger() { return core::AppLogger::instance(); }
+
+whisper_context* asContext(quintptr address) { return reinterpret_cast<whisper_context*>(address); }
+
+// Reads every segment of a finished decode, tokens with their probabilities.
+TranscriptionResult readWhisperResult(const WhisperBindings& b, whisper_context* context, whisper_state* state)
+{
+    TranscriptionResult result;
+    const int segments = b.whisper_full_n_segments_from_state(state);
+    const whisper_token eot = b.whisper_token_eot(context);
+    for (int i = 0; i < segments; ++i) {
+        TranscriptSegment segment;
+        const char* text = b.whisper_full_get_segment_text_from_state(state, i);
+        segment.text = text ? QString::fromUtf8(text) : QString();
+        if (!segment.text.isEmpty()) result.text += segment.text;
+        segment.start = std::chrono::milliseconds(b.whisper_full_get_segment_t0_from_state(state, i) * 10);
+        segment.end = std::chrono::milliseconds(b.whisper_full_get_segment_t1_from_state(state, i) * 10);
+        // A character may be split across tokens: the decoder keeps the partial bytes for
+        // the next token instead of failing or inventing characters.
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const int tokens = b.whisper_full_n_tokens_from_state(state, i);
+        for (int j = 0; j < tokens; ++j) {
+            if (b.whisper_full_get_token_id_from_state(state, i, j) >= eot) continue;
+            const char* tokenText = b.whisper_full_get_token_text_from_state(context, state, i, j);
+            const float probability = b.whisper_full_get_token_p_from_state(state, i, j);
+            segment.tokens.append(TranscriptToken{decoder.decode(QByteArrayView(tokenText ? tokenText : "")),
+                                                  double(probability)});
+        }
+        result.segments.append(std::move(segment));
+    }
+    return result;
+}
+
+} // namespace
+
+QString whisperLanguage(const QString& requested)
+{
+    return requested.isEmpty() || requested == QLatin1String("auto") ? QStringLiteral("auto") : requested;
+}
+
+void applyWhisperRequest(whisper_full_params& p, const TranscriptionRequest& request, int threads,
+                         const QByteArray& language)
+{
+    p.n_threads = threads;
+    p.language = language.constData();
+    p.detect_language = language == "auto";
+    p.no_timestamps = false;
+    p.entropy_thold = float(request.entropyThreshold);
+    p.n_max_text_ctx = 64;
+    p.print_progress = false;
+    p.print_realtime = false;
+    p.print_timestamps = false;
+    p.print_special = false;
+    if (request.beamSize > 1) p.beam_search.beam_size = request.beamSize;
+    p.vad = false;
+}
+
+std::vector<GgmlDevice> probeGgmlDevices(const NativeLibrary& candidate)
+{
+    try {
+        const WhisperBindings b(openSharedLibrary(candidate.path));
+        std::vector<GgmlDevice> devices;
+        const size_t count = b.ggml_backend_dev_count();
+        for (size_t i = 0; i < count; ++i) {
+            ggml_backend_dev_t device = b.ggml_backend_dev_get(i);
+            if (!device) continue;
+            const char* name = b.ggml_backend_dev_name(device);
+            const char* description = b.ggml_backend_dev_description(device);
+            devices.push_back(GgmlDevice{QString::fromUtf8(name ? name : ""),
+                                         QString::fromUtf8(description ? description : ""),
+                                         ggmlDeviceTypeFromInt(int(b.ggml_backend_dev_type(device)))});
+        }
+        return devices;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+quintptr createWhisperContext(const NativeLibrary& candidate, const QString& modelPath)
+{
+    const WhisperBindings b = WhisperBindings::open(candidate.path);
+    whisper_context_params* params = b.whisper_context_default_params_by_ref();
+    if (!params) throw NativeInterfaceError("whisper_context_default_params_by_ref returned null");
+    params->use_gpu = candidate.backend != NativeBackend::cpu;
+    const QByteArray path = QFile::encodeName(modelPath);
+    whisper_context* context = nullptr;
+    try {
+        context = b.whisper_init_from_file_with_params(path.constData(), *params);
+    } catch (...) {
+        b.whisper_free_context_params(params);
+        throw;
+    }
+    b.whisper_free_context_params(params);
+    return reinterpret_cast<quintptr>(context);
+}
+
+void freeWhisperContext(const NativeLibrary& library, quintptr context)
+{
+    try {
+        const WhisperBindings b = WhisperBindings::open(library.path);
+        b.whisper_free(asContext(context));
+    } catch (const std::exception& error) {
+        logger().warning(QStringLiteral("Failed to release the whisper context: ") + errorText(error));
+    }
+}
+
+TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr context,
+                                      const TranscriptionRequest& request, int threads)
+{
+    const PcmAudio audio = loadPcmAudio(request.audio);
+    if (audio.isEmpty()) return TranscriptionResult::empty();
+
+    const WhisperBindings b = WhisperBindings::open(library.path);
+    const auto strategy = request.beamSize > 1 ? WHISPER_SAMPLING_BEAM_SEARCH : WHISPER_SAMPLING_GREEDY;
+    whisper_full_params* params = b.whisper_full_default_params_by_ref(strategy);
+    if (!params) throw NativeInterfaceError("whisper_full_default_params_by_ref returned null");
+    const QByteArray language = whisperLanguage(request.language).toUtf8();
+    whisper_state* state = nullptr;
+    const auto freeAll = [&] {
+        if (state) b.whisper_free_state(state);
+        b.whisper_free_params(params);
+    };
+    try {
+        applyWhisperRequest(*params, request, threads, language);
+        state = b.whisper_init_state(asContext(context));
+        if (!state) throw TranscriptionException(QStringLiteral("whisper_init_state returned null."));
+        const int status = b.whisper_full_with_state(asContext(context), state, *params, audio.samples.data(),
+                                                     int(audio.samples.size()));
+        if (status != 0) {
+            throw TranscriptionException(QStringLiteral("whisper_full failed with status %1.").arg(status));
+        }
+        TranscriptionResult result = readWhisperResult(b, asContext(context), state);
+        freeAll();
+        return result;
+    } catch (...) {
+        freeAll();
+        throw;
+    }
+}
+
+namespace {
+
+QFuture<WorkerOutcome<std::shared_ptr<LoadedModel>>> startWhisperContext(const NativeLibrary& candidate,
+                                                                         const QString& path)
+{
+    return QtConcurrent::run([candidate, path]() {
+        WorkerOutcome<std::shared_ptr<LoadedModel>> out;
+        try {
+            const quintptr context = createWhisperContext(candidate, path);
+            if (context != 0) out.value = std::make_shared<LoadedModel>(candidate, context, path, &freeWhisperContext);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+}
+
+} // namespace
+
+WhisperEngine::WhisperEngine(QString libraryFolder, QObject* parent)
+    : TranscriptionEngine(parent), libraryFolder_(std::move(libraryFolder))
+{
+}
+
+std::vector<NativeLibrary> WhisperEngine::candidates() const
+{
+    const QDir folder(libraryFolder_);
+    const QString path = QDir::cleanPath(folder.filePath(kWhisperLibrary));
+    if (!QFileInfo::exists(path)) return {};
+    std::vector<NativeLibrary> list;
+    if (QFileInfo::exists(folder.filePath(kCudaBackendLibrary))) list.push_back({NativeBackend::cuda, path});
+    list.push_back({NativeBackend::cpu, path});
+    return list;
+}
+
+QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation)
+{
+    const quint64 ticket = co_await beginLoad();
+    struct LoadScope {
+        WhisperEngine* engine;
+        ~LoadScope() { engine->endLoad(); }
+    } scope{this};
+
+    const auto candidates = this->candidates();
+    if (candidates.empty()) {
+        throw TranscriptionException(QStringLiteral(
+            "No whisper runtime found next to the application. Run scripts/deps.sh and rebuild: the build "
+            "copies libwhisper.so and its ggml libraries next to the executable."));
+    }
+    if (const auto problem = whisperModelFileProblem(path, expectation)) {
+        throw TranscriptionException(QStringLiteral("The whisper model file %1 cannot be used: %2. Delete the model "
+                                                    "in Settings and download it again.")
+                                         .arg(path, *problem));
+    }
+
+    unload();
+    QStringList failures;
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        const NativeLibrary candidate = candidates[index];
+        const QString backend = nativeBackendName(candidate.backend);
+        try {
+            const auto devices = probeGgmlDevices(candidate);
+            const bool hasGpu = std::any_of(devices.begin(), devices.end(), [](const GgmlDevice& d) {
+                return d.type == GgmlDeviceType::gpu || d.type == GgmlDeviceType::igpu;
+            });
+            if (candidate.backend != NativeBackend::cpu && !devices.empty() && !hasGpu) {
+                failures << backend + QStringLiteral(": no GPU device reported");
+                logger().info(QStringLiteral("whisper.cpp: %1 has no usable GPU device, trying the next backend").arg(backend));
+                continue;
+            }
+            auto outcome = co_await startWhisperContext(candidate, path);
+            if (outcome.error) std::rethrow_exception(outcome.error);
+            if (superseded(ticket)) throwSuperseded();  // the new context is freed right here
+            if (!outcome.value) {
+                failures << backend + QStringLiteral(": whisper_init returned null");
+                continue;
+            }
+            QStringList deviceTexts;
+            for (const auto& device : devices) deviceTexts << device.toString();
+            setModel(outcome.value);
+            outcome.value.reset();
+            logger().info(QStringLiteral("whisper.cpp ready on %1: %2")
+                              .arg(backend, deviceTexts.isEmpty() ? QStringLiteral("devices unknown")
+                                                                  : deviceTexts.join(QStringLiteral(", "))));
+            co_return;
+        } catch (const TranscriptionException&) {
+            throw;
+        } catch (const std::exception& error) {
+            const QString text = errorText(error);
+            failures << backend + QStringLiteral(": ") + text;
+            logger().warning(QStringLiteral("whisper.cpp failed to start on %1: %2").arg(backend, text));
+        }
+    }
+    throw TranscriptionException(QStringLiteral("Unable to load the whisper model on any backend.\n")
+                                 + failures.join(QLatin1Char('\n')));
+}
+
+namespace {
+
+// Outside the coroutine on purpose: the worker gets the only other hold on the model, and
+// lets it go as soon as its decode returns.
+QFuture<WorkerOutcome<TranscriptionResult>> startWhisperDecode(std::shared_ptr<LoadedModel> model,
+                                                               const TranscriptionRequest& request, int threads,
+                                                               std::shared_ptr<std::atomic<int>> counter)
+{
+    return QtConcurrent::run([model = std::move(model), request, threads, counter = std::move(counter)]() mutable {
+        WorkerOutcome<TranscriptionResult> out;
+        DecodeScope running(counter);
+        try {
+            out.value = decodeWithWhisper(model->library(), model->handle(), request, threads);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        model.reset();  // the last decode of an unloaded model frees it here
+        return out;
+    });
+}
+
+} // namespace
+
+QCoro::Task<TranscriptionResult> WhisperEngine::transcribe(TranscriptionRequest request)
+{
+    if (!isLoaded()) throw TranscriptionException(QStringLiteral("No transcription model is loaded."));
+    auto outcome = co_await startWhisperDecode(model(), request, decoderThreadCount(), decodeCounter());
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    co_return outcome.value;
+}
+
+} // namespace parlavox::speech

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/storage/sqlite_error.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace parlavox::storage {
+
+// One result set: column names and rows of values (qint64, double, QString, QByteArray, or a
+// null QVariant for SQL NULL).
+struct QueryResult {
+    QStringList columns;
+    QList<QVariantList> rows;
+
+    int columnIndex(const QString& name) const { return columns.indexOf(name); }
+};
+
+// One SQLite connection. Not thread-safe: the provider uses it from its single worker thread
+// only. Statements take positional parameters; prepared statements are cached by text.
+class Connection {
+public:
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    // Opens (creating when missing) the file at `path`, read-write; or an existing file
+    // read-only, which never changes the file or its companions.
+    static std::unique_ptr<Connection> open(const QString& path, bool readOnly = false);
+
+    bool isOpen() const { return db_ != nullptr; }
+    void close();
+
+    // Runs every statement of `sql` in order (no parameters).
+    void executeScript(const QString& sql);
+    // Runs every statement of `sql` in order; a statement failing with `skipError` in its
+    // message is reported through `onSkipped` and the next statement runs.
+    void executeScript(const QString& sql, const QString& skipError,
+        const std::function<void(const QString&)>& onSkipped);
+
+    // Runs one statement with positional arguments; returns the number of changed rows.
+    int execute(const QString& sql, const QVariantList& args = {});
+    // Runs one statement and collects its rows.
+    QueryResult query(const QString& sql, const QVariantList& args = {});
+
+    // Sets the cipher key. The key must be 64 lower-case hexadecimal characters.
+    void applyKey(const QString& key);
+
+    // Runs `work` between BEGIN and COMMIT; any exception rolls the transaction back.
+    void transaction(const std::function<void()>& work, bool exclusive = false);
+
+private:
+    explicit Connection(sqlite3* db);
+    sqlite3_stmt* prepare(const QString& sql);
+    void bind(sqlite3_stmt* statement, const QVariantList& args);
+    [[noreturn]] void fail(int rc) const;
+
+    sqlite3* db_ = nullptr;
+    QHash<QString, sqlite3_stmt*> statements_;
+};
+
+} // namespace parlavox::storage

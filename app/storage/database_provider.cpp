@@ -1,0 +1,305 @@
+#include "app/storage/database_provider.h"
+
+#include "app/core/app_logger.h"
+#include "app/storage/database_error.h"
+#include "app/storage/database_files.h"
+#include "app/storage/database_key.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace parlavox::storage {
+
+namespace {
+
+using core::AppLogger;
+
+QString loadAsset(const QString& name)
+{
+    QFile file(QStringLiteral(":/assets/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error(("missing asset " + name).toStdString());
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QString migrationPath(int from)
+{
+    return QStringLiteral("database/migrations/%1_to_%2.sql").arg(from).arg(from + 1);
+}
+
+qint64 pragmaInteger(Connection& connection, const QString& pragma)
+{
+    const QueryResult result = connection.query(pragma);
+    if (result.rows.isEmpty() || result.rows.first().isEmpty()) return -1;
+    const QVariant value = result.rows.first().first();
+    return value.typeId() == QMetaType::LongLong ? value.toLongLong() : -1;
+}
+
+void ensureIncrementalAutoVacuum(Connection& connection)
+{
+    if (pragmaInteger(connection, QStringLiteral("PRAGMA auto_vacuum")) == 2) return;
+    AppLogger::instance().info(QStringLiteral(
+        "Switching the database to incremental auto-vacuum (one full VACUUM)."));
+    connection.execute(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
+    connection.execute(QStringLiteral("VACUUM"));
+}
+
+void configureConnection(Connection& connection, const QString& key)
+{
+    // The cipher must be chosen before the key, or the key is read with the default cipher.
+    connection.executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
+    connection.applyKey(key);
+    // The first read: with a wrong key or a non-database file this fails with SQLITE_NOTADB.
+    connection.query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (connection.query(QStringLiteral("PRAGMA cipher")).rows.isEmpty()) {
+        throw DatabaseError(database_error::notEncrypted, QStringLiteral(
+            "The database is NOT encrypted: SQLite3MultipleCiphers is not loaded. Build against "
+            "the sqlite3mc target of cmake/Dependencies.cmake (PARLAVOX_SQLITE_DIR)."));
+    }
+    connection.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // A file from a newer version is refused before anything is written to it.
+    const qint64 version = pragmaInteger(connection, QStringLiteral("PRAGMA user_version"));
+    if (version > databaseSchemaVersion) {
+        throw DatabaseError(database_error::newerVersion,
+            QStringLiteral("The database has schema version %1; this version of the application "
+                           "knows %2 and will not change it.")
+                .arg(version).arg(databaseSchemaVersion));
+    }
+    connection.execute(QStringLiteral("PRAGMA secure_delete = ON"));
+    ensureIncrementalAutoVacuum(connection);
+}
+
+void createSchema(Connection& connection)
+{
+    const QString script = loadAsset(QStringLiteral("database/schema.sql"));
+    if (script.trimmed().isEmpty()) {
+        throw std::logic_error("database/schema.sql is empty: the database would have no tables.");
+    }
+    connection.executeScript(script);
+}
+
+// Each step runs statement by statement; a column that already exists is skipped alone, so a
+// step that was half applied before is completed, not cut short.
+void upgradeSchema(Connection& connection, int oldVersion, int newVersion)
+{
+    for (int v = oldVersion; v + 1 <= newVersion; ++v) {
+        const QString path = migrationPath(v);
+        AppLogger::instance().info(QStringLiteral("Applying migration ") + path);
+        const QString script = loadAsset(path);
+        connection.executeScript(script, QStringLiteral("duplicate column name"),
+            [&path](const QString& error) {
+                AppLogger::instance().warning(QStringLiteral("Migration ") + path
+                    + QStringLiteral(" had already been applied; continuing. ") + error);
+            });
+    }
+}
+
+} // namespace
+
+std::shared_ptr<Connection> openDatabase(const QString& path, const QString& key)
+{
+    std::shared_ptr<Connection> connection = Connection::open(path);
+    try {
+        configureConnection(*connection, key);
+        const qint64 version = pragmaInteger(*connection, QStringLiteral("PRAGMA user_version"));
+        if (version != databaseSchemaVersion) {
+            connection->transaction([&] {
+                const qint64 current =
+                    pragmaInteger(*connection, QStringLiteral("PRAGMA user_version"));
+                if (current > databaseSchemaVersion || current < 0) {
+                    throw DatabaseError(database_error::newerVersion,
+                        QStringLiteral("Unexpected database schema version %1").arg(current));
+                }
+                if (current == 0) {
+                    createSchema(*connection);
+                } else if (current < databaseSchemaVersion) {
+                    upgradeSchema(*connection, int(current), databaseSchemaVersion);
+                }
+                connection->execute(
+                    QStringLiteral("PRAGMA user_version = %1").arg(databaseSchemaVersion));
+            }, /*exclusive=*/true);
+        }
+    } catch (...) {
+        try {
+            connection->close();
+        } catch (...) {
+        }
+        throw;
+    }
+    return connection;
+}
+
+bool refusesKey(const QString& path, const QString& key)
+{
+    if (!QFileInfo::exists(path)) return false;
+    try {
+        auto probe = Connection::open(path, /*readOnly=*/true);
+        probe->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
+        probe->applyKey(key);
+        probe->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const std::exception& error) {
+        // Anything else (a hot journal that needs a writer, ...) is left to the real open.
+        return isNotADatabaseError(error);
+    }
+    return false;
+}
+
+QString moveDatabaseAside(const QStringList& files)
+{
+    if (files.isEmpty()) return {};
+    const QFileInfo main(files.first());
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // parlavox.db -> parlavox.unreadable-<stamp>.db; companions keep their suffix after it.
+    QString base;
+    for (int attempt = 0;; ++attempt) {
+        base = main.absolutePath() + QLatin1Char('/') + main.completeBaseName()
+            + QStringLiteral(".unreadable-") + stamp
+            + (attempt ? QStringLiteral("-%1").arg(attempt) : QString())
+            + QLatin1Char('.') + main.suffix();
+        bool taken = false;
+        for (const QString& file : files) {
+            if (QFileInfo::exists(base + file.mid(files.first().size()))) taken = true;
+        }
+        if (!taken) break;
+    }
+    QString movedMain;
+    for (const QString& file : files) {
+        if (!QFileInfo::exists(file)) continue;
+        const QString target = base + file.mid(files.first().size());
+        if (!QFile::rename(file, target)) {
+            throw std::runtime_error(
+                ("could not move " + file + " aside to " + target).toStdString());
+        }
+        if (file == files.first()) movedMain = target;
+    }
+    return movedMain;
+}
+
+DatabaseProvider::DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices,
+    QString directory)
+    : keyStore_(keyStore),
+      directory_(directory.isEmpty() ? storage::databaseDirectory() : std::move(directory)),
+      notices_(notices)
+{
+}
+
+DatabaseProvider::~DatabaseProvider() = default;
+
+QString DatabaseProvider::databasePath() const
+{
+    return directory_ + QStringLiteral("/parlavox.db");
+}
+
+QStringList DatabaseProvider::databaseFiles() const
+{
+    const QString path = databasePath();
+    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
+        path + QStringLiteral("-journal")};
+}
+
+QCoro::Task<QString> DatabaseProvider::encryptionKey()
+{
+    std::optional<QString> stored;
+    try {
+        stored = co_await keyStore_.read(databaseKeyEntry);
+    } catch (const KeyStoreError& error) {
+        throw DatabaseError(database_error::keychainUnavailable,
+            QStringLiteral("The keychain did not give the database key: ") + error.message());
+    }
+    if (stored) {
+        if (isValidDatabaseKey(*stored)) co_return *stored;
+        // Someone else's value, or a damaged one: it is not ours to replace.
+        throw DatabaseError(database_error::keyInvalid,
+            QStringLiteral("The keychain entry of the database key holds a malformed value."));
+    }
+    for (const QString& file : databaseFiles()) {
+        if (QFileInfo::exists(file)) {
+            throw DatabaseError(database_error::keyMissing,
+                QStringLiteral("The keychain has no database key, but a database exists at ")
+                    + databasePath());
+        }
+    }
+    const QString key = generateDatabaseKey();
+    try {
+        co_await keyStore_.write(databaseKeyEntry, key);
+    } catch (const KeyStoreError& error) {
+        throw DatabaseError(database_error::keychainUnavailable,
+            QStringLiteral("The keychain did not store the database key: ") + error.message());
+    }
+    co_return key;
+}
+
+// QCoro moves from an lvalue given to co_return: the member is always returned as a copy.
+QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::database()
+{
+    if (connection_ && connection_->isOpen()) co_return std::shared_ptr<Connection>(connection_);
+    co_await lock_.lock();
+    AsyncLockGuard guard(lock_);
+    if (connection_ && connection_->isOpen()) co_return std::shared_ptr<Connection>(connection_);
+    connection_ = co_await openLocked();
+    co_return std::shared_ptr<Connection>(connection_);
+}
+
+QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
+{
+    if (!QDir().mkpath(directory_)) {
+        throw std::runtime_error(("could not create " + directory_).toStdString());
+    }
+    const QString key = co_await encryptionKey();
+    const QString path = databasePath();
+    auto probe = worker_.run([path, key] { return refusesKey(path, key); });
+    if (!co_await std::move(probe)) {
+        try {
+            auto open = worker_.run([path, key] { return openDatabase(path, key); });
+            co_return co_await std::move(open);
+        } catch (const std::exception& error) {
+            if (!isNotADatabaseError(error)) throw;
+        }
+    }
+    AppLogger::instance().error(QStringLiteral(
+        "The database cannot be decrypted with the stored key; moving it aside."));
+    const QStringList files = databaseFiles();
+    auto move = worker_.run([files] { return moveDatabaseAside(files); });
+    const QString movedTo = co_await std::move(move);
+    AppLogger::instance().warning(QStringLiteral("The unreadable database was kept as ") + movedTo);
+    if (notices_) {
+        notices_->pushError(databaseMovedAsideTitleKey, databaseMovedAsideDescriptionKey,
+            {{QStringLiteral("fileName"), QFileInfo(movedTo).fileName()}});
+    }
+    auto reopen = worker_.run([path, key] { return openDatabase(path, key); });
+    co_return co_await std::move(reopen);
+}
+
+QCoro::Task<> DatabaseProvider::close()
+{
+    std::shared_ptr<Connection> connection = std::move(connection_);
+    connection_.reset();
+    if (!connection) co_return;
+    try {
+        auto closing = worker_.run([connection] { connection->close(); });
+        co_await std::move(closing);
+    } catch (const std::exception& error) {
+        AppLogger::instance().warning(QStringLiteral("Failed to close the database cleanly: ")
+            + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> DatabaseProvider::reclaimFreePages()
+{
+    std::shared_ptr<Connection> connection = connection_;
+    if (!connection || !connection->isOpen()) co_return;
+    try {
+        auto vacuum = worker_.run([connection] {
+            connection->executeScript(QStringLiteral("PRAGMA incremental_vacuum"));
+        });
+        co_await std::move(vacuum);
+    } catch (const std::exception& error) {
+        AppLogger::instance().warning(QStringLiteral("Could not reclaim freed database pages: ")
+            + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace parlavox::storage

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/core/app_notices.h"
+#include "app/storage/async_lock.h"
+#include "app/storage/connection.h"
+#include "app/storage/database_worker.h"
+#include "app/storage/secure_key_store.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace parlavox::storage {
+
+inline constexpr int databaseSchemaVersion = 6;
+inline const QString databaseKeyEntry = QStringLiteral("bt_jxlouvpxvy_snm_b2");
+inline const QString databaseMovedAsideTitleKey = QStringLiteral("databaseMovedAsideTitle");
+inline const QString databaseMovedAsideDescriptionKey = QStringLiteral("databaseMovedAsideDescription");
+
+// Owner of the one connection to the encrypted report database. Opens it lazily under a lock,
+// configures it (cipher, key, foreign keys, secure deletion, incremental auto-vacuum), creates
+// or upgrades the schema, and runs every statement on its own worker thread.
+class DatabaseProvider {
+public:
+    // `notices` hears about a database that had to be moved aside; `directory` is the folder
+    // of the database file (the application-support one when empty).
+    DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices,
+        QString directory = QString());
+    ~DatabaseProvider();
+
+    DatabaseProvider(const DatabaseProvider&) = delete;
+    DatabaseProvider& operator=(const DatabaseProvider&) = delete;
+
+    // Runs `operation(Connection&)` on the worker once the database is open.
+    template<typename F>
+    auto withDatabase(F operation) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
+    {
+        using R = std::invoke_result_t<F&, Connection&>;
+        return runWith<R>(std::function<R(Connection&)>(std::move(operation)));
+    }
+
+    // The open connection, opening it on first use.
+    QCoro::Task<std::shared_ptr<Connection>> database();
+
+    QString databaseDirectory() const { return directory_; }
+    QString databasePath() const;
+    // The database file, then its "-wal", "-shm" and "-journal" companions.
+    QStringList databaseFiles() const;
+
+    // The stored key; a new one only when the keychain definitely has none and no database
+    // file exists. Never overwrites a stored value.
+    QCoro::Task<QString> encryptionKey();
+
+    // Forgets the connection at once, then closes it after the statements already queued.
+    QCoro::Task<> close();
+    // "PRAGMA incremental_vacuum" on the open connection, if any.
+    QCoro::Task<> reclaimFreePages();
+
+    bool hasConnection() const { return connection_ != nullptr; }
+
+private:
+    template<typename R>
+    QCoro::Task<R> runWith(std::function<R(Connection&)> operation)
+    {
+        std::shared_ptr<Connection> connection = co_await database();
+        auto bound = [connection, operation]() { return operation(*connection); };
+        QCoro::Task<R> work = worker_.run(std::move(bound));
+        co_return co_await std::move(work);
+    }
+
+    QCoro::Task<std::shared_ptr<Connection>> openLocked();
+
+    SecureKeyStore& keyStore_;
+    QString directory_;
+    core::AppNotices* notices_;
+    AsyncLock lock_;
+    std::shared_ptr<Connection> connection_;
+    DatabaseWorker worker_;
+};
+
+// Opens and prepares a connection (on the calling thread): configure, then create or upgrade
+// the schema in one exclusive transaction. Closes the connection when any step fails.
+std::shared_ptr<Connection> openDatabase(const QString& path, const QString& key);
+
+// Whether an existing file refuses the key (wrong key or not a database), found through a
+// read-only connection so that neither the file nor its companions are changed.
+bool refusesKey(const QString& path, const QString& key);
+
+// Moves the database file and its companions aside under a time-stamped name; returns the new
+// name of the database file (empty when it did not exist).
+QString moveDatabaseAside(const QStringList& files);
+
+} // namespace parlavox::storage

@@ -1,0 +1,73 @@
+#include "app/storage/qt_keychain_store.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QCoroSignal>
+
+#include <memory>
+
+namespace parlavox::storage {
+
+namespace {
+struct JobDeleter {
+    void operator()(QKeychain::Job* job) const { job->deleteLater(); }
+};
+
+// Starts the job and waits for its end, also when it finishes inside start().
+QCoro::Task<> run(QKeychain::Job* job)
+{
+    bool done = false;
+    const auto connection = QObject::connect(job, &QKeychain::Job::finished, job,
+        [&done] { done = true; });
+    job->start();
+    if (!done) co_await qCoro(job, &QKeychain::Job::finished);
+    QObject::disconnect(connection);
+}
+
+QString describe(int code, const QString& errorText)
+{
+    return QStringLiteral("keychain error %1: %2").arg(code).arg(errorText);
+}
+} // namespace
+
+QtKeychainStore::QtKeychainStore(QString service) : service_(std::move(service)) {}
+
+std::optional<QString> QtKeychainStore::interpretRead(int code, const QString& errorText,
+    const QString& value)
+{
+    switch (code) {
+    case QKeychain::NoError:
+        return value;
+    case QKeychain::EntryNotFound:
+        return std::nullopt;
+    default:
+        throw KeyStoreError(describe(code, errorText));
+    }
+}
+
+QCoro::Task<std::optional<QString>> QtKeychainStore::read(QString entry)
+{
+    std::unique_ptr<QKeychain::ReadPasswordJob, JobDeleter> job(
+        new QKeychain::ReadPasswordJob(service_));
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(entry);
+    co_await run(job.get());
+    co_return interpretRead(job->error(), job->errorString(), job->textData());
+}
+
+QCoro::Task<> QtKeychainStore::write(QString entry, QString value)
+{
+    std::unique_ptr<QKeychain::WritePasswordJob, JobDeleter> job(
+        new QKeychain::WritePasswordJob(service_));
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(entry);
+    job->setTextData(value);
+    co_await run(job.get());
+    if (job->error() != QKeychain::NoError) {
+        throw KeyStoreError(describe(job->error(), job->errorString()));
+    }
+}
+
+} // namespace parlavox::storage

@@ -1,0 +1,309 @@
+#include "storage_test_support.h"
+
+#include "app/storage/database_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <qt6keychain/keychain.h>
+
+using namespace parlavox::storage;
+using namespace parlavox::storage::testing;
+using parlavox::testing::await;
+
+namespace {
+
+int countRows(DatabaseProvider& provider, const QString& table)
+{
+    return await(provider.withDatabase([table](Connection& c) {
+        return int(scalar(c, QStringLiteral("SELECT count(*) FROM ") + table));
+    }));
+}
+
+void insertReport(DatabaseProvider& provider, const QString& id, const QString& title)
+{
+    await(provider.withDatabase([id, title](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO reports (id, title, created_at) VALUES (?, ?, 1)"),
+            {id, title});
+    }));
+}
+
+template<typename F>
+QString errorCodeOf(F&& run)
+{
+    try {
+        run();
+    } catch (const DatabaseError& error) {
+        return error.code();
+    } catch (const std::exception& error) {
+        return QStringLiteral("other: ") + QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("no error");
+}
+
+QStringList filesIn(const QString& directory)
+{
+    return QDir(directory).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST(DatabaseProvider, FirstStartCreatesKeyFileAndSchema)
+{
+    ProviderFixture f;
+    await(f.provider->withDatabase([](Connection&) {}));
+
+    const QString key = f.storedKey();
+    EXPECT_TRUE(isValidDatabaseKey(key));
+    ASSERT_TRUE(QFileInfo::exists(f.provider->databasePath()));
+    auto raw = openRaw(f.provider->databasePath(), key);
+    EXPECT_EQ(scalar(*raw, QStringLiteral("PRAGMA user_version")), 6);
+    EXPECT_EQ(scalar(*raw, QStringLiteral("PRAGMA auto_vacuum")), 2);
+    EXPECT_EQ(scalar(*raw, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                          "AND name IN ('reports', 'transcriptions', 'recordings')")),
+        3);
+    EXPECT_EQ(raw->query(QStringLiteral("PRAGMA cipher")).rows.value(0).value(0).toString(),
+        QStringLiteral("chacha20"));
+    await(f.provider->withDatabase([](Connection& c) {
+        EXPECT_EQ(scalar(c, QStringLiteral("PRAGMA foreign_keys")), 1);
+        EXPECT_EQ(scalar(c, QStringLiteral("PRAGMA secure_delete")), 1);
+    }));
+}
+
+TEST(DatabaseProvider, FileOnDiskHoldsNoPlaintext)
+{
+    ProviderFixture f;
+    const QString marker = QStringLiteral("Compte-rendu confidentiel de Mme Plaintextmarker");
+    insertReport(*f.provider, QStringLiteral("r1"), marker);
+    await(f.provider->close());
+
+    const QByteArray bytes = fileBytes(f.provider->databasePath());
+    ASSERT_GT(bytes.size(), 0);
+    EXPECT_FALSE(bytes.contains("Plaintextmarker"));
+    EXPECT_FALSE(bytes.contains("SQLite format 3"));
+    EXPECT_FALSE(bytes.contains("CREATE TABLE"));
+    // The data comes back with the stored key after a reopen.
+    EXPECT_EQ(countRows(*f.provider, QStringLiteral("reports")), 1);
+}
+
+TEST(DatabaseProvider, ConcurrentFirstCallsOpenOnceWithOneKey)
+{
+    ProviderFixture f;
+    CountingKeyStore counting(f.keys);
+    auto provider = f.makeProvider(counting);
+    std::shared_ptr<Connection> a, b;
+    auto first = [&]() -> QCoro::Task<> { a = co_await provider->database(); };
+    auto second = [&]() -> QCoro::Task<> { b = co_await provider->database(); };
+    auto t1 = first();
+    auto t2 = second();
+    ASSERT_TRUE(parlavox::testing::waitUntil([&] { return a && b; }));
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(counting.reads, 1);
+    EXPECT_EQ(counting.writes, 1);
+}
+
+TEST(DatabaseProvider, ReopensAfterCloseWithTheSameKey)
+{
+    ProviderFixture f;
+    insertReport(*f.provider, QStringLiteral("r1"), QStringLiteral("t"));
+    const QString key = f.storedKey();
+    await(f.provider->close());
+    EXPECT_FALSE(f.provider->hasConnection());
+    await(f.provider->close()); // nothing held: no effect
+
+    auto again = f.makeProvider(f.keys);
+    EXPECT_EQ(countRows(*again, QStringLiteral("reports")), 1);
+    EXPECT_EQ(f.storedKey(), key);
+}
+
+// A file that the stored key does not open is kept under another name, never deleted.
+TEST(DatabaseProvider, UndecryptableFileIsMovedAsideNotDeleted)
+{
+    struct Case {
+        const char* why;
+        std::function<void(const QString& path)> makeFile;
+    };
+    const Case cases[] = {
+        {"written with another key",
+            [](const QString& path) {
+                auto other = openDatabase(path, generateDatabaseKey());
+                other->execute(QStringLiteral("INSERT INTO reports (id, title) VALUES ('x', 'y')"));
+                other->close();
+            }},
+        {"not a database at all",
+            [](const QString& path) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray(8192, 'z'));
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ProviderFixture f;
+        const QString key = generateDatabaseKey();
+        await(f.keys.write(databaseKeyEntry, key));
+        QDir().mkpath(f.directory());
+        c.makeFile(f.provider->databasePath());
+        QFile wal(f.provider->databasePath() + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write("companion");
+        wal.close();
+        const QByteArray original = fileBytes(f.provider->databasePath());
+
+        LogCapture log;
+        EXPECT_EQ(countRows(*f.provider, QStringLiteral("reports")), 0);
+
+        ASSERT_EQ(f.movedAside().size(), 1);
+        const QString moved = f.directory() + QLatin1Char('/') + f.movedAside().first();
+        EXPECT_TRUE(f.movedAside().first().startsWith(QStringLiteral("parlavox.unreadable-")));
+        EXPECT_EQ(fileBytes(moved), original);
+        EXPECT_EQ(fileBytes(moved + QStringLiteral("-wal")), QByteArray("companion"));
+        EXPECT_EQ(f.storedKey(), key); // the stored key stays in use
+        EXPECT_TRUE(log.text().contains(QStringLiteral("cannot be decrypted")));
+        EXPECT_FALSE(log.text().contains(key));
+        // The new file opens with the stored key.
+        auto raw = openRaw(f.provider->databasePath(), key);
+        EXPECT_EQ(scalar(*raw, QStringLiteral("PRAGMA user_version")), 6);
+    }
+}
+
+TEST(DatabaseProvider, MissingKeyWithExistingFileFailsAndTouchesNothing)
+{
+    ProviderFixture f;
+    insertReport(*f.provider, QStringLiteral("r1"), QStringLiteral("kept"));
+    await(f.provider->close());
+    const QByteArray before = fileBytes(f.provider->databasePath());
+    const QStringList filesBefore = filesIn(f.directory());
+
+    // Another keychain service: the entry is not found there.
+    QtKeychainStore emptyKeys(freshKeychainService());
+    CountingKeyStore counting(emptyKeys);
+    auto provider = f.makeProvider(counting);
+    EXPECT_EQ(errorCodeOf([&] { await(provider->database()); }), database_error::keyMissing);
+    EXPECT_EQ(counting.writes, 0);
+    EXPECT_FALSE(await(emptyKeys.read(databaseKeyEntry)).has_value());
+    EXPECT_FALSE(provider->hasConnection());
+    EXPECT_EQ(fileBytes(f.provider->databasePath()), before);
+    EXPECT_EQ(filesIn(f.directory()), filesBefore);
+    EXPECT_TRUE(f.movedAside().isEmpty());
+}
+
+TEST(DatabaseProvider, MalformedStoredKeyIsNeverOverwritten)
+{
+    const QString valid = generateDatabaseKey();
+    const QString cases[] = {valid.left(63), valid.toUpper(), valid + QLatin1Char('0'),
+        QStringLiteral("not a key")};
+    for (const QString& stored : cases) {
+        SCOPED_TRACE(stored.toStdString());
+        ProviderFixture f;
+        await(f.keys.write(databaseKeyEntry, stored));
+        EXPECT_EQ(errorCodeOf([&] { await(f.provider->database()); }), database_error::keyInvalid);
+        EXPECT_EQ(f.storedKey(), stored);
+        EXPECT_FALSE(QFileInfo::exists(f.provider->databasePath()));
+    }
+}
+
+TEST(DatabaseProvider, KeychainFailureFailsTheOpenWithoutNewKeyOrFile)
+{
+    ProviderFixture f;
+    // An existing database and a keychain that cannot answer (locked, no service).
+    insertReport(*f.provider, QStringLiteral("r1"), QStringLiteral("kept"));
+    await(f.provider->close());
+    const QByteArray before = fileBytes(f.provider->databasePath());
+
+    FailingKeyStore failing;
+    auto provider = f.makeProvider(failing);
+    EXPECT_EQ(errorCodeOf([&] { await(provider->database()); }),
+        database_error::keychainUnavailable);
+    EXPECT_EQ(failing.writes, 0);
+    EXPECT_FALSE(provider->hasConnection());
+    EXPECT_EQ(fileBytes(f.provider->databasePath()), before);
+    EXPECT_TRUE(f.movedAside().isEmpty());
+
+    // Without any file either: still no key made.
+    ProviderFixture empty;
+    FailingKeyStore failing2;
+    auto fresh = empty.makeProvider(failing2);
+    EXPECT_EQ(errorCodeOf([&] { await(fresh->database()); }), database_error::keychainUnavailable);
+    EXPECT_EQ(failing2.writes, 0);
+    EXPECT_FALSE(QFileInfo::exists(fresh->databasePath()));
+}
+
+TEST(DatabaseProvider, AFailedOpenIsTriedAgainOnTheNextCall)
+{
+    ProviderFixture f;
+    QDir().mkpath(f.directory());
+    const QString key = generateDatabaseKey();
+    await(f.keys.write(databaseKeyEntry, key));
+    {
+        auto c = openDatabase(f.provider->databasePath(), key);
+        c->execute(QStringLiteral("PRAGMA user_version = 7"));
+    }
+    EXPECT_EQ(errorCodeOf([&] { await(f.provider->database()); }), database_error::newerVersion);
+    {
+        auto c = openRaw(f.provider->databasePath(), key);
+        c->execute(QStringLiteral("PRAGMA user_version = 6"));
+    }
+    EXPECT_NO_THROW(await(f.provider->database()));
+}
+
+TEST(QtKeychainStore, TellsNotFoundFromErrors)
+{
+    struct Case {
+        int code;
+        const char* why;
+        bool throws;
+        std::optional<QString> value;
+    };
+    const Case cases[] = {
+        {QKeychain::NoError, "a value", false, QStringLiteral("v")},
+        {QKeychain::EntryNotFound, "definitely absent", false, std::nullopt},
+        {QKeychain::AccessDeniedByUser, "locked keyring, prompt refused", true, {}},
+        {QKeychain::AccessDenied, "access denied", true, {}},
+        {QKeychain::NoBackendAvailable, "no Secret Service on the bus", true, {}},
+        {QKeychain::NotImplemented, "not implemented", true, {}},
+        {QKeychain::OtherError, "D-Bus error", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.throws) {
+            EXPECT_THROW(QtKeychainStore::interpretRead(c.code, QStringLiteral("e"), QString()),
+                KeyStoreError);
+        } else {
+            EXPECT_EQ(QtKeychainStore::interpretRead(c.code, QString(), QStringLiteral("v")),
+                c.value);
+        }
+    }
+}
+
+TEST(QtKeychainStore, RoundTripsOnTheSecretService)
+{
+    QtKeychainStore store(freshKeychainService());
+    EXPECT_FALSE(await(store.read(QStringLiteral("entry"))).has_value());
+    await(store.write(QStringLiteral("entry"), QStringLiteral("value")));
+    EXPECT_EQ(await(store.read(QStringLiteral("entry"))), QStringLiteral("value"));
+}
+
+TEST(DatabaseProvider, NeverLogsTheKey)
+{
+    LogCapture log;
+    {
+        ProviderFixture f;
+        insertReport(*f.provider, QStringLiteral("r1"), QStringLiteral("t"));
+        await(f.provider->reclaimFreePages());
+        await(f.provider->close());
+        const QString key = f.storedKey();
+        ASSERT_TRUE(isValidDatabaseKey(key));
+        EXPECT_FALSE(log.text().contains(key));
+        EXPECT_FALSE(log.text().contains(key.left(16)));
+    }
+}
+
+TEST(Connection, RefusesAMalformedKeyBeforeAnyStatement)
+{
+    QTemporaryDir dir;
+    auto c = Connection::open(dir.path() + QStringLiteral("/x.db"));
+    EXPECT_THROW(c->applyKey(QStringLiteral("abc' ; DROP TABLE reports; --")), std::invalid_argument);
+    EXPECT_THROW(c->applyKey(generateDatabaseKey().toUpper()), std::invalid_argument);
+    EXPECT_NO_THROW(c->applyKey(generateDatabaseKey()));
+}
