@@ -268,3 +268,57 @@ TEST(LexiconCorrectorTest, LanguagesWithoutLexiconAreLeftAlone)
         EXPECT_TRUE(result.corrections.isEmpty());
     }
 }
+
+TEST(LexiconCorrectorTest, RealListsOfEachLanguage)
+{
+    struct Case {
+        const char* language;
+        QString dictated; // "word:probability" as in the fixture table
+        QString expected;
+    };
+    const Case cases[] = {
+        {"fr", u"une bradicardie:0.3 sinusale"_qs, u"une bradycardie sinusale"_qs},
+        {"fr", u"opéré d'un allux:0.3 valgus:0.3 droit"_qs, u"opéré d'un Hallux valgus droit"_qs},
+        {"fr", u"traitement par amoxiciline:0.3 pendant huit jours"_qs, u"traitement par amoxicilline pendant huit jours"_qs},
+        {"fr", u"suspicion d'apendicite:0.3 aiguë"_qs, u"suspicion d'appendicite aiguë"_qs},
+        {"fr", u"sous lévotyroxine:0.3 depuis deux ans"_qs, u"sous lévothyroxine depuis deux ans"_qs},
+        {"fr", u"le:0.3 patient:0.3 se:0.3 plaint:0.3 de:0.3 douleurs:0.3 depuis:0.3 trois:0.3 jours:0.3"_qs,
+         u"le patient se plaint de douleurs depuis trois jours"_qs},
+        {"fr", u"elle:0.3 est:0.3 venue:0.3 accompagnée:0.3 de:0.3 sa:0.3 fille:0.3"_qs,
+         u"elle est venue accompagnée de sa fille"_qs},
+        {"fr", u"pas:0.3 de:0.3 fièvre:0.3 ni:0.3 de:0.3 frissons:0.3"_qs, u"pas de fièvre ni de frissons"_qs},
+        {"en", u"sinus bradicardia:0.3 on the tracing"_qs, u"sinus bradycardia on the tracing"_qs},
+        {"en", u"started on amoxicilin:0.3 yesterday"_qs, u"started on amoxicillin yesterday"_qs},
+        {"en", u"history of dispnea:0.3 on exertion"_qs, u"history of dyspnea on exertion"_qs},
+        {"en", u"she:0.3 came:0.3 with:0.3 her:0.3 daughter:0.3 for:0.3 the:0.3 appointment:0.3"_qs,
+         u"she came with her daughter for the appointment"_qs},
+        {"en", u"no:0.3 fever:0.3 or:0.3 chills:0.3 since:0.3 the:0.3 last:0.3 visit:0.3"_qs,
+         u"no fever or chills since the last visit"_qs},
+        // German nouns are capitalised: after the start of a segment they are left alone.
+        {"de", u"Verdacht auf Apendizitis:0.3"_qs, u"Verdacht auf Apendizitis"_qs},
+        {"de", u"Zustand nach Cholezistektomie:0.3"_qs, u"Zustand nach Cholezistektomie"_qs},
+        {"de", u"der:0.3 Patient:0.3 klagt:0.3 seit:0.3 drei:0.3 Tagen:0.3 über:0.3 Schmerzen:0.3"_qs,
+         u"der Patient klagt seit drei Tagen über Schmerzen"_qs},
+        {"it", u"sospetta apendicite:0.3 acuta"_qs, u"sospetta appendicite acuta"_qs},
+        {"it", u"terapia con amoxicilina:0.3 da ieri"_qs, u"terapia con amoxicillina da ieri"_qs},
+        {"it", u"il:0.3 paziente:0.3 lamenta:0.3 dolore:0.3 da:0.3 tre:0.3 giorni:0.3"_qs,
+         u"il paziente lamenta dolore da tre giorni"_qs},
+        {"es", u"sospecha de apendicittis:0.3 aguda"_qs, u"sospecha de apendicitis aguda"_qs},
+        {"es", u"tratamiento con amoxicillina:0.3 desde ayer"_qs, u"tratamiento con amoxicilina desde ayer"_qs},
+        {"es", u"el:0.3 paciente:0.3 refiere:0.3 dolor:0.3 desde:0.3 hace:0.3 tres:0.3 días:0.3"_qs,
+         u"el paciente refiere dolor desde hace tres días"_qs},
+    };
+    LexiconCorrector corrector(std::make_shared<LexiconCache>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + ": " + c.dictated.toStdString());
+        const LexiconCorrectionResult result = parlavox::testing::await(
+            corrector.correct(transcript({c.dictated}), QString::fromLatin1(c.language)));
+        EXPECT_EQ(result.result.text, c.expected);
+    }
+
+    // At offset 0 of the segment text a German noun is corrected.
+    TranscriptionResult german;
+    german.segments.append(TranscriptSegment{{}, {}, u"Apendizitis bestätigt"_qs,
+                                             {{u"Apendizitis"_qs, 0.3}, {u" bestätigt"_qs, 0.9}}});
+    EXPECT_EQ(parlavox::testing::await(corrector.correct(german, u"de-DE"_qs)).result.text, u"Appendizitis bestätigt");
+}

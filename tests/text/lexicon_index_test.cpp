@@ -151,3 +151,15 @@ TEST(LexiconIndexTest, LanguageWithoutMedicalTermsGetsTheEmptyIndex)
     EXPECT_TRUE(cache.indexFor(u"en").result()->isEmpty());
     EXPECT_EQ(source->calls.load(), 1);
 }
+TEST(LexiconIndexTest, AssetSourceReadsTheEmbeddedLists)
+{
+    const LexiconAssetSource source;
+    for (const char* language : {"fr", "en", "de", "it", "es"}) {
+        SCOPED_TRACE(language);
+        const Lexicon lexicon = source.load(QString::fromLatin1(language) + u"-XX"_qs);
+        EXPECT_GE(lexicon.medical.size(), 2000);
+        EXPECT_GE(lexicon.common.size(), 100);
+    }
+    EXPECT_TRUE(source.load(u"pt"_qs).isEmpty());
+    EXPECT_TRUE(source.load(QString()).isEmpty());
+}
