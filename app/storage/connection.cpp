@@ -94,9 +94,10 @@ void Connection::bind(sqlite3_stmt* statement, const QVariantList& args)
         } else {
             switch (value.typeId()) {
             case QMetaType::QString: {
+                // A null QString is still text: bind "" rather than a null pointer (NULL).
                 const QByteArray utf8 = value.toString().toUtf8();
-                rc = sqlite3_bind_text64(statement, index, utf8.constData(), utf8.size(),
-                    SQLITE_TRANSIENT, SQLITE_UTF8);
+                rc = sqlite3_bind_text64(statement, index, utf8.isNull() ? "" : utf8.constData(),
+                    utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
                 break;
             }
             case QMetaType::QByteArray: {
