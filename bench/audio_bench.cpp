@@ -3,10 +3,14 @@
 #include "app/audio/take_audio_cache.h"
 #include "app/audio/wav_format.h"
 #include "app/audio/waveform_peaks.h"
+#include "app/storage/connection.h"
+#include "app/storage/database_provider.h"
 #include "tests/support/async.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -145,6 +149,59 @@ void BM_PeaksOfMaterialisedTake(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PeaksOfMaterialisedTake)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The take stored as a recording row of the encrypted report database, read back by its take.
+struct StoredTake {
+    QTemporaryDir dir;
+    std::shared_ptr<parlavox::storage::Connection> db;
+    StoredTake()
+    {
+        db = parlavox::storage::openDatabase(dir.filePath("parlavox.db"), QString(64, 'a'));
+        db->execute("INSERT INTO reports (id) VALUES ('r')");
+        db->execute("INSERT INTO transcriptions (id, report_id) VALUES ('take', 'r')");
+        db->execute("INSERT INTO recordings (id, transcription_id, audio, format, sample_rate, "
+                    "byte_size) VALUES ('rec', 'take', ?, 'wav', 16000, ?)",
+                    {take(), take().size()});
+    }
+    QByteArray read() const
+    {
+        const auto result =
+            db->query("SELECT audio FROM recordings WHERE transcription_id = ?", {"take"});
+        return result.rows.isEmpty() ? QByteArray() : result.rows.first().first().toByteArray();
+    }
+};
+
+StoredTake& storedTake()
+{
+    static StoredTake stored;
+    return stored;
+}
+
+void BM_ReadRecordingFromDatabase(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(storedTake().read());
+    state.SetBytesProcessed(state.iterations() * take().size());
+}
+BENCHMARK(BM_ReadRecordingFromDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MaterialiseTakeFromDatabase(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    TakeAudioCache cache(
+        [](const QString&) -> QCoro::Task<std::optional<QByteArray>> {
+            QFuture<QByteArray> reading = QtConcurrent::run([] { return storedTake().read(); });
+            co_return co_await reading;
+        },
+        dir.filePath("playback"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        parlavox::testing::await(cache.evictTake("take"));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(parlavox::testing::await(cache.materialise("take")));
+    }
+    state.SetBytesProcessed(state.iterations() * take().size());
+}
+BENCHMARK(BM_MaterialiseTakeFromDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -2,7 +2,7 @@
 """Writes a tiny llama-architecture GGUF model for tests of the layout server.
 
 64 wide, one layer, a 261-token vocabulary (5 control tokens and the 256 byte tokens) and a
-chat template. The weights are deterministic, so a schema-constrained request gives the same
+chat template. The weights are fixed, so a schema-constrained request gives the same compact,
 valid JSON on every run.
 
     make_tiny_llama_gguf.py OUTPUT.gguf [--gguf-py DIR]
@@ -64,21 +64,28 @@ def main() -> int:
     writer.add_chat_template(CHAT_TEMPLATE)
 
     vocab = len(tokens)
-
-    def pattern(shape, scale):
-        n = int(np.prod(shape))
-        return (np.sin(np.arange(n, dtype=np.float64) * 0.7) * scale).astype(np.float32).reshape(shape)
-
-    writer.add_tensor("token_embd.weight", pattern((vocab, WIDTH), 0.02))
+    # The block adds nothing, so the hidden state is the current token's embedding, whose first
+    # component is always 1: the output row's first entry is each token's fixed score. Greedy
+    # decoding then prefers compact JSON (structure and letters over whitespace) on every run.
+    embedding = np.zeros((vocab, WIDTH), dtype=np.float32)
+    embedding[:, 0] = 1.0
+    output = np.zeros((vocab, WIDTH), dtype=np.float32)
+    for token in range(vocab):
+        byte = token - len(CONTROL_TOKENS)
+        if 0 <= byte < 256 and chr(byte) in " \t\n\r":
+            output[token, 0] = -1.0
+        else:
+            output[token, 0] = 0.5
+    writer.add_tensor("token_embd.weight", embedding)
     writer.add_tensor("output_norm.weight", np.ones(WIDTH, dtype=np.float32))
-    writer.add_tensor("output.weight", pattern((vocab, WIDTH), 0.02))
+    writer.add_tensor("output.weight", output)
     writer.add_tensor("blk.0.attn_norm.weight", np.ones(WIDTH, dtype=np.float32))
     for name in ("attn_q", "attn_k", "attn_v", "attn_output"):
-        writer.add_tensor(f"blk.0.{name}.weight", pattern((WIDTH, WIDTH), 0.02))
+        writer.add_tensor(f"blk.0.{name}.weight", np.zeros((WIDTH, WIDTH), dtype=np.float32))
     writer.add_tensor("blk.0.ffn_norm.weight", np.ones(WIDTH, dtype=np.float32))
-    writer.add_tensor("blk.0.ffn_gate.weight", pattern((FEED_FORWARD, WIDTH), 0.02))
-    writer.add_tensor("blk.0.ffn_up.weight", pattern((FEED_FORWARD, WIDTH), 0.02))
-    writer.add_tensor("blk.0.ffn_down.weight", pattern((WIDTH, FEED_FORWARD), 0.02))
+    writer.add_tensor("blk.0.ffn_gate.weight", np.zeros((FEED_FORWARD, WIDTH), dtype=np.float32))
+    writer.add_tensor("blk.0.ffn_up.weight", np.zeros((FEED_FORWARD, WIDTH), dtype=np.float32))
+    writer.add_tensor("blk.0.ffn_down.weight", np.zeros((WIDTH, FEED_FORWARD), dtype=np.float32))
 
     writer.write_header_to_file()
     writer.write_kv_data_to_file()

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "app/text/text_folding.h"
+
 #include <QString>
 #include <QStringView>
 
-// Small text helpers of the layout: its notion of whitespace, accent folding and the bounded
-// edit distance used to check a layout against its source.
+// Small text helpers of the layout: its notion of whitespace, words and trimming.
 namespace parlavox::layout::detail {
 
 // Space, tab, line feed or carriage return.
@@ -26,12 +27,12 @@ inline bool isLowerLetter(QChar c)
 
 QStringView trimmedWs(QStringView text);
 
-// Lower-cases the text (full Unicode lower-casing), then folds the accented lower-case letters
-// of French, German, Spanish and Italian into plain ones ("é" → "e", "œ" → "oe", "ß" → "ss").
-QString foldLower(QStringView text);
+inline QString foldLower(QStringView text)
+{
+    return text::foldLower(text.toString());
+}
 
-// Levenshtein distance over UTF-16 code units when it is at most bound, else bound + 1.
-int boundedEditDistance(QStringView a, QStringView b, int bound);
+using text::boundedEditDistance;
 
 // Number of non-empty pieces between runs of Unicode whitespace.
 int wordCount(QStringView text);

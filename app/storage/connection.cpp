@@ -94,9 +94,10 @@ void Connection::bind(sqlite3_stmt* statement, const QVariantList& args)
         } else {
             switch (value.typeId()) {
             case QMetaType::QString: {
+                // A null QString is still text: bind "" rather than a null pointer (NULL).
                 const QByteArray utf8 = value.toString().toUtf8();
-                rc = sqlite3_bind_text64(statement, index, utf8.constData(), utf8.size(),
-                    SQLITE_TRANSIENT, SQLITE_UTF8);
+                rc = sqlite3_bind_text64(statement, index, utf8.isNull() ? "" : utf8.constData(),
+                    utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
                 break;
             }
             case QMetaType::QByteArray: {
@@ -190,6 +191,26 @@ QueryResult Connection::query(const QString& sql, const QVariantList& args)
     }
     if (rc != SQLITE_DONE) fail(rc);
     return result;
+}
+
+void Connection::forEachRow(const QString& sql, const QVariantList& args,
+    const std::function<void(const QStringList& columns, const QVariantList& row)>& onRow)
+{
+    sqlite3_stmt* statement = prepare(sql);
+    ResetGuard guard{statement};
+    bind(statement, args);
+    const int count = sqlite3_column_count(statement);
+    QStringList columns;
+    for (int i = 0; i < count; ++i) columns.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+    QVariantList row;
+    row.reserve(count);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        row.clear();
+        for (int i = 0; i < count; ++i) row.append(columnValue(statement, i));
+        onRow(columns, row);
+    }
+    if (rc != SQLITE_DONE) fail(rc);
 }
 
 void Connection::executeScript(const QString& sql)

@@ -2,6 +2,7 @@
 #include "app/layout/llama_server_manager.h"
 #include "app/layout/llm_server_error.h"
 
+#include "layout_fixtures.h"
 #include "qt_printers.h"
 #include "support/async.h"
 
@@ -21,26 +22,12 @@
 using namespace parlavox::layout;
 using namespace std::chrono_literals;
 using parlavox::testing::await;
+using parlavox::testing::awaitServer;
 using parlavox::testing::waitUntil;
+using parlavox::testing::FakeModelFiles;
+using parlavox::testing::tinyModel;
 
 namespace {
-
-class FakeModelFiles : public InstructModelFiles {
-public:
-    std::map<QString, QString> files;
-    std::optional<QString> locateModelFile(const QString& id) const override
-    {
-        const auto it = files.find(id);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-    QCoro::Task<QString> ensureModelFile(const QString& id) override
-    {
-        const auto file = locateModelFile(id);
-        if (!file) throw std::runtime_error("missing");
-        co_return *file;
-    }
-};
 
 bool processAlive(qint64 pid)
 {
@@ -56,22 +43,6 @@ bool processAlive(qint64 pid)
 QString serverProgram()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/llama-server");
-}
-
-// Writes the tiny model once per test program.
-QString tinyModel()
-{
-    static QTemporaryDir dir;
-    static QString path;
-    if (path.isEmpty()) {
-        const QString target = dir.path() + QStringLiteral("/tiny layout model.gguf");
-        const int code = QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                                           {QStringLiteral(PARLAVOX_TOOLS_DIR "/make_tiny_llama_gguf.py"), target,
-                                            QStringLiteral("--gguf-py"), QStringLiteral(PARLAVOX_GGUF_PY_DIR)});
-        EXPECT_EQ(code, 0);
-        path = target;
-    }
-    return path;
 }
 
 // A stand-in server program: answers /health, records its arguments, and behaves as the
@@ -111,7 +82,7 @@ http.server.HTTPServer(("127.0.0.1", int(args[args.index("--port") + 1])), Healt
 QString failureOf(QCoro::Task<> task)
 {
     try {
-        await(std::move(task));
+        awaitServer(std::move(task));
     } catch (const LlmServerError& e) {
         return e.message();
     }
@@ -173,23 +144,23 @@ TEST(LlamaServerManagerTest, RealServerLifecycle)
     models.files["tiny"] = tinyModel(); // its path holds spaces
     LlamaServerManager manager(models);
 
-    await(manager.ensureStarted(4096, "tiny"));
+    awaitServer(manager.ensureStarted(4096, "tiny"));
     ASSERT_TRUE(manager.isRunning());
     const qint64 first = manager.processId();
     EXPECT_EQ(manager.contextSize(), 4096);
     EXPECT_EQ(manager.loadedModel(), QStringLiteral("tiny"));
 
     // Same model and enough context: reused.
-    await(manager.ensureStarted(4096, "tiny"));
+    awaitServer(manager.ensureStarted(4096, "tiny"));
     EXPECT_EQ(manager.processId(), first);
 
     // A real layout through the schema-constrained request.
-    const FormattingOutcome outcome = await(manager.layOut(
+    const FormattingOutcome outcome = awaitServer(manager.layOut(
         QStringLiteral("Patient vu ce jour. Il va bien. Au total, rien de grave. Je revois dans un mois."), true));
     EXPECT_EQ(outcome.kind, FormattingOutcomeKind::model) << outcome.reason.value_or(QString()).toStdString();
 
     // A larger context restarts the server.
-    await(manager.ensureStarted(6144, "tiny"));
+    awaitServer(manager.ensureStarted(6144, "tiny"));
     EXPECT_NE(manager.processId(), first);
     EXPECT_EQ(manager.contextSize(), 6144);
     EXPECT_TRUE(waitUntil([&] { return !processAlive(first); }));
@@ -197,26 +168,26 @@ TEST(LlamaServerManagerTest, RealServerLifecycle)
     // Residency "never": stopped right after the job.
     manager.setResidency(0ms);
     const qint64 second = manager.processId();
-    await(manager.release());
+    awaitServer(manager.release());
     EXPECT_FALSE(manager.isRunning());
     EXPECT_TRUE(waitUntil([&] { return !processAlive(second); }));
 
     // A short residency: idle, then stopped by the timer; a new job cancels the countdown.
     manager.setResidency(300ms);
-    await(manager.ensureStarted(4096, "tiny"));
-    await(manager.release());
+    awaitServer(manager.ensureStarted(4096, "tiny"));
+    awaitServer(manager.release());
     EXPECT_TRUE(manager.isIdle());
     EXPECT_TRUE(manager.isIdleTimerArmed());
-    await(manager.ensureStarted(4096, "tiny"));
+    awaitServer(manager.ensureStarted(4096, "tiny"));
     EXPECT_FALSE(manager.isIdle());
     EXPECT_FALSE(manager.isIdleTimerArmed());
-    await(manager.release());
+    awaitServer(manager.release());
     EXPECT_TRUE(waitUntil([&] { return !manager.isRunning(); }, 5000));
 
     // Residency "session": stays until stopped for another reason.
     manager.setResidency(std::nullopt);
-    await(manager.ensureStarted(4096, "tiny"));
-    await(manager.release());
+    awaitServer(manager.ensureStarted(4096, "tiny"));
+    awaitServer(manager.release());
     EXPECT_TRUE(manager.isRunning());
     EXPECT_FALSE(manager.isIdleTimerArmed());
 
@@ -229,7 +200,7 @@ TEST(LlamaServerManagerTest, RealServerLifecycle)
     EXPECT_EQ(manager.contextSize(), 0);
     EXPECT_EQ(manager.port(), port);
 
-    await(manager.ensureStarted(4096, "tiny"));
+    awaitServer(manager.ensureStarted(4096, "tiny"));
     const qint64 fourth = manager.processId();
     manager.killNow();
     EXPECT_FALSE(manager.isRunning());
@@ -256,12 +227,12 @@ TEST(LlamaServerManagerTest, CallerArrivingDuringAStartWaitsForIt)
     };
     auto first = firstCaller();
     auto second = secondCaller();
-    ASSERT_TRUE(waitUntil([&] { return firstDone && secondDone; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return firstDone && secondDone; }, parlavox::testing::kServerTimeoutMs));
     EXPECT_TRUE(secondSawHealthy);
     // Both callers share one server: a request goes through at once.
-    const FormattingOutcome outcome = await(manager.layOut(QStringLiteral("Un deux. Trois quatre. Cinq six."), false));
+    const FormattingOutcome outcome = awaitServer(manager.layOut(QStringLiteral("Un deux. Trois quatre. Cinq six."), false));
     EXPECT_EQ(outcome.kind, FormattingOutcomeKind::model);
-    await(manager.stop());
+    awaitServer(manager.stop());
 }
 
 TEST(LlamaServerManagerTest, ExitDuringStartUp)
@@ -293,7 +264,7 @@ TEST(LlamaServerManagerTest, ServerIgnoringSigtermIsKilledWithoutBlocking)
     LlamaServerTiming timing;
     timing.stopGrace = 400ms;
     LlamaServerManager manager(models, dir.path(), timing);
-    await(manager.ensureStarted(4096, "m"));
+    awaitServer(manager.ensureStarted(4096, "m"));
     const qint64 pid = manager.processId();
     ASSERT_TRUE(processAlive(pid));
 
@@ -301,7 +272,7 @@ TEST(LlamaServerManagerTest, ServerIgnoringSigtermIsKilledWithoutBlocking)
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(20);
-    await(manager.stop());
+    awaitServer(manager.stop());
     ticker.stop();
     EXPECT_GE(ticks, 5); // the event loop kept running during the grace time
     EXPECT_FALSE(manager.isRunning());

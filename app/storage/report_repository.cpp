@@ -1,0 +1,213 @@
+#include "app/storage/report_repository.h"
+
+#include "app/core/row_id.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace parlavox::storage {
+
+using core::ReportPtr;
+using core::TranscriptionPtr;
+
+namespace {
+
+const QString kReports = QStringLiteral("reports");
+const QString kTranscriptions = QStringLiteral("transcriptions");
+
+void run(Connection& connection, const std::pair<QString, QVariantList>& statement)
+{
+    connection.execute(statement.first, statement.second);
+}
+
+// "UPDATE transcriptions SET ... WHERE id = ?": a NULL value is written in the text.
+std::pair<QString, QVariantList> textUpdate(const Row& row, const QString& id)
+{
+    static const QStringList kColumns = {QStringLiteral("raw_content"), QStringLiteral("content"),
+        QStringLiteral("is_edited"), QStringLiteral("audio_state"), QStringLiteral("model_id"),
+        QStringLiteral("repetition_collapsed_ms"), QStringLiteral("lexicon_corrections")};
+    QStringList sets;
+    QVariantList args;
+    for (const QString& column : kColumns) {
+        QVariant value;
+        for (const auto& [name, v] : row) {
+            if (name == column) value = v;
+        }
+        if (value.isNull()) {
+            sets.append(column + QStringLiteral(" = NULL"));
+        } else {
+            sets.append(column + QStringLiteral(" = ?"));
+            args.append(value);
+        }
+    }
+    args.append(id);
+    return {QStringLiteral("UPDATE transcriptions SET ") + sets.join(QStringLiteral(", "))
+            + QStringLiteral(" WHERE id = ?"),
+        args};
+}
+
+} // namespace
+
+Row ReportRepository::takeRow(const core::Report& report, const core::Transcription& take)
+{
+    Row row = TranscriptionRowMapper::toRow(take);
+    qsizetype position = report.transcriptions.size();
+    for (qsizetype i = 0; i < report.transcriptions.size(); ++i) {
+        if (report.transcriptions.at(i).get() == &take) {
+            position = i;
+            break;
+        }
+    }
+    row.emplace_back(QStringLiteral("report_id"), report.id);
+    row.emplace_back(QStringLiteral("position"), qint64(position));
+    return row;
+}
+
+QCoro::Task<> ReportRepository::saveReport(ReportPtr report)
+{
+    const auto statement = upsertStatement(kReports, ReportRowMapper::toRow(*report));
+    auto work = provider_.withDatabase([statement](Connection& c) { run(c, statement); });
+    co_await std::move(work);
+}
+
+QCoro::Task<> ReportRepository::saveTranscriptionText(ReportPtr report, TranscriptionPtr take)
+{
+    const auto reportUpsert = upsertStatement(kReports, ReportRowMapper::toRow(*report));
+    const Row row = takeRow(*report, *take);
+    const auto update = textUpdate(row, take->id);
+    const auto takeUpsert = upsertStatement(kTranscriptions, row);
+    auto work = provider_.withDatabase([reportUpsert, update, takeUpsert](Connection& c) {
+        c.transaction([&] {
+            run(c, reportUpsert);
+            if (c.execute(update.first, update.second) == 0) run(c, takeUpsert);
+        });
+    });
+    co_await std::move(work);
+}
+
+QCoro::Task<> ReportRepository::saveTranscription(std::optional<QByteArray> audio,
+    ReportPtr report, TranscriptionPtr take)
+{
+    const auto reportUpsert = upsertStatement(kReports, ReportRowMapper::toRow(*report));
+    const auto takeUpsert = upsertStatement(kTranscriptions, takeRow(*report, *take));
+    const QString takeId = take->id;
+    QVariantList recording;
+    if (audio && !audio->isEmpty()) {
+        recording = {core::newRowId(), takeId, *audio, QStringLiteral("wav"), qint64(16000),
+            qint64(audio->size()), QDateTime::currentMSecsSinceEpoch()};
+    }
+    auto work = provider_.withDatabase([reportUpsert, takeUpsert, takeId, recording](Connection& c) {
+        c.transaction([&] {
+            run(c, reportUpsert);
+            run(c, takeUpsert);
+            if (!recording.isEmpty()) {
+                c.execute(QStringLiteral("DELETE FROM recordings WHERE transcription_id = ?"), {takeId});
+                c.execute(QStringLiteral("INSERT OR REPLACE INTO recordings (id, transcription_id, "
+                                         "audio, format, sample_rate, byte_size, created_at) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    recording);
+            }
+        });
+    });
+    co_await std::move(work);
+}
+
+QCoro::Task<> ReportRepository::deleteTranscription(ReportPtr report, QString takeId)
+{
+    const auto reportUpsert = upsertStatement(kReports, ReportRowMapper::toRow(*report));
+    QStringList remaining;
+    for (const auto& take : report->transcriptions) remaining.append(take->id);
+    auto work = provider_.withDatabase([reportUpsert, remaining, takeId](Connection& c) {
+        c.transaction([&] {
+            c.execute(QStringLiteral("DELETE FROM transcriptions WHERE id = ?"), {takeId});
+            run(c, reportUpsert);
+            for (qsizetype i = 0; i < remaining.size(); ++i) {
+                c.execute(QStringLiteral("UPDATE transcriptions SET position = ? WHERE id = ?"),
+                    {qint64(i), remaining.at(i)});
+            }
+        });
+    });
+    co_await std::move(work);
+}
+
+QCoro::Task<> ReportRepository::deleteReport(QString reportId)
+{
+    // Takes and their recordings go with it (ON DELETE CASCADE, foreign keys on).
+    auto work = provider_.withDatabase([reportId](Connection& c) {
+        c.execute(QStringLiteral("DELETE FROM reports WHERE id = ?"), {reportId});
+    });
+    co_await std::move(work);
+}
+
+QCoro::Task<> ReportRepository::deleteAllReports()
+{
+    auto work = provider_.withDatabase([](Connection& c) {
+        c.execute(QStringLiteral("DELETE FROM reports"));
+        c.execute(QStringLiteral("VACUUM"));
+    });
+    co_await std::move(work);
+}
+
+QCoro::Task<std::optional<QByteArray>> ReportRepository::readRecordingAudio(QString takeId)
+{
+    auto work = provider_.withDatabase([takeId](Connection& c) -> std::optional<QByteArray> {
+        const QueryResult result = c.query(
+            QStringLiteral("SELECT audio FROM recordings WHERE transcription_id = ? LIMIT 1"), {takeId});
+        if (result.rows.isEmpty()) return std::nullopt;
+        const QVariant audio = result.rows.first().value(0);
+        if (audio.typeId() != QMetaType::QByteArray) return std::nullopt;
+        return audio.toByteArray();
+    });
+    co_return co_await std::move(work);
+}
+
+QList<ReportPtr> ReportRepository::loadAllFrom(Connection& c)
+{
+    QList<ReportPtr> reports;
+    std::optional<ColumnIndex> reportColumns;
+    c.forEachRow(QStringLiteral("SELECT * FROM reports ORDER BY created_at DESC"), {},
+        [&](const QStringList& columns, const QVariantList& row) {
+            if (!reportColumns) reportColumns.emplace(columns);
+            reports.append(ReportRowMapper::fromRow(*reportColumns, row));
+        });
+    if (reports.isEmpty()) return reports;
+    QHash<QString, ReportPtr> byId;
+    byId.reserve(reports.size());
+    for (const ReportPtr& report : std::as_const(reports)) byId.insert(report->id, report);
+    std::optional<ColumnIndex> takeColumns;
+    c.forEachRow(QStringLiteral("SELECT * FROM transcriptions ORDER BY report_id, position"), {},
+        [&](const QStringList& columns, const QVariantList& row) {
+            if (!takeColumns) takeColumns.emplace(columns);
+            const QVariant reportId = takeColumns->value(row, QStringLiteral("report_id"));
+            if (reportId.typeId() != QMetaType::QString) {
+                throw std::runtime_error("Unexpected non-text value in column report_id");
+            }
+            auto take = TranscriptionRowMapper::fromRow(*takeColumns, row);
+            // Takes of reports that no longer exist are left out.
+            if (const ReportPtr report = byId.value(reportId.toString()))
+                report->transcriptions.append(std::move(take));
+        });
+    return reports;
+}
+
+QCoro::Task<QList<ReportPtr>> ReportRepository::loadAll()
+{
+    auto work = provider_.withDatabase([](Connection& c) { return loadAllFrom(c); });
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<> ReportRepository::saveReportsBatch(QList<ReportPtr> reports)
+{
+    if (reports.isEmpty()) co_return;
+    std::vector<std::pair<QString, QVariantList>> statements;
+    statements.reserve(size_t(reports.size()));
+    for (const auto& report : reports) statements.push_back(upsertStatement(kReports, ReportRowMapper::toRow(*report)));
+    auto work = provider_.withDatabase([statements](Connection& c) {
+        c.transaction([&] {
+            for (const auto& statement : statements) run(c, statement);
+        });
+    });
+    co_await std::move(work);
+}
+
+} // namespace parlavox::storage
