@@ -88,7 +88,7 @@ MeasurementFormatter::MeasurementFormatter(NumberProfile profile) : m_profile(st
 {
     const NumberWords& n = m_profile.numberWords;
     for (const auto& [word, value] : n.values)
-        m_wordTable.insert(word, {NumberTokenKind::atom, value});
+        m_wordTable.insert_or_assign(word, NumberToken{NumberTokenKind::atom, value});
     if (n.tensRule) {
         const TensRule& rule = *n.tensRule;
         for (const auto& [tens, tensWord] : n.tensWords) {
@@ -105,23 +105,22 @@ MeasurementFormatter::MeasurementFormatter(NumberProfile profile) : m_profile(st
                                                                           : tensWord;
                     composed = t + rule.joiner + u;
                 }
-                if (!m_wordTable.contains(composed))
-                    m_wordTable.insert(composed, {NumberTokenKind::atom, tens + unitValue});
+                m_wordTable.try_emplace(composed, NumberToken{NumberTokenKind::atom, tens + unitValue});
             }
         }
     }
     for (const QString& w : n.hundredWords)
-        m_wordTable.insert(w, {NumberTokenKind::hundred, 100});
+        m_wordTable.insert_or_assign(w, NumberToken{NumberTokenKind::hundred, 100});
     for (const auto& [word, value] : n.scaleWords)
-        m_wordTable.insert(word, {NumberTokenKind::scale, value});
+        m_wordTable.insert_or_assign(word, NumberToken{NumberTokenKind::scale, value});
     for (const QString& w : n.conjunctions)
-        m_wordTable.insert(w, {NumberTokenKind::connector, 0});
+        m_wordTable.insert_or_assign(w, NumberToken{NumberTokenKind::connector, 0});
     for (const QString& w : n.decimalWords)
-        m_wordTable.insert(w, {NumberTokenKind::decimalPoint, 0});
+        m_wordTable.insert_or_assign(w, NumberToken{NumberTokenKind::decimalPoint, 0});
 
-    for (auto it = m_wordTable.cbegin(); it != m_wordTable.cend(); ++it)
-        if (it->kind == NumberTokenKind::atom)
-            m_atomValues.insert(it->value);
+    for (const auto& [word, token] : m_wordTable)
+        if (token.kind == NumberTokenKind::atom)
+            m_atomValues.insert(token.value);
 
     const QList<UnitEntry>& units = m_profile.unitTable.units;
     for (int u = 0; u < units.size(); ++u)
@@ -144,6 +143,11 @@ QList<MeasurementFormatter::WordToken> MeasurementFormatter::tokenize(const QStr
     const QStringView view(text);
     qsizetype pos = 0;
     const qsizetype size = view.size();
+    // Count first: growing a list of tokens costs more than scanning the text twice.
+    qsizetype count = 0;
+    for (qsizetype k = 0; k < size; ++k)
+        count += !isSpace(view[k]) && (k == 0 || isSpace(view[k - 1]));
+    tokens.reserve(count);
     while (pos < size) {
         const qsizetype sepStart = pos;
         while (pos < size && isSpace(view[pos]))
@@ -169,6 +173,12 @@ QList<MeasurementFormatter::WordToken> MeasurementFormatter::tokenize(const QStr
     return tokens;
 }
 
+const NumberToken* MeasurementFormatter::lookup(QStringView word) const
+{
+    const auto it = m_wordTable.find(word);
+    return it == m_wordTable.end() ? nullptr : &it->second;
+}
+
 std::optional<QList<NumberToken>> MeasurementFormatter::parseCore(QStringView core) const
 {
     return parseLowerCore(core.toString().toLower());
@@ -180,9 +190,8 @@ std::optional<QList<NumberToken>> MeasurementFormatter::parseLowerCore(QStringVi
         return std::nullopt;
     QList<NumberToken> result;
     for (QStringView piece : lowerCore.tokenize(u'-', Qt::SkipEmptyParts)) {
-        const auto it = m_wordTable.constFind(piece.toString());
-        if (it != m_wordTable.cend()) {
-            result.append(*it);
+        if (const NumberToken* token = lookup(piece)) {
+            result.append(*token);
             continue;
         }
         if (!m_profile.numberWords.compoundWords)
@@ -201,9 +210,9 @@ std::optional<qint64> MeasurementFormatter::decompose(QStringView word, int dept
 {
     if (depth > 3 || word.isEmpty())
         return std::nullopt;
-    const auto it = m_wordTable.constFind(word.toString());
-    if (it != m_wordTable.cend() && it->kind == NumberTokenKind::atom)
-        return it->value;
+    const NumberToken* token = lookup(word);
+    if (token && token->kind == NumberTokenKind::atom)
+        return token->value;
     for (const auto& [w, v] : m_scaleList) {
         const qsizetype at = word.indexOf(w);
         if (at < 0)

@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <unordered_map>
 
 namespace parlavox::text {
 
@@ -99,7 +100,18 @@ private:
     std::optional<MeasureMatch> unitMatchAt(const QList<WordToken>& tokens, int k) const;
 
     NumberProfile m_profile;
-    QHash<QString, NumberToken> m_wordTable;
+    // Looked up by views of the text, without copying each word.
+    struct WordHash {
+        using is_transparent = void;
+        size_t operator()(QStringView s) const noexcept { return qHash(s); }
+    };
+    struct WordEqual {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+    };
+    const NumberToken* lookup(QStringView word) const;
+
+    std::unordered_map<QString, NumberToken, WordHash, WordEqual> m_wordTable;
     QList<UnitForm> m_unitForms;
     QList<QPair<QString, qint64>> m_scaleList;
     QSet<qint64> m_atomValues; // values a single atom word has ("seventeen"), for the fit check

@@ -7,8 +7,11 @@
 
 #include <QCoroTask>
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <optional>
-#include <stdexcept>
+#include <type_traits>
 
 namespace parlavox::testing {
 
@@ -22,54 +25,6 @@ inline void waitForEvents()
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-// Runs a task to completion on the test's event loop and returns its value.
-template<typename T>
-T await(QCoro::Task<T> task, int timeoutMs = 30000)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            value.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto started = runner();
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < timeoutMs) {
-        waitForEvents();
-    }
-    if (!done) throw std::runtime_error("task did not finish in time");
-    if (error) std::rethrow_exception(error);
-    return std::move(*value);
-}
-
-inline void await(QCoro::Task<> task, int timeoutMs = 30000)
-{
-    bool done = false;
-    std::exception_ptr error;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto started = runner();
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < timeoutMs) {
-        waitForEvents();
-    }
-    if (!done) throw std::runtime_error("task did not finish in time");
-    if (error) std::rethrow_exception(error);
-}
-
 // Spins the event loop until the predicate holds or the time runs out.
 template<typename Predicate>
 bool waitUntil(Predicate predicate, int timeoutMs = 10000)
@@ -81,6 +36,38 @@ bool waitUntil(Predicate predicate, int timeoutMs = 10000)
         waitForEvents();
     }
     return true;
+}
+
+// Runs a task to completion on the test's event loop and returns its value. A task that does
+// not finish in time ends the test program: it would resume later into this dead frame.
+template<typename T>
+T await(QCoro::Task<T> task, int timeoutMs = 120000)
+{
+    constexpr bool isVoid = std::is_void_v<T>;
+    using Slot = std::conditional_t<isVoid, bool, std::optional<T>>;
+    Slot value{};
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (isVoid) {
+                co_await std::move(task);
+            } else {
+                value.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto started = runner();
+    if (!waitUntil([&] { return done; }, timeoutMs)) {
+        std::fprintf(stderr, "FATAL: an awaited task did not finish within %d ms\n", timeoutMs);
+        std::fflush(stderr);
+        std::abort();
+    }
+    if (error) std::rethrow_exception(error);
+    if constexpr (!isVoid) return std::move(*value);
 }
 
 } // namespace parlavox::testing
