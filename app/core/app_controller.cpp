@@ -18,10 +18,11 @@ AppController::AppController(AppState& state, AppConfigRepository& configReposit
 
 QCoro::Task<> AppController::saveConfig(AppConfig config)
 {
-    co_await trackObjectState<AppConfig>(
-        [this] { return state_.appConfig(); },
-        [this, config = std::move(config)]() { return configRepository_.save(config); },
-        [this](ConfigState next) { state_.setAppConfig(next); });
+    // Named lambdas: GCC 12 destroys lambda temporaries of a co_await expression twice.
+    auto get = [this] { return state_.appConfig(); };
+    auto save = [this, config = std::move(config)]() { return configRepository_.save(config); };
+    auto set = [this](ConfigState next) { state_.setAppConfig(next); };
+    co_await trackObjectState<AppConfig>(std::move(get), std::move(save), std::move(set));
 }
 
 QCoro::Task<> AppController::updateConfig(std::function<void(AppConfig&)> change)

@@ -53,6 +53,17 @@ public:
     void setRoute(const QByteArray& path, Route route) { routes_.insert(path, std::move(route)); }
     Route& route(const QByteArray& path) { return routes_[path]; }
 
+    // Lets every stalled response send the rest of its body.
+    void resumeStalled()
+    {
+        for (const auto& [socket, connection] : held_) {
+            if (!socket) continue;
+            connection->stallAfter = -1;
+            pump(socket, *connection);
+        }
+        held_.clear();
+    }
+
     QList<Request> requests;
     QList<Request> requestsFor(const QByteArray& path) const
     {
@@ -79,6 +90,7 @@ private:
     void accept(QTcpSocket* socket)
     {
         auto connection = std::make_shared<Connection>();
+        connections_.append(connection);
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection] {
             if (connection->responding) {
@@ -168,7 +180,10 @@ private:
             if (c.cutAfter >= 0) allowed = std::min(allowed, c.cutAfter - c.sent);
             if (c.stallAfter >= 0) allowed = std::min(allowed, c.stallAfter - c.sent);
             if (allowed <= 0) {
-                if (c.stallAfter >= 0 && c.sent >= c.stallAfter && c.position < c.end) return; // hold the line
+                if (c.stallAfter >= 0 && c.sent >= c.stallAfter && c.position < c.end) { // hold the line
+                    held_.append({QPointer<QTcpSocket>(socket), connectionOf(c)});
+                    return;
+                }
                 c.position = c.end + 1; // done (or cut): nothing more to send
                 socket->disconnectFromHost();
                 return;
@@ -182,8 +197,18 @@ private:
         }
     }
 
+    std::shared_ptr<Connection> connectionOf(Connection& c)
+    {
+        for (const auto& owned : connections_) {
+            if (owned.get() == &c) return owned;
+        }
+        return {};
+    }
+
     QTcpServer server_;
     QHash<QByteArray, Route> routes_;
+    QList<std::shared_ptr<Connection>> connections_;
+    QList<std::pair<QPointer<QTcpSocket>, std::shared_ptr<Connection>>> held_;
 };
 
 } // namespace parlavox::testing
