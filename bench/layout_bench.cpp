@@ -6,26 +6,58 @@
 #include "app/layout/local_layout.h"
 #include "app/layout/model_layout.h"
 
-#include "tests/support/async.h"
-
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QCoroNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
+#include <type_traits>
 
 using namespace parlavox::layout;
-using parlavox::testing::await;
 
 namespace {
 
 constexpr int kTimeoutMs = 240000;
+
+// Runs a task on a sleeping event loop (the tests' helper polls and would cost CPU here).
+template<typename T>
+T await(QCoro::Task<T> task, int timeoutMs)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+            } else {
+                value.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!done) std::abort();
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(*value);
+}
 
 QString report(int words)
 {

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <QCoroTask>
 
@@ -15,16 +14,6 @@
 
 namespace parlavox::testing {
 
-// Sleeps until an event arrives or 20 ms pass. (processEvents with a maximum time drops
-// WaitForMoreEvents and spins, taking a whole core from the code under test.)
-inline void waitForEvents()
-{
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(20);
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
 // Spins the event loop until the predicate holds or the time runs out.
 template<typename Predicate>
 bool waitUntil(Predicate predicate, int timeoutMs = 10000)
@@ -33,7 +22,7 @@ bool waitUntil(Predicate predicate, int timeoutMs = 10000)
     timer.start();
     while (!predicate()) {
         if (timer.elapsed() > timeoutMs) return false;
-        waitForEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     return true;
 }
