@@ -111,6 +111,23 @@ void pairedDecode(benchmark::State& state, WhisperEngine* engine)
     state.counters["resampled_vs_raw_median"] = medianOf(resampled) / medianOf(raw);
 }
 
+// The wrapper's own work around the native decode, measured alone (free of the decode's
+// noise): audio loading (and resampling for the 22.05 kHz file), opening the bindings with
+// their layout check, the parameter record, and the hop to a worker and back.
+void wrapperOwnWork(benchmark::State& state, WhisperEngine* engine, const QString* wav)
+{
+    const QString libraryPath = engine->library()->path;
+    const auto emptyRequest = buildLiveTranscriptionRequest(PcmAudio{{}, 16000}, QStringLiteral("fr"));
+    for (auto _ : state) {
+        const PcmAudio audio = loadPcmAudio(WavFileAudioSource{*wav});
+        benchmark::DoNotOptimize(audio);
+        const WhisperBindings b = WhisperBindings::open(libraryPath);
+        whisper_full_params* params = b.whisper_full_default_params_by_ref(WHISPER_SAMPLING_BEAM_SEARCH);
+        b.whisper_free_params(params);
+        benchmark::DoNotOptimize(parlavox::testing::await(engine->transcribe(emptyRequest)));
+    }
+}
+
 void loadLongStereo(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -173,9 +190,13 @@ int main(int argc, char** argv)
     ModelUnderTest base = loadModel("base.bin", {"--width", "512", "--heads", "8", "--audio-layers", "6", "--text-layers", "6"});
 
     benchmark::RegisterBenchmark("tiny_384x4/raw_vs_wrapper", pairedDecode, tiny.engine.get())
-        ->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)->Iterations(16)->UseRealTime();
     benchmark::RegisterBenchmark("base_512x6/raw_vs_wrapper", pairedDecode, base.engine.get())
-        ->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)->Iterations(16)->UseRealTime();
+    benchmark::RegisterBenchmark("wrapper_own_work/30s_16k_take", wrapperOwnWork, tiny.engine.get(), &data.take30)
+        ->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+    benchmark::RegisterBenchmark("wrapper_own_work/30s_22k_file", wrapperOwnWork, tiny.engine.get(), &data.speech30)
+        ->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
     benchmark::RegisterBenchmark("loadPcmAudio/10min_44k1_stereo", loadLongStereo)
         ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::RegisterBenchmark("resampleTo16k/10min_44k1_mono", resampleOnly)
