@@ -214,9 +214,16 @@ TEST_F(WhisperEngineTest, AGpuBuildWithoutAGpuFallsBackToTheProcessor)
     EXPECT_EQ(engine.library()->backend, NativeBackend::cpu);
 }
 
+// Models of earlier tests may still be on their way out through the event loop.
+int settledLiveCount()
+{
+    parlavox::testing::waitUntil([] { return LoadedModel::liveCount() == 0; });
+    return LoadedModel::liveCount();
+}
+
 TEST_F(WhisperEngineTest, UnloadDuringADecodeFreesTheModelWhenTheDecodeReturns)
 {
-    const int before = LoadedModel::liveCount();
+    const int before = settledLiveCount();
     WhisperEngine engine(parlavox::testing::binaryFolder());
     await(engine.load(model_));
     const PcmAudio window = loadPcmAudio(WavFileAudioSource{speech_});
@@ -234,7 +241,7 @@ TEST_F(WhisperEngineTest, UnloadDuringADecodeFreesTheModelWhenTheDecodeReturns)
 
 TEST_F(WhisperEngineTest, OverlappingLoadsKeepOnlyTheLastModel)
 {
-    const int before = LoadedModel::liveCount();
+    const int before = settledLiveCount();
     WhisperEngine engine(parlavox::testing::binaryFolder());
     auto first = engine.load(model_);
     auto second = engine.load(otherModel_);

@@ -55,6 +55,8 @@ T await(QCoro::Task<T> task, int timeoutMs = 120000)
         std::fflush(stderr);
         std::abort();
     }
+    // Let what the finished task left queued (replies, worker clean-up) run before returning.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (error) std::rethrow_exception(error);
     if constexpr (!isVoid) return std::move(*value);
 }
