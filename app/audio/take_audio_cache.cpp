@@ -111,7 +111,8 @@ QString TakeAudioCache::fileFor(const QString& takeId) const
 QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
 {
     const std::shared_ptr<TakeLock> lock = lockFor(takeId);
-    co_await lock->acquire();
+    TakeLock::Acquire acquiring = lock->acquire();
+    co_await acquiring;
     const Unlocker<TakeLock> unlocker{lock};
     try {
         if (!isSafeTakeId(takeId)) throw std::runtime_error("not a valid take id");

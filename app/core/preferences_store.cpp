@@ -20,6 +20,11 @@ std::optional<QString> PreferencesStore::readStringPreference(const QString& key
     return value.toString();
 }
 
+void PreferencesStore::writeStringPreference(const QString& key, const QString& value)
+{
+    instance().setValue(key, value);
+}
+
 std::optional<bool> PreferencesStore::readBoolPreference(const QString& key)
 {
     const QVariant value = instance().value(key);

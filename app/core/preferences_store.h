@@ -22,6 +22,8 @@ public:
 
     // The text stored under the key, or nothing when it is absent or not a text.
     std::optional<QString> readStringPreference(const QString& key);
+    // Stores one text under the key.
+    void writeStringPreference(const QString& key, const QString& value);
 
     // The value stored under the key read as a bool ("true"/"false" as the settings file keeps
     // them), or nothing when it is absent or not a bool.

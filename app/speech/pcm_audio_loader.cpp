@@ -63,6 +63,7 @@ struct PhaseTable {
     struct Phase {
         std::int64_t firstOffset = 0;  // first tap relative to k * step
         std::vector<double> weights;
+        double weightSum = 0.0;        // of all taps (positions away from the edges)
     };
     std::vector<Phase> phases;
 };
@@ -86,6 +87,7 @@ std::optional<PhaseTable> buildPhaseTable(int sampleRate, int halfWidth, double 
         for (std::int64_t i = floorPart - halfWidth; i <= ceilPart + halfWidth; ++i) {
             phase.weights.push_back(blackmanSincWeight(halfWidth, fraction - double(i), cutoff));
         }
+        phase.weightSum = std::accumulate(phase.weights.begin(), phase.weights.end(), 0.0);
     }
     return table;
 }
@@ -121,10 +123,19 @@ std::vector<float> resampleTo16k(std::span<const float> samples, int sampleRate)
             if (from < to) {
                 const float* input = samples.data() + (base + from);
                 const double* weights = phase.weights.data() + from;
-                for (std::int64_t t = 0; t < to - from; ++t) {
-                    weightSum += weights[t];
-                    accumulator += double(input[t]) * weights[t];
+                const std::int64_t taps = to - from;
+                // Four partial sums: independent chains the processor can overlap.
+                double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+                std::int64_t t = 0;
+                for (; t + 4 <= taps; t += 4) {
+                    a0 += double(input[t]) * weights[t];
+                    a1 += double(input[t + 1]) * weights[t + 1];
+                    a2 += double(input[t + 2]) * weights[t + 2];
+                    a3 += double(input[t + 3]) * weights[t + 3];
                 }
+                for (; t < taps; ++t) a0 += double(input[t]) * weights[t];
+                accumulator = (a0 + a1) + (a2 + a3);
+                weightSum = taps == count ? phase.weightSum : std::accumulate(weights, weights + taps, 0.0);
             }
             output[static_cast<std::size_t>(j)] = normalised(accumulator, weightSum);
         }

@@ -24,7 +24,7 @@ public:
     using Free = std::function<void(const NativeLibrary&, quintptr)>;
 
     LoadedModel(NativeLibrary library, quintptr handle, QString path, Free free);
-    ~LoadedModel();
+    virtual ~LoadedModel();
     LoadedModel(const LoadedModel&) = delete;
     LoadedModel& operator=(const LoadedModel&) = delete;
 

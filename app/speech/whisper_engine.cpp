@@ -133,8 +133,38 @@ void freeWhisperContext(const NativeLibrary& library, quintptr context)
     }
 }
 
+WhisperModel::WhisperModel(NativeLibrary library, quintptr context, QString path)
+    : LoadedModel(std::move(library), context, std::move(path), &freeWhisperContext)
+{
+}
+
+WhisperModel::~WhisperModel()
+{
+    if (idleState_ == 0) return;
+    try {
+        const WhisperBindings b = WhisperBindings::open(library().path);
+        b.whisper_free_state(reinterpret_cast<whisper_state*>(idleState_));
+    } catch (const std::exception& error) {
+        logger().warning(QStringLiteral("Failed to release the whisper context: ") + errorText(error));
+    }
+}
+
+quintptr WhisperModel::takeIdleState()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(idleState_, 0);
+}
+
+bool WhisperModel::keepIdleState(quintptr state)
+{
+    const std::lock_guard lock(mutex_);
+    if (idleState_ != 0) return false;
+    idleState_ = state;
+    return true;
+}
+
 TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr context,
-                                      const TranscriptionRequest& request, int threads)
+                                      const TranscriptionRequest& request, int threads, WhisperModel* model)
 {
     const PcmAudio audio = loadPcmAudio(request.audio);
     if (audio.isEmpty()) return TranscriptionResult::empty();
@@ -145,13 +175,18 @@ TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr con
     if (!params) throw NativeInterfaceError("whisper_full_default_params_by_ref returned null");
     const QByteArray language = whisperLanguage(request.language).toUtf8();
     whisper_state* state = nullptr;
+    bool decoded = false;
     const auto freeAll = [&] {
-        if (state) b.whisper_free_state(state);
+        // A state that went through a full decode serves the next one; others are freed.
+        if (state && !(decoded && model && model->keepIdleState(reinterpret_cast<quintptr>(state)))) {
+            b.whisper_free_state(state);
+        }
         b.whisper_free_params(params);
     };
     try {
         applyWhisperRequest(*params, request, threads, language);
-        state = b.whisper_init_state(asContext(context));
+        if (model) state = reinterpret_cast<whisper_state*>(model->takeIdleState());
+        if (!state) state = b.whisper_init_state(asContext(context));
         if (!state) throw TranscriptionException(QStringLiteral("whisper_init_state returned null."));
         const int status = b.whisper_full_with_state(asContext(context), state, *params, audio.samples.data(),
                                                      int(audio.samples.size()));
@@ -159,6 +194,7 @@ TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr con
             throw TranscriptionException(QStringLiteral("whisper_full failed with status %1.").arg(status));
         }
         TranscriptionResult result = readWhisperResult(b, asContext(context), state);
+        decoded = true;
         freeAll();
         return result;
     } catch (...) {
@@ -176,7 +212,7 @@ QFuture<WorkerOutcome<std::shared_ptr<LoadedModel>>> startWhisperContext(const N
         WorkerOutcome<std::shared_ptr<LoadedModel>> out;
         try {
             const quintptr context = createWhisperContext(candidate, path);
-            if (context != 0) out.value = std::make_shared<LoadedModel>(candidate, context, path, &freeWhisperContext);
+            if (context != 0) out.value = std::make_shared<WhisperModel>(candidate, context, path);
         } catch (...) {
             out.error = std::current_exception();
         }
@@ -276,7 +312,8 @@ QFuture<WorkerOutcome<TranscriptionResult>> startWhisperDecode(std::shared_ptr<L
         WorkerOutcome<TranscriptionResult> out;
         DecodeScope running(counter);
         try {
-            out.value = decodeWithWhisper(model->library(), model->handle(), request, threads);
+            out.value = decodeWithWhisper(model->library(), model->handle(), request, threads,
+                                          dynamic_cast<WhisperModel*>(model.get()));
         } catch (...) {
             out.error = std::current_exception();
         }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <mutex>
 #include <vector>
 
 struct whisper_full_params;
@@ -34,10 +35,28 @@ private:
 // Compute devices ggml reports through the candidate's library; empty when the probe fails.
 std::vector<GgmlDevice> probeGgmlDevices(const NativeLibrary& candidate);
 
+// A loaded whisper.cpp context and one idle decoding state kept for the next decode
+// (creating a state allocates its compute buffers: about 0.1 s at base size). A decode
+// always has a state of its own; a second concurrent decode creates another.
+class WhisperModel : public LoadedModel {
+public:
+    WhisperModel(NativeLibrary library, quintptr context, QString path);
+    ~WhisperModel() override;
+
+    quintptr takeIdleState();             // 0 when none is idle
+    bool keepIdleState(quintptr state);   // false when one is already kept: the caller frees it
+
+private:
+    std::mutex mutex_;
+    quintptr idleState_ = 0;
+};
+
 // Worker steps, usable on any thread.
 quintptr createWhisperContext(const NativeLibrary& candidate, const QString& modelPath);
+// `model`, when given, lends and takes back the decoding state.
 TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr context,
-                                      const TranscriptionRequest& request, int threads);
+                                      const TranscriptionRequest& request, int threads,
+                                      WhisperModel* model = nullptr);
 void freeWhisperContext(const NativeLibrary& library, quintptr context);
 
 // The language handed to whisper.cpp: "auto" for empty or "auto".

@@ -193,6 +193,26 @@ QueryResult Connection::query(const QString& sql, const QVariantList& args)
     return result;
 }
 
+void Connection::forEachRow(const QString& sql, const QVariantList& args,
+    const std::function<void(const QStringList& columns, const QVariantList& row)>& onRow)
+{
+    sqlite3_stmt* statement = prepare(sql);
+    ResetGuard guard{statement};
+    bind(statement, args);
+    const int count = sqlite3_column_count(statement);
+    QStringList columns;
+    for (int i = 0; i < count; ++i) columns.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+    QVariantList row;
+    row.reserve(count);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        row.clear();
+        for (int i = 0; i < count; ++i) row.append(columnValue(statement, i));
+        onRow(columns, row);
+    }
+    if (rc != SQLITE_DONE) fail(rc);
+}
+
 void Connection::executeScript(const QString& sql)
 {
     executeScript(sql, QString(), {});

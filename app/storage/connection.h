@@ -51,6 +51,9 @@ public:
     int execute(const QString& sql, const QVariantList& args = {});
     // Runs one statement and collects its rows.
     QueryResult query(const QString& sql, const QVariantList& args = {});
+    // Runs one statement and hands each row to `onRow` (the list is reused between rows).
+    void forEachRow(const QString& sql, const QVariantList& args,
+        const std::function<void(const QStringList& columns, const QVariantList& row)>& onRow);
 
     // Sets the cipher key. The key must be 64 lower-case hexadecimal characters.
     void applyKey(const QString& key);

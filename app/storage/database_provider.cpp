@@ -134,7 +134,13 @@ std::shared_ptr<Connection> openDatabase(const QString& path, const QString& key
 
 bool refusesKey(const QString& path, const QString& key)
 {
+    // Without companions a read-write open with a wrong key changes nothing: no check needed.
     if (!QFileInfo::exists(path)) return false;
+    bool companions = false;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        if (QFileInfo::exists(path + QLatin1String(suffix))) companions = true;
+    }
+    if (!companions) return false;
     try {
         auto probe = Connection::open(path, /*readOnly=*/true);
         probe->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));

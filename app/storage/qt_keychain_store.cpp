@@ -3,6 +3,8 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 #include <memory>
 
@@ -22,6 +24,18 @@ QCoro::Task<> run(QKeychain::Job* job)
     job->start();
     if (!done) co_await qCoro(job, &QKeychain::Job::finished);
     QObject::disconnect(connection);
+}
+
+// QtKeychain answers "entry not found" also when no keychain service is on the session bus:
+// that answer only counts when a service is there to have given it.
+bool keychainServiceReachable()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) return false;
+    for (const char* name : {"org.freedesktop.secrets", "org.kde.kwalletd6", "org.kde.kwalletd5"}) {
+        if (bus.interface()->isServiceRegistered(QString::fromLatin1(name)).value()) return true;
+    }
+    return false;
 }
 
 QString describe(int code, const QString& errorText)
@@ -53,7 +67,11 @@ QCoro::Task<std::optional<QString>> QtKeychainStore::read(QString entry)
     job->setInsecureFallback(false);
     job->setKey(entry);
     co_await run(job.get());
-    co_return interpretRead(job->error(), job->errorString(), job->textData());
+    std::optional<QString> value = interpretRead(job->error(), job->errorString(), job->textData());
+    if (!value && !keychainServiceReachable()) {
+        throw KeyStoreError(QStringLiteral("no keychain service on the session bus"));
+    }
+    co_return value;
 }
 
 QCoro::Task<> QtKeychainStore::write(QString entry, QString value)

@@ -163,27 +163,30 @@ QCoro::Task<std::optional<QByteArray>> ReportRepository::readRecordingAudio(QStr
 
 QList<ReportPtr> ReportRepository::loadAllFrom(Connection& c)
 {
-    const QueryResult reportRows = c.query(QStringLiteral("SELECT * FROM reports ORDER BY created_at DESC"));
     QList<ReportPtr> reports;
-    if (reportRows.rows.isEmpty()) return reports;
-    const QueryResult takeRows =
-        c.query(QStringLiteral("SELECT * FROM transcriptions ORDER BY report_id, position"));
-    const ColumnIndex takeColumns(takeRows.columns);
-    QHash<QString, QList<TranscriptionPtr>> groups;
-    for (const QVariantList& row : takeRows.rows) {
-        const QVariant reportId = takeColumns.value(row, QStringLiteral("report_id"));
-        if (reportId.typeId() != QMetaType::QString) {
-            throw std::runtime_error("Unexpected non-text value in column report_id");
-        }
-        groups[reportId.toString()].append(TranscriptionRowMapper::fromRow(takeColumns, row));
-    }
-    const ColumnIndex reportColumns(reportRows.columns);
-    reports.reserve(reportRows.rows.size());
-    for (const QVariantList& row : reportRows.rows) {
-        ReportPtr report = ReportRowMapper::fromRow(reportColumns, row);
-        report->transcriptions = groups.take(report->id);
-        reports.append(std::move(report));
-    }
+    std::optional<ColumnIndex> reportColumns;
+    c.forEachRow(QStringLiteral("SELECT * FROM reports ORDER BY created_at DESC"), {},
+        [&](const QStringList& columns, const QVariantList& row) {
+            if (!reportColumns) reportColumns.emplace(columns);
+            reports.append(ReportRowMapper::fromRow(*reportColumns, row));
+        });
+    if (reports.isEmpty()) return reports;
+    QHash<QString, ReportPtr> byId;
+    byId.reserve(reports.size());
+    for (const ReportPtr& report : std::as_const(reports)) byId.insert(report->id, report);
+    std::optional<ColumnIndex> takeColumns;
+    c.forEachRow(QStringLiteral("SELECT * FROM transcriptions ORDER BY report_id, position"), {},
+        [&](const QStringList& columns, const QVariantList& row) {
+            if (!takeColumns) takeColumns.emplace(columns);
+            const QVariant reportId = takeColumns->value(row, QStringLiteral("report_id"));
+            if (reportId.typeId() != QMetaType::QString) {
+                throw std::runtime_error("Unexpected non-text value in column report_id");
+            }
+            auto take = TranscriptionRowMapper::fromRow(*takeColumns, row);
+            // Takes of reports that no longer exist are left out.
+            if (const ReportPtr report = byId.value(reportId.toString()))
+                report->transcriptions.append(std::move(take));
+        });
     return reports;
 }
 

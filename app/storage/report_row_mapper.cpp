@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QTimeZone>
 
 #include <chrono>
 #include <stdexcept>
@@ -126,8 +127,9 @@ QList<text::LexiconCorrection> readCorrections(const QVariant& value)
 
 QVariant ColumnIndex::value(const QVariantList& row, const QString& column) const
 {
-    const qsizetype index = columns_.indexOf(column);
-    return index < 0 ? QVariant() : row.value(index);
+    auto found = positions_.constFind(column);
+    if (found == positions_.cend()) found = positions_.insert(column, columns_.indexOf(column));
+    return *found < 0 ? QVariant() : row.value(*found);
 }
 
 qint64 toStoredTime(const QDateTime& time)
@@ -138,8 +140,10 @@ qint64 toStoredTime(const QDateTime& time)
 
 QDateTime fromStoredTime(const QVariant& value)
 {
-    if (value.typeId() != QMetaType::LongLong) return QDateTime::fromMSecsSinceEpoch(0);
-    return QDateTime::fromMSecsSinceEpoch(value.toLongLong());
+    // Local time through the system zone: Qt::LocalTime re-reads the zone file per value.
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    const qint64 ms = value.typeId() == QMetaType::LongLong ? value.toLongLong() : 0;
+    return QDateTime::fromMSecsSinceEpoch(ms, zone);
 }
 
 Row ReportRowMapper::toRow(const Report& report)

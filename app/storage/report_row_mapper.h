@@ -3,6 +3,7 @@
 #include "app/core/report.h"
 #include "app/storage/connection.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -14,7 +15,7 @@ namespace parlavox::storage {
 // A row to write: column names and values in a fixed order (a null QVariant is SQL NULL).
 using Row = std::vector<std::pair<QString, QVariant>>;
 
-// Column positions of a result set, looked up once per query.
+// Column positions of a result set, looked up once per query and column name.
 class ColumnIndex {
 public:
     explicit ColumnIndex(const QStringList& columns) : columns_(columns) {}
@@ -23,6 +24,7 @@ public:
 
 private:
     QStringList columns_;
+    mutable QHash<QString, qsizetype> positions_;
 };
 
 // The row of `reports` for a report, and a report from such a row.

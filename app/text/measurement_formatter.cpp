@@ -143,6 +143,11 @@ QList<MeasurementFormatter::WordToken> MeasurementFormatter::tokenize(const QStr
     const QStringView view(text);
     qsizetype pos = 0;
     const qsizetype size = view.size();
+    // Count first: growing a list of tokens costs more than scanning the text twice.
+    qsizetype count = 0;
+    for (qsizetype k = 0; k < size; ++k)
+        count += !isSpace(view[k]) && (k == 0 || isSpace(view[k - 1]));
+    tokens.reserve(count);
     while (pos < size) {
         const qsizetype sepStart = pos;
         while (pos < size && isSpace(view[pos]))

@@ -30,9 +30,11 @@ QCoro::Task<QString> postProcessTranscript(TranscriptPostProcessor& processor, Q
                                            QString language, bool enableSpecificAudioFormatting,
                                            bool enableMeasurementFormatting)
 {
-    co_return co_await processor.process(
+    // The task is bound to a local: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<QString> processing = processor.process(
         std::move(text), std::move(language),
         PostProcessingOptions{enableSpecificAudioFormatting, enableMeasurementFormatting});
+    co_return co_await processing;
 }
 
 } // namespace parlavox::text

@@ -73,8 +73,14 @@ TEST_F(TakeAudioCacheTest, MaterialisesStoredBytesPrivatelyAndOnlyOnce)
 
     // Two requests at once: one database read, the second gets the first one's file.
     std::optional<QString> first, second;
-    auto a = [&]() -> QCoro::Task<> { first = co_await cache.materialise("take-1"); };
-    auto b = [&]() -> QCoro::Task<> { second = co_await cache.materialise("take-1"); };
+    auto a = [&]() -> QCoro::Task<> {
+        QCoro::Task<std::optional<QString>> materialising = cache.materialise("take-1");
+        first = co_await materialising;
+    };
+    auto b = [&]() -> QCoro::Task<> {
+        QCoro::Task<std::optional<QString>> materialising = cache.materialise("take-1");
+        second = co_await materialising;
+    };
     auto ta = a();
     auto tb = b();
     ASSERT_TRUE(parlavox::testing::waitUntil([&] { return first && second; }));

@@ -122,6 +122,7 @@ TEST(DatabaseProvider, UndecryptableFileIsMovedAsideNotDeleted)
     struct Case {
         const char* why;
         std::function<void(const QString& path)> makeFile;
+        bool withCompanion = true;
     };
     const Case cases[] = {
         {"written with another key",
@@ -136,6 +137,12 @@ TEST(DatabaseProvider, UndecryptableFileIsMovedAsideNotDeleted)
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write(QByteArray(8192, 'z'));
             }},
+        {"another key, no companion file",
+            [](const QString& path) {
+                auto other = openDatabase(path, generateDatabaseKey());
+                other->close();
+            },
+            false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -144,10 +151,11 @@ TEST(DatabaseProvider, UndecryptableFileIsMovedAsideNotDeleted)
         await(f.keys.write(databaseKeyEntry, key));
         QDir().mkpath(f.directory());
         c.makeFile(f.provider->databasePath());
-        QFile wal(f.provider->databasePath() + QStringLiteral("-wal"));
-        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
-        wal.write("companion");
-        wal.close();
+        if (c.withCompanion) {
+            QFile wal(f.provider->databasePath() + QStringLiteral("-wal"));
+            ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+            wal.write("companion");
+        }
         const QByteArray original = fileBytes(f.provider->databasePath());
 
         LogCapture log;
@@ -157,7 +165,8 @@ TEST(DatabaseProvider, UndecryptableFileIsMovedAsideNotDeleted)
         const QString moved = f.directory() + QLatin1Char('/') + f.movedAside().first();
         EXPECT_TRUE(f.movedAside().first().startsWith(QStringLiteral("parlavox.unreadable-")));
         EXPECT_EQ(fileBytes(moved), original);
-        EXPECT_EQ(fileBytes(moved + QStringLiteral("-wal")), QByteArray("companion"));
+        if (c.withCompanion)
+            EXPECT_EQ(fileBytes(moved + QStringLiteral("-wal")), QByteArray("companion"));
         EXPECT_EQ(f.storedKey(), key); // the stored key stays in use
         EXPECT_TRUE(log.text().contains(QStringLiteral("cannot be decrypted")));
         EXPECT_FALSE(log.text().contains(key));

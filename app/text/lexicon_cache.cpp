@@ -1,0 +1,52 @@
+#include "app/text/lexicon_cache.h"
+
+#include "app/text/phonetic_encoder.h"
+#include "app/text/text_folding.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace parlavox::text {
+
+Lexicon LexiconAssetSource::load(const QString& language) const
+{
+    const QString key = languageKey(language);
+    if (key.isEmpty()) return {};
+    const QString base = QStringLiteral("assets/lexicons/") + key;
+    Lexicon lexicon;
+    lexicon.medical = readLexiconLines(base + QStringLiteral(".medical.txt"));
+    lexicon.common = readLexiconLines(base + QStringLiteral(".common.txt"));
+    return lexicon;
+}
+
+LexiconCache::LexiconCache() : LexiconCache(Sources{std::make_shared<LexiconAssetSource>()}) {}
+
+LexiconCache::LexiconCache(Sources sources) : m_sources(std::move(sources)) {}
+
+QFuture<LexiconIndexPtr> LexiconCache::indexFor(QStringView language)
+{
+    const QString key = languageKey(language);
+    const auto found = m_indexes.constFind(key);
+    if (found != m_indexes.cend()) return *found;
+    QFuture<LexiconIndexPtr> pending =
+        QtConcurrent::run([key, sources = m_sources] { return buildLexiconIndexFor(key, sources); });
+    m_indexes.insert(key, pending);
+    return pending;
+}
+
+LexiconIndexPtr buildLexiconIndexFor(const QString& key, const LexiconCache::Sources& sources)
+{
+    static const auto empty = std::make_shared<const LexiconIndex>();
+    const PhoneticEncoder* encoder = phoneticEncoderFor(key);
+    if (!encoder) return empty;
+    QStringList medical;
+    QStringList common;
+    for (const auto& source : sources) {
+        const Lexicon lexicon = source->load(key);
+        medical += lexicon.medical;
+        common += lexicon.common;
+    }
+    if (medical.isEmpty()) return empty;
+    return std::make_shared<const LexiconIndex>(buildLexiconIndex(*encoder, common, medical));
+}
+
+} // namespace parlavox::text
