@@ -165,6 +165,8 @@ void BM_CommonListSize(benchmark::State& state)
                                                  stemmerFor(lang)).result.text;
             if (out == expected) ++kept;
             else if (out != QString(marked).remove(u'*')) ++wrong;
+            if (printChanges && size == seeds.size() && out != expected)
+                fprintf(stderr, "%s: missed \"%s\", got \"%s\"\n", qPrintable(lang), qPrintable(expected), qPrintable(out));
         }
         for (const QString& sentence : measure.ordinary) {
             const auto out = correctWithIndex(resultOf(segmentOf(sentence, true)), index, *phoneticEncoderFor(lang),
