@@ -37,7 +37,8 @@ bool hasAsciiDigit(QStringView text)
 
 QStringList splitAtSpaces(const QString& text)
 {
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    // Unicode whitespace, as the index splits its terms (a no-break space included).
+    static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     return text.split(spaces, Qt::SkipEmptyParts);
 }
 

@@ -15,25 +15,25 @@ using namespace parlavox::text;
 
 namespace {
 
-// A segment from "word:probability" pieces separated by spaces (0.9 when no probability is
+// A segment from "word:probability" items separated by spaces (0.9 when no probability is
 // given); every token is the word with a leading space, as the engine writes them.
-TranscriptSegment segment(const QString& spec)
+TranscriptSegment segment(const QString& dictation)
 {
     TranscriptSegment result;
-    for (const QString& piece : spec.split(u' ', Qt::SkipEmptyParts)) {
-        const qsizetype colon = piece.lastIndexOf(u':');
-        const bool scored = colon > 0 && piece.mid(colon + 1).front().isDigit();
-        const QString word = scored ? piece.left(colon) : piece;
-        result.tokens.append({u' ' + word, scored ? piece.mid(colon + 1).toDouble() : 0.9});
+    for (const QString& item : dictation.split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype colon = item.lastIndexOf(u':');
+        const bool scored = colon > 0 && item.mid(colon + 1).front().isDigit();
+        const QString word = scored ? item.left(colon) : item;
+        result.tokens.append({u' ' + word, scored ? item.mid(colon + 1).toDouble() : 0.9});
         result.text += u' ' + word;
     }
     return result;
 }
 
-TranscriptionResult transcript(std::initializer_list<QString> specs)
+TranscriptionResult transcript(std::initializer_list<QString> dictations)
 {
     TranscriptionResult result;
-    for (const QString& spec : specs) result.segments.append(segment(spec));
+    for (const QString& dictation : dictations) result.segments.append(segment(dictation));
     result.text = joinSegmentTexts(result.segments);
     return result;
 }
@@ -103,6 +103,7 @@ TEST(LexiconCorrectorTest, FixtureRules)
         {"a tie gives nothing", u"le bimon:0.2"_qs, u"le bimon"_qs},
         {"a closer later candidate clears the tie", u"le kumon:0.2"_qs, u"le kimon"_qs},
         {"same stems stop the window", u"les dimons:0.2"_qs, u"les dimons"_qs},
+        {"stems split at any whitespace", u"un hallux\u00a0valgus:0.3"_qs, u"un hallux\u00a0valgus"_qs},
         {"beyond the distance bound", u"le fourroum:0.2"_qs, u"le fourroum"_qs},
         {"several corrections in one segment", u"allux:0.2 et kumon:0.3"_qs, u"hallux et kimon"_qs},
     };
@@ -141,8 +142,8 @@ TEST(LexiconCorrectorTest, RealFrenchEncoderExamples)
 {
     const LexiconIndex index = buildLexiconIndex(*phoneticEncoderFor(u"fr"), {},
                                                  QStringList{u"hallux"_qs, u"artère"_qs});
-    auto run = [&](const QString& spec) {
-        return correctWithIndex(transcript({spec}), index, *phoneticEncoderFor(u"fr"), stemmerFor(u"fr")).result.text;
+    auto run = [&](const QString& dictation) {
+        return correctWithIndex(transcript({dictation}), index, *phoneticEncoderFor(u"fr"), stemmerFor(u"fr")).result.text;
     };
     EXPECT_EQ(run(u"un allux:0.4 douloureux"_qs), u"un hallux douloureux");
     EXPECT_EQ(run(u"les artères:0.2 coronaires"_qs), u"les artères coronaires"); // same stems
@@ -151,9 +152,9 @@ TEST(LexiconCorrectorTest, RealFrenchEncoderExamples)
 TEST(LexiconCorrectorTest, CapLeavesTheWholeTranscriptAlone)
 {
     auto words = [](int total, int wrong) {
-        QStringList pieces;
-        for (int i = 0; i < total; ++i) pieces << (i < wrong ? u"allux:0.2"_qs : u"mot"_qs);
-        return pieces.join(u' ');
+        QStringList items;
+        for (int i = 0; i < total; ++i) items << (i < wrong ? u"allux:0.2"_qs : u"mot"_qs);
+        return items.join(u' ');
     };
     struct Case {
         int total;
