@@ -67,9 +67,13 @@ QCoro::Task<QString> layOutForInsertion(QString text, core::ReportFormattingMode
         outcome = layOutLocally(text, allowBullets);
         break;
     case core::ReportFormattingMode::ai:
-        outcome = co_await context.runAiFormattingSerially([&modelLayout, text, allowBullets] {
+    {
+        auto layOut = [&modelLayout, text, allowBullets] {
             return modelLayout.layOutReportWithModel(text, allowBullets, false);
-        });
+        };
+        auto laidOut = context.runAiFormattingSerially(std::move(layOut));
+        outcome = co_await std::move(laidOut);
+    }
         break;
     }
     AppLogger::instance().info(QStringLiteral("Dictation laid out for insertion in %1 mode: %2, %3 paragraph(s).")

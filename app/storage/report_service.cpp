@@ -74,7 +74,8 @@ QCoro::Task<> ReportService::save(ReportPtr report)
     dirtyReports_.remove(report->id);
     if (isDeleted(report)) co_return;
     auto write = repository_.saveReport(report);
-    const bool ok = co_await runPersistence(QStringLiteral("save"), std::move(write));
+    auto persisted = runPersistence(QStringLiteral("save"), std::move(write));
+    const bool ok = co_await std::move(persisted);
     if (!ok) keepReport(report);
 }
 
@@ -82,7 +83,8 @@ QCoro::Task<> ReportService::create(ReportPtr report)
 {
     deletedReports_.remove(report->id);
     auto write = repository_.saveReport(report);
-    const bool ok = co_await runPersistence(QStringLiteral("create"), std::move(write));
+    auto persisted = runPersistence(QStringLiteral("create"), std::move(write));
+    const bool ok = co_await std::move(persisted);
     if (!ok) keepReport(report);
 }
 
@@ -93,7 +95,8 @@ QCoro::Task<> ReportService::saveTranscription(QString wavPath, ReportPtr report
     auto write = storeTakeAudio_
         ? storeTakeAudio_(wavPath, report, take)
         : repository_.saveTranscription(std::nullopt, report, take);
-    const bool ok = co_await runPersistence(QStringLiteral("saveTranscription"), std::move(write));
+    auto persisted = runPersistence(QStringLiteral("saveTranscription"), std::move(write));
+    const bool ok = co_await std::move(persisted);
     // The text is written again by the next flush; the audio stays in its file until then.
     if (!ok) keepTake(report, take);
 }
@@ -104,7 +107,8 @@ QCoro::Task<> ReportService::saveTranscriptionText(ReportPtr report, Transcripti
     pendingTakes_.remove(take->id);
     if (isDeleted(report) || deletedTakes_.contains(take->id)) co_return;
     auto write = repository_.saveTranscriptionText(report, take);
-    const bool ok = co_await runPersistence(QStringLiteral("saveTranscriptionText"), std::move(write));
+    auto persisted = runPersistence(QStringLiteral("saveTranscriptionText"), std::move(write));
+    const bool ok = co_await std::move(persisted);
     if (!ok) keepTake(report, take);
 }
 
@@ -115,7 +119,8 @@ QCoro::Task<> ReportService::deleteTranscription(ReportPtr report, QString takeI
     deletedTakes_.insert(takeId);
     if (isDeleted(report)) co_return;
     auto write = repository_.deleteTranscription(report, takeId);
-    const bool ok = co_await runPersistence(QStringLiteral("deleteTranscription"), std::move(write));
+    auto persisted = runPersistence(QStringLiteral("deleteTranscription"), std::move(write));
+    const bool ok = co_await std::move(persisted);
     if (!ok) keepReport(report);
 }
 
@@ -125,7 +130,8 @@ QCoro::Task<> ReportService::deleteReport(QString reportId)
     pendingTakes_.removeIf([&](const PendingTakeWrite& w) { return w.report->id == reportId; });
     deletedReports_.insert(reportId);
     auto write = repository_.deleteReport(reportId);
-    co_await runPersistence(QStringLiteral("delete"), std::move(write));
+    auto persisted = runPersistence(QStringLiteral("delete"), std::move(write));
+    co_await std::move(persisted);
 }
 
 QCoro::Task<> ReportService::deleteEverything()
@@ -134,7 +140,8 @@ QCoro::Task<> ReportService::deleteEverything()
     for (const ReportPtr& report : dirtyReports_.takeAll()) deletedReports_.insert(report->id);
     for (const PendingTakeWrite& w : pendingTakes_.takeAll()) deletedReports_.insert(w.report->id);
     auto write = repository_.deleteAllReports();
-    co_await runPersistence(QStringLiteral("deleteEverything"), std::move(write));
+    auto persisted = runPersistence(QStringLiteral("deleteEverything"), std::move(write));
+    co_await std::move(persisted);
 }
 
 QCoro::Task<> ReportService::flush()
@@ -146,7 +153,8 @@ QCoro::Task<> ReportService::flush()
             // A delete may have come while an earlier write of this flush ran.
             if (isDeleted(w.report) || deletedTakes_.contains(w.take->id)) continue;
             auto write = repository_.saveTranscriptionText(w.report, w.take);
-            if (!co_await runPersistence(QStringLiteral("flushTranscription"), std::move(write)))
+            auto persisted = runPersistence(QStringLiteral("flushTranscription"), std::move(write));
+            if (!co_await std::move(persisted))
                 keepTake(w.report, w.take);
         }
     }
@@ -157,7 +165,8 @@ QCoro::Task<> ReportService::flush()
         }
         if (!reports.isEmpty()) {
             auto write = repository_.saveReportsBatch(reports);
-            if (!co_await runPersistence(QStringLiteral("flush"), std::move(write))) {
+            auto persisted = runPersistence(QStringLiteral("flush"), std::move(write));
+            if (!co_await std::move(persisted)) {
                 for (const ReportPtr& report : reports) keepReport(report);
             }
         }
