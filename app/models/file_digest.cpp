@@ -46,8 +46,9 @@ QString hashFileSha256(const QString& path)
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         throw hashError(path, QStringLiteral("SHA-256 is not available"));
     }
-    // Large reads keep the system-call count low; 1 MiB stays within the CPU caches.
-    std::vector<unsigned char> buffer(1 << 20);
+    // 256 KiB reads: few system calls, and the buffer stays in the CPU's cache between the
+    // kernel's copy and the hash (1 MiB measured several times slower).
+    std::vector<unsigned char> buffer(256 << 10);
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0) {

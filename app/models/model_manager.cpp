@@ -664,6 +664,7 @@ QCoro::Task<> ModelManager::downloadRange(std::shared_ptr<ModelPreparation> prep
         qint64 expected = descriptor.sizeBytes;
         qint64 lastReported = 0;
         QFile file(partPath);
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
 
         connect(reply.get(), &QNetworkReply::redirected, this, [&](const QUrl& target) {
             if (isAllowedRedirect(reply->url(), target)) {
@@ -718,15 +719,15 @@ QCoro::Task<> ModelManager::downloadRange(std::shared_ptr<ModelPreparation> prep
                 return;
             }
             for (;;) {
-                const QByteArray chunk = reply->read(1 << 20);
-                if (chunk.isEmpty()) break;
-                if (file.write(chunk) != chunk.size()) {
+                const qint64 n = reply->read(buffer.data(), buffer.size());
+                if (n <= 0) break;
+                if (file.write(buffer.constData(), n) != n) {
                     failure = ModelFailure{ModelFailureKind::io, QStringLiteral("Could not write ") + partPath
                                                                      + QStringLiteral(": ") + file.errorString()};
                     reply->abort();
                     return;
                 }
-                received += chunk.size();
+                received += n;
             }
             file.flush();
             if (received - lastReported >= progressStep) {

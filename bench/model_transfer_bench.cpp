@@ -1,0 +1,237 @@
+// Model files: SHA-256 of a 3 GB file against sha256sum on the same file, and a 1 GB download
+// from the loopback server against curl on the same server, in the same run. The ratios
+// (ours / reference, throughput) are printed at the end.
+#include "app/core/preferences_store.h"
+#include "app/models/file_digest.h"
+#include "app/models/model_manager.h"
+#include "tests/support/async.h"
+#include "tests/support/range_http_server.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSemaphore>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+using namespace parlavox;
+
+namespace {
+
+constexpr qint64 kHashBytes = qint64(3) << 30;     // 3 GiB
+constexpr qint64 kDownloadBytes = qint64(1) << 30; // 1 GiB
+
+QTemporaryDir& workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Bytes and seconds of every iteration of each measurement, for the ratios.
+std::map<std::string, std::pair<double, double>>& totals()
+{
+    static std::map<std::string, std::pair<double, double>> values;
+    return values;
+}
+
+void add(const std::string& name, qint64 bytes, double seconds)
+{
+    totals()[name].first += bytes;
+    totals()[name].second += seconds;
+}
+
+void record(benchmark::State& state, const std::string& name, qint64 bytes, double seconds)
+{
+    state.SetIterationTime(seconds);
+    state.SetBytesProcessed(state.bytes_processed() + bytes);
+    add(name, bytes, seconds);
+}
+
+void runOrFail(benchmark::State& state, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        state.SkipWithError((program + " failed: " + process.readAllStandardError()).toStdString().c_str());
+    }
+}
+
+// A 3 GiB sparse file: both hashers read the same bytes.
+const QString& sparseFile()
+{
+    static const QString path = [] {
+        const QString p = workDir().filePath(QStringLiteral("sparse.bin"));
+        QFile file(p);
+        file.open(QIODevice::WriteOnly);
+        file.resize(kHashBytes);
+        return p;
+    }();
+    return path;
+}
+
+void BM_HashFileSha256(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(models::hashFileSha256(sparseFile()));
+        record(state, "hash", kHashBytes, timer.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_HashFileSha256)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_Sha256sum(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        runOrFail(state, QStringLiteral("sha256sum"), {sparseFile()});
+        record(state, "sha256sum", kHashBytes, timer.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_Sha256sum)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The loopback server on its own thread, serving a 1 GiB file.
+class ServerThread : public QThread {
+public:
+    explicit ServerThread(QString file) : file_(std::move(file)) {}
+    quint16 port = 0;
+    QSemaphore ready;
+
+protected:
+    void run() override
+    {
+        testing::RangeHttpServer server;
+        server.setRoute("/model.bin", {.filePath = file_});
+        port = server.port();
+        ready.release();
+        exec();
+    }
+
+private:
+    QString file_;
+};
+
+struct DownloadFixture;
+DownloadFixture* madeFixture = nullptr;
+
+struct DownloadFixture {
+    QString file;
+    QString digest;
+    std::unique_ptr<ServerThread> server;
+
+    static DownloadFixture& get()
+    {
+        static DownloadFixture fixture = [] {
+            DownloadFixture f;
+            f.file = workDir().filePath(QStringLiteral("served.bin"));
+            QFile out(f.file);
+            out.open(QIODevice::WriteOnly);
+            QByteArray block(1 << 20, Qt::Uninitialized);
+            quint32 x = 88172645u;
+            for (qint64 written = 0; written < kDownloadBytes; written += block.size()) {
+                for (char& c : block) {
+                    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                    c = static_cast<char>(x);
+                }
+                out.write(block);
+            }
+            out.close();
+            f.digest = models::hashFileSha256(f.file);
+            f.server = std::make_unique<ServerThread>(f.file);
+            f.server->start();
+            f.server->ready.acquire();
+            return f;
+        }();
+        madeFixture = &fixture;
+        return fixture;
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/model.bin").arg(server->port)); }
+};
+
+void BM_PrepareModelDownload(benchmark::State& state)
+{
+    DownloadFixture& fixture = DownloadFixture::get();
+    core::PreferencesStore preferences;
+    models::ModelDescriptor d;
+    d.id = QStringLiteral("bench");
+    d.fileName = QStringLiteral("bench.bin");
+    d.primaryUrl = d.mirrorUrl = fixture.url();
+    d.sha256 = fixture.digest;
+    d.sizeBytes = kDownloadBytes;
+    double transferSeconds = 0;
+    for (auto _ : state) {
+        QTemporaryDir support;
+        models::ModelManager::Options options;
+        options.catalogue = {};
+        options.applicationSupportDirectory = support.path();
+        options.resourcesDirectory = support.filePath(QStringLiteral("none"));
+        models::ModelManager manager(preferences, options);
+        QElapsedTimer timer;
+        QObject::connect(&manager, &models::ModelManager::stateChanged, &manager, [&](const models::ModelState& s) {
+            if (s.availability() == models::ModelAvailability::verifying && transferSeconds == 0) {
+                transferSeconds = timer.nsecsElapsed() / 1e9;
+            }
+        });
+        transferSeconds = 0;
+        timer.start();
+        testing::await(manager.prepare(d), 600000);
+        record(state, "prepare", kDownloadBytes, timer.nsecsElapsed() / 1e9);
+        add("transfer", kDownloadBytes, transferSeconds);
+    }
+}
+BENCHMARK(BM_PrepareModelDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_CurlDownload(benchmark::State& state)
+{
+    DownloadFixture& fixture = DownloadFixture::get();
+    const QString out = workDir().filePath(QStringLiteral("curl.bin"));
+    for (auto _ : state) {
+        QFile::remove(out);
+        QElapsedTimer timer;
+        timer.start();
+        runOrFail(state, QStringLiteral("curl"), {QStringLiteral("-sSf"), QStringLiteral("-o"), out, fixture.url().toString()});
+        record(state, "curl", kDownloadBytes, timer.nsecsElapsed() / 1e9);
+    }
+    QFile::remove(out);
+}
+BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("XDG_CONFIG_HOME", workDir().filePath(QStringLiteral("config")).toUtf8());
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("parlavox-bench"));
+    QCoreApplication::setApplicationName(QStringLiteral("parlavox-bench"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const auto rate = [](const std::string& name) {
+        const auto& [bytes, seconds] = totals()[name];
+        return bytes / seconds;
+    };
+    const auto ratio = [&](const char* ours, const char* reference) {
+        if (!totals().count(ours) || !totals().count(reference)) return;
+        std::printf("%s / %s: %.1f MB/s / %.1f MB/s = %.2f\n", ours, reference, rate(ours) / 1e6,
+                    rate(reference) / 1e6, rate(ours) / rate(reference));
+    };
+    ratio("hash", "sha256sum");
+    ratio("prepare", "curl");
+    ratio("transfer", "curl");
+    if (madeFixture) {
+        madeFixture->server->quit();
+        madeFixture->server->wait();
+    }
+    return 0;
+}
