@@ -18,11 +18,12 @@ AppController::AppController(AppState& state, AppConfigRepository& configReposit
 
 QCoro::Task<> AppController::saveConfig(AppConfig config)
 {
-    // Named lambdas: GCC 12 destroys lambda temporaries of a co_await expression twice.
-    auto get = [this] { return state_.appConfig(); };
-    auto save = [this, config = std::move(config)]() { return configRepository_.save(config); };
-    auto set = [this](ConfigState next) { state_.setAppConfig(next); };
-    co_await trackObjectState<AppConfig>(std::move(get), std::move(save), std::move(set));
+    // Bound first: GCC destroys temporaries of a co_await expression twice.
+    QCoro::Task<> tracking = trackObjectState<AppConfig>(
+        [this] { return state_.appConfig(); },
+        [this, config = std::move(config)]() { return configRepository_.save(config); },
+        [this](ConfigState next) { state_.setAppConfig(next); });
+    co_await tracking;
 }
 
 QCoro::Task<> AppController::updateConfig(std::function<void(AppConfig&)> change)
@@ -30,9 +31,13 @@ QCoro::Task<> AppController::updateConfig(std::function<void(AppConfig&)> change
     co_await configGate_.enter();
     std::exception_ptr failure;
     try {
-        AppConfig config = co_await configRepository_.load();
+        // Each task is bound first: GCC destroys temporaries of a co_await expression twice
+        // (a moved record given straight to saveConfig was freed twice).
+        QCoro::Task<AppConfig> loading = configRepository_.load();
+        AppConfig config = co_await loading;
         change(config);
-        co_await saveConfig(std::move(config));
+        QCoro::Task<> saving = saveConfig(std::move(config));
+        co_await saving;
     } catch (...) {
         failure = std::current_exception();
     }

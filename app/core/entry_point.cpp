@@ -5,6 +5,7 @@
 #include "file_logging.h"
 #include "package_info.h"
 #include "preferences_store.h"
+#include "prefs_app_config_repository.h"
 #include "startup_purge.h"
 
 #include "engine/engine.h"
@@ -53,7 +54,25 @@ void loadRootView(QQuickView& view, const QString& source)
     throw std::runtime_error(("Could not load the root view: " + errors.join(QLatin1Char('\n'))).toStdString());
 }
 
+const char* const kConfigRepositoryName = "parlavox.appConfigRepository";
+
+// Keeps the application stage's configuration repository alive with its engine.
+class ConfigRepositoryHolder : public QObject {
+public:
+    ConfigRepositoryHolder(PreferencesStore& store, QObject* engine) : QObject(engine), repository(store)
+    {
+        setObjectName(QLatin1String(kConfigRepositoryName));
+    }
+    PrefsAppConfigRepository repository;
+};
+
 } // namespace
+
+AppConfigRepository* appConfigRepository(engine::Engine& engine)
+{
+    auto* holder = engine.findChild<QObject*>(QLatin1String(kConfigRepositoryName), Qt::FindDirectChildrenOnly);
+    return holder ? &static_cast<ConfigRepositoryHolder*>(holder)->repository : nullptr;
+}
 
 StartupChoice chooseStartupPath(const QStringList& arguments)
 {
@@ -79,9 +98,10 @@ void runOverlayApp(engine::Engine& engine)
 
 QCoro::Task<> runAppStage(engine::Engine& engine, PreferencesStore& store)
 {
-    // 1. The configuration repository over `store` is created here, once it exists; the
-    //    window placement below reads the stored bounds through it.
-    Q_UNUSED(store);
+    // 1. The configuration repository over `store`; the window placement below reads the
+    //    stored bounds through it and the modules bind it.
+    AppConfigRepository& configRepository = (new ConfigRepositoryHolder(store, &engine))->repository;
+    Q_UNUSED(configRepository);
 
     // 2. Main window: until placement from the stored bounds is built, the window keeps the
     //    Runner's centred default size; it is shown and focused before the root view starts.
@@ -138,7 +158,10 @@ QCoro::Task<> main(engine::Engine& engine)
     if (enabled) {
         QString failure;
         try {
-            co_await runWithFileLogging(*store, [&engine](PreferencesStore& s) { return runAppStage(engine, s); });
+            // Bound first: GCC destroys temporaries of a co_await expression twice.
+            QCoro::Task<> running =
+                runWithFileLogging(*store, [&engine](PreferencesStore& s) { return runAppStage(engine, s); });
+            co_await running;
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -146,7 +169,8 @@ QCoro::Task<> main(engine::Engine& engine)
         co_return;
     }
     try {
-        co_await runAppStage(engine, *store);
+        QCoro::Task<> running = runAppStage(engine, *store);
+        co_await running;
     } catch (...) {
         reportUncaughtException(std::current_exception());
     }

@@ -11,6 +11,7 @@ class Engine;
 
 namespace parlavox::core {
 
+class AppConfigRepository;
 class PreferencesStore;
 
 // The path a start takes, decided from the entry-point arguments (whole arguments, anywhere
@@ -36,6 +37,10 @@ void runOverlayApp(engine::Engine& engine);
 // The application stage of the main engine: configuration, main window, translations,
 // modules and the root view, in this order.
 QCoro::Task<> runAppStage(engine::Engine& engine, PreferencesStore& store);
+
+// The configuration repository that the application stage created over its preferences
+// store, kept as long as the engine; nothing before that step (and in the overlay engine).
+AppConfigRepository* appConfigRepository(engine::Engine& engine);
 
 // The "logging_enabled" preference, or nothing when it was never written.
 std::optional<bool> readLoggingEnabled(PreferencesStore& store);

@@ -213,7 +213,8 @@ QCoro::Task<> runWithFileLogging(PreferencesStore& store, AppStage stage)
 {
     startFileLogging(defaultLogFilePath());
     try {
-        co_await stage(store);
+        QCoro::Task<> running = stage(store); // bound first: GCC co_await temporaries
+        co_await running;
     } catch (...) {
         reportUncaughtException(std::current_exception());
     }

@@ -3,6 +3,7 @@
 #include "app/core/app_config_json.h"
 
 #include <cmath>
+#include <limits>
 
 namespace parlavox::core {
 
@@ -27,7 +28,11 @@ HotkeyChord HotkeyChord::fromJson(const QJsonValue& value)
     const QJsonValue key = json.value(QStringLiteral("keyId"));
     if (!key.isDouble() || !std::isfinite(key.toDouble())) throwTypeError(QStringLiteral("keyId"), "a number", key);
     HotkeyChord chord;
-    chord.keyId = static_cast<qint64>(std::trunc(key.toDouble()));
+    // Truncated, and held to the integer range (a cast from beyond it is undefined).
+    const double truncated = std::trunc(key.toDouble());
+    chord.keyId = truncated >= 0x1p63   ? std::numeric_limits<qint64>::max()
+                : truncated < -0x1p63 ? std::numeric_limits<qint64>::min()
+                                      : static_cast<qint64>(truncated);
     chord.control = readBool(json, QStringLiteral("control"), false);
     chord.alt = readBool(json, QStringLiteral("alt"), false);
     chord.shift = readBool(json, QStringLiteral("shift"), false);

@@ -94,7 +94,8 @@ QCoro::Task<> trackObjectState(Getter get, Load load, Setter set)
     set(get().loading());
     std::exception_ptr failure;
     try {
-        T value = co_await load();
+        auto loading = load(); // bound first: see the co_await temporaries trap of GCC
+        T value = co_await loading;
         set(get().loaded(std::move(value)));
         co_return;
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -45,5 +46,10 @@ private:
     std::vector<QString> keys_;
     std::vector<OrderedJson> values_;
 };
+
+// The keys of the object that the top-level member `member` of a JSON object text holds, in
+// the order the text writes them (Qt's own reader sorts them). Empty when the text is not an
+// object, has no such member or the member is not an object.
+QStringList memberKeysInTextOrder(const QByteArray& json, const QString& member);
 
 } // namespace parlavox::core

@@ -8,6 +8,8 @@
 #include <QJsonParseError>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace parlavox::core {
 
 PrefsAppConfigRepository::PrefsAppConfigRepository(PreferencesStore& preferences) : preferences_(preferences) {}
@@ -22,13 +24,27 @@ AppConfig PrefsAppConfigRepository::decodeStored(const QString& text)
     if (!document.isObject()) throw ConfigTypeError("The stored settings are not a JSON object");
     QJsonObject json = document.object();
     AppConfig::migrateLegacy(json);
-    return AppConfig::fromJson(json);
+    AppConfig config = AppConfig::fromJson(json);
+    if (config.selectedModelIds && config.selectedModelIds->size() > 1) {
+        // Qt's reader sorts the keys: the chosen models keep the order in which they were stored.
+        const QStringList order = memberKeysInTextOrder(text.toUtf8(), QStringLiteral("selectedModelIds"));
+        std::stable_sort(config.selectedModelIds->begin(), config.selectedModelIds->end(),
+                         [&order](const auto& a, const auto& b) {
+                             return order.indexOf(models::modelKindName(a.first))
+                                  < order.indexOf(models::modelKindName(b.first));
+                         });
+    }
+    return config;
 }
 
 QCoro::Task<AppConfig> PrefsAppConfigRepository::load()
 {
     const std::optional<QString> stored = preferences_.readStringPreference(preferenceKey);
-    if (!stored) co_return co_await save(AppConfig::defaults());
+    if (!stored) {
+        // Bound first: GCC destroys temporaries of a co_await expression twice.
+        QCoro::Task<AppConfig> saving = save(AppConfig::defaults());
+        co_return co_await saving;
+    }
     std::exception_ptr failure;
     try {
         co_return decodeStored(*stored);

@@ -126,11 +126,10 @@ LoopCheckResult detectTranscriptionLoops(const TranscriptionResult& result, core
     for (const auto& span : checked.spans) {
         const qint64 seconds = (span.end - span.start).count() / 1'000'000;
         const qint64 from = span.start.count() / 1'000'000;
+        // One arg() call: a "%2" inside the dictated text stays as it is.
         core::AppLogger::instance().warning(QStringLiteral("Transcription looped: \"%1\" x%2 over %3s from %4s.")
-                                                .arg(span.text)
-                                                .arg(span.count())
-                                                .arg(seconds)
-                                                .arg(from));
+                                                .arg(span.text, QString::number(span.count()),
+                                                     QString::number(seconds), QString::number(from)));
     }
     notices.pushError(QStringLiteral("errorTranscriptionLoopedTitle"),
                       QStringLiteral("errorTranscriptionLoopedDescription"),

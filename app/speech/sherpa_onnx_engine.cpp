@@ -236,7 +236,8 @@ std::vector<NativeLibrary> SherpaOnnxEngine::candidates() const
 
 QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
 {
-    const quint64 ticket = co_await beginLoad();
+    auto turn = beginLoad();
+    const quint64 ticket = co_await turn;
     struct LoadScope {
         SherpaOnnxEngine* engine;
         ~LoadScope() { engine->endLoad(); }
@@ -277,7 +278,8 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
         const int threads = decoderThreadCount();
         const QString provider = candidate.backend == NativeBackend::cuda ? QStringLiteral("cuda") : QStringLiteral("cpu");
         try {
-            auto outcome = co_await startSherpaRecognizer(candidate, files, provider, threads, folder);
+            auto future = startSherpaRecognizer(candidate, files, provider, threads, folder);
+            auto outcome = co_await future;
             if (outcome.error) std::rethrow_exception(outcome.error);
             if (superseded(ticket)) throwSuperseded();
             if (!outcome.value) {
@@ -324,7 +326,8 @@ QFuture<WorkerOutcome<TranscriptionResult>> startSherpaDecode(std::shared_ptr<Lo
 QCoro::Task<TranscriptionResult> SherpaOnnxEngine::transcribe(TranscriptionRequest request)
 {
     if (!isLoaded()) throw TranscriptionException(QStringLiteral("No transcription model is loaded."));
-    auto outcome = co_await startSherpaDecode(model(), request.audio, decodeCounter());
+    auto future = startSherpaDecode(model(), request.audio, decodeCounter());
+    auto outcome = co_await future;
     if (outcome.error) std::rethrow_exception(outcome.error);
     co_return outcome.value;
 }

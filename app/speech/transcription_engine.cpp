@@ -81,7 +81,8 @@ QCoro::Task<quint64> TranscriptionEngine::beginLoad()
 {
     const quint64 ticket = ++loadRequests_;
     while (loading_) {
-        co_await qCoro(this, &TranscriptionEngine::loadSettled);
+        auto settled = qCoro(this, &TranscriptionEngine::loadSettled);
+        co_await settled;
         if (superseded(ticket)) throwSuperseded();
     }
     loading_ = true;

@@ -17,8 +17,10 @@ QCoro::Task<> TranscriptionEngines::release(std::chrono::milliseconds limit)
     // Both drop their model first, so the waits overlap.
     whisper.unload();
     sherpaOnnx.unload();
-    co_await whisper.release(limit);
-    co_await sherpaOnnx.release(limit);
+    auto whisperReleased = whisper.release(limit);
+    co_await whisperReleased;
+    auto sherpaReleased = sherpaOnnx.release(limit);
+    co_await sherpaReleased;
 }
 
 } // namespace parlavox::speech

@@ -36,7 +36,7 @@ QString nativeBackendName(NativeBackend backend)
 
 QString NativeLibrary::toString() const
 {
-    return QStringLiteral("NativeLibrary(NativeBackend.%1, %2)").arg(nativeBackendName(backend), path);
+    return QStringLiteral("NativeLibrary(%1, %2)").arg(nativeBackendName(backend), path);
 }
 
 GgmlDeviceType ggmlDeviceTypeFromInt(int value)

@@ -240,7 +240,8 @@ std::vector<NativeLibrary> WhisperEngine::candidates() const
 
 QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation)
 {
-    const quint64 ticket = co_await beginLoad();
+    auto turn = beginLoad();
+    const quint64 ticket = co_await turn;
     struct LoadScope {
         WhisperEngine* engine;
         ~LoadScope() { engine->endLoad(); }
@@ -273,7 +274,8 @@ QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation
                 logger().info(QStringLiteral("whisper.cpp: %1 has no usable GPU device, trying the next backend").arg(backend));
                 continue;
             }
-            auto outcome = co_await startWhisperContext(candidate, path);
+            auto future = startWhisperContext(candidate, path);
+            auto outcome = co_await future;
             if (outcome.error) std::rethrow_exception(outcome.error);
             if (superseded(ticket)) throwSuperseded();  // the new context is freed right here
             if (!outcome.value) {
@@ -327,7 +329,8 @@ QFuture<WorkerOutcome<TranscriptionResult>> startWhisperDecode(std::shared_ptr<L
 QCoro::Task<TranscriptionResult> WhisperEngine::transcribe(TranscriptionRequest request)
 {
     if (!isLoaded()) throw TranscriptionException(QStringLiteral("No transcription model is loaded."));
-    auto outcome = co_await startWhisperDecode(model(), request, decoderThreadCount(), decodeCounter());
+    auto future = startWhisperDecode(model(), request, decoderThreadCount(), decodeCounter());
+    auto outcome = co_await future;
     if (outcome.error) std::rethrow_exception(outcome.error);
     co_return outcome.value;
 }

@@ -57,15 +57,20 @@ void replaceAll(QString& s, const QRegularExpression& re, QStringView by)
     s = std::move(out);
 }
 
-// Two equal adjacent characters become one, left to right without overlap.
+// Two equal adjacent characters become one, left to right without overlap; a character
+// outside the basic plane (a surrogate pair) counts as one.
 void collapseDoubles(QString& s)
 {
     QString out;
     out.reserve(s.size());
+    const QStringView view(s);
     qsizetype i = 0;
-    while (i < s.size()) {
-        out += s[i];
-        i += (i + 1 < s.size() && s[i] == s[i + 1]) ? 2 : 1;
+    while (i < view.size()) {
+        const qsizetype len =
+            view[i].isHighSurrogate() && i + 1 < view.size() && view[i + 1].isLowSurrogate() ? 2 : 1;
+        const QStringView c = view.sliced(i, len);
+        out += c;
+        i += (i + 2 * len <= view.size() && view.sliced(i + len, len) == c) ? 2 * len : len;
     }
     s = std::move(out);
 }

@@ -91,15 +91,18 @@ int boundedEditDistance(QStringView a, QStringView b, int bound)
     if (a == b)
         return 0;
     QList<int> previous(m + 1);
-    QList<int> current(m + 1);
+    // Cells right of a row's band are never written and stay over.
+    QList<int> current(m + 1, over);
     for (qsizetype j = 0; j <= m; ++j)
         previous[j] = int(qMin<qsizetype>(j, over));
     for (qsizetype i = 1; i <= n; ++i) {
-        current.fill(over);
         current[0] = i <= bound ? int(i) : over;
         int rowMin = current[0]; // column 0 counts: "ab" against "" is 2, not over
         const qsizetype from = qMax<qsizetype>(1, i - bound);
         const qsizetype to = qMin<qsizetype>(m, i + bound);
+        // Only the band is computed; the cell left of it still holds a value from two rows ago.
+        if (from > 1)
+            current[from - 1] = over;
         for (qsizetype j = from; j <= to; ++j) {
             const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
             int value = previous[j - 1] + cost;

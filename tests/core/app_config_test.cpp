@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace parlavox::core;
 using parlavox::models::ModelKind;
@@ -111,6 +112,8 @@ TEST(AppConfigTest, DecodingRules)
          [](const AppConfig& c) { EXPECT_EQ(c.windowX, 12.0); }},
         {"a chord with only a key id", R"({"globalHotkey":{"keyId":100.7}})",
          [](const AppConfig& c) { EXPECT_EQ(c.globalHotkey, (HotkeyChord{100, false, false, false, false})); }},
+        {"a key id beyond the integer range is held to it", R"({"globalHotkey":{"keyId":1e300}})",
+         [](const AppConfig& c) { EXPECT_EQ(c.globalHotkey->keyId, std::numeric_limits<qint64>::max()); }},
         {"unknown keys are ignored", R"({"somethingNew":[1,2],"enableLLMFormatting":true})",
          [](const AppConfig& c) { EXPECT_EQ(c.reportFormattingMode, ReportFormattingMode::ai); }},
     };
@@ -177,4 +180,27 @@ TEST(AppConfigTest, ModelSelection)
     clearSelectedModelId(config, ModelKind::instruct, QStringLiteral("r"));
     EXPECT_EQ(config.selectedModelIdFor(ModelKind::instruct), std::nullopt);
     EXPECT_EQ(config.selectedModelIds, SelectedModelIds{});
+}
+
+TEST(AppConfigTest, StoredKeyOrderOfTheChosenModels)
+{
+    const QString member = QStringLiteral("selectedModelIds");
+    struct Case {
+        const char* json;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {R"({"selectedModelIds":{"instruct":"a","transcription":"b"}})", {"instruct", "transcription"}},
+        {R"( { "x" : [ {"selectedModelIds":{"b":1}}, "}" ], "selectedModelIds" : { "t\"x" : "{" , "\u0069n" : 2 } } )",
+         {"t\"x", "in"}},
+        {R"({"selectedModelIds":null})", {}},
+        {R"({"selectedModelIds":{}})", {}},
+        {R"({"other":{"a":1}})", {}},
+        {R"([{"selectedModelIds":{"a":1}}])", {}},
+        {R"({"selectedModelIds":{"a":1})", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(memberKeysInTextOrder(QByteArray(c.json), member), c.keys);
+    }
 }

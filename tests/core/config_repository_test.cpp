@@ -56,13 +56,16 @@ TEST_F(ConfigRepositoryTest, FirstLoadStoresTheDefaults)
 
 TEST_F(ConfigRepositoryTest, LegacyRecordIsRewrittenInTheCurrentFormByTheNextSetter)
 {
-    store(R"({"enableLLMFormatting":false,"theme":"dark","keepDataOnClose":false})");
+    store(R"({"enableLLMFormatting":false,"theme":"dark","keepDataOnClose":false,)"
+          R"("selectedModelIds":{ "instruct" : "q", "transcription":"t"}})");
     const AppConfig legacy = await(repository.load());
     EXPECT_TRUE(legacy.hasCompletedSetup);
     EXPECT_EQ(legacy.reportFormattingMode, ReportFormattingMode::off);
     EXPECT_EQ(legacy.theme, ParlavoxTheme::dark);
 
     await(controller.setAskTitleOnCreate(false));
+    EXPECT_TRUE(stored().startsWith(R"({"selectedModelIds":{"instruct":"q","transcription":"t"},)"))
+        << "the chosen models keep their stored order: " << stored().toStdString();
     const QJsonObject rewritten = storedObject();
     EXPECT_EQ(rewritten.size(), 35);
     EXPECT_FALSE(rewritten.contains("enableLLMFormatting"));

@@ -1,3 +1,4 @@
+#include "app/core/app_config_repository.h"
 #include "app/core/console.h"
 #include "app/core/entry_point.h"
 #include "app/core/file_logging.h"
@@ -67,8 +68,13 @@ protected:
 
 TEST_F(EntryPointTest, NormalStartShowsTheRootViewWithoutALogFile)
 {
+    QSettings().setValue("app_config", R"({"theme":"dark"})");
     Engine engine({"--dry-run"});
     await(main(engine));
+
+    AppConfigRepository* repository = appConfigRepository(engine);
+    ASSERT_NE(repository, nullptr) << "the stage creates the configuration repository";
+    EXPECT_EQ(await(repository->load()).theme, ParlavoxTheme::dark) << "over the preferences store";
 
     EXPECT_EQ(console_, QStringList{"Logging enabled: false"});
     EXPECT_TRUE(engine.view().isVisible());
@@ -106,4 +112,5 @@ TEST_F(EntryPointTest, OverlayRunsOnlyItsRootView)
     EXPECT_FALSE(currentLogFile().has_value());
     EXPECT_EQ(engine.view().source().toString(), "qrc:/parlavox/OverlayRoot.qml");
     EXPECT_FALSE(engine.view().isVisible()) << "no window set-up";
+    EXPECT_EQ(appConfigRepository(engine), nullptr) << "no configuration repository";
 }

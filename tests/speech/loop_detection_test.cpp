@@ -1,6 +1,8 @@
 #include "app/core/app_notices.h"
 #include "app/speech/loop_detection.h"
 
+#include "audio/log_capture.h"
+
 #include <gtest/gtest.h>
 
 using namespace parlavox::speech;
@@ -107,6 +109,32 @@ TEST(DetectTranscriptionLoops, OneNoticeWithTheTruncatedTotal)
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].titleKey, QStringLiteral("errorTranscriptionLoopedTitle"));
     EXPECT_EQ(list[0].args.value(QStringLiteral("seconds")).toString(), QStringLiteral("4"));
+}
+
+TEST(DetectTranscriptionLoops, OneWarningPerSpanWithTruncatedSeconds)
+{
+    const struct {
+        QString text;
+        QString warning;
+    } cases[] = {
+        {u" Merci."_qs, u"Transcription looped: \"Merci.\" x3 over 6s from 10s."_qs},
+        // The dictated text is logged as it is, never read as a placeholder.
+        {u" 20%2 de plus"_qs, u"Transcription looped: \"20%2 de plus\" x3 over 6s from 10s."_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TranscriptionResult result;
+        result.segments = {{milliseconds(10000), milliseconds(12000), c.text, {}},
+                           {milliseconds(12000), milliseconds(14000), c.text, {}},
+                           {milliseconds(14000), milliseconds(16500), c.text, {}}};
+        parlavox::core::AppNotices notices;
+        parlavox::testing::LogCapture log;
+        detectTranscriptionLoops(result, notices);
+        EXPECT_EQ(log.lines(), QStringList{c.warning});
+        const auto list = notices.notices();
+        ASSERT_EQ(list.size(), 1);
+        EXPECT_EQ(list[0].args.value(QStringLiteral("seconds")).toString(), QStringLiteral("4"));
+    }
 }
 
 TEST(DetectTranscriptionLoops, NothingToReportWithoutSpans)

@@ -334,7 +334,7 @@ TEST_F(WhisperEngineTest, DeviceProbeAndTextForms)
 
     EXPECT_EQ((GgmlDevice{"Metal", "Apple M2", GgmlDeviceType::gpu}).toString(), QStringLiteral("Metal (gpu) \u2014 Apple M2"));
     EXPECT_EQ((NativeLibrary{NativeBackend::cpu, "/x/libwhisper.so"}).toString(),
-              QStringLiteral("NativeLibrary(NativeBackend.cpu, /x/libwhisper.so)"));
+              QStringLiteral("NativeLibrary(cpu, /x/libwhisper.so)"));
     const std::pair<int, GgmlDeviceType> types[] = {{0, GgmlDeviceType::cpu}, {1, GgmlDeviceType::gpu}, {2, GgmlDeviceType::igpu},
                                                     {3, GgmlDeviceType::accel}, {4, GgmlDeviceType::meta}, {9, GgmlDeviceType::unknown}};
     for (const auto& [value, type] : types) EXPECT_EQ(ggmlDeviceTypeFromInt(value), type);

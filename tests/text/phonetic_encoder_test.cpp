@@ -74,6 +74,8 @@ TEST(PhoneticEncoder, Keys)
         {"es", "guerra", "gera"},
         {"es", "niño", "niNo"},
         {"es", "cerebro", "serebro"},
+        {"de", "\U0001D41A\U0001D41A\U0001D41A", "\U0001D41A\U0001D41A"}, // pairs are one character
+        {"it", "x\U0001D41A\U0001D41Ay", "ks\U0001D41Ai"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.word);

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
 
 using namespace parlavox::text;
 
@@ -65,5 +69,46 @@ TEST(TextFolding, BoundedEditDistance)
         SCOPED_TRACE(QString::fromUtf16(c.a).toStdString() + " / " + QString::fromUtf16(c.b).toStdString());
         EXPECT_EQ(boundedEditDistance(c.a, c.b, c.bound), c.expected);
         EXPECT_EQ(boundedEditDistance(c.b, c.a, c.bound), c.expected);
+    }
+}
+
+namespace {
+
+// Plain full-table Levenshtein distance over UTF-16 code units.
+int fullEditDistance(const QString& a, const QString& b)
+{
+    std::vector<int> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+// Only the band around the diagonal is computed: long words with a small bound must still
+// give the distance itself, or bound + 1 when it is larger.
+TEST(TextFolding, BoundedEditDistanceAgreesWithTheFullTable)
+{
+    const QStringList words{"", "a", "ab", "ba", "abc", "acb", "kitten", "sitting", "mitten",
+                            "hypertension", "hypotension", "hypertensions", "ypertension",
+                            "hypertensoin", "abcdefghijkl", "bcdefghijkla", "lkjihgfedcba",
+                            "aaaaaaaaaaaa", "aaaaaaaaaaab", "baaaaaaaaaaa"};
+    for (const QString& a : words) {
+        for (const QString& b : words) {
+            const int full = fullEditDistance(a, b);
+            for (int bound = 0; bound <= 4; ++bound) {
+                SCOPED_TRACE((a + " / " + b + " / " + QString::number(bound)).toStdString());
+                EXPECT_EQ(boundedEditDistance(a, b, bound), std::min(full, bound + 1));
+            }
+        }
     }
 }
