@@ -566,7 +566,7 @@ QCoro::Task<> ModelManager::downloadModel(ModelDescriptor descriptor, std::share
     setStateOf(descriptor, {.availability = ModelAvailability::downloading, .downloadedBytes = partLength(descriptor),
                             .totalBytes = descriptor.sizeBytes, .clearFailure = true});
 
-    bool alreadyComplete = partLength(descriptor) >= descriptor.sizeBytes;
+    bool alreadyComplete = QFileInfo(part).isFile() && partLength(descriptor) >= descriptor.sizeBytes;
     std::optional<ModelFailure> lastFailure;
     for (const QUrl& source : descriptor.downloadSources()) {
         std::exception_ptr error;
@@ -715,7 +715,8 @@ QCoro::Task<> ModelManager::downloadRange(std::shared_ptr<ModelPreparation> prep
             if (!reply->isReadable()) return;
             if (discard || failure || mismatchedRange || preparation->stopMode || !file.isOpen()) {
                 reply->readAll();
-                if (failure || mismatchedRange) reply->abort();
+                // A stop asked before this transfer began (say, during a digest test) ends it here too.
+                if (failure || mismatchedRange || (preparation->stopMode && !discard)) reply->abort();
                 return;
             }
             for (;;) {

@@ -1,5 +1,7 @@
 #include "app/models/model_state.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 namespace parlavox::models {
@@ -72,9 +74,9 @@ QString ModelState::toString() const
     const auto fraction = progress();
     QString progressText = QStringLiteral("-");
     if (fraction) {
-        progressText = QString::number(*fraction, 'g', 15);
-        if (!progressText.contains(QLatin1Char('.')) && !progressText.contains(QLatin1Char('e')))
-            progressText += QStringLiteral(".0");
+        // Plain decimal notation with the shortest digits that read back as the same number.
+        progressText = QString::number(*fraction, 'f', QLocale::FloatingPointShortest);
+        if (!progressText.contains(QLatin1Char('.'))) progressText += QStringLiteral(".0");
     }
     return QStringLiteral("ModelState(") + descriptor_.id + QStringLiteral(", ") + modelAvailabilityName(availability_)
         + QStringLiteral(", ") + modelOriginName(origin_) + QStringLiteral(", ") + progressText + QStringLiteral(")");

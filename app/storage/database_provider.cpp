@@ -132,15 +132,15 @@ std::shared_ptr<Connection> openDatabase(const QString& path, const QString& key
     return connection;
 }
 
-bool refusesKey(const QString& path, const QString& key)
+std::optional<QString> refusesKey(const QString& path, const QString& key)
 {
     // Without companions a read-write open with a wrong key changes nothing: no check needed.
-    if (!QFileInfo::exists(path)) return false;
+    if (!QFileInfo::exists(path)) return std::nullopt;
     bool companions = false;
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         if (QFileInfo::exists(path + QLatin1String(suffix))) companions = true;
     }
-    if (!companions) return false;
+    if (!companions) return std::nullopt;
     try {
         auto probe = Connection::open(path, /*readOnly=*/true);
         probe->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
@@ -148,9 +148,9 @@ bool refusesKey(const QString& path, const QString& key)
         probe->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const std::exception& error) {
         // Anything else (a hot journal that needs a writer, ...) is left to the real open.
-        return isNotADatabaseError(error);
+        if (isNotADatabaseError(error)) return QString::fromUtf8(error.what());
     }
-    return false;
+    return std::nullopt;
 }
 
 QString moveDatabaseAside(const QStringList& files)
@@ -257,16 +257,18 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
     const QString key = co_await encryptionKey();
     const QString path = databasePath();
     auto probe = worker_.run([path, key] { return refusesKey(path, key); });
-    if (!co_await std::move(probe)) {
+    std::optional<QString> refused = co_await std::move(probe);
+    if (!refused) {
         try {
             auto open = worker_.run([path, key] { return openDatabase(path, key); });
             co_return co_await std::move(open);
         } catch (const std::exception& error) {
             if (!isNotADatabaseError(error)) throw;
+            refused = QString::fromUtf8(error.what());
         }
     }
     AppLogger::instance().error(QStringLiteral(
-        "The database cannot be decrypted with the stored key; moving it aside."));
+        "The database cannot be decrypted with the stored key; moving it aside. ") + *refused);
     const QStringList files = databaseFiles();
     auto move = worker_.run([files] { return moveDatabaseAside(files); });
     const QString movedTo = co_await std::move(move);

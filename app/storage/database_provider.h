@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace parlavox::storage {
 
@@ -86,10 +87,10 @@ private:
 // the schema in one exclusive transaction. Closes the connection when any step fails.
 std::shared_ptr<Connection> openDatabase(const QString& path, const QString& key);
 
-// Whether an existing file with companions (journal, WAL) refuses the key (wrong key or not a
-// database), found through a read-only connection so that the companions are not removed by
-// a read-write open that fails.
-bool refusesKey(const QString& path, const QString& key);
+// The error when an existing file with companions (journal, WAL) refuses the key (wrong key or
+// not a database), found through a read-only connection so that the companions are not removed
+// by a read-write open that fails; none otherwise.
+std::optional<QString> refusesKey(const QString& path, const QString& key);
 
 // Moves the database file and its companions aside under a time-stamped name; returns the new
 // name of the database file (empty when it did not exist).

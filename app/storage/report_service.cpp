@@ -2,6 +2,7 @@
 
 #include "app/core/app_error.h"
 #include "app/core/app_logger.h"
+#include "app/core/file_logging.h"
 
 namespace parlavox::storage {
 
@@ -62,8 +63,8 @@ QCoro::Task<bool> ReportService::runPersistence(QString name, QCoro::Task<> writ
         co_return true;
     } catch (...) {
         const QString error = core::failureText(std::current_exception());
-        AppLogger::instance().error(
-            QStringLiteral("Report persistence failed during ") + name + QStringLiteral(": ") + error);
+        AppLogger::instance().error(QStringLiteral("Report persistence failed during ") + name
+            + QStringLiteral(": ") + error + QStringLiteral("\n") + core::currentStackTrace());
     }
     noteFailure();
     co_return false;
@@ -181,8 +182,8 @@ QCoro::Task<QList<ReportPtr>> ReportService::loadAll()
         co_return reports;
     } catch (...) {
         const core::AppError error = core::toAppError(std::current_exception());
-        AppLogger::instance().error(
-            QStringLiteral("Could not load stored reports: ") + error.error().value_or(error.code()));
+        AppLogger::instance().error(QStringLiteral("Could not load stored reports: ")
+            + error.error().value_or(error.code()) + QStringLiteral("\n") + core::currentStackTrace());
         // The screens show the notice; an empty list alone would look like no reports.
         if (notices_) notices_->pushError(loadFailureTitleKey, error.code());
     }

@@ -134,6 +134,14 @@ TEST_F(DownloadTest, CompletePartsAreVerifiedWithoutTransfer)
     EXPECT_EQ(prepare(longer), std::nullopt);
     EXPECT_EQ(server.requestsFor("/primary/longer").value(0).range, "bytes=300000-");
     EXPECT_EQ(pt::readFile(models() + "/longer.bin"), content);
+
+    // No part at all is never complete, even for an entry without a size.
+    ModelDescriptor unsized = model("unsized", content);
+    unsized.sizeBytes = 0;
+    server.setRoute("/primary/unsized", {.body = content});
+    EXPECT_EQ(prepare(unsized), std::nullopt);
+    EXPECT_EQ(server.requestsFor("/primary/unsized").size(), 1);
+    EXPECT_EQ(pt::readFile(models() + "/unsized.bin"), content);
 }
 
 TEST_F(DownloadTest, FallsBackToTheMirror)
@@ -207,14 +215,19 @@ TEST_F(DownloadTest, PauseStopsAtOnceAndResumeContinues)
     server.setRoute("/primary/p", {.body = content, .stallAfter = 100000});
     std::optional<ModelFailure> outcome;
     bool done = false;
-    [](ModelManager* m, ModelDescriptor d, std::optional<ModelFailure>* outcome, bool* done) -> QCoro::Task<> {
-        try {
-            co_await m->prepare(d);
-        } catch (const ModelException& e) {
-            *outcome = e.failure();
-        }
-        *done = true;
-    }(manager.get(), d, &outcome, &done);
+    const auto start = [&](const ModelDescriptor& model) {
+        outcome.reset();
+        done = false;
+        [](ModelManager* m, ModelDescriptor d, std::optional<ModelFailure>* outcome, bool* done) -> QCoro::Task<> {
+            try {
+                co_await m->prepare(d);
+            } catch (const ModelException& e) {
+                *outcome = e.failure();
+            }
+            *done = true;
+        }(manager.get(), model, &outcome, &done);
+    };
+    start(d);
     ASSERT_TRUE(waitUntil([&] { return manager->partLength(d) == 100000; }));
 
     // The connection is stalled: only an immediate abort ends the transfer before the idle time-out.
@@ -229,6 +242,17 @@ TEST_F(DownloadTest, PauseStopsAtOnceAndResumeContinues)
     EXPECT_EQ(prepare(d), std::nullopt);
     EXPECT_EQ(server.requestsFor("/primary/p").value(1).range, "bytes=100000-");
     EXPECT_EQ(pt::readFile(models() + "/p.bin"), content);
+
+    // A pause asked before the transfer began (here while a damaged copy is hashed) ends it at its first chunk.
+    const ModelDescriptor early = model("early", content);
+    server.setRoute("/primary/early", {.body = content, .stallAfter = 100000});
+    pt::writeFile(models() + "/early.bin", pt::patternBytes(content.size(), 9));
+    start(early);
+    EXPECT_EQ(manager->pauseDownload(early), StopMode::pause);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
+    EXPECT_EQ(outcome, (ModelFailure{ModelFailureKind::cancelled, "Download stopped by the user (pause)."}));
+    EXPECT_EQ(manager->stateOf(early).availability(), ModelAvailability::paused);
+    EXPECT_EQ(manager->partLength(early), 0);
 }
 
 TEST_F(DownloadTest, CancelDiscardsThePartAndJoinedCallersShareTheOutcome)

@@ -40,6 +40,17 @@ TEST(ModelStateTest, ProgressAndTextForm)
 {
     const ModelDescriptor& largeV3 = ModelCatalogue::defaultTranscriptionModel();
     EXPECT_EQ(ModelState::initial(largeV3).toString(), u"ModelState(large-v3, missing, none, 0.0)");
+    struct Case {
+        qint64 downloaded, total;
+        const char* progress;
+    };
+    const Case cases[] = {
+        {1, 4, "0.25"}, {4, 4, "1.0"}, {1, 3, "0.3333333333333333"}, {1, 100000, "0.00001"}, {1, 0, "-"},
+    };
+    for (const Case& c : cases) {
+        const ModelState state(largeV3, ModelAvailability::downloading, ModelOrigin::none, c.downloaded, c.total);
+        EXPECT_EQ(state.toString(), QStringLiteral("ModelState(large-v3, downloading, none, %1)").arg(c.progress));
+    }
     EXPECT_FALSE(ModelState(largeV3, ModelAvailability::downloading, ModelOrigin::none, 5, 0).progress());
     EXPECT_EQ(ModelState(largeV3, ModelAvailability::downloading, ModelOrigin::none, 9, 4).progress(), 1.0);
     const ModelException error(ModelFailureKind::checksum, QStringLiteral("bad"));

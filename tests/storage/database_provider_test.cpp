@@ -168,7 +168,9 @@ TEST(DatabaseProvider, UndecryptableFileIsMovedAsideNotDeleted)
         if (c.withCompanion)
             EXPECT_EQ(fileBytes(moved + QStringLiteral("-wal")), QByteArray("companion"));
         EXPECT_EQ(f.storedKey(), key); // the stored key stays in use
-        EXPECT_TRUE(log.text().contains(QStringLiteral("cannot be decrypted")));
+        EXPECT_TRUE(log.text().contains(QStringLiteral(
+            "The database cannot be decrypted with the stored key; moving it aside. "
+            "file is not a database")));
         EXPECT_FALSE(log.text().contains(key));
         // The new file opens with the stored key.
         auto raw = openRaw(f.provider->databasePath(), key);

@@ -125,10 +125,16 @@ TEST(ReportService, FailedWritesStayPendingWithOneNotice)
     f.service.scheduleTranscriptionWrite(report, take);
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
+        LogCapture log;
         await(f.service.flush());
         EXPECT_EQ(f.service.pendingWriteCount(), 2);
         EXPECT_TRUE(f.service.isFailing());
         EXPECT_EQ(f.failureNotices(), 1);
+        // Each failure is logged with its operation's name, the error and a stack trace.
+        for (const char* name : {"flushTranscription", "flush"}) {
+            EXPECT_TRUE(log.text().contains(QStringLiteral("Report persistence failed during %1: refused\n#0 ")
+                .arg(QLatin1String(name)))) << name;
+        }
     }
     // A direct write that fails is kept as well.
     auto other = makeReport(QStringLiteral("boom"));
@@ -216,7 +222,10 @@ TEST(ReportService, UnreadableDatabaseLoadsNothingAndSaysWhy)
     auto provider = f.makeProvider(failing);
     ReportRepository repository(*provider);
     ReportService service(repository, &f.notices, {});
+    LogCapture log;
     EXPECT_TRUE(await(service.loadAll()).isEmpty());
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Could not load stored reports: ")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("\n#0 ")));
     ASSERT_EQ(f.notices.notices().size(), 1);
     EXPECT_EQ(f.notices.notices().first().titleKey, ReportService::loadFailureTitleKey);
     EXPECT_EQ(f.notices.notices().first().description, database_error::keychainUnavailable);
