@@ -16,23 +16,6 @@
 
 namespace parlavox::models {
 
-namespace {
-
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ModelException& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
-
 ModelActivation::ModelActivation(core::AppState& state, core::AppController& controller,
                                  core::AppConfigRepository& config, core::AppNotices& notices, ModelManager& manager,
                                  speech::TranscriptionEngines& engines)
@@ -93,11 +76,11 @@ QCoro::Task<bool> ModelActivation::activateModel(ModelDescriptor descriptor)
     }
     if (overtaken()) {
         core::AppLogger::instance().info(QStringLiteral("Activation of ") + descriptor.id
-                                         + QStringLiteral(" was overtaken by a newer one: ") + errorText(failure));
+                                         + QStringLiteral(" was overtaken by a newer one: ") + describeModelError(failure));
         co_return false;
     }
     core::AppLogger::instance().error(QStringLiteral("Unable to activate model ") + descriptor.id + QStringLiteral(": ")
-                                      + errorText(failure));
+                                      + describeModelError(failure));
     const auto kept = restorePreviousModel(previous);
     announceModelFailure(failure, kept);
     co_return false;

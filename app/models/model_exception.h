@@ -26,4 +26,7 @@ private:
     std::string text_;
 };
 
+// The text of any error a model operation let through, for log lines.
+QString describeModelError(const std::exception_ptr& error);
+
 } // namespace parlavox::models

@@ -1,3 +1,4 @@
+#include "app/models/model_exception.h"
 #include "app/models/model_manager.h"
 
 #include "app/core/app_logger.h"
@@ -32,19 +33,6 @@ namespace {
 core::AppLogger& logger()
 {
     return core::AppLogger::instance();
-}
-
-QString exceptionText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ModelException& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 void removeRecursively(const QString& path)
@@ -368,7 +356,7 @@ void ModelManager::startVerification(const ModelDescriptor& descriptor)
             co_await self->verifyModel(d);
         } catch (...) {
             logger().warning(QStringLiteral("Verification of ") + d.id + QStringLiteral(" failed: ")
-                             + exceptionText(std::current_exception()));
+                             + describeModelError(std::current_exception()));
         }
     }(this, descriptor);
 }
@@ -402,7 +390,7 @@ void ModelManager::moveLegacyCopies()
             logger().info(QStringLiteral("Moved ") + descriptor.fileName + QStringLiteral(" into the models directory."));
         } catch (...) {
             logger().warning(QStringLiteral("Could not move the legacy copy of ") + descriptor.fileName
-                             + QStringLiteral(": ") + exceptionText(std::current_exception()));
+                             + QStringLiteral(": ") + describeModelError(std::current_exception()));
         }
     }
 }
