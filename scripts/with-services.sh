@@ -23,17 +23,24 @@ fi
 
 pids=()
 cleanup() {
+  # Stop only the daemons started here, by the ids they gave us, and wait for them to end
+  # before the caller removes their folders.
+  local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  if [[ -n "${PULSE_PID:-}" ]]; then kill "$PULSE_PID" 2>/dev/null || true; fi
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
 }
 trap cleanup EXIT
 
-# X display: the first free number from 90 up.
-display=90
-while [[ -e "/tmp/.X11-unix/X$display" || -e "/tmp/.X$display-lock" ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# X display: Xvfb picks a free number itself and writes it to fd 3, so that parallel runs
+# never race for the same one.
+displayfile="$PARLAVOX_SERVICES_DIR/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
 pids+=($!)
-export DISPLAY=":$display"
+for _ in $(seq 1 100); do [[ -s "$displayfile" ]] && break; sleep 0.1; done
+export DISPLAY=":$(tr -d '[:space:]' <"$displayfile")"
 for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 if command -v openbox >/dev/null 2>&1; then
   openbox >/dev/null 2>&1 &
@@ -45,10 +52,11 @@ eval "$(printf 'parlavox-test-keyring' | gnome-keyring-daemon --unlock --compone
 export GNOME_KEYRING_CONTROL
 if [[ -n "${GNOME_KEYRING_PID:-}" ]]; then pids+=("$GNOME_KEYRING_PID"); fi
 
-# Sound: a private PulseAudio server.
+# Sound: a private PulseAudio server. Its pid file lies in our private runtime folder, so
+# this is our server and never another session's.
 pulseaudio -D --exit-idle-time=-1 --system=false --log-target=stderr >/dev/null 2>&1 || true
 for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-PULSE_PID="$(pgrep -u "$(id -u)" -n pulseaudio || true)"
+if [[ -s "$XDG_RUNTIME_DIR/pulse/pid" ]]; then pids+=("$(tr -d '[:space:]' <"$XDG_RUNTIME_DIR/pulse/pid")"); fi
 
 status=0
 "$@" || status=$?
