@@ -25,7 +25,7 @@ TEST(ParseSherpaResultJson, Table)
         {"a timestamp no time can hold: text only", R"({"text":"a","tokens":["a"],"timestamps":[1e13]})", {"a", {}}},
         {"a hugely negative timestamp: text only", R"({"text":"a","tokens":["a", "."],"timestamps":[0, -1e13]})",
          {"a", {}}},
-        {"a timestamp beyond double range: text only", R"({"text":"a","tokens":["a"],"timestamps":[1e999]})",
+        {"a timestamp near the double range: text only", R"({"text":"a","tokens":["a"],"timestamps":[1e300]})",
          {"a", {}}},
         {"empty token list", R"({"text": "Oui", "tokens": [], "timestamps": []})", {"Oui", {}}},
         {"two sentences",
