@@ -131,9 +131,16 @@ QCoro::Task<> ModelActivation::preloadSelectedModel()
             if (kind == models::ModelKind::transcription) id = modelId;
         }
     }
-    const models::ModelDescriptor descriptor =
-        findModelDescriptor(id, models::ModelKind::transcription).value_or(models::ModelCatalogue::defaultTranscriptionModel());
-    co_await activateModel(descriptor);
+    // The manager's catalogue: the one whose sources it fetches from.
+    const QList<models::ModelDescriptor>& catalogue = manager_.catalogue();
+    std::optional<models::ModelDescriptor> descriptor =
+        models::findModelDescriptor(id, models::ModelKind::transcription, catalogue);
+    if (!descriptor) descriptor = models::firstModelOfKind(models::ModelKind::transcription, catalogue);
+    if (!descriptor) {
+        core::AppLogger::instance().warning(QStringLiteral("The catalogue holds no transcription model to preload."));
+        co_return;
+    }
+    co_await activateModel(*descriptor);
 }
 
 bool ModelActivation::hasReadyInstructModel() const
