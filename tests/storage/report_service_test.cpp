@@ -533,8 +533,8 @@ TEST(ReportService, AnAwaitedFlushWaitsForTheWritesInFlight)
     for (const bool closing : {false, true}) {
         SCOPED_TRACE(closing ? "close keeping the data" : "flush");
         ServiceFixture f;
-        core::AppState state;
-        DataRetention retention(*f.provider, f.service, state, {}, [] {});
+        // No configuration loaded: the data is kept.
+        DataRetention retention(*f.provider, f.service, [] { return std::optional<bool>(); }, {}, [] {});
         auto report = makeReport(QStringLiteral("r"));
         await(f.service.create(report));
         QList<TranscriptionPtr> takes;
