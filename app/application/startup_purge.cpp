@@ -33,7 +33,7 @@ void purgeDataAtStartup(core::PreferencesStore& store)
     try {
         audio::clearPlaybackDirectory();
     } catch (const std::exception& error) {
-        AppLogger::instance().error(QStringLiteral("Startup purge failed: ") + QString::fromUtf8(error.what()));
+        core::AppLogger::instance().error(QStringLiteral("Startup purge failed: ") + QString::fromUtf8(error.what()));
     }
     if (shouldKeepStoredData(store)) return;
     try {
