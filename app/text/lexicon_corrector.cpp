@@ -2,7 +2,7 @@
 
 #include "app/text/lexicon_stemmer.h"
 #include "app/text/phonetic_encoder.h"
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 
 #include <QCoroFuture>
 #include <QRegularExpression>
@@ -67,7 +67,7 @@ public:
     {
         m_facts.resize(words.size());
         for (qsizetype i = 0; i < words.size(); ++i)
-            m_facts[i].common = index.commonWords.contains(foldLower(words.at(i).text));
+            m_facts[i].common = index.commonWords.contains(core::foldLower(words.at(i).text));
     }
 
     QList<LexiconMatch> run()
@@ -119,7 +119,7 @@ private:
         if (end - start < kLexiconShortestSpan) return std::nullopt;
         const QStringView span = QStringView(m_text).mid(start, end - start);
         if (hasAsciiDigit(span)) return std::nullopt;
-        const QString folded = foldLower(span.toString());
+        const QString folded = core::foldLower(span.toString());
         if (m_index.terms.contains(folded)) return std::nullopt;
         for (int k = first; k < first + n; ++k) {
             if (m_facts.at(k).common) return std::nullopt;
@@ -141,7 +141,7 @@ private:
             anyCandidate = true;
             if (candidate.folded == folded) return std::nullopt;
             if (sameStems(folded, candidate.folded, m_stemmer)) return std::nullopt;
-            const int distance = boundedEditDistance(folded, candidate.folded, bound);
+            const int distance = core::boundedEditDistance(folded, candidate.folded, bound);
             if (distance > bound) continue;
             if (distance < bestDistance) {
                 best = &candidate;

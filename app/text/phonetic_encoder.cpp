@@ -1,6 +1,6 @@
 #include "app/text/phonetic_encoder.h"
 
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 
 #include <QRegularExpression>
 
@@ -92,7 +92,7 @@ bool isVowel(QChar c)
 
 QString encodeEnglish(const QString& word)
 {
-    QString s = foldLower(word);
+    QString s = core::foldLower(word);
     static const QRegularExpression notLetter(QStringLiteral("[^\\p{L}]"),
                                               QRegularExpression::UseUnicodePropertiesOption);
     replaceAll(s, notLetter, {});
@@ -153,7 +153,7 @@ QString encodeFrench(const QString& word)
     static const QRegularExpression ti(QStringLiteral("ti(on|en)"));
     prefixGroup(s, ti, u"si");
     literals(s, {{u"y", u"i"}});
-    s = foldAccents(s);
+    s = core::foldAccents(s);
     literals(s, {{u"eau", u"o"}, {u"au", u"o"}, {u"oeu", u"e"}, {u"eu", u"e"}, {u"ou", u"u"},
                  {u"oi", u"wa"}, {u"ai", u"e"}, {u"ei", u"e"}});
     static const QRegularExpression nasalI(QStringLiteral("(ain|ein|in|im)(?![aeioumn])"));
@@ -181,7 +181,7 @@ QString encodeGerman(const QString& word)
     static const QRegularExpression c(QStringLiteral("c([eiäy])"));
     prefixGroup(s, c, u"ts");
     literals(s, {{u"c", u"k"}, {u"x", u"ks"}, {u"y", u"i"}, {u"j", u"i"}, {u"h", u""}});
-    s = foldAccents(s);
+    s = core::foldAccents(s);
     if (!s.isEmpty()) {
         QChar& last = s[s.size() - 1];
         if (last == u'd')
@@ -217,7 +217,7 @@ QString encodeItalian(const QString& word)
     prefixGroup(s, g, u"J");
     literals(s, {{u"c", u"k"}, {u"qu", u"kw"}, {u"q", u"k"}, {u"z", u"ts"}, {u"x", u"ks"},
                  {u"j", u"i"}, {u"y", u"i"}, {u"w", u"v"}, {u"h", u""}});
-    s = foldAccents(s);
+    s = core::foldAccents(s);
     collapseDoubles(s);
     return s;
 }
@@ -237,7 +237,7 @@ QString encodeSpanish(const QString& word)
     static const QRegularExpression c(QStringLiteral("c([eiéí])"));
     prefixGroup(s, c, u"s");
     literals(s, {{u"c", u"k"}, {u"v", u"b"}, {u"w", u"b"}, {u"x", u"ks"}, {u"h", u""}});
-    s = foldAccents(s);
+    s = core::foldAccents(s);
     collapseDoubles(s);
     return s;
 }
@@ -253,7 +253,7 @@ const PhoneticEncoder* phoneticEncoderFor(QStringView language)
         {QStringLiteral("es"), &encodeSpanish},
         {QStringLiteral("it"), &encodeItalian},
     }};
-    const QString key = languageKey(language);
+    const QString key = core::languageKey(language);
     for (const PhoneticEncoder& encoder : registry)
         if (encoder.code() == key)
             return &encoder;
