@@ -1,6 +1,7 @@
 #include "app/core/preferences_store.h"
 #include "app/models/format_byte_size.h"
 #include "app/models/model_manager.h"
+#include "app/models/model_verification.h"
 
 #include "model_fixtures.h"
 #include "support/async.h"
@@ -64,7 +65,7 @@ class ManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        preferences.instance().remove(ModelManager::verificationCacheKey);
+        preferences.instance().remove(VerificationCache::preferenceKey);
         support = root.filePath(QStringLiteral("support"));
         bundled = root.filePath(QStringLiteral("bundled"));
         QDir().mkpath(support);
@@ -135,7 +136,7 @@ TEST_F(ManagerTest, ScanGivesFirstStatesAndRemembersPassedTests)
         EXPECT_EQ(corrupted.failure(), (ModelFailure{ModelFailureKind::checksum,
                                                      "The file on disk does not match its expected checksum."}));
         EXPECT_EQ(recorder.availabilities("ok"), (QList{ModelAvailability::verifying, ModelAvailability::ready}));
-        EXPECT_EQ(manager->loadVerificationCache().keys(), QStringList{"ok.bin"});
+        EXPECT_EQ(manager->verificationCache().load().keys(), QStringList{"ok.bin"});
     }
     {
         // Next start: the unchanged file is vouched for by the cache and not hashed again.
@@ -170,9 +171,9 @@ TEST_F(ManagerTest, MalformedVerificationCacheIsDroppedWhole)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        preferences.writeStringPreference(ModelManager::verificationCacheKey, c.stored);
+        preferences.writeStringPreference(VerificationCache::preferenceKey, c.stored);
         auto manager = makeManager({});
-        EXPECT_TRUE(manager->loadVerificationCache().isEmpty());
+        EXPECT_TRUE(manager->verificationCache().load().isEmpty());
     }
 }
 
@@ -228,9 +229,9 @@ TEST_F(ManagerTest, EmptyDigestPassesOnceTheFileExists)
     ModelDescriptor d = pt::singleFileModel(QStringLiteral("nodigest"), "x", {}, {});
     d.sha256.clear();
     auto manager = makeManager({d});
-    EXPECT_FALSE(await(manager->verifyFileDigest(d, models() + "/nodigest.bin")));
+    EXPECT_FALSE(await(verifyFileDigest(d, models() + "/nodigest.bin")));
     pt::writeFile(models() + "/nodigest.bin", "anything");
-    EXPECT_TRUE(await(manager->verifyFileDigest(d, models() + "/nodigest.bin")));
+    EXPECT_TRUE(await(verifyFileDigest(d, models() + "/nodigest.bin")));
 }
 
 TEST_F(ManagerTest, LegacyCopiesMoveIntoTheModelsFolder)
@@ -241,7 +242,7 @@ TEST_F(ManagerTest, LegacyCopiesMoveIntoTheModelsFolder)
     pt::writeFile(support + "/dup.bin", "old");
     pt::writeFile(models() + "/dup.bin", "d");
     auto manager = makeManager({moved, duplicate});
-    manager->moveLegacyCopies();
+    manager->locator().moveLegacyCopies(manager->catalogue());
     EXPECT_EQ(pt::readFile(models() + "/moved.bin"), "m");
     EXPECT_FALSE(QFileInfo::exists(support + "/moved.bin"));
     EXPECT_FALSE(QFileInfo::exists(support + "/dup.bin"));
