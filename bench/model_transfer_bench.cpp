@@ -206,7 +206,8 @@ void curlOnce(benchmark::State& state, const DownloadFixture& fixture)
     QFile::remove(out);
     QElapsedTimer timer;
     timer.start();
-    runOrFail(state, QStringLiteral("curl"), {QStringLiteral("-sSf"), QStringLiteral("-o"), out, fixture.url().toString()});
+    runOrFail(state, QStringLiteral("curl"),
+              {QStringLiteral("-sSf"), QStringLiteral("-o"), out, fixture.url().toString()});
     add("curl", kDownloadBytes, timer.nsecsElapsed() / 1e9);
     QFile::remove(out);
 }
@@ -249,8 +250,8 @@ int main(int argc, char** argv)
     };
     const auto ratio = [&](const char* ours, const char* reference) {
         if (!totals().count(ours) || !totals().count(reference)) return;
-        std::printf("%s / %s: %.1f MB/s / %.1f MB/s = %.2f\n", ours, reference, rate(ours) / 1e6,
-                    rate(reference) / 1e6, rate(ours) / rate(reference));
+        std::printf("%s / %s: %.1f MB/s / %.1f MB/s = %.2f\n", ours, reference, rate(ours) / 1e6, rate(reference) / 1e6,
+                    rate(ours) / rate(reference));
     };
     ratio("hash", "sha256sum");
     ratio("prepare", "curl");

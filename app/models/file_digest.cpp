@@ -70,9 +70,9 @@ QString hashFileSha256(const QString& path)
 struct GrowingFileDigest::Progress {
     std::mutex mutex;
     std::condition_variable changed;
-    qint64 available = 0;            // bytes the writer has flushed
-    qint64 woken = 0;                // `available` when the worker was last woken
-    std::optional<qint64> length;    // the final length, once known
+    qint64 available = 0;         // bytes the writer has flushed
+    qint64 woken = 0;             // `available` when the worker was last woken
+    std::optional<qint64> length; // the final length, once known
     bool stopped = false;
 };
 
@@ -215,8 +215,7 @@ std::optional<QString> fileFingerprint(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) return std::nullopt;
-    return QString::number(info.size()) + QLatin1Char(':')
-        + QString::number(info.lastModified().toMSecsSinceEpoch());
+    return QString::number(info.size()) + QLatin1Char(':') + QString::number(info.lastModified().toMSecsSinceEpoch());
 }
 
 } // namespace parlavox::models

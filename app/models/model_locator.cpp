@@ -37,8 +37,7 @@ void removeRecursively(const QString& path)
 ModelLocator::ModelLocator(QString applicationSupportDirectory, QString resourcesDirectory)
     : applicationSupportDirectory_(std::move(applicationSupportDirectory)),
       resourcesDirectory_(std::move(resourcesDirectory))
-{
-}
+{}
 
 QString ModelLocator::applicationSupportDirectory() const
 {
@@ -67,7 +66,8 @@ QString ModelLocator::modelFilePath(const ModelDescriptor& descriptor, const QSt
 {
     const QDir dir(folder);
     if (descriptor.isArchive() && !descriptor.extractedChecksums.isEmpty()) {
-        return dir.filePath(*descriptor.archiveDirectory + QLatin1Char('/') + descriptor.extractedChecksums.first().first);
+        return dir.filePath(*descriptor.archiveDirectory + QLatin1Char('/')
+                            + descriptor.extractedChecksums.first().first);
     }
     return dir.filePath(descriptor.fileName);
 }
@@ -129,7 +129,8 @@ void ModelLocator::moveLegacyCopies(const QList<ModelDescriptor>& catalogue)
             }
             QFile file(legacy);
             if (!file.rename(target)) throw std::runtime_error(file.errorString().toStdString());
-            logger().info(QStringLiteral("Moved ") + descriptor.fileName + QStringLiteral(" into the models directory."));
+            logger().info(QStringLiteral("Moved ") + descriptor.fileName
+                          + QStringLiteral(" into the models directory."));
         } catch (...) {
             logger().warning(QStringLiteral("Could not move the legacy copy of ") + descriptor.fileName
                              + QStringLiteral(": ") + describeModelError(std::current_exception()));

@@ -45,15 +45,13 @@ std::optional<qint64> freeBytesOf(const QString& path)
 
 ModelManager::ModelManager(core::PreferencesStore& preferences, QObject* parent)
     : ModelManager(preferences, Options(), parent)
-{
-}
+{}
 
 ModelManager::ModelManager(core::PreferencesStore& preferences, Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)),
       locator_(options_.applicationSupportDirectory, options_.resourcesDirectory), verificationCache_(preferences),
       network_(new QNetworkAccessManager(this))
-{
-}
+{}
 
 ModelManager::~ModelManager() = default;
 
@@ -107,11 +105,16 @@ QCoro::Task<bool> ModelManager::verifyModel(ModelDescriptor descriptor)
     }
     const qint64 size = descriptor.isArchive() ? descriptor.sizeBytes : QFileInfo(location->file).size();
     if (valid) {
-        setStateOf(descriptor, {.availability = ModelAvailability::ready, .origin = location->origin,
-                                .downloadedBytes = size, .clearFailure = true});
+        setStateOf(descriptor,
+                   {.availability = ModelAvailability::ready,
+                    .origin = location->origin,
+                    .downloadedBytes = size,
+                    .clearFailure = true});
     } else {
         setStateOf(descriptor,
-                   {.availability = ModelAvailability::corrupted, .origin = location->origin, .downloadedBytes = size,
+                   {.availability = ModelAvailability::corrupted,
+                    .origin = location->origin,
+                    .downloadedBytes = size,
                     .failure = ModelFailure{ModelFailureKind::checksum,
                                             QStringLiteral("The file on disk does not match its expected checksum.")}});
     }
@@ -205,7 +208,8 @@ std::optional<StopMode> ModelManager::pauseDownload(const ModelDescriptor& descr
     if (!preparation) return std::nullopt;
     preparation->stopMode = StopMode::pause;
     // Aborted from the event loop, so that the transfer ends now but not inside this call.
-    if (preparation->reply) QMetaObject::invokeMethod(preparation->reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    if (preparation->reply)
+        QMetaObject::invokeMethod(preparation->reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
     return StopMode::pause;
 }
 
@@ -232,8 +236,8 @@ QCoro::Task<> ModelManager::cancelDownload(ModelDescriptor descriptor)
 void ModelManager::checkFreeSpace(const ModelDescriptor& descriptor, const QString& folder, const QString& partPath)
 {
     const QFileInfo part(partPath);
-    const qint64 needed =
-        descriptor.sizeBytes + descriptor.extractedSizeBytes - (part.isFile() ? part.size() : 0) + freeSpaceMargin;
+    const qint64 needed = descriptor.sizeBytes + descriptor.extractedSizeBytes - (part.isFile() ? part.size() : 0)
+        + freeSpaceMargin;
     const auto free = freeBytesOf(folder);
     if (!free || *free >= needed) return;
     const ModelFailure failure{ModelFailureKind::notEnoughDiskSpace,
@@ -263,9 +267,11 @@ QCoro::Task<> ModelManager::downloadModel(ModelDescriptor descriptor, std::share
 
     const QString part = locator_.partFile(descriptor);
     checkFreeSpace(descriptor, locator_.modelsDirectory(), part);
-    setStateOf(descriptor, {.availability = ModelAvailability::downloading,
-                            .downloadedBytes = locator_.partLength(descriptor),
-                            .totalBytes = descriptor.sizeBytes, .clearFailure = true});
+    setStateOf(descriptor,
+               {.availability = ModelAvailability::downloading,
+                .downloadedBytes = locator_.partLength(descriptor),
+                .totalBytes = descriptor.sizeBytes,
+                .clearFailure = true});
 
     bool partComplete = QFileInfo(part).isFile() && locator_.partLength(descriptor) >= descriptor.sizeBytes;
     std::optional<ModelFailure> lastFailure;
@@ -274,7 +280,8 @@ QCoro::Task<> ModelManager::downloadModel(ModelDescriptor descriptor, std::share
         try {
             QCoro::Task<bool> attempt = fetchAndInstall(descriptor, preparation, source, partComplete);
             if (co_await attempt) co_return;
-            lastFailure = ModelFailure{ModelFailureKind::checksum, QStringLiteral("Checksum mismatch from ") + source.toString()};
+            lastFailure = ModelFailure{ModelFailureKind::checksum,
+                                       QStringLiteral("Checksum mismatch from ") + source.toString()};
             logger().warning(QStringLiteral("Checksum mismatch for ") + descriptor.id + QStringLiteral(" from ")
                              + source.toString() + QStringLiteral(", trying the next source."));
             partComplete = false;
@@ -299,8 +306,8 @@ QCoro::Task<> ModelManager::downloadModel(ModelDescriptor descriptor, std::share
                          + QStringLiteral(" failed: ") + lastFailure->toString());
         partComplete = false;
     }
-    const ModelFailure failure =
-        lastFailure.value_or(ModelFailure{ModelFailureKind::network, QStringLiteral("No download source available.")});
+    const ModelFailure failure = lastFailure.value_or(
+        ModelFailure{ModelFailureKind::network, QStringLiteral("No download source available.")});
     setStateOf(descriptor, {.availability = ModelAvailability::missing, .failure = failure});
     throw ModelException(failure);
 }
@@ -356,7 +363,8 @@ QCoro::Task<> ModelManager::install(ModelDescriptor descriptor)
     const QString part = locator_.partFile(descriptor);
     removeRecursively(finalPath);
     if (!QFile::rename(part, finalPath)) {
-        throw ModelException(ModelFailureKind::io, QStringLiteral("Could not move ") + part + QStringLiteral(" into place."));
+        throw ModelException(ModelFailureKind::io,
+                             QStringLiteral("Could not move ") + part + QStringLiteral(" into place."));
     }
     if (descriptor.isArchive()) {
         QCoro::Task<> extracting = extractArchive(descriptor, finalPath, folder);
@@ -367,8 +375,8 @@ QCoro::Task<> ModelManager::install(ModelDescriptor descriptor)
     verificationCache_.record(descriptor, location->file);
     setState(ModelState(descriptor, ModelAvailability::ready, ModelOrigin::downloaded, descriptor.sizeBytes,
                         stateOf(descriptor).totalBytes()));
-    logger().info(QStringLiteral("Model ") + descriptor.id + QStringLiteral(" ready (") + formatByteSize(descriptor.sizeBytes)
-                  + QStringLiteral(")."));
+    logger().info(QStringLiteral("Model ") + descriptor.id + QStringLiteral(" ready (")
+                  + formatByteSize(descriptor.sizeBytes) + QStringLiteral(")."));
 }
 
 QCoro::Task<> ModelManager::extractArchive(ModelDescriptor descriptor, QString archive, QString folder)
@@ -377,31 +385,36 @@ QCoro::Task<> ModelManager::extractArchive(ModelDescriptor descriptor, QString a
     const QString staging = target + QStringLiteral(".incomplete");
     removeRecursively(staging);
     if (!QDir().mkpath(staging)) {
-        throw ModelException(ModelFailureKind::io, QStringLiteral("Could not extract ") + descriptor.fileName
-                                                       + QStringLiteral(": cannot create ") + staging);
+        throw ModelException(ModelFailureKind::io,
+                             QStringLiteral("Could not extract ") + descriptor.fileName
+                                 + QStringLiteral(": cannot create ") + staging);
     }
     const QStringList names = extractedNames(descriptor);
     const qint64 cap = descriptor.extractedSizeBytes;
-    QFuture<ArchiveExtractor::Result> future = QtConcurrent::run(&ArchiveExtractor::extract, archive, staging, names, cap);
+    QFuture<ArchiveExtractor::Result> future = QtConcurrent::run(&ArchiveExtractor::extract, archive, staging, names,
+                                                                 cap);
     const ArchiveExtractor::Result result = co_await future;
     if (!result.ok) {
         removeRecursively(staging);
         QFile::remove(archive);
         throw ModelException(ModelFailureKind::io,
-                             QStringLiteral("Could not extract ") + descriptor.fileName + QStringLiteral(": ") + result.error);
+                             QStringLiteral("Could not extract ") + descriptor.fileName + QStringLiteral(": ")
+                                 + result.error);
     }
     QCoro::Task<bool> check = verifyExtractedFiles(descriptor, staging);
     if (!co_await check) {
         removeRecursively(staging);
         QFile::remove(archive);
-        throw ModelException(ModelFailureKind::checksum, QStringLiteral("The extracted contents of ") + descriptor.fileName
-                                                             + QStringLiteral(" are incomplete or corrupt."));
+        throw ModelException(ModelFailureKind::checksum,
+                             QStringLiteral("The extracted contents of ") + descriptor.fileName
+                                 + QStringLiteral(" are incomplete or corrupt."));
     }
     removeRecursively(target);
     if (!QDir().rename(staging, target)) {
         removeRecursively(staging);
-        throw ModelException(ModelFailureKind::io, QStringLiteral("Could not extract ") + descriptor.fileName
-                                                       + QStringLiteral(": cannot move ") + staging + QStringLiteral(" into place"));
+        throw ModelException(ModelFailureKind::io,
+                             QStringLiteral("Could not extract ") + descriptor.fileName
+                                 + QStringLiteral(": cannot move ") + staging + QStringLiteral(" into place"));
     }
     QFile::remove(archive);
 }

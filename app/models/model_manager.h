@@ -59,8 +59,14 @@ public:
     ModelState stateOf(const ModelDescriptor& descriptor) const;
     QList<ModelState> statesSnapshot() const;
 
-    std::optional<ModelFileLocation> locateModel(const ModelDescriptor& descriptor) { return locator_.locateModel(descriptor); }
-    std::optional<QString> locateModelFile(const ModelDescriptor& descriptor) { return locator_.locateModelFile(descriptor); }
+    std::optional<ModelFileLocation> locateModel(const ModelDescriptor& descriptor)
+    {
+        return locator_.locateModel(descriptor);
+    }
+    std::optional<QString> locateModelFile(const ModelDescriptor& descriptor)
+    {
+        return locator_.locateModelFile(descriptor);
+    }
     qint64 directorySize() { return locator_.directorySize(); }
 
     // The start-up scan: first states, cached fingerprints trusted, the rest tested.

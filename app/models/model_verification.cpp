@@ -41,7 +41,8 @@ QCoro::Task<bool> verifyExtractedFiles(ModelDescriptor descriptor, QString folde
     for (const auto& [name, expected] : descriptor.extractedChecksums) {
         const QString path = QDir(folder).filePath(name);
         if (!QFileInfo(path).isFile()) {
-            logger().warning(descriptor.id + QStringLiteral(": ") + name + QStringLiteral(" is missing from ") + folder);
+            logger().warning(descriptor.id + QStringLiteral(": ") + name + QStringLiteral(" is missing from ")
+                             + folder);
             co_return false;
         }
         if (expected.isEmpty()) continue;

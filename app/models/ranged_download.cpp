@@ -41,8 +41,7 @@ RangedDownload::RangedDownload(QNetworkAccessManager& network, std::shared_ptr<M
     : network_(network), preparation_(std::move(preparation)), descriptor_(std::move(descriptor)),
       partPath_(std::move(partPath)), source_(std::move(source)), idleTimeout_(idleTimeout),
       progress_(std::move(progress))
-{
-}
+{}
 
 RangedDownload::~RangedDownload()
 {
@@ -121,9 +120,9 @@ void RangedDownload::onRedirected(const QUrl& target)
         return;
     }
     refusedRedirect_ = true;
-    failure_ = ModelFailure{ModelFailureKind::network, QStringLiteral("Refused a redirect from ")
-                                                           + reply_->url().toString() + QStringLiteral(" to ")
-                                                           + target.toString()};
+    failure_ = ModelFailure{ModelFailureKind::network,
+                            QStringLiteral("Refused a redirect from ") + reply_->url().toString()
+                                + QStringLiteral(" to ") + target.toString()};
     reply_->abort();
 }
 
@@ -161,7 +160,8 @@ bool RangedDownload::openPart(int status)
                                       : file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (!opened) {
         failure_ = ModelFailure{ModelFailureKind::io,
-                                QStringLiteral("Could not write ") + partPath_ + QStringLiteral(": ") + file_.errorString()};
+                                QStringLiteral("Could not write ") + partPath_ + QStringLiteral(": ")
+                                    + file_.errorString()};
         return false;
     }
     // A resumed part is hashed from its first byte while the rest arrives.
@@ -189,8 +189,9 @@ bool RangedDownload::writeAvailable()
         const qint64 n = reply_->read(buffer_.data(), buffer_.size());
         if (n <= 0) break;
         if (file_.write(buffer_.constData(), n) != n) {
-            failure_ = ModelFailure{ModelFailureKind::io, QStringLiteral("Could not write ") + partPath_
-                                                              + QStringLiteral(": ") + file_.errorString()};
+            failure_ = ModelFailure{ModelFailureKind::io,
+                                    QStringLiteral("Could not write ") + partPath_ + QStringLiteral(": ")
+                                        + file_.errorString()};
             reply_->abort();
             return false;
         }
@@ -211,9 +212,9 @@ void RangedDownload::reportProgress()
 RangedDownload::Ending RangedDownload::conclude()
 {
     if (preparation_->stopMode) {
-        throw ModelException(ModelFailureKind::cancelled, QStringLiteral("Download stopped by the user (")
-                                                              + stopModeName(*preparation_->stopMode)
-                                                              + QStringLiteral(")."));
+        throw ModelException(ModelFailureKind::cancelled,
+                             QStringLiteral("Download stopped by the user (") + stopModeName(*preparation_->stopMode)
+                                 + QStringLiteral(")."));
     }
     if (failure_) throw ModelException(*failure_);
     if (refusedRedirect_) throw ModelException(ModelFailureKind::network, QStringLiteral("Refused a redirect."));
@@ -232,8 +233,9 @@ RangedDownload::Ending RangedDownload::conclude()
     progress_(received_, expected_);
     // A connection closed before the announced length is a cut, not the end: the part stays.
     if (lengthAnnounced_ && received_ < expected_) {
-        throw ModelException(ModelFailureKind::network,
-                             QStringLiteral("The connection closed after %1 of %2 bytes.").arg(received_).arg(expected_));
+        throw ModelException(
+            ModelFailureKind::network,
+            QStringLiteral("The connection closed after %1 of %2 bytes.").arg(received_).arg(expected_));
     }
     return Ending::complete;
 }
@@ -241,8 +243,9 @@ RangedDownload::Ending RangedDownload::conclude()
 void RangedDownload::throwNetworkFailure()
 {
     if (reply_->error() == QNetworkReply::OperationCanceledError) {
-        throw ModelException(ModelFailureKind::network, QStringLiteral("The transfer stalled: nothing received for %1 ms.")
-                                                            .arg(idleTimeout_.count()));
+        throw ModelException(
+            ModelFailureKind::network,
+            QStringLiteral("The transfer stalled: nothing received for %1 ms.").arg(idleTimeout_.count()));
     }
     if (decided_) progress_(received_, expected_);
     throw ModelException(ModelFailureKind::network, reply_->errorString());

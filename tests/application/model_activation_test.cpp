@@ -69,8 +69,8 @@ protected:
     // A whisper model at /<id> on the server; installed beforehand when asked.
     ModelDescriptor whisperModel(const QString& id, const QByteArray& content, bool installed)
     {
-        const ModelDescriptor d =
-            pt::singleFileModel(id, content, server.url("/" + id.toLatin1()), server.url("/mirror/" + id.toLatin1()));
+        const ModelDescriptor d = pt::singleFileModel(id, content, server.url("/" + id.toLatin1()),
+                                                      server.url("/mirror/" + id.toLatin1()));
         server.setRoute("/" + id.toLatin1(), {.body = content});
         if (installed) pt::writeFile(manager->locator().modelsDirectory() + "/" + d.fileName, content);
         return d;
@@ -211,7 +211,8 @@ TEST(ModelSelectionTest, ClearSelectedModelIdOnlyRemovesThatModel)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         application::AppConfig config;
-        config.selectedModelIds = application::SelectedModelIds{{ModelKind::transcription, "a"}, {ModelKind::instruct, "q"}};
+        config.selectedModelIds = application::SelectedModelIds{{ModelKind::transcription, "a"},
+                                                                {ModelKind::instruct, "q"}};
         ModelActivation::clearSelectedModelId(config, ModelKind::transcription, c.cleared);
         EXPECT_EQ(config.selectedModelIds, c.after);
     }

@@ -43,7 +43,7 @@ protected:
     ModelDescriptor model(const QString& id, const QByteArray& content)
     {
         return pt::singleFileModel(id, content, server.url("/primary/" + id.toLatin1()),
-                                        server.url("/mirror/" + id.toLatin1()));
+                                   server.url("/mirror/" + id.toLatin1()));
     }
 
     // Runs a preparation to its end and gives its failure, if any.
@@ -77,8 +77,8 @@ TEST_F(DownloadTest, FetchesVerifiesAndRemembers)
     EXPECT_FALSE(QFileInfo::exists(manager->locator().partFile(d)));
     EXPECT_EQ(manager->stateOf(d).availability(), ModelAvailability::ready);
     EXPECT_EQ(manager->stateOf(d).origin(), ModelOrigin::downloaded);
-    EXPECT_EQ(recorder->availabilities("m"), (QList{ModelAvailability::downloading, ModelAvailability::verifying,
-                                                    ModelAvailability::ready}));
+    EXPECT_EQ(recorder->availabilities("m"),
+              (QList{ModelAvailability::downloading, ModelAvailability::verifying, ModelAvailability::ready}));
     EXPECT_TRUE(manager->verificationCache().isFingerprintCached(d, models() + "/m.bin"));
     EXPECT_EQ(server.requests.size(), 1);
     EXPECT_TRUE(server.requests[0].range.isEmpty());
@@ -185,8 +185,11 @@ TEST_F(DownloadTest, EverySourceFailingReportsTheLastFailure)
          {.body = pt::patternBytes(content.size(), 6)},
          {ModelFailureKind::checksum, ""},
          false},
-        {"sources dying mid-body", {.body = content, .cutAfter = 1000}, {.body = content, .cutAfter = 2000},
-         {ModelFailureKind::network, ""}, true},
+        {"sources dying mid-body",
+         {.body = content, .cutAfter = 1000},
+         {.body = content, .cutAfter = 2000},
+         {ModelFailureKind::network, ""},
+         true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -345,12 +348,9 @@ TEST(RedirectPolicyTest, NeverFromHttpsToHttp)
         const char* to;
         bool allowed;
     } cases[] = {
-        {"https://a/x", "https://b/y", true},
-        {"https://a/x", "http://b/y", false},
-        {"https://a/x", "ftp://b/y", false},
-        {"http://a/x", "https://b/y", true},
-        {"http://a/x", "http://b/y", true},
-        {"http://a/x", "file:///etc/passwd", false},
+        {"https://a/x", "https://b/y", true}, {"https://a/x", "http://b/y", false},
+        {"https://a/x", "ftp://b/y", false},  {"http://a/x", "https://b/y", true},
+        {"http://a/x", "http://b/y", true},   {"http://a/x", "file:///etc/passwd", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
@@ -430,7 +430,9 @@ TEST_F(DownloadTest, HostileOrBrokenArchivesLeaveTheOldModelIntact)
         qint64 cap = -1; // extracted-size cap, when not the catalogue's
     };
     const QList<Case> cases{
-        {"symlink in place of a listed file", {encoder, {"top/tokens.txt", {}, AE_IFLNK, "/etc/passwd"}}, ModelFailureKind::io},
+        {"symlink in place of a listed file",
+         {encoder, {"top/tokens.txt", {}, AE_IFLNK, "/etc/passwd"}},
+         ModelFailureKind::io},
         {"hard link", {encoder, {"top/tokens.txt", {}, AE_IFREG, "top/encoder.int8.onnx", true}}, ModelFailureKind::io},
         {"unlisted symlink", {encoder, tokens, {"top/escape", {}, AE_IFLNK, "/"}}, ModelFailureKind::io},
         {"parent component", {encoder, tokens, {"top/../../evil.txt", "evil"}}, ModelFailureKind::io},

@@ -25,11 +25,20 @@ TEST(FormatByteSizeTest, FrenchDecimalUnits)
         const char* text;
     };
     const Case cases[] = {
-        {0, "0 Ko"},           {499, "0 Ko"},          {500, "1 Ko"},
-        {999499, "999 Ko"},    {999500, "1000 Ko"},     {1000000, "1 Mo"},
-        {999999999, "1000 Mo"}, {1000000000, "1.0 Go"}, {3095033483, "3.1 Go"},
-        {874188075, "874 Mo"}, {487170055, "487 Mo"},   {3443763168, "3.4 Go"},
-        {2474178720, "2.5 Go"}, {6169341984, "6.2 Go"},
+        {0, "0 Ko"},
+        {499, "0 Ko"},
+        {500, "1 Ko"},
+        {999499, "999 Ko"},
+        {999500, "1000 Ko"},
+        {1000000, "1 Mo"},
+        {999999999, "1000 Mo"},
+        {1000000000, "1.0 Go"},
+        {3095033483, "3.1 Go"},
+        {874188075, "874 Mo"},
+        {487170055, "487 Mo"},
+        {3443763168, "3.4 Go"},
+        {2474178720, "2.5 Go"},
+        {6169341984, "6.2 Go"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -133,8 +142,8 @@ TEST_F(ManagerTest, ScanGivesFirstStatesAndRemembersPassedTests)
         EXPECT_EQ(settled(*manager, ok).availability(), ModelAvailability::ready);
         const ModelState corrupted = settled(*manager, bad);
         EXPECT_EQ(corrupted.availability(), ModelAvailability::corrupted);
-        EXPECT_EQ(corrupted.failure(), (ModelFailure{ModelFailureKind::checksum,
-                                                     "The file on disk does not match its expected checksum."}));
+        EXPECT_EQ(corrupted.failure(),
+                  (ModelFailure{ModelFailureKind::checksum, "The file on disk does not match its expected checksum."}));
         EXPECT_EQ(recorder.availabilities("ok"), (QList{ModelAvailability::verifying, ModelAvailability::ready}));
         EXPECT_EQ(manager->verificationCache().load().keys(), QStringList{"ok.bin"});
     }
