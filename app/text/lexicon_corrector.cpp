@@ -63,21 +63,21 @@ class SegmentMatcher {
 public:
     SegmentMatcher(const QString& text, const QList<ScoredWord>& words, const LexiconIndex& index,
                    const PhoneticEncoder& encoder, const Stemmer& stemmer)
-        : m_text(text), m_words(words), m_index(index), m_encoder(encoder), m_stemmer(stemmer)
+        : text_(text), words_(words), index_(index), encoder_(encoder), stemmer_(stemmer)
     {
-        m_facts.resize(words.size());
+        facts_.resize(words.size());
         for (qsizetype i = 0; i < words.size(); ++i)
-            m_facts[i].common = index.commonWords.contains(foldLower(words.at(i).text));
+            facts_[i].common = index.commonWords.contains(foldLower(words.at(i).text));
     }
 
     QList<LexiconMatch> run()
     {
         QList<LexiconMatch> matches;
-        const int count = int(m_words.size());
+        const int count = int(words_.size());
         int i = 0;
         while (i < count) {
             int advance = 1;
-            for (int n = std::min(m_index.maxWords, count - i); n >= 1; --n) {
+            for (int n = std::min(index_.maxWords, count - i); n >= 1; --n) {
                 if (!contiguous(i, n)) continue;
                 if (auto match = test(i, n)) {
                     matches.append(*match);
@@ -94,9 +94,9 @@ private:
     bool contiguous(int first, int n) const
     {
         for (int k = first; k + 1 < first + n; ++k) {
-            const int gapStart = m_words.at(k).end;
-            const int gapEnd = m_words.at(k + 1).start;
-            if (gapEnd < gapStart || !onlySpaces(QStringView(m_text).mid(gapStart, gapEnd - gapStart)))
+            const int gapStart = words_.at(k).end;
+            const int gapEnd = words_.at(k + 1).start;
+            if (gapEnd < gapStart || !onlySpaces(QStringView(text_).mid(gapStart, gapEnd - gapStart)))
                 return false;
         }
         return true;
@@ -104,32 +104,32 @@ private:
 
     const QString& keyOf(int word)
     {
-        auto& key = m_facts[word].key;
-        if (!key) key = m_encoder.encode(m_words.at(word).text);
+        auto& key = facts_[word].key;
+        if (!key) key = encoder_.encode(words_.at(word).text);
         return *key;
     }
 
     std::optional<LexiconMatch> test(int first, int n)
     {
-        const int start = m_words.at(first).start;
-        const int end = m_words.at(first + n - 1).end;
+        const int start = words_.at(first).start;
+        const int end = words_.at(first + n - 1).end;
         double confidence = 1.0;
-        for (int k = first; k < first + n; ++k) confidence = std::min(confidence, m_words.at(k).confidence);
+        for (int k = first; k < first + n; ++k) confidence = std::min(confidence, words_.at(k).confidence);
         if (!(confidence < kLexiconConfidenceThreshold)) return std::nullopt;
         if (end - start < kLexiconShortestSpan) return std::nullopt;
-        const QStringView span = QStringView(m_text).mid(start, end - start);
+        const QStringView span = QStringView(text_).mid(start, end - start);
         if (hasAsciiDigit(span)) return std::nullopt;
         const QString folded = foldLower(span.toString());
-        if (m_index.terms.contains(folded)) return std::nullopt;
+        if (index_.terms.contains(folded)) return std::nullopt;
         for (int k = first; k < first + n; ++k) {
-            if (m_facts.at(k).common) return std::nullopt;
+            if (facts_.at(k).common) return std::nullopt;
         }
         if (start != 0 && isUpperLetter(span.front())) return std::nullopt;
         QString key;
         for (int k = first; k < first + n; ++k) key += keyOf(k);
         if (key.isEmpty()) return std::nullopt;
-        const auto group = m_index.byKey.constFind(key);
-        if (group == m_index.byKey.cend()) return std::nullopt;
+        const auto group = index_.byKey.constFind(key);
+        if (group == index_.byKey.cend()) return std::nullopt;
 
         const int bound = std::max(2, int(folded.size() / 3));
         int bestDistance = bound + 1;
@@ -140,7 +140,7 @@ private:
             if (candidate.wordCount != n) continue;
             anyCandidate = true;
             if (candidate.folded == folded) return std::nullopt;
-            if (sameStems(folded, candidate.folded, m_stemmer)) return std::nullopt;
+            if (sameStems(folded, candidate.folded, stemmer_)) return std::nullopt;
             const int distance = boundedEditDistance(folded, candidate.folded, bound);
             if (distance > bound) continue;
             if (distance < bestDistance) {
@@ -155,12 +155,12 @@ private:
         return LexiconMatch{start, end, span.toString(), keepCase(span, best->term), confidence};
     }
 
-    const QString& m_text;
-    const QList<ScoredWord>& m_words;
-    const LexiconIndex& m_index;
-    const PhoneticEncoder& m_encoder;
-    const Stemmer& m_stemmer;
-    std::vector<WordFacts> m_facts;
+    const QString& text_;
+    const QList<ScoredWord>& words_;
+    const LexiconIndex& index_;
+    const PhoneticEncoder& encoder_;
+    const Stemmer& stemmer_;
+    std::vector<WordFacts> facts_;
 };
 
 LexiconCorrectionResult unchanged(const TranscriptionResult& result)
@@ -265,13 +265,13 @@ LexiconCorrectionResult correctWithIndex(const TranscriptionResult& result, cons
     return corrected;
 }
 
-LexiconCorrector::LexiconCorrector(std::shared_ptr<LexiconCache> cache) : m_cache(std::move(cache)) {}
+LexiconCorrector::LexiconCorrector(std::shared_ptr<LexiconCache> cache) : cache_(std::move(cache)) {}
 
 QCoro::Task<LexiconCorrectionResult> LexiconCorrector::correct(TranscriptionResult result, QString language)
 {
     const PhoneticEncoder* encoder = phoneticEncoderFor(language);
     if (!encoder) co_return unchanged(result);
-    QFuture<LexiconIndexPtr> pending = m_cache->indexFor(language);
+    QFuture<LexiconIndexPtr> pending = cache_->indexFor(language);
     const LexiconIndexPtr index = co_await pending;
     if (!index || index->isEmpty()) co_return unchanged(result);
     co_return correctWithIndex(result, *index, *encoder, stemmerFor(language));

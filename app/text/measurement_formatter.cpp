@@ -84,11 +84,11 @@ qint64 lowestPlace(qint64 x)
 
 } // namespace
 
-MeasurementFormatter::MeasurementFormatter(NumberProfile profile) : m_profile(std::move(profile))
+MeasurementFormatter::MeasurementFormatter(NumberProfile profile) : profile_(std::move(profile))
 {
-    const NumberWords& n = m_profile.numberWords;
+    const NumberWords& n = profile_.numberWords;
     for (const auto& [word, value] : n.values)
-        m_wordTable.insert_or_assign(word, NumberToken{NumberTokenKind::atom, value});
+        wordTable_.insert_or_assign(word, NumberToken{NumberTokenKind::atom, value});
     if (n.tensRule) {
         const TensRule& rule = *n.tensRule;
         for (const auto& [tens, tensWord] : n.tensWords) {
@@ -105,35 +105,35 @@ MeasurementFormatter::MeasurementFormatter(NumberProfile profile) : m_profile(st
                                                                           : tensWord;
                     composed = t + rule.joiner + u;
                 }
-                m_wordTable.try_emplace(composed, NumberToken{NumberTokenKind::atom, tens + unitValue});
+                wordTable_.try_emplace(composed, NumberToken{NumberTokenKind::atom, tens + unitValue});
             }
         }
     }
     for (const QString& w : n.hundredWords)
-        m_wordTable.insert_or_assign(w, NumberToken{NumberTokenKind::hundred, 100});
+        wordTable_.insert_or_assign(w, NumberToken{NumberTokenKind::hundred, 100});
     for (const auto& [word, value] : n.scaleWords)
-        m_wordTable.insert_or_assign(word, NumberToken{NumberTokenKind::scale, value});
+        wordTable_.insert_or_assign(word, NumberToken{NumberTokenKind::scale, value});
     for (const QString& w : n.conjunctions)
-        m_wordTable.insert_or_assign(w, NumberToken{NumberTokenKind::connector, 0});
+        wordTable_.insert_or_assign(w, NumberToken{NumberTokenKind::connector, 0});
     for (const QString& w : n.decimalWords)
-        m_wordTable.insert_or_assign(w, NumberToken{NumberTokenKind::decimalPoint, 0});
+        wordTable_.insert_or_assign(w, NumberToken{NumberTokenKind::decimalPoint, 0});
 
-    for (const auto& [word, token] : m_wordTable)
+    for (const auto& [word, token] : wordTable_)
         if (token.kind == NumberTokenKind::atom)
-            m_atomValues.insert(token.value);
+            atomValues_.insert(token.value);
 
-    const QList<UnitEntry>& units = m_profile.unitTable.units;
+    const QList<UnitEntry>& units = profile_.unitTable.units;
     for (int u = 0; u < units.size(); ++u)
         for (const QStringList& form : units[u].spokenForms)
-            m_unitForms.append({form, u});
-    std::stable_sort(m_unitForms.begin(), m_unitForms.end(),
+            unitForms_.append({form, u});
+    std::stable_sort(unitForms_.begin(), unitForms_.end(),
                      [](const UnitForm& a, const UnitForm& b) { return a.words.size() > b.words.size(); });
 
     for (const QString& w : n.hundredWords)
-        m_scaleList.append({w, 100});
+        scaleList_.append({w, 100});
     for (const auto& [word, value] : n.scaleWords)
-        m_scaleList.append({word, value});
-    std::stable_sort(m_scaleList.begin(), m_scaleList.end(),
+        scaleList_.append({word, value});
+    std::stable_sort(scaleList_.begin(), scaleList_.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
 }
 
@@ -175,8 +175,8 @@ QList<MeasurementFormatter::WordToken> MeasurementFormatter::tokenize(const QStr
 
 const NumberToken* MeasurementFormatter::lookup(QStringView word) const
 {
-    const auto it = m_wordTable.find(word);
-    return it == m_wordTable.end() ? nullptr : &it->second;
+    const auto it = wordTable_.find(word);
+    return it == wordTable_.end() ? nullptr : &it->second;
 }
 
 std::optional<QList<NumberToken>> MeasurementFormatter::parseCore(QStringView core) const
@@ -194,7 +194,7 @@ std::optional<QList<NumberToken>> MeasurementFormatter::parseLowerCore(QStringVi
             result.append(*token);
             continue;
         }
-        if (!m_profile.numberWords.compoundWords)
+        if (!profile_.numberWords.compoundWords)
             return std::nullopt;
         const std::optional<qint64> value = decompose(piece, 0);
         if (!value)
@@ -213,7 +213,7 @@ std::optional<qint64> MeasurementFormatter::decompose(QStringView word, int dept
     const NumberToken* token = lookup(word);
     if (token && token->kind == NumberTokenKind::atom)
         return token->value;
-    for (const auto& [w, v] : m_scaleList) {
+    for (const auto& [w, v] : scaleList_) {
         const qsizetype at = word.indexOf(w);
         if (at < 0)
             continue;
@@ -242,7 +242,7 @@ std::optional<qint64> MeasurementFormatter::decompose(QStringView word, int dept
 // the language puts them inside a number; an overflow is no value.
 std::optional<qint64> MeasurementFormatter::evaluate(const QList<NumberToken>& tokens) const
 {
-    const NumberWords& n = m_profile.numberWords;
+    const NumberWords& n = profile_.numberWords;
     qint64 current = 0;
     qint64 total = 0;
     qint64 limit = -1;      // additive parts must stay below it; -1: no limit yet
@@ -329,7 +329,7 @@ std::optional<qint64> MeasurementFormatter::evaluate(const QList<NumberToken>& t
             if (!fits)
                 return std::nullopt;
             // Two words side by side that one word says ("ten seven" is "seventeen").
-            if (sub != 0 && d < 100 && m_atomValues.contains(sub + d))
+            if (sub != 0 && d < 100 && atomValues_.contains(sub + d))
                 return std::nullopt;
             if (__builtin_add_overflow(current, d, &current))
                 return std::nullopt;
@@ -352,7 +352,7 @@ std::optional<QString> MeasurementFormatter::fraction(qint64 integer, const QLis
 {
     if (tokens.isEmpty())
         return std::nullopt;
-    const QString& separator = m_profile.numberWords.decimalSeparator;
+    const QString& separator = profile_.numberWords.decimalSeparator;
     const bool digits = std::all_of(tokens.cbegin(), tokens.cend(), [](const NumberToken& t) {
         return t.kind == NumberTokenKind::atom && t.value >= 0 && t.value <= 9;
     });
@@ -404,7 +404,7 @@ MeasurementFormatter::numberRunAt(const QList<WordToken>& tokens, int i) const
         flat += g;
     NumberRun run;
     run.end = j;
-    run.singleOneWord = groups.size() == 1 && containsWord(m_profile.numberWords.oneWords, tokens[i].lowerCore);
+    run.singleOneWord = groups.size() == 1 && containsWord(profile_.numberWords.oneWords, tokens[i].lowerCore);
 
     const auto isPoint = [](const NumberToken& t) { return t.kind == NumberTokenKind::decimalPoint; };
     const auto points = std::count_if(flat.cbegin(), flat.cend(), isPoint);
@@ -427,7 +427,7 @@ MeasurementFormatter::numberRunAt(const QList<WordToken>& tokens, int i) const
 std::optional<MeasurementFormatter::UnitFormMatch>
 MeasurementFormatter::unitFormAt(const QList<WordToken>& tokens, int k) const
 {
-    for (const UnitForm& form : m_unitForms) {
+    for (const UnitForm& form : unitForms_) {
         const int count = int(form.words.size());
         if (k + count > tokens.size())
             continue;
@@ -449,11 +449,11 @@ MeasurementFormatter::unitMatchAt(const QList<WordToken>& tokens, int k) const
     const std::optional<UnitFormMatch> first = unitFormAt(tokens, k);
     if (!first)
         return std::nullopt;
-    const UnitEntry& unit = m_profile.unitTable.units[first->unit];
+    const UnitEntry& unit = profile_.unitTable.units[first->unit];
     if (unit.role == UnitRole::denominator)
         return std::nullopt;
 
-    const QStringList& halfWords = m_profile.numberWords.halfWords;
+    const QStringList& halfWords = profile_.numberWords.halfWords;
     if (!halfWords.isEmpty()) {
         for (int h = first->end; h < first->end + 2 && h < tokens.size(); ++h) {
             const WordToken& t = tokens[h];
@@ -475,11 +475,11 @@ MeasurementFormatter::unitMatchAt(const QList<WordToken>& tokens, int k) const
         const WordToken& per = tokens[end];
         const WordToken& next = tokens[end + 1];
         if (!per.separatorBreaks && per.lead.isEmpty() && per.trail.isEmpty()
-            && containsWord(m_profile.unitTable.perWords, per.lowerCore) && !next.separatorBreaks
+            && containsWord(profile_.unitTable.perWords, per.lowerCore) && !next.separatorBreaks
             && next.lead.isEmpty()) {
             const std::optional<UnitFormMatch> second = unitFormAt(tokens, end + 1);
             if (second) {
-                const UnitEntry& denominator = m_profile.unitTable.units[second->unit];
+                const UnitEntry& denominator = profile_.unitTable.units[second->unit];
                 if (denominator.role != UnitRole::numerator) {
                     match.text = space + unit.symbol + u'/' + denominator.symbol
                                  + tokens[second->end - 1].trail.toString();
@@ -494,7 +494,7 @@ MeasurementFormatter::unitMatchAt(const QList<WordToken>& tokens, int k) const
 std::optional<MeasurementFormatter::MeasureMatch>
 MeasurementFormatter::measureAfter(const QList<WordToken>& tokens, int i, const NumberRun& run) const
 {
-    const NumberWords& n = m_profile.numberWords;
+    const NumberWords& n = profile_.numberWords;
     // The second end of a spoken range stays in words, like the first.
     if (i >= 2) {
         const QString& joiner = tokens[i - 1].lowerCore;
@@ -516,8 +516,8 @@ MeasurementFormatter::measureAfter(const QList<WordToken>& tokens, int i, const 
     if (run.singleOneWord)
         return std::nullopt;
     const WordToken& t = tokens[k];
-    if (containsWord(m_profile.frequencyWords.words, t.lowerCore))
-        return MeasureMatch{m_profile.frequencyWords.joiner + t.core.toString() + t.trail.toString(),
+    if (containsWord(profile_.frequencyWords.words, t.lowerCore))
+        return MeasureMatch{profile_.frequencyWords.joiner + t.core.toString() + t.trail.toString(),
                             k + 1, _Measure::frequency};
     return std::nullopt;
 }
@@ -525,7 +525,7 @@ MeasurementFormatter::measureAfter(const QList<WordToken>& tokens, int i, const 
 MeasurementFormatter::MeasureStep MeasurementFormatter::stepAt(const QList<WordToken>& tokens, int i) const
 {
     const WordToken& token = tokens[i];
-    const FrequencyWords& frequency = m_profile.frequencyWords;
+    const FrequencyWords& frequency = profile_.frequencyWords;
     if (frequency.glued && token.lead.isEmpty()) {
         const QString& core = token.lowerCore;
         for (const QString& word : frequency.words) {
@@ -559,7 +559,7 @@ MeasurementFormatter::MeasureStep MeasurementFormatter::stepAt(const QList<WordT
 
 QString MeasurementFormatter::format(const QString& text) const
 {
-    if (!m_profile.supportsMeasurements())
+    if (!profile_.supportsMeasurements())
         return text;
     const QList<WordToken> tokens = tokenize(text);
     if (tokens.isEmpty())
@@ -604,7 +604,7 @@ bool MeasurementFormatter::isNumberWord(QStringView word) const
 QList<QPair<qsizetype, qsizetype>> MeasurementFormatter::spokenDecimalSpans(const QString& text) const
 {
     QList<QPair<qsizetype, qsizetype>> spans;
-    const QStringList& decimalWords = m_profile.numberWords.decimalWords;
+    const QStringList& decimalWords = profile_.numberWords.decimalWords;
     if (decimalWords.isEmpty())
         return spans;
     const QList<WordToken> tokens = tokenize(text);

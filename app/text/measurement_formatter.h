@@ -33,7 +33,7 @@ public:
 
     [[nodiscard]] QString format(const QString& text) const;
 
-    [[nodiscard]] const NumberProfile& profile() const { return m_profile; }
+    [[nodiscard]] const NumberProfile& profile() const { return profile_; }
 
     // True when the word (punctuation around it is ignored, any case) is a number word of
     // this language: it parses into number tokens of which at least one is not a conjunction
@@ -99,7 +99,7 @@ private:
     std::optional<UnitFormMatch> unitFormAt(const QList<WordToken>& tokens, int k) const;
     std::optional<MeasureMatch> unitMatchAt(const QList<WordToken>& tokens, int k) const;
 
-    NumberProfile m_profile;
+    NumberProfile profile_;
     // Looked up by views of the text, without copying each word.
     struct WordHash {
         using is_transparent = void;
@@ -111,10 +111,10 @@ private:
     };
     const NumberToken* lookup(QStringView word) const;
 
-    std::unordered_map<QString, NumberToken, WordHash, WordEqual> m_wordTable;
-    QList<UnitForm> m_unitForms;
-    QList<QPair<QString, qint64>> m_scaleList;
-    QSet<qint64> m_atomValues; // values a single atom word has ("seventeen"), for the fit check
+    std::unordered_map<QString, NumberToken, WordHash, WordEqual> wordTable_;
+    QList<UnitForm> unitForms_;
+    QList<QPair<QString, qint64>> scaleList_;
+    QSet<qint64> atomValues_; // values a single atom word has ("seventeen"), for the fit check
 };
 
 } // namespace parlavox::text
