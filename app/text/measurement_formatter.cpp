@@ -389,8 +389,14 @@ MeasurementFormatter::numberRunAt(const QList<WordToken>& tokens, int i) const
             return t.kind == NumberTokenKind::connector || t.kind == NumberTokenKind::decimalPoint;
         });
     };
-    // A conjunction or decimal word is no number by itself: it does not start one.
-    if (!groups.isEmpty() && onlyJoiners(groups.first()))
+    const auto onlyConnectors = [](const QList<NumberToken>& group) {
+        return std::all_of(group.cbegin(), group.cend(),
+                           [](const NumberToken& t) { return t.kind == NumberTokenKind::connector; });
+    };
+    // A conjunction is no number by itself: it does not start one ("et deux milligrammes").
+    // A run that starts with a decimal word goes on: it has no integer part, so it is copied
+    // as spoken, never written as a whole number ("virgule cinq" is not "5").
+    if (!groups.isEmpty() && onlyConnectors(groups.first()))
         return std::nullopt;
     while (!groups.isEmpty() && onlyJoiners(groups.last())) {
         groups.removeLast();

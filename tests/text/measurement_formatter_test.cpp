@@ -73,7 +73,38 @@ TEST(MeasurementFormatter, French)
         {"millimetres of mercury", "cent vingt millimètres de mercure", "120 mmHg"},
         {"denominator unit never first", "deux minutes", "deux minutes"},
         {"connector alone is not a number", "et deux milligrammes", "et 2 mg"},
-        {"decimal word alone is not a number", "virgule cinq milligrammes", "virgule 5 mg"},
+        {"a decimal word starts no whole number", "virgule cinq milligrammes", "virgule cinq milligrammes"},
+    });
+}
+
+// A spoken decimal word with no integer before it ("reçoit virgule cinq milligrammes") is
+// copied as spoken: writing the rest as a whole number would multiply the dose tenfold.
+TEST(MeasurementFormatter, RunStartingWithADecimalWordIsCopied)
+{
+    expectTable(frenchNumberProfile(), {
+        {"after a verb", "reçoit virgule cinq milligrammes", "reçoit virgule cinq milligrammes"},
+        {"zero digits after it", "virgule zéro cinq milligramme par kilo", "virgule zéro cinq milligramme par kilo"},
+        {"before a frequency", "virgule cinq fois par jour", "virgule cinq fois par jour"},
+        {"a conjunction is still skipped", "et deux milligrammes", "et 2 mg"},
+        {"a conjunction, then a decimal word", "et virgule cinq milligrammes", "et virgule cinq milligrammes"},
+        {"the next dose is formatted", "virgule cinq milligrammes puis deux milligrammes",
+         "virgule cinq milligrammes puis 2 mg"},
+        {"a decimal word alone", "virgule milligrammes", "virgule milligrammes"},
+    });
+    expectTable(englishNumberProfile(), {
+        {"after a verb", "receives point five milligrams", "receives point five milligrams"},
+        {"a conjunction is still skipped", "and two milligrams", "and 2 mg"},
+    });
+    expectTable(germanNumberProfile(), {
+        {"after a verb", "erhält Komma fünf Milligramm", "erhält Komma fünf Milligramm"},
+        {"glued number after it", "Komma zweihundert Milligramm", "Komma zweihundert Milligramm"},
+    });
+    expectTable(italianNumberProfile(), {
+        {"after a verb", "riceve virgola cinque milligrammi", "riceve virgola cinque milligrammi"},
+    });
+    expectTable(spanishNumberProfile(), {
+        {"after a verb", "recibe coma cinco miligramos", "recibe coma cinco miligramos"},
+        {"a conjunction is still skipped", "y dos miligramos", "y 2 mg"},
     });
 }
 

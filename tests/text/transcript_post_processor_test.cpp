@@ -243,6 +243,8 @@ TEST(TranscriptPostProcessor, FormatsMeasurementsBeforeSpokenCommands)
         {"decimal with a unit", "deux virgule cinq milligrammes virgule ensuite", "2,5 mg, ensuite"},
         {"decimal without a unit stays in words", "trente-huit virgule cinq degrés",
          "Trente-huit virgule cinq degrés"},
+        {"a decimal word with no integer is no dose", "il reçoit virgule cinq milligrammes",
+         "Il reçoit, cinq milligrammes"},
     });
     expectChain("fr", kCommandsOnly, {{"measurements off", "deux milligrammes point", "Deux milligrammes."}});
     expectChain("fr", kMeasurementsOnly, {{"commands off", "deux milligrammes point", "2 mg point"}});
