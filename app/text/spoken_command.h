@@ -37,6 +37,10 @@ inline constexpr std::array<SpokenCommand, 14> kSpokenCommands = {
 // instead and give an empty text here.
 QString spokenCommandOutput(SpokenCommand command);
 
+// True for the commands that write punctuation: full stop, comma, colon, semicolon, question
+// and exclamation marks, and a full stop with a line or paragraph break.
+bool isPunctuationCommand(SpokenCommand command);
+
 // The enumeration value's name ("fullStop", "newParagraph", ...).
 QString spokenCommandName(SpokenCommand command);
 
