@@ -71,17 +71,6 @@ bool endsWithLetterDigitOrPercent(const QString& s)
     return trailLength(s) == 0;
 }
 
-// The place of the lowest non-zero digit: 2000 -> 1000, 250 -> 10, 7 -> 1.
-qint64 lowestPlace(qint64 x)
-{
-    qint64 place = 1;
-    while (x > 0 && x % 10 == 0) {
-        x /= 10;
-        place *= 10;
-    }
-    return place;
-}
-
 } // namespace
 
 MeasurementFormatter::MeasurementFormatter(NumberProfile profile) : profile_(std::move(profile))
@@ -237,115 +226,14 @@ std::optional<qint64> MeasurementFormatter::decompose(QStringView word, int dept
     return std::nullopt;
 }
 
-// Reads number tokens the way one number is spoken. Each part must fit below what came
-// before it ("deux trois" and "cent cent" are not numbers); conjunctions stand only where
-// the language puts them inside a number; an overflow is no value.
 std::optional<qint64> MeasurementFormatter::evaluate(const QList<NumberToken>& tokens) const
 {
-    const NumberWords& n = profile_.numberWords;
-    qint64 current = 0;
-    qint64 total = 0;
-    qint64 limit = -1;      // additive parts must stay below it; -1: no limit yet
-    qint64 lastScale = -1;  // the last scale word used; later ones must be smaller
-    bool seen = false;
-    bool zero = false;      // a lone zero takes nothing after it
-    bool afterConnector = false;
-
+    NumberReader reader(profile_.numberWords, atomValues_);
     for (const NumberToken& token : tokens) {
-        switch (token.kind) {
-        case NumberTokenKind::decimalPoint:
-            continue;
-        case NumberTokenKind::connector: {
-            if (afterConnector || !seen || zero)
-                return std::nullopt;
-            const qint64 sub = current % 100;
-            bool allowed = false;
-            if (n.conjunctionPlace == ConjunctionPlace::afterTens)
-                allowed = sub >= 20 && sub % 10 == 0;
-            else if (n.conjunctionPlace == ConjunctionPlace::afterHundreds)
-                allowed = sub == 0;
-            if (!allowed)
-                return std::nullopt;
-            afterConnector = true;
-            continue;
-        }
-        case NumberTokenKind::scale: {
-            if (afterConnector || zero || current >= 1000)
-                return std::nullopt;
-            if (lastScale != -1 && token.value >= lastScale)
-                return std::nullopt;
-            qint64 part = 0;
-            if (__builtin_mul_overflow(current == 0 ? 1 : current, token.value, &part)
-                || __builtin_add_overflow(total, part, &total))
-                return std::nullopt;
-            current = 0;
-            lastScale = token.value;
-            limit = token.value;
-            break;
-        }
-        case NumberTokenKind::hundred: {
-            if (afterConnector || zero)
-                return std::nullopt;
-            // Only the part below a thousand is multiplied ("zweitausend drei hundert").
-            const qint64 group = current % 1000;
-            if (group >= 100)
-                return std::nullopt;
-            current = current - group + (group == 0 ? 1 : group) * 100;
-            limit = 100;
-            break;
-        }
-        case NumberTokenKind::atom: {
-            const qint64 d = token.value;
-            if (zero)
-                return std::nullopt;
-            if (d == 0) {
-                if (seen || afterConnector)
-                    return std::nullopt;
-                zero = true;
-                break;
-            }
-            const qint64 sub = current % 100;
-            if (afterConnector) {
-                if (d >= 100 || (n.conjunctionPlace == ConjunctionPlace::afterTens && sub + d >= 100))
-                    return std::nullopt;
-                if (!n.conjunctionAtoms.isEmpty() && !n.conjunctionAtoms.contains(d))
-                    return std::nullopt;
-                if (n.conjunctionAtoms.isEmpty() && n.conjunctionPlace == ConjunctionPlace::afterTens && d > 9)
-                    return std::nullopt;
-            }
-            // A multiplier base after a small unit multiplies it ("quatre-vingts").
-            if (n.multiplierBases.contains(d) && sub >= 2 && sub <= 9 && !afterConnector) {
-                current += sub * d - sub;
-                limit = lowestPlace(sub * d);
-                break;
-            }
-            bool fits = limit == -1 || d < limit;
-            // Vigesimal tens take 10..19 ("soixante-dix", "quatre-vingt-onze").
-            if (!fits && !n.multiplierBases.isEmpty() && d >= 10 && d <= 19) {
-                for (qint64 base : n.multiplierBases)
-                    if (sub >= 3 * base && sub % base == 0 && sub / base <= 4)
-                        fits = true;
-            }
-            if (!fits)
-                return std::nullopt;
-            // Two words side by side that one word says ("ten seven" is "seventeen").
-            if (sub != 0 && d < 100 && atomValues_.contains(sub + d))
-                return std::nullopt;
-            if (__builtin_add_overflow(current, d, &current))
-                return std::nullopt;
-            limit = lowestPlace(d);
-            break;
-        }
-        }
-        seen = true;
-        afterConnector = false;
+        if (!reader.read(token))
+            return std::nullopt;
     }
-    if (!seen || afterConnector)
-        return std::nullopt;
-    qint64 result = 0;
-    if (__builtin_add_overflow(current, total, &result))
-        return std::nullopt;
-    return result;
+    return reader.value();
 }
 
 std::optional<QString> MeasurementFormatter::fraction(qint64 integer, const QList<NumberToken>& tokens) const

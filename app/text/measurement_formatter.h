@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/text/number_profile.h"
+#include "app/text/number_reader.h"
 
 #include <QHash>
 #include <QSet>
@@ -16,13 +17,6 @@ namespace parlavox::text {
 
 // What one formatting step produced.
 enum class _Measure { unit, frequency, none };
-
-enum class NumberTokenKind { atom, hundred, scale, connector, decimalPoint };
-
-struct NumberToken {
-    NumberTokenKind kind = NumberTokenKind::atom;
-    qint64 value = 0;
-};
 
 // Writes spoken quantities of one language as figures and unit symbols
 // ("vingt-cinq milligrammes par kilo" -> "25 mg/kg"); everything else is copied unchanged.
