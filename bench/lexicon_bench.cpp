@@ -1,7 +1,8 @@
 // Lexicon correction on the real word lists.
 //  - Index build per language; reference in the same run: reading and cleaning its two lists.
-//  - Correcting a 1,000-word French transcript (one word in five uncertain); reference: only
-//    scoring its words from the tokens.
+//  - Correcting a French transcript of 1,000 to 8,000 words (one word in five uncertain);
+//    reference in the same run: only scoring its words from the tokens (BM_CorrectAgainstScoring
+//    prints both per 1,000 words and their ratio).
 //  - Common-list size: with the first N everyday words of assets/lexicons/<lang>.common.txt,
 //    how many true corrections of tools/lexicons/measure/<lang>.txt are made ("kept", of
 //    "cases") and how many ordinary sentences stay unchanged ("avoided", of "ordinary"); set
@@ -17,6 +18,9 @@
 #include <QRegularExpression>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
 
 using namespace parlavox::text;
 
@@ -98,8 +102,8 @@ void BM_LexiconIndexBuild(benchmark::State& state)
 }
 BENCHMARK(BM_LexiconIndexBuild)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-// 1,000 words in 50 segments of 20: French dictation with one word in five uncertain.
-TranscriptionResult thousandWords()
+// `count` words in segments of 20: French dictation with one word in five uncertain.
+TranscriptionResult frenchDictation(int count)
 {
     const QStringList words = QStringLiteral(
         "le patient présente une bradicardie sinusale avec dispnée d'effort depuis trois semaines "
@@ -108,9 +112,9 @@ TranscriptionResult thousandWords()
                                   .split(u' ');
     TranscriptionResult result;
     int k = 0;
-    for (int s = 0; s < 50; ++s) {
+    while (k < count) {
         TranscriptSegment segment;
-        for (int w = 0; w < 20; ++w, ++k) {
+        for (int w = 0; w < 20 && k < count; ++w, ++k) {
             const QString word = words.at(k % words.size());
             segment.tokens.append({u' ' + word, k % 5 == 0 ? 0.3 : 0.95});
             segment.text += u' ' + word;
@@ -121,12 +125,20 @@ TranscriptionResult thousandWords()
     return result;
 }
 
+TranscriptionResult thousandWords()
+{
+    return frenchDictation(1000);
+}
+
+void scoreAll(const TranscriptionResult& input)
+{
+    for (const auto& segment : input.segments) benchmark::DoNotOptimize(scoredWords(segment));
+}
+
 void BM_ScoreWords1000(benchmark::State& state)
 {
     const TranscriptionResult input = thousandWords();
-    for (auto _ : state) {
-        for (const auto& segment : input.segments) benchmark::DoNotOptimize(scoredWords(segment));
-    }
+    for (auto _ : state) scoreAll(input);
 }
 BENCHMARK(BM_ScoreWords1000)->Unit(benchmark::kMillisecond);
 
@@ -145,6 +157,37 @@ void BM_Correct1000Words(benchmark::State& state)
     state.counters["applied"] = double(matches);
 }
 BENCHMARK(BM_Correct1000Words)->Unit(benchmark::kMillisecond);
+
+// The product's correction and its reference, the scoring pass over the same words, timed
+// alternately in one run: "product_ms" and "reference_ms" per 1,000 words, and their ratio.
+// The sizes show whether the time grows linearly with the transcript.
+void BM_CorrectAgainstScoring(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const LexiconIndexPtr index = buildLexiconIndexFor(u"fr"_qs, {std::make_shared<LexiconAssetSource>()});
+    const int count = int(state.range(0));
+    const TranscriptionResult input = frenchDictation(count);
+    const PhoneticEncoder& encoder = *phoneticEncoderFor(u"fr");
+    const Stemmer& stemmer = stemmerFor(u"fr");
+    Clock::duration product{};
+    Clock::duration reference{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(correctWithIndex(input, *index, encoder, stemmer));
+        const auto t1 = Clock::now();
+        scoreAll(input);
+        const auto t2 = Clock::now();
+        product += t1 - t0;
+        reference += t2 - t1;
+    }
+    const double perThousand = 1000.0 / count / double(state.iterations());
+    const auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() * perThousand; };
+    state.counters["product_ms"] = ms(product);
+    state.counters["reference_ms"] = ms(reference);
+    state.counters["ratio"] = ms(reference) > 0 ? ms(product) / ms(reference) : 0;
+    state.SetLabel(std::to_string(count) + " words, times per 1000 words");
+}
+BENCHMARK(BM_CorrectAgainstScoring)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_CommonListSize(benchmark::State& state)
 {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace parlavox::text {
 namespace {
@@ -53,21 +54,34 @@ bool sameStems(const QString& folded, const QString& candidate, const Stemmer& s
     return true;
 }
 
-// What the window tests need of each word, computed once per segment.
-struct WordFacts {
-    bool common = false;
-    std::optional<QString> key; // encoded on first use
-};
-
+// Finds the matches of one segment. What the window tests need of each word is computed once;
+// the tests that look at single words then cost one comparison per window, so that only the
+// few windows that pass them fold their text, look up terms and compute phonetic keys. Every
+// test only refuses, so their order does not change which window matches.
 class SegmentMatcher {
 public:
     SegmentMatcher(const QString& text, const QList<ScoredWord>& words, const LexiconIndex& index,
                    const PhoneticEncoder& encoder, const Stemmer& stemmer)
         : text_(text), words_(words), index_(index), encoder_(encoder), stemmer_(stemmer)
     {
-        facts_.resize(words.size());
-        for (qsizetype i = 0; i < words.size(); ++i)
-            facts_[i].common = index.commonWords.contains(foldLower(words.at(i).text));
+        const qsizetype count = words.size();
+        keys_.resize(count);
+        nextUncertain_.resize(count + 1);
+        nextCommon_.resize(count + 1);
+        nextDigit_.resize(count + 1);
+        nextBreak_.resize(count + 1);
+        nextUncertain_[count] = nextCommon_[count] = nextDigit_[count] = nextBreak_[count] = int(count);
+        for (qsizetype k = count - 1; k >= 0; --k) {
+            const ScoredWord& word = words.at(k);
+            const int here = int(k);
+            nextUncertain_[k] = word.confidence < kLexiconConfidenceThreshold ? here : nextUncertain_[k + 1];
+            nextCommon_[k] = index.commonWords.contains(foldLower(word.text)) ? here : nextCommon_[k + 1];
+            nextDigit_[k] = hasAsciiDigit(word.text) ? here : nextDigit_[k + 1];
+            // Between each two words of a window the text may hold only whitespace.
+            const bool breaks = k + 1 == count || words.at(k + 1).start < word.end
+                || !onlySpaces(QStringView(text).mid(word.end, words.at(k + 1).start - word.end));
+            nextBreak_[k] = breaks ? here : nextBreak_[k + 1];
+        }
     }
 
     QList<LexiconMatch> run()
@@ -91,40 +105,29 @@ public:
     }
 
 private:
-    bool contiguous(int first, int n) const
-    {
-        for (int k = first; k + 1 < first + n; ++k) {
-            const int gapStart = words_.at(k).end;
-            const int gapEnd = words_.at(k + 1).start;
-            if (gapEnd < gapStart || !onlySpaces(QStringView(text_).mid(gapStart, gapEnd - gapStart)))
-                return false;
-        }
-        return true;
-    }
+    // The window of n words from `first` holds no word of the kind `next` marks.
+    static bool without(const std::vector<int>& next, int first, int n) { return next[first] >= first + n; }
+
+    bool contiguous(int first, int n) const { return nextBreak_[first] >= first + n - 1; }
 
     const QString& keyOf(int word)
     {
-        auto& key = facts_[word].key;
+        auto& key = keys_[word];
         if (!key) key = encoder_.encode(words_.at(word).text);
         return *key;
     }
 
     std::optional<LexiconMatch> test(int first, int n)
     {
+        if (without(nextUncertain_, first, n)) return std::nullopt;
+        if (!without(nextCommon_, first, n) || !without(nextDigit_, first, n)) return std::nullopt;
         const int start = words_.at(first).start;
         const int end = words_.at(first + n - 1).end;
-        double confidence = 1.0;
-        for (int k = first; k < first + n; ++k) confidence = std::min(confidence, words_.at(k).confidence);
-        if (!(confidence < kLexiconConfidenceThreshold)) return std::nullopt;
         if (end - start < kLexiconShortestSpan) return std::nullopt;
+        if (start != 0 && isUpperLetter(text_.at(start))) return std::nullopt;
         const QStringView span = QStringView(text_).mid(start, end - start);
-        if (hasAsciiDigit(span)) return std::nullopt;
         const QString folded = foldLower(span.toString());
         if (index_.terms.contains(folded)) return std::nullopt;
-        for (int k = first; k < first + n; ++k) {
-            if (facts_.at(k).common) return std::nullopt;
-        }
-        if (start != 0 && isUpperLetter(span.front())) return std::nullopt;
         QString key;
         for (int k = first; k < first + n; ++k) key += keyOf(k);
         if (key.isEmpty()) return std::nullopt;
@@ -152,6 +155,8 @@ private:
             }
         }
         if (!anyCandidate || !best || tie) return std::nullopt;
+        double confidence = 1.0;
+        for (int k = first; k < first + n; ++k) confidence = std::min(confidence, words_.at(k).confidence);
         return LexiconMatch{start, end, span.toString(), keepCase(span, best->term), confidence};
     }
 
@@ -160,7 +165,13 @@ private:
     const LexiconIndex& index_;
     const PhoneticEncoder& encoder_;
     const Stemmer& stemmer_;
-    std::vector<WordFacts> facts_;
+    std::vector<std::optional<QString>> keys_; // phonetic keys, encoded on first use
+    // For each word, the index of the first word from it on that is uncertain, common, holds a
+    // digit, or is not followed by whitespace alone (the word count when there is none).
+    std::vector<int> nextUncertain_;
+    std::vector<int> nextCommon_;
+    std::vector<int> nextDigit_;
+    std::vector<int> nextBreak_;
 };
 
 LexiconCorrectionResult unchanged(const TranscriptionResult& result)
