@@ -69,7 +69,8 @@ struct Measure {
 Measure measureSet(const QString& lang)
 {
     Measure measure;
-    for (const QString& line : fileLines(QStringLiteral(PARLAVOX_SOURCE_DIR "/tools/lexicons/measure/") + lang + u".txt"_qs)) {
+    for (const QString& line :
+         fileLines(QStringLiteral(PARLAVOX_SOURCE_DIR "/tools/lexicons/measure/") + lang + u".txt"_qs)) {
         const QStringList fields = line.split(u'\t');
         if (fields.size() == 3 && fields[0] == u"C") measure.corrections.append({fields[1], fields[2]});
         if (fields.size() == 2 && fields[0] == u"O") measure.ordinary.append(fields[1]);
@@ -105,11 +106,12 @@ BENCHMARK(BM_LexiconIndexBuild)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)
 // `count` words in segments of 20: French dictation with one word in five uncertain.
 TranscriptionResult frenchDictation(int count)
 {
-    const QStringList words = QStringLiteral(
-        "le patient présente une bradicardie sinusale avec dispnée d'effort depuis trois semaines "
-        "sous amlodipinne et lévotyroxine sans fièvre ni frissons la marche reste possible avec une canne "
-        "examen clinique abdomen souple dépressible indolore pas d'œdème des membres inférieurs auscultation")
-                                  .split(u' ');
+    const QStringList words =
+        QStringLiteral(
+            "le patient présente une bradicardie sinusale avec dispnée d'effort depuis trois semaines "
+            "sous amlodipinne et lévotyroxine sans fièvre ni frissons la marche reste possible avec une canne "
+            "examen clinique abdomen souple dépressible indolore pas d'œdème des membres inférieurs auscultation")
+            .split(u' ');
     TranscriptionResult result;
     int k = 0;
     while (k < count) {
@@ -181,7 +183,9 @@ void BM_CorrectAgainstScoring(benchmark::State& state)
         reference += t2 - t1;
     }
     const double perThousand = 1000.0 / count / double(state.iterations());
-    const auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() * perThousand; };
+    const auto ms = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() * perThousand;
+    };
     state.counters["product_ms"] = ms(product);
     state.counters["reference_ms"] = ms(reference);
     state.counters["ratio"] = ms(reference) > 0 ? ms(product) / ms(reference) : 0;
@@ -205,11 +209,15 @@ void BM_CommonListSize(benchmark::State& state)
         kept = wrong = avoided = 0;
         for (const auto& [marked, expected] : measure.corrections) {
             const QString out = correctWithIndex(resultOf(segmentOf(marked, false)), index, *phoneticEncoderFor(lang),
-                                                 stemmerFor(lang)).result.text;
-            if (out == expected) ++kept;
-            else if (out != QString(marked).remove(u'*')) ++wrong;
+                                                 stemmerFor(lang))
+                                    .result.text;
+            if (out == expected)
+                ++kept;
+            else if (out != QString(marked).remove(u'*'))
+                ++wrong;
             if (printChanges && size == seeds.size() && out != expected)
-                fprintf(stderr, "%s: missed \"%s\", got \"%s\"\n", qPrintable(lang), qPrintable(expected), qPrintable(out));
+                fprintf(stderr, "%s: missed \"%s\", got \"%s\"\n", qPrintable(lang), qPrintable(expected),
+                        qPrintable(out));
         }
         for (const QString& sentence : measure.ordinary) {
             const auto out = correctWithIndex(resultOf(segmentOf(sentence, true)), index, *phoneticEncoderFor(lang),

@@ -184,16 +184,14 @@ LexiconCorrectionResult unchanged(const TranscriptionResult& result)
 QString keepCase(QStringView span, const QString& term)
 {
     if (span.size() >= 2 && span == span.toString().toUpper()) return term.toUpper();
-    if (!span.isEmpty() && isUpperLetter(span.front()) && !term.isEmpty())
-        return term.left(1).toUpper() + term.mid(1);
+    if (!span.isEmpty() && isUpperLetter(span.front()) && !term.isEmpty()) return term.left(1).toUpper() + term.mid(1);
     return term;
 }
 
 QList<ScoredWord> scoredWords(const TranscriptSegment& segment)
 {
-    static const QRegularExpression wordPattern(
-        QStringLiteral("[\\p{L}\\p{N}](?:[\\p{L}\\p{N}\\-]*[\\p{L}\\p{N}])?"),
-        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression wordPattern(QStringLiteral("[\\p{L}\\p{N}](?:[\\p{L}\\p{N}\\-]*[\\p{L}\\p{N}])?"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
     if (segment.tokens.isEmpty()) return {};
 
     QString joined;

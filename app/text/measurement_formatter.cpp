@@ -29,8 +29,7 @@ qsizetype leadLength(QStringView s)
             cp = QChar::surrogateToUcs4(s[i], s[i + 1]);
             len = 2;
         }
-        if (QChar::isLetterOrNumber(cp))
-            break;
+        if (QChar::isLetterOrNumber(cp)) break;
         i += len;
     }
     return i;
@@ -46,8 +45,7 @@ qsizetype trailLength(QStringView s)
             cp = QChar::surrogateToUcs4(s[i - 2], s[i - 1]);
             len = 2;
         }
-        if (QChar::isLetterOrNumber(cp))
-            break;
+        if (QChar::isLetterOrNumber(cp)) break;
         i -= len;
     }
     return s.size() - i;
@@ -56,18 +54,15 @@ qsizetype trailLength(QStringView s)
 bool containsWord(const QStringList& list, QStringView word)
 {
     for (const QString& w : list)
-        if (w == word)
-            return true;
+        if (w == word) return true;
     return false;
 }
 
 // Ends with a letter, a digit or "%".
 bool endsWithLetterDigitOrPercent(const QString& s)
 {
-    if (s.isEmpty())
-        return false;
-    if (s.back() == u'%')
-        return true;
+    if (s.isEmpty()) return false;
+    if (s.back() == u'%') return true;
     return trailLength(s) == 0;
 }
 
@@ -84,44 +79,36 @@ MeasurementFormatter::MeasurementFormatter(NumberProfile profile) : profile_(std
             for (const auto& [unitValue, unitWord] : n.unitWords) {
                 QString u = unitWord;
                 for (const auto& [v, spelling] : rule.unitSpellings)
-                    if (v == unitValue)
-                        u = spelling;
+                    if (v == unitValue) u = spelling;
                 QString composed;
                 if (rule.order == TensOrder::unitFirst) {
                     composed = u + rule.joiner + tensWord;
                 } else {
-                    const QString t = rule.elidedUnits.contains(unitValue) ? tensWord.chopped(1)
-                                                                          : tensWord;
+                    const QString t = rule.elidedUnits.contains(unitValue) ? tensWord.chopped(1) : tensWord;
                     composed = t + rule.joiner + u;
                 }
                 wordTable_.try_emplace(composed, NumberToken{NumberTokenKind::atom, tens + unitValue});
             }
         }
     }
-    for (const QString& w : n.hundredWords)
-        wordTable_.insert_or_assign(w, NumberToken{NumberTokenKind::hundred, 100});
+    for (const QString& w : n.hundredWords) wordTable_.insert_or_assign(w, NumberToken{NumberTokenKind::hundred, 100});
     for (const auto& [word, value] : n.scaleWords)
         wordTable_.insert_or_assign(word, NumberToken{NumberTokenKind::scale, value});
-    for (const QString& w : n.conjunctions)
-        wordTable_.insert_or_assign(w, NumberToken{NumberTokenKind::connector, 0});
+    for (const QString& w : n.conjunctions) wordTable_.insert_or_assign(w, NumberToken{NumberTokenKind::connector, 0});
     for (const QString& w : n.decimalWords)
         wordTable_.insert_or_assign(w, NumberToken{NumberTokenKind::decimalPoint, 0});
 
     for (const auto& [word, token] : wordTable_)
-        if (token.kind == NumberTokenKind::atom)
-            atomValues_.insert(token.value);
+        if (token.kind == NumberTokenKind::atom) atomValues_.insert(token.value);
 
     const QList<UnitEntry>& units = profile_.unitTable.units;
     for (int u = 0; u < units.size(); ++u)
-        for (const QStringList& form : units[u].spokenForms)
-            unitForms_.append({form, u});
+        for (const QStringList& form : units[u].spokenForms) unitForms_.append({form, u});
     std::stable_sort(unitForms_.begin(), unitForms_.end(),
                      [](const UnitForm& a, const UnitForm& b) { return a.words.size() > b.words.size(); });
 
-    for (const QString& w : n.hundredWords)
-        scaleList_.append({w, 100});
-    for (const auto& [word, value] : n.scaleWords)
-        scaleList_.append({word, value});
+    for (const QString& w : n.hundredWords) scaleList_.append({w, 100});
+    for (const auto& [word, value] : n.scaleWords) scaleList_.append({word, value});
     std::stable_sort(scaleList_.begin(), scaleList_.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
 }
@@ -134,18 +121,14 @@ QList<MeasurementFormatter::WordToken> MeasurementFormatter::tokenize(const QStr
     const qsizetype size = view.size();
     // Count first: growing a list of tokens costs more than scanning the text twice.
     qsizetype count = 0;
-    for (qsizetype k = 0; k < size; ++k)
-        count += !isSpace(view[k]) && (k == 0 || isSpace(view[k - 1]));
+    for (qsizetype k = 0; k < size; ++k) count += !isSpace(view[k]) && (k == 0 || isSpace(view[k - 1]));
     tokens.reserve(count);
     while (pos < size) {
         const qsizetype sepStart = pos;
-        while (pos < size && isSpace(view[pos]))
-            ++pos;
-        if (pos == size)
-            break;
+        while (pos < size && isSpace(view[pos])) ++pos;
+        if (pos == size) break;
         const qsizetype start = pos;
-        while (pos < size && !isSpace(view[pos]))
-            ++pos;
+        while (pos < size && !isSpace(view[pos])) ++pos;
         WordToken t;
         t.separator = view.sliced(sepStart, start - sepStart);
         t.separatorBreaks = hasBreak(t.separator);
@@ -175,52 +158,42 @@ std::optional<QList<NumberToken>> MeasurementFormatter::parseCore(QStringView co
 
 std::optional<QList<NumberToken>> MeasurementFormatter::parseLowerCore(QStringView lowerCore) const
 {
-    if (lowerCore.isEmpty())
-        return std::nullopt;
+    if (lowerCore.isEmpty()) return std::nullopt;
     QList<NumberToken> result;
     for (QStringView piece : lowerCore.tokenize(u'-', Qt::SkipEmptyParts)) {
         if (const NumberToken* token = lookup(piece)) {
             result.append(*token);
             continue;
         }
-        if (!profile_.numberWords.compoundWords)
-            return std::nullopt;
+        if (!profile_.numberWords.compoundWords) return std::nullopt;
         const std::optional<qint64> value = decompose(piece, 0);
-        if (!value)
-            return std::nullopt;
+        if (!value) return std::nullopt;
         result.append({NumberTokenKind::atom, *value});
     }
-    if (result.isEmpty())
-        return std::nullopt;
+    if (result.isEmpty()) return std::nullopt;
     return result;
 }
 
 std::optional<qint64> MeasurementFormatter::decompose(QStringView word, int depth) const
 {
-    if (depth > 3 || word.isEmpty())
-        return std::nullopt;
+    if (depth > 3 || word.isEmpty()) return std::nullopt;
     const NumberToken* token = lookup(word);
-    if (token && token->kind == NumberTokenKind::atom)
-        return token->value;
+    if (token && token->kind == NumberTokenKind::atom) return token->value;
     for (const auto& [w, v] : scaleList_) {
         const qsizetype at = word.indexOf(w);
-        if (at < 0)
-            continue;
+        if (at < 0) continue;
         const QStringView left = word.first(at);
         const QStringView right = word.sliced(at + w.size());
         const std::optional<qint64> l = left.isEmpty() ? std::optional<qint64>(1) : decompose(left, depth + 1);
         const std::optional<qint64> r = right.isEmpty() ? std::optional<qint64>(0) : decompose(right, depth + 1);
-        if (!l || !r)
-            continue;
+        if (!l || !r) continue;
         // The multiplier stays below the next order and the rest below this one
         // ("zweihundertfünfzig", not "hunderthundert").
         const qint64 maxLeft = v == 100 ? 100 : 1000;
-        if (*l < 1 || *l >= maxLeft || *r >= v)
-            continue;
+        if (*l < 1 || *l >= maxLeft || *r >= v) continue;
         qint64 product = 0;
         qint64 sum = 0;
-        if (__builtin_mul_overflow(*l, v, &product) || __builtin_add_overflow(product, *r, &sum))
-            continue;
+        if (__builtin_mul_overflow(*l, v, &product) || __builtin_add_overflow(product, *r, &sum)) continue;
         return sum;
     }
     return std::nullopt;
@@ -230,46 +203,39 @@ std::optional<qint64> MeasurementFormatter::evaluate(const QList<NumberToken>& t
 {
     NumberReader reader(profile_.numberWords, atomValues_);
     for (const NumberToken& token : tokens) {
-        if (!reader.read(token))
-            return std::nullopt;
+        if (!reader.read(token)) return std::nullopt;
     }
     return reader.value();
 }
 
 std::optional<QString> MeasurementFormatter::fraction(qint64 integer, const QList<NumberToken>& tokens) const
 {
-    if (tokens.isEmpty())
-        return std::nullopt;
+    if (tokens.isEmpty()) return std::nullopt;
     const QString& separator = profile_.numberWords.decimalSeparator;
     const bool digits = std::all_of(tokens.cbegin(), tokens.cend(), [](const NumberToken& t) {
         return t.kind == NumberTokenKind::atom && t.value >= 0 && t.value <= 9;
     });
     if (digits) {
         QString out = QString::number(integer) + separator;
-        for (const NumberToken& t : tokens)
-            out += QChar(u'0' + char16_t(t.value));
+        for (const NumberToken& t : tokens) out += QChar(u'0' + char16_t(t.value));
         return out;
     }
     const std::optional<qint64> b = evaluate(tokens);
-    if (!b)
-        return std::nullopt;
+    if (!b) return std::nullopt;
     return QString::number(integer) + separator + QString::number(*b);
 }
 
-std::optional<MeasurementFormatter::NumberRun>
-MeasurementFormatter::numberRunAt(const QList<WordToken>& tokens, int i) const
+std::optional<MeasurementFormatter::NumberRun> MeasurementFormatter::numberRunAt(const QList<WordToken>& tokens,
+                                                                                 int i) const
 {
     QList<QList<NumberToken>> groups;
     int j = i;
     for (; j < tokens.size(); ++j) {
         const WordToken& t = tokens[j];
-        if (j > i && t.separatorBreaks)
-            break;
-        if (!t.lead.isEmpty() || !t.trail.isEmpty())
-            break;
+        if (j > i && t.separatorBreaks) break;
+        if (!t.lead.isEmpty() || !t.trail.isEmpty()) break;
         std::optional<QList<NumberToken>> parsed = parseLowerCore(t.lowerCore);
-        if (!parsed)
-            break;
+        if (!parsed) break;
         groups.append(std::move(*parsed));
     }
     const auto onlyJoiners = [](const QList<NumberToken>& group) {
@@ -284,31 +250,26 @@ MeasurementFormatter::numberRunAt(const QList<WordToken>& tokens, int i) const
     // A conjunction is no number by itself: it does not start one ("et deux milligrammes").
     // A run that starts with a decimal word goes on: it has no integer part, so it is copied
     // as spoken, never written as a whole number ("virgule cinq" is not "5").
-    if (!groups.isEmpty() && onlyConnectors(groups.first()))
-        return std::nullopt;
+    if (!groups.isEmpty() && onlyConnectors(groups.first())) return std::nullopt;
     while (!groups.isEmpty() && onlyJoiners(groups.last())) {
         groups.removeLast();
         --j;
     }
-    if (groups.isEmpty())
-        return std::nullopt;
+    if (groups.isEmpty()) return std::nullopt;
 
     QList<NumberToken> flat;
-    for (const auto& g : groups)
-        flat += g;
+    for (const auto& g : groups) flat += g;
     NumberRun run;
     run.end = j;
     run.singleOneWord = groups.size() == 1 && containsWord(profile_.numberWords.oneWords, tokens[i].lowerCore);
 
     const auto isPoint = [](const NumberToken& t) { return t.kind == NumberTokenKind::decimalPoint; };
     const auto points = std::count_if(flat.cbegin(), flat.cend(), isPoint);
-    if (points >= 2)
-        return run;
+    if (points >= 2) return run;
     const auto firstPoint = std::find_if(flat.cbegin(), flat.cend(), isPoint);
     const QList<NumberToken> integerPart(flat.cbegin(), firstPoint);
     const std::optional<qint64> value = evaluate(integerPart);
-    if (!value)
-        return run;
+    if (!value) return run;
     if (firstPoint == flat.cend()) {
         run.text = QString::number(*value);
     } else {
@@ -318,45 +279,38 @@ MeasurementFormatter::numberRunAt(const QList<WordToken>& tokens, int i) const
     return run;
 }
 
-std::optional<MeasurementFormatter::UnitFormMatch>
-MeasurementFormatter::unitFormAt(const QList<WordToken>& tokens, int k) const
+std::optional<MeasurementFormatter::UnitFormMatch> MeasurementFormatter::unitFormAt(const QList<WordToken>& tokens,
+                                                                                    int k) const
 {
     for (const UnitForm& form : unitForms_) {
         const int count = int(form.words.size());
-        if (k + count > tokens.size())
-            continue;
+        if (k + count > tokens.size()) continue;
         bool ok = true;
         for (int l = 0; l < count && ok; ++l) {
             const WordToken& t = tokens[k + l];
-            ok = t.lead.isEmpty() && (t.trail.isEmpty() || l == count - 1)
-                 && (l == 0 || !t.separatorBreaks) && t.lowerCore == form.words[l];
+            ok = t.lead.isEmpty() && (t.trail.isEmpty() || l == count - 1) && (l == 0 || !t.separatorBreaks)
+                && t.lowerCore == form.words[l];
         }
-        if (ok)
-            return UnitFormMatch{form.unit, k + count};
+        if (ok) return UnitFormMatch{form.unit, k + count};
     }
     return std::nullopt;
 }
 
-std::optional<MeasurementFormatter::MeasureMatch>
-MeasurementFormatter::unitMatchAt(const QList<WordToken>& tokens, int k) const
+std::optional<MeasurementFormatter::MeasureMatch> MeasurementFormatter::unitMatchAt(const QList<WordToken>& tokens,
+                                                                                    int k) const
 {
     const std::optional<UnitFormMatch> first = unitFormAt(tokens, k);
-    if (!first)
-        return std::nullopt;
+    if (!first) return std::nullopt;
     const UnitEntry& unit = profile_.unitTable.units[first->unit];
-    if (unit.role == UnitRole::denominator)
-        return std::nullopt;
+    if (unit.role == UnitRole::denominator) return std::nullopt;
 
     const QStringList& halfWords = profile_.numberWords.halfWords;
     if (!halfWords.isEmpty()) {
         for (int h = first->end; h < first->end + 2 && h < tokens.size(); ++h) {
             const WordToken& t = tokens[h];
-            if (t.separatorBreaks)
-                break;
-            if (containsWord(halfWords, t.lowerCore))
-                return std::nullopt;
-            if (!t.lead.isEmpty() || !t.trail.isEmpty())
-                break;
+            if (t.separatorBreaks) break;
+            if (containsWord(halfWords, t.lowerCore)) return std::nullopt;
+            if (!t.lead.isEmpty() || !t.trail.isEmpty()) break;
         }
     }
 
@@ -376,7 +330,7 @@ MeasurementFormatter::unitMatchAt(const QList<WordToken>& tokens, int k) const
                 const UnitEntry& denominator = profile_.unitTable.units[second->unit];
                 if (denominator.role != UnitRole::numerator) {
                     match.text = space + unit.symbol + u'/' + denominator.symbol
-                                 + tokens[second->end - 1].trail.toString();
+                        + tokens[second->end - 1].trail.toString();
                     match.end = second->end;
                 }
             }
@@ -385,8 +339,8 @@ MeasurementFormatter::unitMatchAt(const QList<WordToken>& tokens, int k) const
     return match;
 }
 
-std::optional<MeasurementFormatter::MeasureMatch>
-MeasurementFormatter::measureAfter(const QList<WordToken>& tokens, int i, const NumberRun& run) const
+std::optional<MeasurementFormatter::MeasureMatch> MeasurementFormatter::measureAfter(const QList<WordToken>& tokens,
+                                                                                     int i, const NumberRun& run) const
 {
     const NumberWords& n = profile_.numberWords;
     // The second end of a spoken range stays in words, like the first.
@@ -394,25 +348,20 @@ MeasurementFormatter::measureAfter(const QList<WordToken>& tokens, int i, const 
         const QString& joiner = tokens[i - 1].lowerCore;
         if (containsWord(n.rangeWords, joiner) || containsWord(n.pairWords, joiner)) {
             const std::optional<QList<NumberToken>> before = parseLowerCore(tokens[i - 2].lowerCore);
-            if (before
-                && std::none_of(before->cbegin(), before->cend(), [](const NumberToken& t) {
-                       return t.kind == NumberTokenKind::connector
-                              || t.kind == NumberTokenKind::decimalPoint;
-                   }))
+            if (before && std::none_of(before->cbegin(), before->cend(), [](const NumberToken& t) {
+                    return t.kind == NumberTokenKind::connector || t.kind == NumberTokenKind::decimalPoint;
+                }))
                 return std::nullopt;
         }
     }
     const int k = run.end;
-    if (k >= tokens.size() || tokens[k].separatorBreaks || !tokens[k].lead.isEmpty())
-        return std::nullopt;
-    if (auto unit = unitMatchAt(tokens, k))
-        return unit;
-    if (run.singleOneWord)
-        return std::nullopt;
+    if (k >= tokens.size() || tokens[k].separatorBreaks || !tokens[k].lead.isEmpty()) return std::nullopt;
+    if (auto unit = unitMatchAt(tokens, k)) return unit;
+    if (run.singleOneWord) return std::nullopt;
     const WordToken& t = tokens[k];
     if (containsWord(profile_.frequencyWords.words, t.lowerCore))
-        return MeasureMatch{profile_.frequencyWords.joiner + t.core.toString() + t.trail.toString(),
-                            k + 1, _Measure::frequency};
+        return MeasureMatch{profile_.frequencyWords.joiner + t.core.toString() + t.trail.toString(), k + 1,
+                            _Measure::frequency};
     return std::nullopt;
 }
 
@@ -423,22 +372,17 @@ MeasurementFormatter::MeasureStep MeasurementFormatter::stepAt(const QList<WordT
     if (frequency.glued && token.lead.isEmpty()) {
         const QString& core = token.lowerCore;
         for (const QString& word : frequency.words) {
-            if (word.size() >= core.size() || !core.endsWith(word))
-                continue;
+            if (word.size() >= core.size() || !core.endsWith(word)) continue;
             const std::optional<QList<NumberToken>> parsed = parseLowerCore(QStringView(core).chopped(word.size()));
-            if (!parsed)
-                continue;
+            if (!parsed) continue;
             const std::optional<qint64> value = evaluate(*parsed);
-            if (!value)
-                continue;
-            return {QString::number(*value) + frequency.joiner + word + token.trail.toString(), 1,
-                    _Measure::frequency};
+            if (!value) continue;
+            return {QString::number(*value) + frequency.joiner + word + token.trail.toString(), 1, _Measure::frequency};
         }
     }
 
     const std::optional<NumberRun> run = numberRunAt(tokens, i);
-    if (!run)
-        return {token.text.toString(), 1, _Measure::none};
+    if (!run) return {token.text.toString(), 1, _Measure::none};
     if (run->text) {
         if (const std::optional<MeasureMatch> match = measureAfter(tokens, i, *run))
             return {*run->text + match->text, match->end - i, match->kind};
@@ -453,11 +397,9 @@ MeasurementFormatter::MeasureStep MeasurementFormatter::stepAt(const QList<WordT
 
 QString MeasurementFormatter::format(const QString& text) const
 {
-    if (!profile_.supportsMeasurements())
-        return text;
+    if (!profile_.supportsMeasurements()) return text;
     const QList<WordToken> tokens = tokenize(text);
-    if (tokens.isEmpty())
-        return text;
+    if (tokens.isEmpty()) return text;
 
     QString out;
     out.reserve(text.size());
@@ -467,11 +409,9 @@ QString MeasurementFormatter::format(const QString& text) const
     while (i < tokens.size()) {
         MeasureStep step = stepAt(tokens, i);
         const QStringView separator = tokens[i].separator;
-        const bool comma = previousKind == _Measure::unit && step.kind == _Measure::frequency
-                           && !separator.isEmpty() && !separator.contains(u'\n')
-                           && endsWithLetterDigitOrPercent(previousText);
-        if (comma)
-            out += u',';
+        const bool comma = previousKind == _Measure::unit && step.kind == _Measure::frequency && !separator.isEmpty()
+            && !separator.contains(u'\n') && endsWithLetterDigitOrPercent(previousText);
+        if (comma) out += u',';
         out += separator;
         out += step.text;
         i += step.count;
@@ -499,19 +439,16 @@ QList<QPair<qsizetype, qsizetype>> MeasurementFormatter::spokenDecimalSpans(cons
 {
     QList<QPair<qsizetype, qsizetype>> spans;
     const QStringList& decimalWords = profile_.numberWords.decimalWords;
-    if (decimalWords.isEmpty())
-        return spans;
+    if (decimalWords.isEmpty()) return spans;
     const QList<WordToken> tokens = tokenize(text);
     for (int k = 1; k + 1 < tokens.size(); ++k) {
         const WordToken& point = tokens[k];
         const WordToken& before = tokens[k - 1];
         const WordToken& after = tokens[k + 1];
-        if (!point.lead.isEmpty() || !point.trail.isEmpty() || !containsWord(decimalWords, point.lowerCore))
-            continue;
+        if (!point.lead.isEmpty() || !point.trail.isEmpty() || !containsWord(decimalWords, point.lowerCore)) continue;
         if (point.separatorBreaks || after.separatorBreaks || !before.trail.isEmpty() || !after.lead.isEmpty())
             continue;
-        if (!isNumberWord(before.core) || !isNumberWord(after.core))
-            continue;
+        if (!isNumberWord(before.core) || !isNumberWord(after.core)) continue;
         spans.append({point.core.data() - text.constData(), point.core.size()});
     }
     return spans;

@@ -54,7 +54,7 @@ private:
         QStringView separator; // whitespace before the token
         QStringView lead;      // leading characters that are neither letters nor digits
         QStringView core;
-        QStringView trail;     // trailing characters that are neither letters nor digits
+        QStringView trail; // trailing characters that are neither letters nor digits
         QString lowerCore;
         bool separatorBreaks = false; // the separator holds a line feed or carriage return
     };
@@ -88,8 +88,7 @@ private:
     std::optional<QString> fraction(qint64 integer, const QList<NumberToken>& tokens) const;
     MeasureStep stepAt(const QList<WordToken>& tokens, int i) const;
     std::optional<NumberRun> numberRunAt(const QList<WordToken>& tokens, int i) const;
-    std::optional<MeasureMatch> measureAfter(const QList<WordToken>& tokens, int i,
-                                             const NumberRun& run) const;
+    std::optional<MeasureMatch> measureAfter(const QList<WordToken>& tokens, int i, const NumberRun& run) const;
     std::optional<UnitFormMatch> unitFormAt(const QList<WordToken>& tokens, int k) const;
     std::optional<MeasureMatch> unitMatchAt(const QList<WordToken>& tokens, int k) const;
 

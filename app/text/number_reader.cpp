@@ -18,27 +18,21 @@ qint64 lowestPlace(qint64 x)
 
 NumberReader::NumberReader(const NumberWords& words, const QSet<qint64>& atomValues)
     : words_(words), atomValues_(atomValues)
-{
-}
+{}
 
 bool NumberReader::read(const NumberToken& token)
 {
     switch (token.kind) {
-    case NumberTokenKind::decimalPoint:
-        return true;
-    case NumberTokenKind::connector:
-        return readConnector();
+    case NumberTokenKind::decimalPoint: return true;
+    case NumberTokenKind::connector: return readConnector();
     case NumberTokenKind::scale:
-        if (!readScale(token.value))
-            return false;
+        if (!readScale(token.value)) return false;
         break;
     case NumberTokenKind::hundred:
-        if (!readHundred())
-            return false;
+        if (!readHundred()) return false;
         break;
     case NumberTokenKind::atom:
-        if (!readAtom(token.value))
-            return false;
+        if (!readAtom(token.value)) return false;
         break;
     }
     seen_ = true;
@@ -48,19 +42,16 @@ bool NumberReader::read(const NumberToken& token)
 
 std::optional<qint64> NumberReader::value() const
 {
-    if (!seen_ || afterConnector_)
-        return std::nullopt;
+    if (!seen_ || afterConnector_) return std::nullopt;
     qint64 result = 0;
-    if (__builtin_add_overflow(current_, total_, &result))
-        return std::nullopt;
+    if (__builtin_add_overflow(current_, total_, &result)) return std::nullopt;
     return result;
 }
 
 // A conjunction follows a number token, only where the language puts one inside a number.
 bool NumberReader::readConnector()
 {
-    if (afterConnector_ || !seen_ || zero_)
-        return false;
+    if (afterConnector_ || !seen_ || zero_) return false;
     const qint64 sub = current_ % 100;
     bool allowed = false;
     if (words_.conjunctionPlace == ConjunctionPlace::afterTens)
@@ -73,10 +64,8 @@ bool NumberReader::readConnector()
 
 bool NumberReader::readScale(qint64 scale)
 {
-    if (afterConnector_ || zero_ || current_ >= 1000)
-        return false;
-    if (lastScale_ != -1 && scale >= lastScale_)
-        return false;
+    if (afterConnector_ || zero_ || current_ >= 1000) return false;
+    if (lastScale_ != -1 && scale >= lastScale_) return false;
     qint64 part = 0;
     if (__builtin_mul_overflow(current_ == 0 ? 1 : current_, scale, &part)
         || __builtin_add_overflow(total_, part, &total_))
@@ -90,11 +79,9 @@ bool NumberReader::readScale(qint64 scale)
 // Only the part below a thousand is multiplied ("zweitausend drei hundert").
 bool NumberReader::readHundred()
 {
-    if (afterConnector_ || zero_)
-        return false;
+    if (afterConnector_ || zero_) return false;
     const qint64 group = current_ % 1000;
-    if (group >= 100)
-        return false;
+    if (group >= 100) return false;
     current_ = current_ - group + (group == 0 ? 1 : group) * 100;
     limit_ = 100;
     return true;
@@ -102,30 +89,24 @@ bool NumberReader::readHundred()
 
 bool NumberReader::readAtom(qint64 atom)
 {
-    if (zero_)
-        return false;
+    if (zero_) return false;
     if (atom == 0) {
-        if (seen_ || afterConnector_)
-            return false;
+        if (seen_ || afterConnector_) return false;
         zero_ = true;
         return true;
     }
     const qint64 sub = current_ % 100;
-    if (afterConnector_ && !atomFollowsConnector(atom, sub))
-        return false;
+    if (afterConnector_ && !atomFollowsConnector(atom, sub)) return false;
     // A multiplier base after a small unit multiplies it ("quatre-vingts").
     if (words_.multiplierBases.contains(atom) && sub >= 2 && sub <= 9 && !afterConnector_) {
         current_ += sub * atom - sub;
         limit_ = lowestPlace(sub * atom);
         return true;
     }
-    if (!atomFits(atom, sub))
-        return false;
+    if (!atomFits(atom, sub)) return false;
     // Two words side by side that one word says ("ten seven" is "seventeen").
-    if (sub != 0 && atom < 100 && atomValues_.contains(sub + atom))
-        return false;
-    if (__builtin_add_overflow(current_, atom, &current_))
-        return false;
+    if (sub != 0 && atom < 100 && atomValues_.contains(sub + atom)) return false;
+    if (__builtin_add_overflow(current_, atom, &current_)) return false;
     limit_ = lowestPlace(atom);
     return true;
 }
@@ -133,10 +114,8 @@ bool NumberReader::readAtom(qint64 atom)
 bool NumberReader::atomFollowsConnector(qint64 atom, qint64 sub) const
 {
     const bool afterTens = words_.conjunctionPlace == ConjunctionPlace::afterTens;
-    if (atom >= 100 || (afterTens && sub + atom >= 100))
-        return false;
-    if (!words_.conjunctionAtoms.isEmpty())
-        return words_.conjunctionAtoms.contains(atom);
+    if (atom >= 100 || (afterTens && sub + atom >= 100)) return false;
+    if (!words_.conjunctionAtoms.isEmpty()) return words_.conjunctionAtoms.contains(atom);
     return !(afterTens && atom > 9);
 }
 
@@ -144,13 +123,10 @@ bool NumberReader::atomFollowsConnector(qint64 atom, qint64 sub) const
 // "quatre-vingt-onze").
 bool NumberReader::atomFits(qint64 atom, qint64 sub) const
 {
-    if (limit_ == -1 || atom < limit_)
-        return true;
-    if (words_.multiplierBases.isEmpty() || atom < 10 || atom > 19)
-        return false;
+    if (limit_ == -1 || atom < limit_) return true;
+    if (words_.multiplierBases.isEmpty() || atom < 10 || atom > 19) return false;
     for (qint64 base : words_.multiplierBases) {
-        if (sub >= 3 * base && sub % base == 0 && sub / base <= 4)
-            return true;
+        if (sub >= 3 * base && sub % base == 0 && sub / base <= 4) return true;
     }
     return false;
 }

@@ -41,12 +41,12 @@ private:
 
     const NumberWords& words_;
     const QSet<qint64>& atomValues_;
-    qint64 current_ = 0;       // the part below the last scale word
-    qint64 total_ = 0;         // the parts of the scale words read
-    qint64 limit_ = -1;        // additive parts must stay below it; -1: no limit yet
-    qint64 lastScale_ = -1;    // the last scale word used; later ones must be smaller
-    bool seen_ = false;        // a number token was read
-    bool zero_ = false;        // a lone zero takes nothing after it
+    qint64 current_ = 0;    // the part below the last scale word
+    qint64 total_ = 0;      // the parts of the scale words read
+    qint64 limit_ = -1;     // additive parts must stay below it; -1: no limit yet
+    qint64 lastScale_ = -1; // the last scale word used; later ones must be smaller
+    bool seen_ = false;     // a number token was read
+    bool zero_ = false;     // a lone zero takes nothing after it
     bool afterConnector_ = false;
 };
 

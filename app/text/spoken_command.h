@@ -26,10 +26,12 @@ enum class SpokenCommand {
 };
 
 inline constexpr std::array<SpokenCommand, 14> kSpokenCommands = {
-    SpokenCommand::fullStop,        SpokenCommand::comma,           SpokenCommand::colon,
-    SpokenCommand::semicolon,       SpokenCommand::questionMark,    SpokenCommand::exclamationMark,
-    SpokenCommand::openParenthesis, SpokenCommand::closeParenthesis, SpokenCommand::openQuote,
-    SpokenCommand::closeQuote,      SpokenCommand::newLine,         SpokenCommand::newParagraph,
+    SpokenCommand::fullStop,        SpokenCommand::comma,
+    SpokenCommand::colon,           SpokenCommand::semicolon,
+    SpokenCommand::questionMark,    SpokenCommand::exclamationMark,
+    SpokenCommand::openParenthesis, SpokenCommand::closeParenthesis,
+    SpokenCommand::openQuote,       SpokenCommand::closeQuote,
+    SpokenCommand::newLine,         SpokenCommand::newParagraph,
     SpokenCommand::fullStopNewLine, SpokenCommand::fullStopNewParagraph,
 };
 

@@ -59,9 +59,8 @@ struct QuotePair {
 // Everything the post-processing chain knows about one dictation language.
 class SpokenCommandProfile {
 public:
-    SpokenCommandProfile(QString code, QList<SpokenCommandRule> rules,
-                         QList<TextReplacement> wordCorrections, QuotePair quotePair,
-                         const NumberProfile* numberProfile);
+    SpokenCommandProfile(QString code, QList<SpokenCommandRule> rules, QList<TextReplacement> wordCorrections,
+                         QuotePair quotePair, const NumberProfile* numberProfile);
     virtual ~SpokenCommandProfile();
     SpokenCommandProfile(const SpokenCommandProfile&) = delete;
     SpokenCommandProfile& operator=(const SpokenCommandProfile&) = delete;

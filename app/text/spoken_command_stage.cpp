@@ -15,9 +15,15 @@ bool isPatternSpace(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-bool isOpeningMark(QChar c) { return c == u'¿' || c == u'¡'; }
+bool isOpeningMark(QChar c)
+{
+    return c == u'¿' || c == u'¡';
+}
 
-bool isHyphen(QChar c) { return c == u'-' || c == u'\u2010' || c == u'\u2011'; }
+bool isHyphen(QChar c)
+{
+    return c == u'-' || c == u'\u2010' || c == u'\u2011';
+}
 
 // True when the spoken form is one part of a hyphenated word ("Erb-Punkt", "colon-rectum"):
 // a hyphen joins its first letter to a word before it, or its last letter to a word after it.
@@ -26,7 +32,7 @@ bool inHyphenatedCompound(QStringView text, qsizetype start, qsizetype end)
     if (start >= 2 && text[start].isLetter() && isHyphen(text[start - 1]) && text[start - 2].isLetterOrNumber())
         return true;
     return end >= 1 && end + 1 < text.size() && text[end - 1].isLetter() && isHyphen(text[end])
-           && text[end + 1].isLetterOrNumber();
+        && text[end + 1].isLetterOrNumber();
 }
 
 } // namespace
@@ -47,8 +53,7 @@ SpokenCommandStage::SpokenCommandStage()
     , capitalisation_(QStringLiteral(R"((^\s*|[.!?]\s+)(.))"))
     // Spanish: an opening mark where a sentence starts does not take the capital ("¿Qué").
     , capitalisationPastMarks_(QStringLiteral(R"((^\s*|[.!?]\s+)([¿¡]*)(.))"))
-{
-}
+{}
 
 QString SpokenCommandStage::process(const QString& text, QStringView language)
 {
@@ -84,21 +89,18 @@ QString SpokenCommandStage::applyRules(const QString& text, const SpokenCommandP
             // Spans before the match move with the text; spans the match swallows are gone.
             const qsizetype shift = next.size() - copied;
             for (; w < written.size() && written[w].end <= match.start; ++w) {
-                if (written[w].start >= copied)
-                    nextWritten.append({written[w].start + shift, written[w].end + shift});
+                if (written[w].start >= copied) nextWritten.append({written[w].start + shift, written[w].end + shift});
             }
             while (w < written.size() && written[w].start < match.end) ++w;
             next.append(QStringView(out).mid(copied, match.start - copied));
-            if (isPunctuationCommand(rule.command))
-                nextWritten.append({next.size(), next.size() + output.size()});
+            if (isPunctuationCommand(rule.command)) nextWritten.append({next.size(), next.size() + output.size()});
             next.append(output);
             copied = match.end;
         }
         if (!changed) continue;
         const qsizetype shift = next.size() - copied;
         for (; w < written.size(); ++w) {
-            if (written[w].start >= copied)
-                nextWritten.append({written[w].start + shift, written[w].end + shift});
+            if (written[w].start >= copied) nextWritten.append({written[w].start + shift, written[w].end + shift});
         }
         next.append(QStringView(out).mid(copied));
         out = std::move(next);
