@@ -2,6 +2,7 @@
 
 #include "app/core/report.h"
 #include "app/core/settings_enums.h"
+#include "app/core/dictation_target_arming.h"
 
 #include <QDateTime>
 #include <QString>
@@ -39,9 +40,11 @@ using PendingOperationPtr = std::shared_ptr<PendingOperation>;
 class PendingTranscription : public PendingOperation {
 public:
     PendingTranscription(QString id, ReportPtr report, QString language, QString audioPath,
-                         std::optional<std::chrono::microseconds> duration, bool enableSpecificAudioFormatting)
+                         std::optional<std::chrono::microseconds> duration,
+                         std::optional<core::DictationTargetArming> dictationTarget,
+                         bool enableSpecificAudioFormatting)
         : PendingOperation(std::move(id), std::move(report), std::move(language)),
-          audioPath(std::move(audioPath)), duration(duration),
+          audioPath(std::move(audioPath)), duration(duration), dictationTarget(std::move(dictationTarget)),
           enableSpecificAudioFormatting(enableSpecificAudioFormatting)
     {
     }
@@ -53,6 +56,8 @@ public:
 
     QString audioPath;
     std::optional<std::chrono::microseconds> duration;
+    // The target captured when the take's recording started; travels to the outcome.
+    std::optional<core::DictationTargetArming> dictationTarget;
     bool enableSpecificAudioFormatting = true;
 };
 
