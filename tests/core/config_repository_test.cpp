@@ -3,6 +3,7 @@
 #include "app/core/app_state.h"
 #include "app/core/preferences_store.h"
 #include "app/core/prefs_app_config_repository.h"
+#include "support/app_controller_parts.h"
 #include "support/async.h"
 
 #include <QJsonDocument>
@@ -39,7 +40,8 @@ protected:
     PrefsAppConfigRepository repository{preferences};
     AppState state;
     AppNotices notices;
-    AppController controller{state, repository, notices};
+    parlavox::testing::AppControllerParts parts{state, repository, notices};
+    AppController& controller = *parts.controller;
 };
 
 } // namespace
@@ -178,7 +180,7 @@ TEST(ConfigRepositoryRecoveryTest, NoticeWaitsForAHandler)
     EXPECT_EQ(await(repository.load()), AppConfig::defaults());
     AppState state;
     AppNotices notices;
-    AppController controller(state, repository, notices);
+    parlavox::testing::AppControllerParts parts(state, repository, notices);
     EXPECT_EQ(notices.notices().size(), 1);
     preferences.instance().clear();
 }
@@ -204,7 +206,8 @@ TEST(AppControllerConfigTest, FailedWriteKeepsThePreviousRecordAndShowsTheError)
     FailingWrites repository;
     AppState state;
     AppNotices notices;
-    AppController controller(state, repository, notices);
+    parlavox::testing::AppControllerParts parts(state, repository, notices);
+    AppController& controller = *parts.controller;
     AppConfig previous;
     previous.theme = ParlavoxTheme::dark;
     state.setAppConfig(state.appConfig().loaded(previous));
