@@ -327,3 +327,25 @@ TEST(AppControllerFormatting, ModelLayoutsRunOneAtATimeAndAFailureDoesNotBlockTh
     EXPECT_EQ(await(std::move(c)).text, QStringLiteral("c"));
     EXPECT_EQ(events, (std::vector<QString>{"a start", "a end", "b start", "b end", "c start", "c end"}));
 }
+
+TEST(AppControllerTakes, ATakeWithNoReportToReceiveItIsAnnouncedAndReleasesItsTarget)
+{
+    ApplicationFixture f;
+    std::vector<core::DictationTargetArming> released;
+    f.controller().setTargetReleaser(
+        [&](const core::DictationTargetArming& target) { released.push_back(target); });
+    const QString path = parlavox::testing::writeSilentTake(stagedPath("recording_4.wav"), 500);
+    const core::DictationTargetArming target{"tok", core::DictationTargetPolicy::whereDictationStarted,
+                                             core::DictationDeliveryMode::keystrokes, std::nullopt};
+
+    f.controller().reportUnqueuedTake(path, target);
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0], target);
+    EXPECT_EQ(f.noticesTitled(core::AppController::takeNotQueuedTitleKey), 1);
+    EXPECT_TRUE(QFile::exists(path)); // kept for the user
+    EXPECT_TRUE(f.state.operationQueue().isEmpty());
+
+    // Without a token (frontmost-at-insert) there is nothing to give back.
+    f.controller().reportUnqueuedTake(path, core::DictationTargetArming{});
+    EXPECT_EQ(released.size(), 1u);
+}
