@@ -1,7 +1,7 @@
 #include "app/application/app_formatting_context.h"
 
 #include "app/application/ai_formatting_chain.h"
-#include "app/core/app_state.h"
+#include "app/application/app_state.h"
 
 namespace parlavox::application {
 
@@ -30,8 +30,8 @@ bool AppFormattingContext::prefersBeautifyLLMFormatting() const
     return state_.prefersBeautifyLLMFormatting();
 }
 
-QCoro::Task<layout::FormattingOutcome> AppFormattingContext::runAiFormattingSerially(
-    std::function<QCoro::Task<layout::FormattingOutcome>()> layout)
+QCoro::Task<layout::FormattingOutcome>
+AppFormattingContext::runAiFormattingSerially(std::function<QCoro::Task<layout::FormattingOutcome>()> layout)
 {
     auto running = chain_.run<layout::FormattingOutcome>(std::move(layout));
     co_return co_await running;

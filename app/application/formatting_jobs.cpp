@@ -1,7 +1,7 @@
 #include "app/application/formatting_jobs.h"
 
 #include "app/core/app_logger.h"
-#include "app/core/app_state.h"
+#include "app/application/app_state.h"
 #include "app/layout/formatting_outcomes.h"
 #include "app/layout/local_layout.h"
 #include "app/storage/report_service.h"
@@ -13,11 +13,10 @@ namespace parlavox::application {
 using core::AppLogger;
 using core::ReportFormattingMode;
 
-FormattingJobs::FormattingJobs(core::AppState& state, storage::ReportService& reports, core::AppNotices& notices,
+FormattingJobs::FormattingJobs(AppState& state, storage::ReportService& reports, core::AppNotices& notices,
                                LayOutWithModel layOutWithModel)
     : state_(state), reports_(reports), notices_(notices), layOutWithModel_(std::move(layOutWithModel))
-{
-}
+{}
 
 bool FormattingJobs::isListed(const core::ReportPtr& report) const
 {
@@ -48,11 +47,8 @@ QCoro::Task<> FormattingJobs::runFormatting(std::shared_ptr<core::PendingFormatt
             outcome = co_await layingOut;
             break;
         }
-        case ReportFormattingMode::local:
-            outcome = layout::layOutLocally(text, job->beautify);
-            break;
-        case ReportFormattingMode::off:
-            break;
+        case ReportFormattingMode::local: outcome = layout::layOutLocally(text, job->beautify); break;
+        case ReportFormattingMode::off: break;
         }
     }
     // Deleted while the model worked: the result has nowhere to go.

@@ -11,14 +11,14 @@
 
 namespace parlavox::core {
 class AppNotices;
-class AppState;
-} // namespace parlavox::core
+}
 namespace parlavox::storage {
 class ReportService;
 }
 
 namespace parlavox::application {
 
+class AppState;
 // The body of a report's layout job: the effective mode, the local rules or the language model
 // (one model layout at a time), the result written into the report and saved.
 class FormattingJobs {
@@ -27,7 +27,7 @@ public:
     using LayOutWithModel =
         std::function<QCoro::Task<layout::FormattingOutcome>(QString text, bool beautify, QString jobId)>;
 
-    FormattingJobs(core::AppState& state, storage::ReportService& reports, core::AppNotices& notices,
+    FormattingJobs(AppState& state, storage::ReportService& reports, core::AppNotices& notices,
                    LayOutWithModel layOutWithModel);
 
     QCoro::Task<> runFormatting(std::shared_ptr<core::PendingFormatting> job);
@@ -35,7 +35,7 @@ public:
 private:
     bool isListed(const core::ReportPtr& report) const;
 
-    core::AppState& state_;
+    AppState& state_;
     storage::ReportService& reports_;
     core::AppNotices& notices_;
     LayOutWithModel layOutWithModel_;

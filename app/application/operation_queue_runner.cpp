@@ -3,7 +3,7 @@
 #include "app/core/app_error.h"
 #include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
-#include "app/core/app_state.h"
+#include "app/application/app_state.h"
 #include "app/core/row_id.h"
 
 #include <QTimer>
@@ -23,15 +23,14 @@ QString boolText(bool value)
 
 } // namespace
 
-OperationQueueRunner::OperationQueueRunner(core::AppState& state, core::AppNotices& notices, RunJob runJob, QObject* context)
+OperationQueueRunner::OperationQueueRunner(AppState& state, core::AppNotices& notices, RunJob runJob, QObject* context)
     : state_(state), notices_(notices), runJob_(std::move(runJob)), context_(context)
-{
-}
+{}
 
 void OperationQueueRunner::enqueueTranscription(core::ReportPtr report, QString language, QString audioPath,
-                                          std::optional<std::chrono::microseconds> duration,
-                                          std::optional<core::DictationTargetArming> dictationTarget,
-                                          bool enableSpecificAudioFormatting)
+                                                std::optional<std::chrono::microseconds> duration,
+                                                std::optional<core::DictationTargetArming> dictationTarget,
+                                                bool enableSpecificAudioFormatting)
 {
     state_.appendOperation(std::make_shared<core::PendingTranscription>(
         core::newRowId(), std::move(report), std::move(language), std::move(audioPath), duration,
@@ -51,10 +50,10 @@ void OperationQueueRunner::enqueueReportRetranscription(QString language, core::
 {
     const QList<core::TranscriptionPtr> takes = report->transcriptions;
     for (const auto& take : takes) {
-        const bool hasAudio =
-            take->audioState == core::TakeAudioState::stored || take->audioState == core::TakeAudioState::unknown;
+        const bool hasAudio = take->audioState == core::TakeAudioState::stored
+            || take->audioState == core::TakeAudioState::unknown;
         if (!hasAudio || state_.isRetranscriptionPending(take->id)) continue;
-        core::StateAction action;
+        StateAction action;
         state_.appendOperation(std::make_shared<core::PendingRetranscription>(
             core::newRowId(), report, language, take->id, state_.enableSpecificAudioFormatting()));
     }
@@ -83,18 +82,18 @@ bool OperationQueueRunner::isRunnable(const PendingOperation& job) const
 
 QCoro::Task<> OperationQueueRunner::runQueue()
 {
-    const core::OperationQueue queue = state_.operationQueue();
+    const OperationQueue queue = state_.operationQueue();
     if (queue.isEmpty()) co_return;
     if (state_.currentOperation()) co_return;
     const PendingOperationPtr job = queue.first();
     if (!isRunnable(*job)) {
         const auto selected = state_.selectedModel();
-        AppLogger::instance().info(
-            QStringLiteral("Queue held: ") + job->toString()
-            + QStringLiteral(" is waiting for the transcription model (selected: ")
-            + (selected ? selected->id : QStringLiteral("null")) + QStringLiteral(", downloading: ")
-            + boolText(state_.isDownloadingModel()) + QStringLiteral(", status: ")
-            + models::loadModelStatusName(state_.loadModelStatus()) + QStringLiteral(")."));
+        AppLogger::instance().info(QStringLiteral("Queue held: ") + job->toString()
+                                   + QStringLiteral(" is waiting for the transcription model (selected: ")
+                                   + (selected ? selected->id : QStringLiteral("null"))
+                                   + QStringLiteral(", downloading: ") + boolText(state_.isDownloadingModel())
+                                   + QStringLiteral(", status: ")
+                                   + models::loadModelStatusName(state_.loadModelStatus()) + QStringLiteral(")."));
         co_return;
     }
     state_.setCurrentOperation(job);
@@ -119,9 +118,9 @@ QCoro::Task<> OperationQueueRunner::runQueue()
         }
     }
     {
-        core::StateAction action;
+        StateAction action;
         state_.setCurrentOperation(nullptr);
-        core::OperationQueue remaining = state_.operationQueue();
+        OperationQueue remaining = state_.operationQueue();
         if (!remaining.isEmpty() && remaining.first() == job) state_.removeOperation(job);
     }
     // The next job starts from the event loop, so the stack never grows with the queue.

@@ -14,11 +14,11 @@
 
 namespace parlavox::core {
 class AppNotices;
-class AppState;
-} // namespace parlavox::core
+}
 
 namespace parlavox::application {
 
+class AppState;
 // The operation queue of AppController: jobs appended to AppState.operationQueue and run one at
 // a time, in order, by runQueue. Transcription jobs wait while the transcription model is not
 // ready; a formatting job at the head runs at once. A failed job is logged, announced (unless it
@@ -31,7 +31,7 @@ public:
     static inline const QString failureTitleKey = QStringLiteral("errorTranscriptionFailedTitle");
     static inline const QString failureDescriptionKey = QStringLiteral("errorTranscriptionFailedDescription");
 
-    OperationQueueRunner(core::AppState& state, core::AppNotices& notices, RunJob runJob, QObject* context);
+    OperationQueueRunner(AppState& state, core::AppNotices& notices, RunJob runJob, QObject* context);
 
     void enqueueTranscription(core::ReportPtr report, QString language, QString audioPath,
                               std::optional<std::chrono::microseconds> duration,
@@ -52,7 +52,7 @@ public:
     bool isRunnable(const core::PendingOperation& job) const;
 
 private:
-    core::AppState& state_;
+    AppState& state_;
     core::AppNotices& notices_;
     RunJob runJob_;
     QObject* context_;

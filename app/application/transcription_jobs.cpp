@@ -1,11 +1,11 @@
 #include "app/application/transcription_jobs.h"
 
-#include "app/application/staged_recording.h"
+#include "app/audio/staged_recording.h"
 #include "app/audio/take_audio_cache.h"
 #include "app/audio/wav_format.h"
 #include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
-#include "app/core/app_state.h"
+#include "app/application/app_state.h"
 #include "app/models/model_catalogue.h"
 #include "app/speech/loop_detection.h"
 #include "app/speech/transcription_engine.h"
@@ -18,15 +18,13 @@ namespace parlavox::application {
 
 using core::AppLogger;
 
-TranscriptionJobs::TranscriptionJobs(core::AppState& state, EngineFor engineFor, text::LexiconCorrector& corrector,
+TranscriptionJobs::TranscriptionJobs(AppState& state, EngineFor engineFor, text::LexiconCorrector& corrector,
                                      text::TranscriptPostProcessor& postProcessor, storage::ReportService& reports,
                                      audio::TakeAudioCache& takeAudio, core::AppNotices& notices,
-                                     EmitOutcome emitOutcome, FolderPath audioCacheFolder)
+                                     EmitOutcome emitOutcome)
     : state_(state), engineFor_(std::move(engineFor)), corrector_(corrector), postProcessor_(postProcessor),
-      reports_(reports), takeAudio_(takeAudio), notices_(notices), emitOutcome_(std::move(emitOutcome)),
-      audioCacheFolder_(std::move(audioCacheFolder))
-{
-}
+      reports_(reports), takeAudio_(takeAudio), notices_(notices), emitOutcome_(std::move(emitOutcome))
+{}
 
 bool TranscriptionJobs::isListed(const core::ReportPtr& report) const
 {
@@ -49,8 +47,8 @@ void TranscriptionJobs::release(const std::optional<core::DictationTargetArming>
 QCoro::Task<core::RetranscriptionResult> TranscriptionJobs::transcribeFile(QString path, QString language,
                                                                            bool enableSpecificAudioFormatting)
 {
-    const models::ModelDescriptor model =
-        state_.selectedModel().value_or(models::ModelCatalogue::defaultTranscriptionModel());
+    const models::ModelDescriptor model = state_.selectedModel().value_or(
+        models::ModelCatalogue::defaultTranscriptionModel());
     speech::TranscriptionEngine& engine = engineFor_(model.engine);
 
     auto transcribing = engine.transcribe(speech::buildTranscriptionRequest(path, language));
@@ -79,6 +77,7 @@ QCoro::Task<> TranscriptionJobs::runTranscription(std::shared_ptr<core::PendingT
         AppLogger::instance().info(QStringLiteral("Transcription for deleted report ") + report->id
                                    + QStringLiteral(" dropped."));
         release(job->dictationTarget);
+        audio::removeStagedRecording(job->audioPath);
         co_return;
     }
     state_.replaceReport(report);
@@ -96,27 +95,20 @@ QCoro::Task<> TranscriptionJobs::runTranscription(std::shared_ptr<core::PendingT
         AppLogger::instance().info(QStringLiteral("Report ") + report->id
                                    + QStringLiteral(" was deleted during its transcription; the take is dropped."));
         release(job->dictationTarget);
-        removeStagedRecording(job->audioPath, audioCacheFolder_());
+        audio::removeStagedRecording(job->audioPath);
         co_return;
     }
 
     std::optional<std::chrono::microseconds> duration = job->duration;
     if (!duration) duration = audio::readWavDuration(job->audioPath);
-    auto take = std::make_shared<core::Transcription>(texts.rawContent, texts.content, duration,
-                                                      texts.lexiconCorrections, texts.modelId,
-                                                      texts.repetitionCollapsed);
+    auto take = std::make_shared<core::Transcription>(
+        texts.rawContent, texts.content, duration, texts.lexiconCorrections, texts.modelId, texts.repetitionCollapsed);
     job->complete(take);
     emitOutcome_(take, job->dictationTarget);
 
-    std::exception_ptr failure;
-    try {
-        auto saving = reports_.saveTranscription(job->audioPath, report, take);
-        co_await saving;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    removeStagedRecording(job->audioPath, audioCacheFolder_());
-    if (failure) std::rethrow_exception(failure);
+    // The service deletes the staged file once the take and its audio are committed.
+    auto saving = reports_.saveTranscription(job->audioPath, report, take);
+    co_await saving;
     state_.replaceReport(report);
 }
 

@@ -18,8 +18,7 @@ class TakeAudioCache;
 }
 namespace parlavox::core {
 class AppNotices;
-class AppState;
-} // namespace parlavox::core
+}
 namespace parlavox::speech {
 class TranscriptionEngine;
 }
@@ -33,6 +32,7 @@ class TranscriptPostProcessor;
 
 namespace parlavox::application {
 
+class AppState;
 // The bodies of the two speech jobs of the queue: a new take (a WAV file) becomes a take of its
 // report, and a stored take is transcribed again. Both run the same chain: the engine of the
 // selected model, loop detection, the lexicon, trimming, the text chain. A job whose report (or
@@ -43,15 +43,13 @@ public:
     using EmitOutcome = std::function<void(core::TranscriptionPtr, std::optional<core::DictationTargetArming>)>;
     // Gives a capture token back to the Runner (started, not awaited).
     using ReleaseTarget = std::function<void(const core::DictationTargetArming&)>;
-    using FolderPath = std::function<QString()>;
 
     static inline const QString retranscribeTitleKey = QStringLiteral("errorRetranscribeTitle");
     static inline const QString retranscribeNoAudioKey = QStringLiteral("errorRetranscribeNoAudioDescription");
 
-    TranscriptionJobs(core::AppState& state, EngineFor engineFor, text::LexiconCorrector& corrector,
+    TranscriptionJobs(AppState& state, EngineFor engineFor, text::LexiconCorrector& corrector,
                       text::TranscriptPostProcessor& postProcessor, storage::ReportService& reports,
-                      audio::TakeAudioCache& takeAudio, core::AppNotices& notices, EmitOutcome emitOutcome,
-                      FolderPath audioCacheFolder);
+                      audio::TakeAudioCache& takeAudio, core::AppNotices& notices, EmitOutcome emitOutcome);
 
     void setTargetReleaser(ReleaseTarget release) { releaseTarget_ = std::move(release); }
 
@@ -67,7 +65,7 @@ private:
     bool isListed(const core::ReportPtr& report) const;
     void release(const std::optional<core::DictationTargetArming>& target) const;
 
-    core::AppState& state_;
+    AppState& state_;
     EngineFor engineFor_;
     text::LexiconCorrector& corrector_;
     text::TranscriptPostProcessor& postProcessor_;
@@ -75,7 +73,6 @@ private:
     audio::TakeAudioCache& takeAudio_;
     core::AppNotices& notices_;
     EmitOutcome emitOutcome_;
-    FolderPath audioCacheFolder_;
     ReleaseTarget releaseTarget_;
 };
 

@@ -8,19 +8,23 @@
 
 namespace parlavox::core {
 
-// What one dictated take will be delivered to: the capture token of the application that was
-// in front when the dictation started (none under frontmostAtInsert), and the policy, mode and
-// layout chosen at that moment. The token is released exactly once, by whoever ends the take's
-// road: delivery, or the queue when the take never becomes text.
+// What one take will be delivered to, decided when its recording starts: the Runner's capture
+// token of the target application (none when the application in front at delivery time is
+// used), the policy and delivery mode of that moment, and the layout to apply first.
 struct DictationTargetArming {
     std::optional<QString> token;
-    DictationTargetPolicy policy = core::DictationTargetPolicy::whereDictationStarted;
-    DictationDeliveryMode mode = core::DictationDeliveryMode::paste;
+    DictationTargetPolicy policy = DictationTargetPolicy::whereDictationStarted;
+    DictationDeliveryMode mode = DictationDeliveryMode::paste;
     std::optional<ReportFormattingMode> formatting;
 
-    // "DictationTargetArming{policy: ..., mode: ..., formatting: ..., token: held}"; the token
-    // itself is never written.
-    QString toString() const;
+    // Never shows the token itself: "DictationTargetArming{policy: ..., token: held}".
+    QString toString() const
+    {
+        return QStringLiteral("DictationTargetArming{policy: ") + enumName(policy) + QStringLiteral(", mode: ")
+            + enumName(mode) + QStringLiteral(", formatting: ")
+            + (formatting ? enumName(*formatting) : QStringLiteral("none")) + QStringLiteral(", token: ")
+            + (token ? QStringLiteral("held") : QStringLiteral("none")) + QLatin1Char('}');
+    }
 
     bool operator==(const DictationTargetArming&) const = default;
 };

@@ -60,7 +60,7 @@ TEST(AppControllerTakes, AWhisperTakeIsSavedWithItsAudioAndReadBackAfterARestart
     const auto headerDuration = audio::readWavDuration(path);
     ASSERT_TRUE(headerDuration);
     const core::DictationTargetArming target{"tok", core::DictationTargetPolicy::whereDictationStarted,
-                                                core::DictationDeliveryMode::paste, std::nullopt};
+                                             core::DictationDeliveryMode::paste, std::nullopt};
 
     f.controller().enqueueTranscription(report, "fr", path, std::nullopt, target, true);
     ASSERT_TRUE(waitUntil([&] { return f.queueIsIdle() && !outcomes.empty(); }, kSpeechTimeoutMs));
@@ -143,7 +143,7 @@ TEST(AppControllerTakes, AHeldQueueResumesWhenTheModelBecomesReady)
 
     const models::ModelDescriptor& model = catalogueModel(models::ModelEngine::whisperCpp);
     {
-        core::StateAction action;
+        application::StateAction action;
         f.state.setSelectedModel(model);
         f.state.setLoadModelStatus(models::LoadModelStatus::loading);
     }
@@ -174,9 +174,8 @@ namespace {
 ReportPtr dictatedReport(ApplicationFixture& f, const QString& text)
 {
     const ReportPtr report = f.listedReport();
-    report->addTranscription(std::make_shared<core::Transcription>(text, text, std::nullopt,
-                                                                   QList<text::LexiconCorrection>{}, std::nullopt,
-                                                                   std::nullopt));
+    report->addTranscription(std::make_shared<core::Transcription>(
+        text, text, std::nullopt, QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt));
     await(f.parts.reports->save(report));
     return report;
 }
@@ -189,7 +188,7 @@ const QString kReportText = QStringLiteral(
 void preferFormatting(ApplicationFixture& f, core::ReportFormattingMode mode,
                       core::FormattingModelResidency residency = core::FormattingModelResidency::never)
 {
-    core::AppConfig config = core::AppConfig::defaults();
+    application::AppConfig config = application::AppConfig::defaults();
     config.reportFormattingMode = mode;
     config.formattingModelResidency = residency;
     f.state.setAppConfig(f.state.appConfig().loaded(config));
@@ -296,7 +295,8 @@ TEST(AppControllerFormatting, TwoAiLayoutsShareOneServerThatIsReleasedAfterTheSe
     EXPECT_EQ(text.count(QStringLiteral("llama-server ready on")), 1) << text.toStdString();
     // Released (and, with no residency, stopped) only once the second job was done.
     ASSERT_TRUE(waitUntil([&] { return !f.parts.llamaServer->isRunning(); }, parlavox::testing::kServerTimeoutMs));
-    EXPECT_GT(text.lastIndexOf(QStringLiteral("Formatting ") + second->id), text.indexOf(QStringLiteral("llama-server ready on")));
+    EXPECT_GT(text.lastIndexOf(QStringLiteral("Formatting ") + second->id),
+              text.indexOf(QStringLiteral("llama-server ready on")));
     EXPECT_EQ(log.text().count(QStringLiteral("llama-server stopped.")), 1);
 }
 
@@ -332,8 +332,7 @@ TEST(AppControllerTakes, ATakeWithNoReportToReceiveItIsAnnouncedAndReleasesItsTa
 {
     ApplicationFixture f;
     std::vector<core::DictationTargetArming> released;
-    f.controller().setTargetReleaser(
-        [&](const core::DictationTargetArming& target) { released.push_back(target); });
+    f.controller().setTargetReleaser([&](const core::DictationTargetArming& target) { released.push_back(target); });
     const QString path = parlavox::testing::writeSilentTake(stagedPath("recording_4.wav"), 500);
     const core::DictationTargetArming target{"tok", core::DictationTargetPolicy::whereDictationStarted,
                                              core::DictationDeliveryMode::keystrokes, std::nullopt};
@@ -341,7 +340,7 @@ TEST(AppControllerTakes, ATakeWithNoReportToReceiveItIsAnnouncedAndReleasesItsTa
     f.controller().reportUnqueuedTake(path, target);
     ASSERT_EQ(released.size(), 1u);
     EXPECT_EQ(released[0], target);
-    EXPECT_EQ(f.noticesTitled(core::AppController::takeNotQueuedTitleKey), 1);
+    EXPECT_EQ(f.noticesTitled(application::AppController::takeNotQueuedTitleKey), 1);
     EXPECT_TRUE(QFile::exists(path)); // kept for the user
     EXPECT_TRUE(f.state.operationQueue().isEmpty());
 

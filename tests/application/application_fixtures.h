@@ -3,8 +3,8 @@
 #include "app/audio/audio_cache_directory.h"
 #include "app/audio/wav_format.h"
 #include "app/core/app_notices.h"
-#include "app/core/app_state.h"
-#include "app/core/prefs_app_config_repository.h"
+#include "app/application/app_state.h"
+#include "app/application/prefs_app_config_repository.h"
 #include "app/core/report.h"
 #include "app/speech/transcription_engine.h"
 
@@ -131,8 +131,9 @@ inline QString writeSilentTake(const QString& path, int milliseconds)
 inline QString writeSpokenTake(const QTemporaryDir& scratch, const QString& path, const QString& text)
 {
     const QString spoken = makeSpeechWav(scratch, QStringLiteral("spoken-") + QFileInfo(path).fileName(), text);
-    runTool(QStringLiteral("sox"), {spoken, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
-                                    QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), path});
+    runTool(QStringLiteral("sox"),
+            {spoken, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
+             QStringLiteral("-b"), QStringLiteral("16"), path});
     return path;
 }
 
@@ -141,10 +142,10 @@ struct ApplicationFixture {
     ApplicationFixture(QList<models::ModelDescriptor> catalogue = {})
         : parts(state, configRepository, notices, std::move(catalogue))
     {
-        preferences.instance().remove(core::PrefsAppConfigRepository::preferenceKey);
+        preferences.instance().remove(application::PrefsAppConfigRepository::preferenceKey);
         state.setReports(state.reports().loaded({}));
     }
-    ~ApplicationFixture() { preferences.instance().remove(core::PrefsAppConfigRepository::preferenceKey); }
+    ~ApplicationFixture() { preferences.instance().remove(application::PrefsAppConfigRepository::preferenceKey); }
 
     // A new report, listed in the store and stored in the database.
     core::ReportPtr listedReport(const QString& title = QStringLiteral("Consultation"))
@@ -167,7 +168,7 @@ struct ApplicationFixture {
     // Marks a transcription model selected and loaded.
     void setModelReady(const models::ModelDescriptor& model)
     {
-        core::StateAction action;
+        application::StateAction action;
         state.setSelectedModel(model);
         state.setLoadModelStatus(models::LoadModelStatus::ready);
     }
@@ -178,11 +179,11 @@ struct ApplicationFixture {
         for (const auto& notice : notices.notices()) count += notice.titleKey == key;
         return count;
     }
-    core::AppController& controller() { return *parts.controller; }
+    application::AppController& controller() { return *parts.controller; }
 
     core::PreferencesStore preferences;
-    core::PrefsAppConfigRepository configRepository{preferences};
-    core::AppState state;
+    application::PrefsAppConfigRepository configRepository{preferences};
+    application::AppState state;
     core::AppNotices notices;
     AppControllerParts parts;
 };

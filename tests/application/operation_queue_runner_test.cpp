@@ -58,7 +58,7 @@ struct QueueFixture {
     }
     void setReady(bool ready)
     {
-        core::StateAction action;
+        application::StateAction action;
         state.setSelectedModel(models::ModelCatalogue::defaultTranscriptionModel());
         state.setLoadModelStatus(ready ? models::LoadModelStatus::ready : models::LoadModelStatus::loading);
     }
@@ -73,13 +73,13 @@ struct QueueFixture {
         return count;
     }
 
-    core::AppState state;
+    application::AppState state;
     core::AppNotices notices;
     core::ReportPtr report = core::Report::newReport("r");
     ScriptedBodies bodies;
     QObject context;
     OperationQueueRunner queue{state, notices, [this](PendingOperationPtr job) { return bodies.run(std::move(job)); },
-                         &context};
+                               &context};
 };
 
 } // namespace
@@ -87,8 +87,10 @@ struct QueueFixture {
 TEST(OperationQueueRunner, TwoRunQueueCallsStartOneJob)
 {
     QueueFixture f;
-    auto first = std::make_shared<core::PendingFormatting>("a", f.report, "fr", core::ReportFormattingMode::local, false);
-    auto second = std::make_shared<core::PendingFormatting>("b", f.report, "fr", core::ReportFormattingMode::local, false);
+    auto first = std::make_shared<core::PendingFormatting>("a", f.report, "fr", core::ReportFormattingMode::local,
+                                                           false);
+    auto second = std::make_shared<core::PendingFormatting>("b", f.report, "fr", core::ReportFormattingMode::local,
+                                                            false);
     f.state.appendOperation(first);
     f.state.appendOperation(second);
 
@@ -102,7 +104,7 @@ TEST(OperationQueueRunner, TwoRunQueueCallsStartOneJob)
     f.bodies.release(first);
     ASSERT_TRUE(waitUntil([&] { return f.bodies.started.size() == 2; }));
     EXPECT_EQ(f.state.currentOperation(), second);
-    EXPECT_EQ(f.state.operationQueue(), core::OperationQueue{second});
+    EXPECT_EQ(f.state.operationQueue(), application::OperationQueue{second});
     f.bodies.release(second);
     ASSERT_TRUE(waitUntil([&] { return f.idle(); }));
 }
@@ -161,8 +163,8 @@ TEST(OperationQueueRunner, AFormattingPressIsDroppedWhileOneWaitsNotWhileOneRuns
 {
     QueueFixture f;
     LogCapture log;
-    const QString dropped =
-        QStringLiteral("Formatting of ") + f.report->id + QStringLiteral(" is already queued; this press was dropped.");
+    const QString dropped = QStringLiteral("Formatting of ") + f.report->id
+        + QStringLiteral(" is already queued; this press was dropped.");
 
     f.format(); // runs at once
     ASSERT_EQ(f.bodies.started.size(), 1u);
@@ -193,8 +195,8 @@ TEST(OperationQueueRunner, OneNoticePerFailedTranscriptionNoneForFormatting)
     f.format();
     f.queue.enqueueRetranscription("fr", f.report,
                                    std::make_shared<core::Transcription>("t", "t", std::nullopt,
-                                                                         QList<text::LexiconCorrection>{},
-                                                                         std::nullopt, std::nullopt));
+                                                                         QList<core::LexiconCorrection>{}, std::nullopt,
+                                                                         std::nullopt));
     f.transcribe();
     for (const auto& job : f.state.operationQueue()) {
         if (job != f.state.operationQueue().last()) f.bodies.failing.insert(job->id);
@@ -206,8 +208,7 @@ TEST(OperationQueueRunner, OneNoticePerFailedTranscriptionNoneForFormatting)
 
     // Every job ran in order, each failure was logged, and only the speech jobs were announced.
     EXPECT_EQ(f.bodies.ended.size(), 4u);
-    EXPECT_EQ(log.text().count(QStringLiteral("Operation failed: scripted failure")), 3)
-        << log.text().toStdString();
+    EXPECT_EQ(log.text().count(QStringLiteral("Operation failed: scripted failure")), 3) << log.text().toStdString();
     EXPECT_EQ(f.failureNotices(), 2);
     EXPECT_EQ(f.notices.latest()->description, OperationQueueRunner::failureDescriptionKey);
 }
@@ -233,8 +234,8 @@ TEST(OperationQueueRunner, ReportRetranscriptionSkipsTakesWithoutAudioAndPending
     std::vector<core::TranscriptionPtr> takes;
     for (const Row& row : rows) {
         auto take = std::make_shared<core::Transcription>(row.why, row.why, std::nullopt,
-                                                          QList<text::LexiconCorrection>{}, std::nullopt,
-                                                          std::nullopt, std::nullopt, std::nullopt, false, row.audio);
+                                                          QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt,
+                                                          std::nullopt, std::nullopt, false, row.audio);
         f.report->addTranscription(take);
         takes.push_back(take);
         if (row.alreadyPending) f.queue.enqueueRetranscription("fr", f.report, take);

@@ -23,7 +23,7 @@ namespace {
 core::DictationTargetArming armed(const QString& token)
 {
     return core::DictationTargetArming{token, core::DictationTargetPolicy::whereDictationStarted,
-                                          core::DictationDeliveryMode::paste, std::nullopt};
+                                       core::DictationDeliveryMode::paste, std::nullopt};
 }
 
 struct JobsFixture : parlavox::testing::ApplicationFixture {
@@ -34,7 +34,8 @@ struct JobsFixture : parlavox::testing::ApplicationFixture {
         return std::make_shared<core::PendingTranscription>(core::newRowId(), report, "fr", path, duration, target,
                                                             true);
     }
-    QString stagedTake(const QString& name = QStringLiteral("recording_1.wav"), int milliseconds = 2000)
+    QString stagedTake(const QString& name = QStringLiteral("recording_%1.wav").arg(core::newRowId()),
+                       int milliseconds = 2000)
     {
         return writeSilentTake(cache.filePath(name), milliseconds);
     }
@@ -52,7 +53,7 @@ struct JobsFixture : parlavox::testing::ApplicationFixture {
     }
 
     ScriptedEngine engine;
-    QTemporaryDir cache; // stands for the audio cache folder
+    QDir cache{audio::audioCacheDirectory()};
     std::vector<TranscriptionOutcome> outcomes;
     std::vector<core::DictationTargetArming> released;
     TranscriptionJobs jobs{state,
@@ -64,8 +65,7 @@ struct JobsFixture : parlavox::testing::ApplicationFixture {
                            notices,
                            [this](core::TranscriptionPtr take, std::optional<core::DictationTargetArming> target) {
                                outcomes.push_back({std::move(take), std::move(target)});
-                           },
-                           [this] { return cache.path(); }};
+                           }};
 
     JobsFixture()
     {
@@ -116,7 +116,7 @@ TEST(TranscriptionJobs, LoopsGoBeforeTheLexiconAndTheLexiconBeforeTheTextChain)
 TEST(TranscriptionJobs, WithoutLoopsOrLexiconTheRawTextIsTheEngineTextTrimmed)
 {
     JobsFixture f;
-    core::AppConfig config = core::AppConfig::defaults();
+    application::AppConfig config = application::AppConfig::defaults();
     config.enableLexiconCorrection = false;
     f.state.setAppConfig(f.state.appConfig().loaded(config));
     const ReportPtr report = f.listedReport();
@@ -190,7 +190,7 @@ TEST(TranscriptionJobs, ADeletedReportGetsNothingWritten)
     JobsFixture f;
     // Deleted while the job waited.
     const ReportPtr waited = f.listedReport();
-    const QString waitedPath = f.stagedTake("a.wav");
+    const QString waitedPath = f.stagedTake();
     f.removeReport(waited);
     f.engine.answer(scriptedResult({QStringLiteral("perdu")}));
     await(f.jobs.runTranscription(f.job(waited, waitedPath, 1s, armed("tok-a"))));
@@ -200,7 +200,7 @@ TEST(TranscriptionJobs, ADeletedReportGetsNothingWritten)
     Latch gate;
     f.engine.gate = &gate;
     const ReportPtr running = f.listedReport();
-    const QString runningPath = f.stagedTake("b.wav");
+    const QString runningPath = f.stagedTake();
     auto job = f.jobs.runTranscription(f.job(running, runningPath, 1s, armed("tok-b")));
     ASSERT_TRUE(waitUntil([&] { return f.engine.requests.size() == 1; }));
     f.removeReport(running);
@@ -212,6 +212,9 @@ TEST(TranscriptionJobs, ADeletedReportGetsNothingWritten)
         EXPECT_FALSE(f.storedReport(report->id)); // not resurrected
     }
     EXPECT_TRUE(f.outcomes.empty());
+    // The takes had nowhere to go: their staged files went with the report.
+    EXPECT_FALSE(QFile::exists(waitedPath));
+    EXPECT_FALSE(QFile::exists(runningPath));
     ASSERT_EQ(f.released.size(), 2u); // each token exactly once
     EXPECT_EQ(f.released[0].token, QStringLiteral("tok-a"));
     EXPECT_EQ(f.released[1].token, QStringLiteral("tok-b"));
@@ -229,7 +232,8 @@ TEST(TranscriptionJobs, RetranscriptionReplacesTheTextsAndClearsTheEditedFlag)
     f.outcomes.clear();
 
     f.engine.answer(scriptedResult({QStringLiteral("second jet")}));
-    auto retranscription = std::make_shared<core::PendingRetranscription>(core::newRowId(), report, "fr", take->id, true);
+    auto retranscription = std::make_shared<core::PendingRetranscription>(core::newRowId(), report, "fr", take->id,
+                                                                          true);
     await(f.jobs.runRetranscription(retranscription));
 
     EXPECT_EQ(take->rawContent, QStringLiteral("second jet"));
@@ -258,7 +262,7 @@ TEST(TranscriptionJobs, RetranscriptionOfAGoneTakeOrAudio)
     EXPECT_TRUE(f.engine.requests.empty());
 
     // A take whose audio was never stored: the user hears why.
-    auto silent = std::make_shared<core::Transcription>("t", "t", std::nullopt, QList<text::LexiconCorrection>{},
+    auto silent = std::make_shared<core::Transcription>("t", "t", std::nullopt, QList<core::LexiconCorrection>{},
                                                         std::nullopt, std::nullopt);
     report->addTranscription(silent);
     await(f.jobs.runRetranscription(

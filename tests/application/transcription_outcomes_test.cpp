@@ -12,7 +12,7 @@ namespace {
 
 core::TranscriptionPtr take(const QString& text)
 {
-    return std::make_shared<core::Transcription>(text, text, std::nullopt, QList<text::LexiconCorrection>{},
+    return std::make_shared<core::Transcription>(text, text, std::nullopt, QList<core::LexiconCorrection>{},
                                                  std::nullopt, std::nullopt);
 }
 
@@ -23,9 +23,8 @@ TEST(TranscriptionOutcomes, DeliveredLaterToTheListenersOfTheMoment)
     TranscriptionOutcomes outcomes;
     std::vector<QString> early, late;
     LogCapture log;
-    core::Subscription failing = outcomes.subscribe([](const TranscriptionOutcome&) {
-        throw std::runtime_error("listener broke");
-    });
+    core::Subscription failing = outcomes.subscribe(
+        [](const TranscriptionOutcome&) { throw std::runtime_error("listener broke"); });
     core::Subscription first = outcomes.subscribe(
         [&](const TranscriptionOutcome& outcome) { early.push_back(outcome.transcription->content); });
 
@@ -34,7 +33,7 @@ TEST(TranscriptionOutcomes, DeliveredLaterToTheListenersOfTheMoment)
     core::Subscription second = outcomes.subscribe(
         [&](const TranscriptionOutcome& outcome) { late.push_back(outcome.transcription->content); });
     ASSERT_TRUE(waitUntil([&] { return early.size() == 1; }));
-    EXPECT_TRUE(late.empty()); // subscribed after the outcome
+    EXPECT_TRUE(late.empty());                                          // subscribed after the outcome
     EXPECT_TRUE(log.text().contains(QStringLiteral("listener broke"))); // logged, went no further
 
     first.cancel();

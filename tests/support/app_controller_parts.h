@@ -2,8 +2,7 @@
 
 #include "app/application/managed_instruct_model_files.h"
 #include "app/audio/take_audio_cache.h"
-#include "app/audio/take_audio_payload.h"
-#include "app/core/app_controller.h"
+#include "app/application/app_controller.h"
 #include "app/core/preferences_store.h"
 #include "app/layout/llama_server_manager.h"
 #include "app/models/model_manager.h"
@@ -12,6 +11,7 @@
 #include "app/storage/qt_keychain_store.h"
 #include "app/storage/report_repository.h"
 #include "app/storage/report_service.h"
+#include "app/storage/store_take_audio.h"
 #include "app/text/lexicon_cache.h"
 #include "app/text/lexicon_corrector.h"
 #include "app/text/transcript_post_processor.h"
@@ -24,24 +24,13 @@
 
 namespace parlavox::testing {
 
-// Saves a new take with its audio, as the take-audio storage does.
-inline QCoro::Task<> storeTakeWithAudio(storage::ReportRepository* repository, QString wavPath,
-                                        core::ReportPtr report, core::TranscriptionPtr take)
-{
-    auto reading = audio::readTakeAudioPayload(wavPath);
-    const audio::TakeAudioPayload payload = co_await reading;
-    take->audioState = payload.audioState;
-    auto saving = repository->saveTranscription(payload.bytes, report, take);
-    co_await saving;
-}
-
 // Everything an AppController is built over, real and private to one test: the model manager
 // on its own folders (an empty catalogue unless given), both speech engines, the layout server
 // manager, an encrypted database in a temporary folder under a keychain entry of its own, the
 // take audio cache and the text chain. Nothing is opened or loaded until used.
 struct AppControllerParts {
-    AppControllerParts(core::AppState& state, core::AppConfigRepository& config, core::AppNotices& notices,
-                       QList<models::ModelDescriptor> catalogue = {})
+    AppControllerParts(application::AppState& state, application::AppConfigRepository& config,
+                       core::AppNotices& notices, QList<models::ModelDescriptor> catalogue = {})
     {
         models::ModelManager::Options options;
         options.catalogue = std::move(catalogue);
@@ -51,20 +40,17 @@ struct AppControllerParts {
         instructFiles = std::make_unique<application::ManagedInstructModelFiles>(*modelManager);
         llamaServer = std::make_unique<layout::LlamaServerManager>(*instructFiles);
         engines = std::make_unique<speech::TranscriptionEngines>(QCoreApplication::applicationDirPath());
-        keys = std::make_unique<storage::QtKeychainStore>(
-            QStringLiteral("parlavox-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        keys = std::make_unique<storage::QtKeychainStore>(QStringLiteral("parlavox-test-")
+                                                          + QUuid::createUuid().toString(QUuid::WithoutBraces));
         provider = std::make_unique<storage::DatabaseProvider>(*keys, &notices, databaseFolder());
         repository = std::make_unique<storage::ReportRepository>(*provider);
-        storage::ReportRepository* repo = repository.get();
-        reports = std::make_unique<storage::ReportService>(
-            *repository, &notices, [repo](QString wav, core::ReportPtr report, core::TranscriptionPtr take) {
-                return storeTakeWithAudio(repo, std::move(wav), std::move(report), std::move(take));
-            });
+        reports = std::make_unique<storage::ReportService>(*repository, &notices, storage::takeAudioStore(*repository));
         takeAudio = std::make_unique<audio::TakeAudioCache>(
             [this](const QString& takeId) { return repository->readRecordingAudio(takeId); },
             dir.filePath(QStringLiteral("playback")));
-        controller = std::make_unique<core::AppController>(state, *engines, *modelManager, *llamaServer, config,
-                                                           *reports, *takeAudio, postProcessor, corrector, notices);
+        controller = std::make_unique<application::AppController>(state, *engines, *modelManager, *llamaServer, config,
+                                                                  *reports, *takeAudio, postProcessor, corrector,
+                                                                  notices);
     }
     ~AppControllerParts()
     {
@@ -86,7 +72,7 @@ struct AppControllerParts {
     std::unique_ptr<audio::TakeAudioCache> takeAudio;
     text::TranscriptPostProcessor postProcessor;
     text::LexiconCorrector corrector{std::make_shared<text::LexiconCache>()};
-    std::unique_ptr<core::AppController> controller;
+    std::unique_ptr<application::AppController> controller;
 };
 
 } // namespace parlavox::testing
