@@ -159,8 +159,8 @@ QCoro::Task<> main(engine::Engine& engine)
         QString failure;
         try {
             // Bound first: GCC destroys temporaries of a co_await expression twice.
-            QCoro::Task<> running = core::runWithFileLogging(
-                *store, [&engine](core::PreferencesStore& s) { return runAppStage(engine, s); });
+            QCoro::Task<> running =
+                core::runWithFileLogging(*store, [&engine](core::PreferencesStore& s) { return runAppStage(engine, s); });
             co_await running;
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());

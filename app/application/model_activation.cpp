@@ -16,11 +16,12 @@
 
 namespace parlavox::application {
 
-ModelActivation::ModelActivation(AppState& state, AppController& controller, AppConfigRepository& config,
-                                 core::AppNotices& notices, models::ModelManager& manager,
+ModelActivation::ModelActivation(AppState& state, AppController& controller,
+                                 AppConfigRepository& config, core::AppNotices& notices, models::ModelManager& manager,
                                  speech::TranscriptionEngines& engines)
     : state_(state), controller_(controller), config_(config), notices_(notices), manager_(manager), engines_(engines)
-{}
+{
+}
 
 QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descriptor)
 {
@@ -42,8 +43,7 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
         std::function<void(AppConfig&)> remember = [descriptor](AppConfig& config) {
             if (!config.selectedModelIds) config.selectedModelIds = SelectedModelIds{};
             auto& ids = *config.selectedModelIds;
-            const auto it = std::find_if(ids.begin(), ids.end(),
-                                         [&](const auto& e) { return e.first == descriptor.kind; });
+            const auto it = std::find_if(ids.begin(), ids.end(), [&](const auto& e) { return e.first == descriptor.kind; });
             if (it != ids.end()) {
                 it->second = descriptor.id;
             } else {
@@ -76,8 +76,7 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
     }
     if (overtaken()) {
         core::AppLogger::instance().info(QStringLiteral("Activation of ") + descriptor.id
-                                         + QStringLiteral(" was overtaken by a newer one: ")
-                                         + models::describeModelError(failure));
+                                         + QStringLiteral(" was overtaken by a newer one: ") + models::describeModelError(failure));
         co_return false;
     }
     core::AppLogger::instance().error(QStringLiteral("Unable to activate model ") + descriptor.id + QStringLiteral(": ")
@@ -87,8 +86,7 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
     co_return false;
 }
 
-std::optional<models::ModelDescriptor>
-ModelActivation::restorePreviousModel(const std::optional<models::ModelDescriptor>& previous)
+std::optional<models::ModelDescriptor> ModelActivation::restorePreviousModel(const std::optional<models::ModelDescriptor>& previous)
 {
     if (previous && engines_.engineFor(previous->engine).isLoaded()) {
         StateAction action;
@@ -135,8 +133,8 @@ QCoro::Task<> ModelActivation::preloadSelectedModel()
     }
     // The manager's catalogue: the one whose sources it fetches from.
     const QList<models::ModelDescriptor>& catalogue = manager_.catalogue();
-    std::optional<models::ModelDescriptor> descriptor = models::findModelDescriptor(
-        id, models::ModelKind::transcription, catalogue);
+    std::optional<models::ModelDescriptor> descriptor =
+        models::findModelDescriptor(id, models::ModelKind::transcription, catalogue);
     if (!descriptor) descriptor = models::firstModelOfKind(models::ModelKind::transcription, catalogue);
     if (!descriptor) {
         core::AppLogger::instance().warning(QStringLiteral("The catalogue holds no transcription model to preload."));

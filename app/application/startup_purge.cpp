@@ -42,8 +42,9 @@ void purgeDataAtStartup(core::PreferencesStore& store)
             if (!info.exists() && !info.isSymLink()) continue;
             QFile file(path);
             if (!file.remove()) {
-                throw std::runtime_error(
-                    QStringLiteral("Could not delete %1: %2").arg(path, file.errorString()).toStdString());
+                throw std::runtime_error(QStringLiteral("Could not delete %1: %2")
+                                             .arg(path, file.errorString())
+                                             .toStdString());
             }
         }
         audio::clearAudioCache();

@@ -11,9 +11,9 @@ namespace parlavox::application {
 // keeps the data.
 bool shouldKeepStoredData(core::PreferencesStore& store);
 
-// Deletes the playback copies of stored takes; then, when the data is not to be kept, deletes the database file and its
-// companions that exist, then the audio cache folder. A failure stops the purge and is logged ("Startup purge failed:
-// ..."); it never reaches the caller.
+// Deletes the playback copies of stored takes; then, when the data is not to be kept, deletes the database file and its companions that exist,
+// then the audio cache folder. A failure stops the purge and is logged ("Startup purge
+// failed: ..."); it never reaches the caller.
 void purgeDataAtStartup(core::PreferencesStore& store);
 
 } // namespace parlavox::application
