@@ -41,7 +41,7 @@ protected:
 
     void SetUp() override
     {
-        preferences.instance().remove(ModelManager::verificationCacheKey);
+        preferences.instance().remove(VerificationCache::preferenceKey);
         preferences.instance().remove(QStringLiteral("app_config"));
         ModelManager::Options options;
         options.catalogue = loopbackCatalogue();
@@ -74,7 +74,7 @@ protected:
         const ModelDescriptor d = pt::singleFileModel(id, content, server.url("/" + id.toLatin1()),
                                                       server.url("/mirror/" + id.toLatin1()));
         server.setRoute("/" + id.toLatin1(), {.body = content});
-        if (installed) pt::writeFile(manager->modelsDirectory() + "/" + d.fileName, content);
+        if (installed) pt::writeFile(manager->locator().modelsDirectory() + "/" + d.fileName, content);
         return d;
     }
 
@@ -110,7 +110,7 @@ TEST_F(ActivationTest, DownloadsLoadsAndRemembers)
     EXPECT_TRUE(await(activation->activateModel(a), 60000));
     EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::ready);
     EXPECT_EQ(state.selectedModel(), a);
-    EXPECT_EQ(engines->whisper.loadedPath(), manager->modelsDirectory() + "/wa.bin");
+    EXPECT_EQ(engines->whisper.loadedPath(), manager->locator().modelsDirectory() + "/wa.bin");
     EXPECT_FALSE(engines->sherpaOnnx.isLoaded());
     EXPECT_EQ(configuredTranscriptionId(), "wa");
     EXPECT_EQ(server.requests.size(), 1);
@@ -171,7 +171,7 @@ TEST_F(ActivationTest, TheLastOfTwoOverlappingActivationsWins)
     EXPECT_EQ(manager->stateOf(slow).availability(), ModelAvailability::ready) << "its download did finish";
     EXPECT_EQ(state.selectedModel(), fast);
     EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::ready);
-    EXPECT_EQ(engines->whisper.loadedPath(), manager->modelsDirectory() + "/fast.bin");
+    EXPECT_EQ(engines->whisper.loadedPath(), manager->locator().modelsDirectory() + "/fast.bin");
     EXPECT_FALSE(engines->sherpaOnnx.isLoaded());
     EXPECT_EQ(speech::LoadedModel::liveCount(), 1);
     EXPECT_EQ(configuredTranscriptionId(), "fast");
