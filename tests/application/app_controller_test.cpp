@@ -11,6 +11,8 @@
 #include "layout/layout_fixtures.h"
 #include "storage/storage_test_support.h"
 
+#include <QCryptographicHash>
+
 using namespace parlavox;
 using namespace parlavox::application;
 using namespace std::chrono_literals;
@@ -266,14 +268,19 @@ TEST(AppControllerFormatting, AiWithoutAReadyModelLaysOutLocallyAndSaysSo)
 
 TEST(AppControllerFormatting, TwoAiLayoutsShareOneServerThatIsReleasedAfterTheSecond)
 {
-    const models::ModelDescriptor instruct = models::ModelCatalogue::instructModels().first();
+    // The generated model installed as the catalogue's first instruct model, verified and ready.
+    const QByteArray weights = readBytes(parlavox::testing::tinyModel());
+    models::ModelDescriptor instruct = models::ModelCatalogue::instructModels().first();
+    instruct.sha256 = QString::fromLatin1(QCryptographicHash::hash(weights, QCryptographicHash::Sha256).toHex());
+    instruct.sizeBytes = weights.size();
     ApplicationFixture f({instruct});
-    // The generated model installed as the catalogue's first instruct model, ready.
-    const QString file = models::ModelManager::modelFilePath(instruct, f.parts.modelManager->modelsDirectory());
+    const QString file = models::ModelLocator::modelFilePath(instruct,
+                                                             f.parts.modelManager->locator().modelsDirectory());
     QDir().mkpath(QFileInfo(file).absolutePath());
-    ASSERT_TRUE(QFile::copy(parlavox::testing::tinyModel(), file));
-    const models::ModelState ready(instruct, models::ModelAvailability::ready, models::ModelOrigin::downloaded, 0, 0);
-    f.parts.modelManager->setState(ready);
+    parlavox::testing::writeBytes(file, weights);
+    ASSERT_TRUE(await(f.parts.modelManager->verifyModel(instruct)));
+    const models::ModelState ready = f.parts.modelManager->stateOf(instruct);
+    ASSERT_EQ(ready.availability(), models::ModelAvailability::ready);
     f.state.putModelState(ready);
     preferFormatting(f, core::ReportFormattingMode::ai, core::FormattingModelResidency::never);
     ASSERT_TRUE(f.state.isInstructModelReady());
