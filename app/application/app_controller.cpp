@@ -1,19 +1,185 @@
 #include "app/application/app_controller.h"
 
 #include "app/application/app_config_repository.h"
+#include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
 #include "app/application/app_state.h"
 #include "app/core/object_state.h"
+#include "app/layout/llama_server_manager.h"
+#include "app/models/model_manager.h"
+#include "app/speech/transcription_engines.h"
+#include "app/storage/report_service.h"
 
 namespace parlavox::application {
 
-AppController::AppController(AppState& state, AppConfigRepository& configRepository, core::AppNotices& notices,
-                             QObject* parent)
-    : QObject(parent), state_(state), configRepository_(configRepository), notices_(notices)
+AppController::AppController(AppState& state, speech::TranscriptionEngines& engines, models::ModelManager& modelManager,
+                             layout::LlamaServerManager& llamaServer, AppConfigRepository& configRepository,
+                             storage::ReportService& reports, audio::TakeAudioCache& takeAudio,
+                             text::TranscriptPostProcessor& postProcessor, text::LexiconCorrector& corrector,
+                             core::AppNotices& notices, QObject* parent)
+    : QObject(parent), state_(state), engines_(engines), modelManager_(modelManager), llamaServer_(llamaServer),
+      configRepository_(configRepository), reports_(reports), notices_(notices),
+      outcomes_(new TranscriptionOutcomes(this)), formattingContext_(state, aiChain_),
+      instructFiles_(modelManager), modelLayout_(llamaServer, instructFiles_, formattingContext_, notices),
+      transcriptionJobs_(
+          state,
+          [&engines](models::ModelEngine engine) -> speech::TranscriptionEngine& { return engines.engineFor(engine); },
+          corrector, postProcessor, reports, takeAudio, notices,
+          [this](core::TranscriptionPtr take, std::optional<core::DictationTargetArming> target) {
+              emitOutcome(std::move(take), std::move(target));
+          }),
+      formattingJobs_(state, reports, notices,
+                      [this](QString text, bool beautify, QString jobId) {
+                          return runAiFormattingSerially([this, text, beautify, jobId] {
+                              return modelLayout_.layOutReportWithModel(text, beautify, true, jobId);
+                          });
+                      }),
+      queue_(
+          state, notices, [this](core::PendingOperationPtr job) { return runJob(std::move(job)); }, this)
 {
-    configRepository_.setCorruptRecordHandler([this](const core::AppError&) {
-        notices_.pushError(settingsResetTitleKey, settingsResetDescriptionKey);
-    });
+    configRepository_.setCorruptRecordHandler(
+        [this](const core::AppError&) { notices_.pushError(settingsResetTitleKey, settingsResetDescriptionKey); });
+    transcriptionJobs_.setTargetReleaser([this](const core::DictationTargetArming& target) { releaseTarget(target); });
+}
+
+AppController::~AppController() = default;
+
+QCoro::Task<> AppController::start()
+{
+    QCoro::Task<> loadingConfig = core::trackObjectState<AppConfig>(
+        [this] { return state_.appConfig(); }, [this] { return configRepository_.load(); },
+        [this](ConfigState next) { state_.setAppConfig(next); });
+    co_await loadingConfig;
+    QCoro::Task<> loadingReports = core::trackObjectState<QList<core::ReportPtr>>(
+        [this] { return state_.reports(); }, [this] { return reports_.loadAll(); },
+        [this](ReportsState next) { state_.setReports(next); });
+    co_await loadingReports;
+    if (started_) co_return;
+    started_ = true;
+
+    addSubscription(connect(&modelManager_, &models::ModelManager::stateChanged, this,
+                            [this](const models::ModelState& modelState) {
+                                StateAction action;
+                                state_.putModelState(modelState);
+                            }));
+    reaction([this] { return state_.isReadyToTranscribe(); },
+             [this](bool ready) {
+                 if (ready) queue_.startQueue();
+             });
+    llamaServer_.setResidency(core::residencyTimeout(state_.formattingModelResidency()));
+    reaction([this] { return state_.formattingModelResidency(); },
+             [this](core::FormattingModelResidency residency) {
+                 llamaServer_.setResidency(core::residencyTimeout(residency));
+             });
+    reaction([this] { return state_.formattingMode() == core::ReportFormattingMode::ai; },
+             [this](bool ai) {
+                 if (ai) return;
+                 [](layout::LlamaServerManager* server) -> QCoro::Task<> {
+                     try {
+                         auto stopping = server->stop();
+                         co_await stopping;
+                     } catch (...) {
+                         core::AppLogger::instance().warning(QStringLiteral("Could not stop the layout server"),
+                                                             core::failureText(std::current_exception()));
+                     }
+                 }(&llamaServer_);
+             });
+
+    auto initialising = modelManager_.initialise();
+    co_await initialising;
+    for (const models::ModelState& modelState : modelManager_.statesSnapshot()) {
+        StateAction action;
+        state_.putModelState(modelState);
+    }
+}
+
+void AppController::enqueueTranscription(core::ReportPtr report, QString language, QString audioPath,
+                                         std::optional<std::chrono::microseconds> duration,
+                                         std::optional<core::DictationTargetArming> dictationTarget,
+                                         bool enableSpecificAudioFormatting)
+{
+    queue_.enqueueTranscription(std::move(report), std::move(language), std::move(audioPath), duration,
+                                std::move(dictationTarget), enableSpecificAudioFormatting);
+}
+
+void AppController::enqueueRetranscription(QString language, core::ReportPtr report, core::TranscriptionPtr take)
+{
+    queue_.enqueueRetranscription(std::move(language), std::move(report), std::move(take));
+}
+
+void AppController::enqueueReportRetranscription(QString language, core::ReportPtr report)
+{
+    queue_.enqueueReportRetranscription(std::move(language), std::move(report));
+}
+
+void AppController::enqueueFormatting(bool beautify, QString language, core::ReportPtr report)
+{
+    queue_.enqueueFormatting(beautify, std::move(language), std::move(report));
+}
+
+QCoro::Task<> AppController::runQueue()
+{
+    return queue_.runQueue();
+}
+
+QCoro::Task<> AppController::runJob(core::PendingOperationPtr job)
+{
+    switch (job->kind()) {
+    case core::PendingOperation::Kind::transcription:
+        return transcriptionJobs_.runTranscription(std::static_pointer_cast<core::PendingTranscription>(job));
+    case core::PendingOperation::Kind::retranscription:
+        return transcriptionJobs_.runRetranscription(std::static_pointer_cast<core::PendingRetranscription>(job));
+    case core::PendingOperation::Kind::formatting:
+        return formattingJobs_.runFormatting(std::static_pointer_cast<core::PendingFormatting>(job));
+    }
+    throw std::logic_error("unknown job kind");
+}
+
+void AppController::reportUnqueuedTake(const QString& audioPath,
+                                       std::optional<core::DictationTargetArming> dictationTarget)
+{
+    core::AppLogger::instance().warning(QStringLiteral("A take was not queued: no report was selected. It stays at ")
+                                        + audioPath);
+    notices_.pushError(takeNotQueuedTitleKey, takeNotQueuedDescriptionKey);
+    if (dictationTarget) releaseTarget(*dictationTarget);
+}
+
+void AppController::emitOutcome(core::TranscriptionPtr take, std::optional<core::DictationTargetArming> dictationTarget)
+{
+    if (outcomes_->isClosed()) return;
+    outcomes_->add(TranscriptionOutcome{std::move(take), std::move(dictationTarget)});
+}
+
+void AppController::setTargetReleaser(ReleaseTarget release)
+{
+    releaseTarget_ = std::move(release);
+}
+
+void AppController::releaseTarget(const core::DictationTargetArming& target) const
+{
+    if (!target.token) return;
+    if (!releaseTarget_) {
+        core::AppLogger::instance().warning(QStringLiteral("Nobody releases ") + target.toString());
+        return;
+    }
+    try {
+        releaseTarget_(target);
+    } catch (...) {
+        core::AppLogger::instance().error(QStringLiteral("Could not release the dictation target"),
+                                          core::failureText(std::current_exception()));
+    }
+}
+
+QCoro::Task<layout::FormattingOutcome>
+AppController::runAiFormattingSerially(std::function<QCoro::Task<layout::FormattingOutcome>()> step)
+{
+    return aiChain_.run<layout::FormattingOutcome>(std::move(step));
+}
+
+void AppController::dispose()
+{
+    outcomes_->close();
+    core::ReactiveController::dispose();
 }
 
 QCoro::Task<> AppController::saveConfig(AppConfig config)

@@ -1,9 +1,17 @@
 #pragma once
 
+#include "app/application/ai_formatting_chain.h"
 #include "app/application/app_config.h"
+#include "app/application/app_formatting_context.h"
+#include "app/application/formatting_jobs.h"
+#include "app/application/managed_instruct_model_files.h"
+#include "app/application/operation_queue_runner.h"
+#include "app/application/transcription_jobs.h"
+#include "app/application/transcription_outcomes.h"
 #include "app/core/reactive_controller.h"
 #include "app/core/async_mutex.h"
 #include "app/core/settings_enums.h"
+#include "app/layout/model_layout_service.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -11,26 +19,89 @@
 #include <functional>
 #include <optional>
 
+namespace parlavox::audio {
+class TakeAudioCache;
+}
 namespace parlavox::core {
 class AppNotices;
 }
+namespace parlavox::layout {
+class LlamaServerManager;
+}
+namespace parlavox::models {
+class ModelManager;
+}
+namespace parlavox::speech {
+class TranscriptionEngines;
+}
+namespace parlavox::storage {
+class ReportService;
+}
+namespace parlavox::text {
+class LexiconCorrector;
+class TranscriptPostProcessor;
+} // namespace parlavox::text
 
 namespace parlavox::application {
 
 class AppConfigRepository;
 class AppState;
 
-// The central controller of the App. This part: saving the settings record and its setters,
-// each a read-modify-write of the whole stored record.
+// The central controller of the App: start-up loading, the operation queue (transcription,
+// retranscription and layout jobs run one at a time), the stream of finished transcriptions,
+// the serial chain of model layouts, and saving the settings record with its setters, each a
+// read-modify-write of the whole stored record.
 class AppController : public QObject, public core::ReactiveController {
     Q_OBJECT
 
 public:
     static inline const QString settingsResetTitleKey = QStringLiteral("errorSettingsResetTitle");
     static inline const QString settingsResetDescriptionKey = QStringLiteral("errorSettingsResetDescription");
+    static inline const QString takeNotQueuedTitleKey = QStringLiteral("errorTakeNotQueuedTitle");
+    static inline const QString takeNotQueuedDescriptionKey = QStringLiteral("errorTakeNotQueuedDescription");
 
-    AppController(AppState& state, AppConfigRepository& configRepository, core::AppNotices& notices,
-                  QObject* parent = nullptr);
+    using ReleaseTarget = TranscriptionJobs::ReleaseTarget;
+
+    AppController(AppState& state, speech::TranscriptionEngines& engines, models::ModelManager& modelManager,
+                  layout::LlamaServerManager& llamaServer, AppConfigRepository& configRepository,
+                  storage::ReportService& reports, audio::TakeAudioCache& takeAudio,
+                  text::TranscriptPostProcessor& postProcessor, text::LexiconCorrector& corrector,
+                  core::AppNotices& notices, QObject* parent = nullptr);
+    ~AppController() override;
+
+    // Loads the configuration and the reports into the store; the first call also follows the
+    // model states, resumes the queue when the model becomes ready, applies the layout model's
+    // residency, stops the layout server when leaving ai mode, and scans the model files.
+    QCoro::Task<> start();
+
+    // Queue operations; each runs the queue without waiting for it.
+    void enqueueTranscription(core::ReportPtr report, QString language, QString audioPath,
+                              std::optional<std::chrono::microseconds> duration,
+                              std::optional<core::DictationTargetArming> dictationTarget,
+                              bool enableSpecificAudioFormatting);
+    void enqueueRetranscription(QString language, core::ReportPtr report, core::TranscriptionPtr take);
+    void enqueueReportRetranscription(QString language, core::ReportPtr report);
+    void enqueueFormatting(bool beautify, QString language, core::ReportPtr report);
+    QCoro::Task<> runQueue();
+
+    // A finished take that could not be queued (no report to receive it): the user hears it, the
+    // target is released and the WAV stays in the audio cache.
+    void reportUnqueuedTake(const QString& audioPath, std::optional<core::DictationTargetArming> dictationTarget);
+
+    // Finished transcriptions for delivery into another application.
+    TranscriptionOutcomes& outcomes() { return *outcomes_; }
+    void emitOutcome(core::TranscriptionPtr take, std::optional<core::DictationTargetArming> dictationTarget);
+    // Who gives capture tokens back to the Runner (the delivery service).
+    void setTargetReleaser(ReleaseTarget release);
+
+    // Runs a model layout after every model layout asked for before it has ended.
+    QCoro::Task<layout::FormattingOutcome>
+    runAiFormattingSerially(std::function<QCoro::Task<layout::FormattingOutcome>()> step);
+    layout::FormattingContext& formattingContext() { return formattingContext_; }
+    layout::ModelLayoutService& modelLayout() { return modelLayout_; }
+
+    // Closes the outcome stream, then releases the reactions and subscriptions.
+    void dispose();
 
     // Writes the record and publishes it on AppState.appConfig. Never throws: a failed write
     // leaves the previous record with the error on the store.
@@ -77,10 +148,28 @@ public:
     QCoro::Task<> setSkippedUpdateVersion(std::optional<QString> version);
 
 private:
+    QCoro::Task<> runJob(core::PendingOperationPtr job);
+    void releaseTarget(const core::DictationTargetArming& target) const;
+
     AppState& state_;
+    speech::TranscriptionEngines& engines_;
+    models::ModelManager& modelManager_;
+    layout::LlamaServerManager& llamaServer_;
     AppConfigRepository& configRepository_;
+    storage::ReportService& reports_;
     core::AppNotices& notices_;
     core::AsyncMutex configMutex_;
+
+    TranscriptionOutcomes* outcomes_;
+    AiFormattingChain aiChain_;
+    AppFormattingContext formattingContext_;
+    ManagedInstructModelFiles instructFiles_;
+    layout::ModelLayoutService modelLayout_;
+    TranscriptionJobs transcriptionJobs_;
+    FormattingJobs formattingJobs_;
+    OperationQueueRunner queue_;
+    ReleaseTarget releaseTarget_;
+    bool started_ = false;
 };
 
 } // namespace parlavox::application

@@ -4,10 +4,9 @@
 
 namespace parlavox::application {
 
-ReportsController::ReportsController(AppState& state, storage::ReportService& reports)
-    : state_(state), reports_(reports)
-{
-}
+ReportsController::ReportsController(AppState& state, AppController& controller, storage::ReportService& reports)
+    : state_(state), controller_(controller), reports_(reports)
+{}
 
 QCoro::Task<> ReportsController::loadReports()
 {

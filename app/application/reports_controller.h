@@ -8,16 +8,19 @@
 
 namespace parlavox::application {
 
+class AppController;
+
 // Loads the stored reports into the store for the dashboard and selects the newest one when
 // nothing is selected.
 class ReportsController : public core::ReactiveController {
 public:
-    ReportsController(AppState& state, storage::ReportService& reports);
+    ReportsController(AppState& state, AppController& controller, storage::ReportService& reports);
 
     QCoro::Task<> loadReports();
 
 private:
     AppState& state_;
+    AppController& controller_;
     storage::ReportService& reports_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/core/report.h"
 #include "app/core/settings_enums.h"
+#include "app/core/dictation_target_arming.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,8 +20,7 @@ public:
 
     PendingOperation(QString id, ReportPtr report, QString language)
         : id(std::move(id)), report(std::move(report)), language(std::move(language))
-    {
-    }
+    {}
     virtual ~PendingOperation() = default;
 
     virtual Kind kind() const = 0;
@@ -39,12 +39,12 @@ using PendingOperationPtr = std::shared_ptr<PendingOperation>;
 class PendingTranscription : public PendingOperation {
 public:
     PendingTranscription(QString id, ReportPtr report, QString language, QString audioPath,
-                         std::optional<std::chrono::microseconds> duration, bool enableSpecificAudioFormatting)
-        : PendingOperation(std::move(id), std::move(report), std::move(language)),
-          audioPath(std::move(audioPath)), duration(duration),
+                         std::optional<std::chrono::microseconds> duration,
+                         std::optional<core::DictationTargetArming> dictationTarget, bool enableSpecificAudioFormatting)
+        : PendingOperation(std::move(id), std::move(report), std::move(language)), audioPath(std::move(audioPath)),
+          duration(duration), dictationTarget(std::move(dictationTarget)),
           enableSpecificAudioFormatting(enableSpecificAudioFormatting)
-    {
-    }
+    {}
 
     Kind kind() const override { return Kind::transcription; }
     QString toString() const override;
@@ -53,6 +53,8 @@ public:
 
     QString audioPath;
     std::optional<std::chrono::microseconds> duration;
+    // The target captured when the take's recording started; travels to the outcome.
+    std::optional<core::DictationTargetArming> dictationTarget;
     bool enableSpecificAudioFormatting = true;
 };
 
@@ -62,10 +64,8 @@ public:
     PendingRetranscription(QString id, ReportPtr report, QString language, QString transcriptionId,
                            bool enableSpecificAudioFormatting)
         : PendingOperation(std::move(id), std::move(report), std::move(language)),
-          transcriptionId(std::move(transcriptionId)),
-          enableSpecificAudioFormatting(enableSpecificAudioFormatting)
-    {
-    }
+          transcriptionId(std::move(transcriptionId)), enableSpecificAudioFormatting(enableSpecificAudioFormatting)
+    {}
 
     Kind kind() const override { return Kind::retranscription; }
     QString toString() const override;
@@ -80,10 +80,8 @@ public:
 class PendingFormatting : public PendingOperation {
 public:
     PendingFormatting(QString id, ReportPtr report, QString language, ReportFormattingMode mode, bool beautify)
-        : PendingOperation(std::move(id), std::move(report), std::move(language)), mode(mode),
-          beautify(beautify)
-    {
-    }
+        : PendingOperation(std::move(id), std::move(report), std::move(language)), mode(mode), beautify(beautify)
+    {}
 
     Kind kind() const override { return Kind::formatting; }
     QString toString() const override;

@@ -27,10 +27,9 @@ private:
     ReportService& service_;
 };
 
-ReportService::ReportService(ReportRepository& repository, core::AppNotices* notices,
-    StoreTakeAudio storeTakeAudio, std::unique_ptr<DebounceTimer> flushTimer, QObject* parent)
-    : QObject(parent), repository_(repository), notices_(notices),
-      storeTakeAudio_(std::move(storeTakeAudio)),
+ReportService::ReportService(ReportRepository& repository, core::AppNotices* notices, StoreTakeAudio storeTakeAudio,
+                             std::unique_ptr<DebounceTimer> flushTimer, QObject* parent)
+    : QObject(parent), repository_(repository), notices_(notices), storeTakeAudio_(std::move(storeTakeAudio)),
       flushTimer_(flushTimer ? std::move(flushTimer) : std::make_unique<QtDebounceTimer>(flushDelay))
 {
     if (!storeTakeAudio_) {
@@ -62,6 +61,7 @@ void ReportService::discardPendingAndStop()
     flushTimer_->cancel();
     dirtyReports_.clear();
     pendingTakes_.clear();
+    pendingDeletions_.clear();
     unstoredAudio_.clear();
 }
 
@@ -128,8 +128,8 @@ QCoro::Task<bool> ReportService::runPersistence(QString name, QCoro::Task<> writ
         co_return true;
     } catch (...) {
         const QString error = core::failureText(std::current_exception());
-        AppLogger::instance().error(QStringLiteral("Report persistence failed during ") + name
-            + QStringLiteral(": ") + error + QStringLiteral("\n") + core::currentStackTrace());
+        AppLogger::instance().error(QStringLiteral("Report persistence failed during ") + name + QStringLiteral(": ")
+                                    + error + QStringLiteral("\n") + core::currentStackTrace());
     }
     noteFailure();
     co_return false;
@@ -203,10 +203,12 @@ QCoro::Task<> ReportService::deleteTranscription(ReportPtr report, QString takeI
     forgetTake(takeId);
     deletedTakes_.insert(takeId);
     if (isDeleted(report)) co_return;
+    pendingDeletions_.remove(takeId);
     auto write = repository_.deleteTranscription(report, takeId);
     auto persisted = runPersistence(QStringLiteral("deleteTranscription"), std::move(write));
     const bool ok = co_await std::move(persisted);
-    if (!ok) keepReport(report);
+    // Deleted again by the next flush: a take row left behind would come back at the next start.
+    if (!ok && !isDeleted(report) && !stopped_) pendingDeletions_.put(takeId, report);
 }
 
 QCoro::Task<> ReportService::deleteReport(QString reportId)
@@ -217,6 +219,7 @@ QCoro::Task<> ReportService::deleteReport(QString reportId)
         unstoredAudio_.remove(w.take->id);
         return true;
     });
+    pendingDeletions_.removeIf([&](const ReportPtr& report) { return report->id == reportId; });
     deletedReports_.insert(reportId);
     auto write = repository_.deleteReport(reportId);
     auto persisted = runPersistence(QStringLiteral("delete"), std::move(write));
@@ -228,6 +231,7 @@ QCoro::Task<> ReportService::deleteEverything()
     flushTimer_->cancel();
     for (const ReportPtr& report : dirtyReports_.takeAll()) deletedReports_.insert(report->id);
     for (const PendingTakeWrite& w : pendingTakes_.takeAll()) deletedReports_.insert(w.report->id);
+    pendingDeletions_.clear();
     unstoredAudio_.clear();
     auto write = repository_.deleteAllReports();
     auto persisted = runPersistence(QStringLiteral("deleteEverything"), std::move(write));
@@ -258,6 +262,17 @@ QCoro::Task<> ReportService::writePending()
     for (const PendingTakeWrite& w : pendingTakes_.takeAll()) {
         if (isDeleted(w.report) || deletedTakes_.contains(w.take->id)) continue;
         (unstoredAudio_.contains(w.take->id) ? withAudio : takes).append(w);
+    }
+    // Take deletions that failed before run first, one by one, so that no edit below can
+    // write a deleted take's report without it.
+    const QStringList deletions = pendingDeletions_.keys();
+    for (const QString& takeId : deletions) {
+        const ReportPtr report = pendingDeletions_.value(takeId);
+        pendingDeletions_.remove(takeId);
+        if (!report || isDeleted(report) || stopped_) continue;
+        auto write = repository_.deleteTranscription(report, takeId);
+        auto persisted = runPersistence(QStringLiteral("deleteTranscription"), std::move(write));
+        if (!co_await std::move(persisted) && !isDeleted(report) && !stopped_) pendingDeletions_.put(takeId, report);
     }
     QList<ReportPtr> reports;
     for (const ReportPtr& report : dirtyReports_.takeAll()) {
@@ -307,7 +322,8 @@ QCoro::Task<QList<ReportPtr>> ReportService::loadAll()
     } catch (...) {
         const core::AppError error = core::toAppError(std::current_exception());
         AppLogger::instance().error(QStringLiteral("Could not load stored reports: ")
-            + error.error().value_or(error.code()) + QStringLiteral("\n") + core::currentStackTrace());
+                                    + error.error().value_or(error.code()) + QStringLiteral("\n")
+                                    + core::currentStackTrace());
         // The screens show the notice; an empty list alone would look like no reports.
         if (notices_) notices_->pushError(loadFailureTitleKey, error.code());
     }

@@ -56,6 +56,8 @@ public:
         values_.clear();
         return values;
     }
+    QStringList keys() const { return order_; }
+    T value(const QString& key) const { return values_.value(key); }
     bool isEmpty() const { return order_.isEmpty(); }
     qsizetype size() const { return order_.size(); }
     bool contains(const QString& key) const { return values_.contains(key); }
@@ -84,15 +86,13 @@ public:
 
     static constexpr std::chrono::milliseconds flushDelay{750};
     static inline const QString failureTitleKey = QStringLiteral("reportPersistenceFailedTitle");
-    static inline const QString failureDescriptionKey =
-        QStringLiteral("reportPersistenceFailedDescription");
+    static inline const QString failureDescriptionKey = QStringLiteral("reportPersistenceFailedDescription");
     static inline const QString loadFailureTitleKey = QStringLiteral("reportLoadFailedTitle");
 
     // `storeTakeAudio` is required (see takeAudioStore); the flush timer is a QtDebounceTimer of
     // flushDelay unless one is given.
-    ReportService(ReportRepository& repository, core::AppNotices* notices,
-        StoreTakeAudio storeTakeAudio, std::unique_ptr<DebounceTimer> flushTimer = nullptr,
-        QObject* parent = nullptr);
+    ReportService(ReportRepository& repository, core::AppNotices* notices, StoreTakeAudio storeTakeAudio,
+                  std::unique_ptr<DebounceTimer> flushTimer = nullptr, QObject* parent = nullptr);
     ~ReportService() override;
 
     QCoro::Task<> save(core::ReportPtr report);
@@ -123,7 +123,10 @@ public:
     bool isStopped() const { return stopped_; }
 
     // Writes waiting for a flush (scheduled, or kept after a failure).
-    qsizetype pendingWriteCount() const { return dirtyReports_.size() + pendingTakes_.size(); }
+    qsizetype pendingWriteCount() const
+    {
+        return dirtyReports_.size() + pendingTakes_.size() + pendingDeletions_.size();
+    }
     bool isFailing() const { return failing_; }
     // Takes whose audio waits to be stored with them.
     qsizetype unstoredAudioCount() const { return unstoredAudio_.size(); }
@@ -151,7 +154,8 @@ private:
     std::unique_ptr<DebounceTimer> flushTimer_;
     InsertionOrderedMap<core::ReportPtr> dirtyReports_;
     InsertionOrderedMap<PendingTakeWrite> pendingTakes_;
-    QHash<QString, QString> unstoredAudio_; // take id -> staged WAV
+    InsertionOrderedMap<core::ReportPtr> pendingDeletions_; // take id -> its report, after a failed delete
+    QHash<QString, QString> unstoredAudio_;                 // take id -> staged WAV
     QSet<QString> deletedReports_;
     QSet<QString> deletedTakes_;
     bool failing_ = false;

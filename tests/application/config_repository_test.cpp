@@ -3,6 +3,7 @@
 #include "app/application/app_state.h"
 #include "app/core/preferences_store.h"
 #include "app/application/prefs_app_config_repository.h"
+#include "support/app_controller_parts.h"
 #include "support/async.h"
 
 #include <QJsonDocument>
@@ -31,16 +32,14 @@ protected:
         return preferences.readStringPreference(key).value_or(QString());
     }
     QJsonObject storedObject() { return QJsonDocument::fromJson(stored().toUtf8()).object(); }
-    void store(const QString& text)
-    {
-        preferences.instance().setValue(PrefsAppConfigRepository::preferenceKey, text);
-    }
+    void store(const QString& text) { preferences.instance().setValue(PrefsAppConfigRepository::preferenceKey, text); }
 
     PreferencesStore preferences;
     PrefsAppConfigRepository repository{preferences};
     AppState state;
     AppNotices notices;
-    AppController controller{state, repository, notices};
+    parlavox::testing::AppControllerParts parts{state, repository, notices};
+    AppController& controller = *parts.controller;
 };
 
 } // namespace
@@ -117,7 +116,8 @@ TEST_F(ConfigRepositoryTest, HotkeySetterLeavesTheOmittedField)
 TEST_F(ConfigRepositoryTest, FormattingModeChangeBringsBackTheDegradedNotice)
 {
     store(R"({"reportFormattingMode":"local","hasDismissedFormattingDegradedNotice":true})");
-    await(controller.setFormattingOptions({.enableLexiconCorrection = false, .reportFormattingMode = ReportFormattingMode::local}));
+    await(controller.setFormattingOptions(
+        {.enableLexiconCorrection = false, .reportFormattingMode = ReportFormattingMode::local}));
     EXPECT_TRUE(await(repository.load()).hasDismissedFormattingDegradedNotice) << "same mode";
     await(controller.setFormattingOptions({.reportFormattingMode = ReportFormattingMode::ai}));
     const AppConfig config = await(repository.load());
@@ -179,7 +179,7 @@ TEST(ConfigRepositoryRecoveryTest, NoticeWaitsForAHandler)
     EXPECT_EQ(await(repository.load()), AppConfig::defaults());
     AppState state;
     AppNotices notices;
-    AppController controller(state, repository, notices);
+    parlavox::testing::AppControllerParts parts(state, repository, notices);
     EXPECT_EQ(notices.notices().size(), 1);
     preferences.instance().clear();
 }
@@ -205,7 +205,8 @@ TEST(AppControllerConfigTest, FailedWriteKeepsThePreviousRecordAndShowsTheError)
     FailingWrites repository;
     AppState state;
     AppNotices notices;
-    AppController controller(state, repository, notices);
+    parlavox::testing::AppControllerParts parts(state, repository, notices);
+    AppController& controller = *parts.controller;
     AppConfig previous;
     previous.theme = ParlavoxTheme::dark;
     state.setAppConfig(state.appConfig().loaded(previous));

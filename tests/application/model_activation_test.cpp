@@ -9,6 +9,7 @@
 
 #include "models/model_fixtures.h"
 #include "speech/speech_fixtures.h"
+#include "support/app_controller_parts.h"
 #include "support/async.h"
 #include "support/range_http_server.h"
 
@@ -48,9 +49,10 @@ protected:
         options.resourcesDirectory = root.filePath("bundled");
         manager = std::make_unique<ModelManager>(preferences, options);
         repository = std::make_unique<application::PrefsAppConfigRepository>(preferences);
-        controller = std::make_unique<application::AppController>(state, *repository, notices);
+        parts = std::make_unique<pt::AppControllerParts>(state, *repository, notices);
         engines = std::make_unique<speech::TranscriptionEngines>(pt::binaryFolder());
-        activation = std::make_unique<ModelActivation>(state, *controller, *repository, notices, *manager, *engines);
+        activation = std::make_unique<ModelActivation>(state, *parts->controller, *repository, notices, *manager,
+                                                       *engines);
     }
     void TearDown() override { await(engines->release()); }
 
@@ -95,7 +97,7 @@ protected:
     pt::RangeHttpServer server;
     std::unique_ptr<ModelManager> manager;
     std::unique_ptr<application::PrefsAppConfigRepository> repository;
-    std::unique_ptr<application::AppController> controller;
+    std::unique_ptr<pt::AppControllerParts> parts;
     std::unique_ptr<speech::TranscriptionEngines> engines;
     std::unique_ptr<ModelActivation> activation;
 };
@@ -184,7 +186,7 @@ TEST_F(ActivationTest, PreloadFallsBackToTheDefaultModel)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         if (c.configured) {
-            await(controller->updateConfig([&](application::AppConfig& config) {
+            await(parts->controller->updateConfig([&](application::AppConfig& config) {
                 config.selectedModelIds = application::SelectedModelIds{{ModelKind::transcription, *c.configured}};
             }));
         }

@@ -2,7 +2,10 @@
 
 #include "app/application/app_state.h"
 #include "app/storage/report_service.h"
+#include "app/application/prefs_app_config_repository.h"
 #include "app/application/reports_controller.h"
+#include "app/core/preferences_store.h"
+#include "support/app_controller_parts.h"
 
 #include <QDateTime>
 
@@ -10,6 +13,7 @@ using namespace parlavox;
 using namespace parlavox::application;
 using namespace parlavox::storage;
 using namespace parlavox::storage::testing;
+using parlavox::core::PreferencesStore;
 using parlavox::testing::await;
 
 TEST(ReportsController, LoadsReportsAndSelectsTheNewest)
@@ -19,12 +23,15 @@ TEST(ReportsController, LoadsReportsAndSelectsTheNewest)
     ReportService service(repository, &f.notices, takeAudioStore(repository));
     for (qint64 at : {1000, 3000, 2000}) {
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(at);
-        auto report = std::make_shared<core::Report>(QString::number(at), QStringLiteral("r"), QString(),
-            QString(), QString(), time, time, time);
+        auto report = std::make_shared<core::Report>(QString::number(at), QStringLiteral("r"), QString(), QString(),
+                                                     QString(), time, time, time);
         await(service.create(report));
     }
     application::AppState state;
-    ReportsController controller(state, service);
+    PreferencesStore preferences;
+    PrefsAppConfigRepository configRepository(preferences);
+    parlavox::testing::AppControllerParts parts(state, configRepository, f.notices);
+    ReportsController controller(state, *parts.controller, service);
     await(controller.loadReports());
     ASSERT_TRUE(state.reports().hasValue());
     EXPECT_EQ(state.reports().value()->size(), 3);

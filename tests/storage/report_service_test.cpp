@@ -34,8 +34,8 @@ ReportPtr makeReport(const QString& title)
 
 TranscriptionPtr addTake(const ReportPtr& report, const QString& text)
 {
-    auto take = std::make_shared<Transcription>(text, text, std::nullopt,
-        QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt);
+    auto take = std::make_shared<Transcription>(text, text, std::nullopt, QList<core::LexiconCorrection>{},
+                                                std::nullopt, std::nullopt);
     report->addTranscription(take);
     return take;
 }
@@ -53,8 +53,7 @@ QString stageTake(const QString& name, const QByteArray& samples = QByteArray(32
 struct ServiceFixture : ProviderFixture {
     ReportRepository repository{*provider};
     ManualDebounceTimer* timer = new ManualDebounceTimer;
-    ReportService service{repository, &notices, takeAudioStore(repository),
-        std::unique_ptr<DebounceTimer>(timer)};
+    ReportService service{repository, &notices, takeAudioStore(repository), std::unique_ptr<DebounceTimer>(timer)};
 
     QList<ReportPtr> stored() { return await(repository.loadAll()); }
     QString storedTitle(const QString& id)
@@ -67,11 +66,11 @@ struct ServiceFixture : ProviderFixture {
     // A real SQL failure for rows carrying the text "boom", until allowed again.
     void refuse(const QString& table, const QString& column)
     {
-        const QString sql = QStringLiteral(
-            "CREATE TEMP TRIGGER refuse_%1_u BEFORE UPDATE ON %1 WHEN NEW.%2 = 'boom' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END; "
-            "CREATE TEMP TRIGGER refuse_%1_i BEFORE INSERT ON %1 WHEN NEW.%2 = 'boom' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END;").arg(table, column);
+        const QString sql = QStringLiteral("CREATE TEMP TRIGGER refuse_%1_u BEFORE UPDATE ON %1 WHEN NEW.%2 = 'boom' "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END; "
+                                           "CREATE TEMP TRIGGER refuse_%1_i BEFORE INSERT ON %1 WHEN NEW.%2 = 'boom' "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                .arg(table, column);
         await(provider->withDatabase([sql](Connection& c) { c.executeScript(sql); }));
     }
     void allow(const QString& table)
@@ -176,8 +175,9 @@ TEST(ReportService, FailedWritesStayPendingWithOneNotice)
         EXPECT_EQ(f.failureNotices(), 1);
         // Each failure is logged with its operation's name, the error and a stack trace.
         for (const char* name : {"flushTranscription", "flush"}) {
-            EXPECT_TRUE(log.text().contains(QStringLiteral("Report persistence failed during %1: refused\n#0 ")
-                .arg(QLatin1String(name)))) << name;
+            EXPECT_TRUE(log.text().contains(
+                QStringLiteral("Report persistence failed during %1: refused\n#0 ").arg(QLatin1String(name))))
+                << name;
         }
     }
     // A direct write that fails is kept as well.
@@ -282,15 +282,15 @@ struct RetentionFixture : ServiceFixture {
     int playbackReleased = 0;
     int audioCleared = 0;
     DataRetention retention{*provider, service,
-        [this]() -> std::optional<bool> {
-            const auto& config = state.appConfig().value();
-            return config ? std::optional(config->keepDataOnClose) : std::nullopt;
-        },
-        [this]() -> QCoro::Task<> {
-            ++playbackReleased;
-            co_return;
-        },
-        [this] { ++audioCleared; }};
+                            [this]() -> std::optional<bool> {
+                                const auto& config = state.appConfig().value();
+                                return config ? std::optional(config->keepDataOnClose) : std::nullopt;
+                            },
+                            [this]() -> QCoro::Task<> {
+                                ++playbackReleased;
+                                co_return;
+                            },
+                            [this] { ++audioCleared; }};
 
     void keepData(bool keep)
     {
@@ -446,17 +446,17 @@ TEST(ReportService, AFailedTakeSaveKeepsItsAudioAndIsRetriedWithIt)
         std::function<void(ServiceFixture&, const ReportPtr&, const TranscriptionPtr&)> retry;
     };
     const Case cases[] = {
-        {"by the next flush", [](ServiceFixture& f, const ReportPtr&, const TranscriptionPtr&) {
-             await(f.service.flush());
-         }},
+        {"by the next flush",
+         [](ServiceFixture& f, const ReportPtr&, const TranscriptionPtr&) { await(f.service.flush()); }},
         {"by a later text edit of the take",
-            [](ServiceFixture& f, const ReportPtr& report, const TranscriptionPtr& take) {
-                take->content = QStringLiteral("edited");
-                f.service.scheduleTranscriptionWrite(report, take);
-                f.timer->fire();
-                ASSERT_TRUE(waitUntil([&] { return f.service.unstoredAudioCount() == 0; }));
-            }},
-        {"by a direct text write", [](ServiceFixture& f, const ReportPtr& report, const TranscriptionPtr& take) {
+         [](ServiceFixture& f, const ReportPtr& report, const TranscriptionPtr& take) {
+             take->content = QStringLiteral("edited");
+             f.service.scheduleTranscriptionWrite(report, take);
+             f.timer->fire();
+             ASSERT_TRUE(waitUntil([&] { return f.service.unstoredAudioCount() == 0; }));
+         }},
+        {"by a direct text write",
+         [](ServiceFixture& f, const ReportPtr& report, const TranscriptionPtr& take) {
              take->content = QStringLiteral("edited");
              await(f.service.saveTranscriptionText(report, take));
          }},
@@ -534,7 +534,8 @@ TEST(ReportService, AnAwaitedFlushWaitsForTheWritesInFlight)
         SCOPED_TRACE(closing ? "close keeping the data" : "flush");
         ServiceFixture f;
         // No configuration loaded: the data is kept.
-        DataRetention retention(*f.provider, f.service, [] { return std::optional<bool>(); }, {}, [] {});
+        DataRetention retention(
+            *f.provider, f.service, [] { return std::optional<bool>(); }, {}, [] {});
         auto report = makeReport(QStringLiteral("r"));
         await(f.service.create(report));
         QList<TranscriptionPtr> takes;
@@ -544,10 +545,10 @@ TEST(ReportService, AnAwaitedFlushWaitsForTheWritesInFlight)
         }
         f.refuse(QStringLiteral("transcriptions"), QStringLiteral("content"));
         await(f.provider->withDatabase([](Connection& c) {
-            c.executeScript(QStringLiteral(
-                "CREATE TEMP TRIGGER slow AFTER UPDATE ON transcriptions BEGIN "
-                "SELECT count(*) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-                "FROM n WHERE x < 200000) SELECT x FROM n); END;"));
+            c.executeScript(
+                QStringLiteral("CREATE TEMP TRIGGER slow AFTER UPDATE ON transcriptions BEGIN "
+                               "SELECT count(*) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                               "FROM n WHERE x < 200000) SELECT x FROM n); END;"));
         }));
         for (const auto& take : takes) {
             take->content = take == takes.at(5) ? QStringLiteral("boom") : QStringLiteral("edited");
@@ -581,5 +582,47 @@ TEST(ReportService, AnAwaitedFlushWaitsForTheWritesInFlight)
         int edited = 0;
         for (const auto& take : loaded.first()->transcriptions) edited += take->content == QStringLiteral("edited");
         EXPECT_EQ(edited, 7);
+    }
+}
+
+// A take row whose deletion failed would come back at the next start.
+TEST(ReportService, AFailedTakeDeletionIsRetried)
+{
+    struct Case {
+        const char* why;
+        bool reportDeletedMeanwhile;
+    };
+    const Case cases[] = {{"by the next flush", false}, {"not at all once its report is deleted", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ServiceFixture f;
+        auto report = makeReport(QStringLiteral("r"));
+        await(f.service.create(report));
+        auto kept = addTake(report, QStringLiteral("kept"));
+        auto dropped = addTake(report, QStringLiteral("dropped"));
+        await(f.service.saveTranscriptionText(report, kept));
+        await(f.service.saveTranscriptionText(report, dropped));
+        await(f.provider->withDatabase([](Connection& connection) {
+            connection.executeScript(QStringLiteral("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON transcriptions "
+                                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        }));
+        report->removeTranscription(dropped);
+        await(f.service.deleteTranscription(report, dropped->id));
+        EXPECT_EQ(f.stored().first()->transcriptions.size(), 2);
+        EXPECT_GE(f.service.pendingWriteCount(), 1);
+
+        await(f.provider->withDatabase(
+            [](Connection& connection) { connection.executeScript(QStringLiteral("DROP TRIGGER refuse_delete;")); }));
+        if (c.reportDeletedMeanwhile) await(f.service.deleteReport(report->id));
+        await(f.service.flush());
+        EXPECT_EQ(f.service.pendingWriteCount(), 0);
+        const QList<ReportPtr> stored = f.stored();
+        if (c.reportDeletedMeanwhile) {
+            EXPECT_TRUE(stored.isEmpty());
+        } else {
+            ASSERT_EQ(stored.size(), 1);
+            ASSERT_EQ(stored.first()->transcriptions.size(), 1);
+            EXPECT_EQ(stored.first()->transcriptions.first()->id, kept->id);
+        }
     }
 }

@@ -1,0 +1,269 @@
+// Queue overhead of a dictated take: from AppController::enqueueTranscription to the take saved
+// in its report (engine, loop check, lexicon, text chain, the encrypted database write with the
+// audio, the staged file removed, the queue's own steps), against the engine's own
+// transcription of the same 10-second take, in the same run. The model is generated at whisper
+// base dimensions (512 wide, 6 layers). Each iteration times both, in alternating order, and
+// then the job's steps outside the engine one by one, to show where the added time goes.
+
+#include "app/application/app_controller.h"
+#include "app/application/app_state.h"
+#include "app/application/managed_instruct_model_files.h"
+#include "app/application/prefs_app_config_repository.h"
+#include "app/audio/audio_cache_directory.h"
+#include "app/audio/take_audio_cache.h"
+#include "app/audio/wav_format.h"
+#include "app/core/app_notices.h"
+#include "app/core/preferences_store.h"
+#include "app/layout/llama_server_manager.h"
+#include "app/models/model_catalogue.h"
+#include "app/models/model_manager.h"
+#include "app/speech/loop_detection.h"
+#include "app/speech/transcription_engines.h"
+#include "app/storage/database_provider.h"
+#include "app/storage/report_repository.h"
+#include "app/storage/report_service.h"
+#include "app/storage/secure_key_store.h"
+#include "app/storage/store_take_audio.h"
+#include "app/text/lexicon_cache.h"
+#include "app/text/lexicon_corrector.h"
+#include "app/text/transcript_post_processor.h"
+#include "app/text/vocabulary_correction.h"
+#include "tests/support/async.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPropertyNotifier>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace parlavox;
+using parlavox::testing::await;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
+    }
+}
+
+// The key as the keychain would give it; the benchmark measures the queue, not D-Bus.
+class FixedKeyStore final : public storage::SecureKeyStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        if (key.isEmpty()) co_return std::nullopt;
+        co_return std::optional<QString>(key);
+    }
+    QCoro::Task<> write(QString, QString value) override
+    {
+        key = value;
+        co_return;
+    }
+    QString key;
+};
+
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double minOf(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+template<typename Action>
+double timed(Action action)
+{
+    const auto start = Clock::now();
+    action();
+    return ms(Clock::now() - start);
+}
+
+struct Bench {
+    QTemporaryDir dir;
+    QString take;     // 10 s, 16 kHz mono 16-bit
+    QString cacheDir; // the staged copies go here
+    FixedKeyStore keys;
+    core::PreferencesStore preferences;
+    application::PrefsAppConfigRepository config{preferences};
+    application::AppState state;
+    core::AppNotices notices;
+    std::unique_ptr<models::ModelManager> modelManager;
+    std::unique_ptr<application::ManagedInstructModelFiles> instructFiles;
+    std::unique_ptr<layout::LlamaServerManager> server;
+    std::unique_ptr<speech::TranscriptionEngines> engines;
+    std::unique_ptr<storage::DatabaseProvider> provider;
+    std::unique_ptr<storage::ReportRepository> repository;
+    std::unique_ptr<storage::ReportService> reports;
+    std::unique_ptr<audio::TakeAudioCache> takeAudio;
+    text::TranscriptPostProcessor postProcessor;
+    text::LexiconCorrector corrector{std::make_shared<text::LexiconCache>()};
+    std::unique_ptr<application::AppController> controller;
+    core::ReportPtr report = core::Report::newReport("bench");
+    int copies = 0;
+
+    QString stagedCopy()
+    {
+        const QString path = cacheDir + QStringLiteral("/recording_%1.wav").arg(++copies);
+        QFile::copy(take, path);
+        return path;
+    }
+};
+
+Bench* bench = nullptr;
+
+void queueOverhead(benchmark::State& benchState)
+{
+    Bench& b = *bench;
+    speech::TranscriptionEngine& engine = b.engines->whisper;
+    std::vector<double> engineMs, queueMs, chainMs, saveMs, fileMs;
+    Clock::time_point finished;
+    QPropertyNotifier whenIdle = b.state.currentOperationBindable().addNotifier([&] {
+        if (!b.state.currentOperation()) finished = Clock::now();
+    });
+    int iteration = 0;
+    for (auto _ : benchState) {
+        const bool engineFirst = iteration++ % 2 == 0;
+        speech::TranscriptionResult heard;
+        const auto engineAlone = [&] {
+            const QString path = b.stagedCopy();
+            engineMs.push_back(timed(
+                [&] { heard = await(engine.transcribe(speech::buildTranscriptionRequest(path, "fr")), 600000); }));
+            QFile::remove(path);
+        };
+        const auto throughQueue = [&] {
+            const QString path = b.stagedCopy();
+            const qsizetype before = b.report->transcriptions.size();
+            const auto start = Clock::now();
+            b.controller->enqueueTranscription(b.report, "fr", path, std::nullopt, std::nullopt, true);
+            parlavox::testing::waitUntil(
+                [&] { return !b.state.currentOperation() && b.state.operationQueue().isEmpty(); }, 600000);
+            queueMs.push_back(ms(finished - start));
+            if (b.report->transcriptions.size() != before + 1 || QFile::exists(path)) {
+                benchState.SkipWithError("the take was not saved");
+            }
+        };
+        if (engineFirst) {
+            engineAlone();
+            throughQueue();
+        } else {
+            throughQueue();
+            engineAlone();
+        }
+
+        // The job's steps outside the engine, one by one, on the same take.
+        chainMs.push_back(timed([&] {
+            const auto loops = speech::detectTranscriptionLoops(heard, b.notices);
+            const auto corrected = await(text::correctVocabulary(b.corrector, loops.result, "fr", true));
+            benchmark::DoNotOptimize(await(text::postProcessTranscript(
+                b.postProcessor, corrected.result.text.trimmed(), "fr", true, b.state.enableMeasurementFormatting())));
+        }));
+        const QString path = b.stagedCopy();
+        auto take = std::make_shared<core::Transcription>(heard.text, heard.text, std::nullopt,
+                                                          QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt);
+        fileMs.push_back(timed([&] { benchmark::DoNotOptimize(audio::readWavDuration(path)); }));
+        saveMs.push_back(timed([&] { await(b.reports->saveTranscription(path, b.report, take)); }));
+        fileMs.back() += timed([&] { QFile::remove(path); });
+    }
+    const double overheadMin = minOf(queueMs) - minOf(engineMs);
+    const double overheadMedian = medianOf(queueMs) - medianOf(engineMs);
+    benchState.counters["engine_min_ms"] = minOf(engineMs);
+    benchState.counters["engine_median_ms"] = medianOf(engineMs);
+    benchState.counters["queue_min_ms"] = minOf(queueMs);
+    benchState.counters["queue_median_ms"] = medianOf(queueMs);
+    benchState.counters["queue_vs_engine_min"] = minOf(queueMs) / minOf(engineMs);
+    benchState.counters["queue_vs_engine_median"] = medianOf(queueMs) / medianOf(engineMs);
+    benchState.counters["added_min_ms"] = overheadMin;
+    benchState.counters["added_median_ms"] = overheadMedian;
+    benchState.counters["chain_median_ms"] = medianOf(chainMs);
+    benchState.counters["save_median_ms"] = medianOf(saveMs);
+    benchState.counters["file_median_ms"] = medianOf(fileMs);
+    benchState.counters["rest_median_ms"] = overheadMedian - medianOf(chainMs) - medianOf(saveMs) - medianOf(fileMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A private runtime folder: the staged takes go to the audio cache folder inside it.
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    QApplication app(argc, argv);
+    Bench data;
+    bench = &data;
+
+    // A 10-second French dictation as the recorder writes it.
+    const QString spoken = data.dir.filePath("spoken.wav");
+    run("espeak-ng",
+        {"-v", "fr", "-w", spoken,
+         "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
+         "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
+    data.take = data.dir.filePath("take10.wav");
+    run("sox", {spoken, "-r", "16000", "-c", "1", "-b", "16", data.take, "repeat", "3", "trim", "0", "10"});
+    data.cacheDir = audio::audioCacheDirectory();
+    const QString model = data.dir.filePath("base.bin");
+    run("/usr/bin/python3",
+        {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers", "6",
+         "--text-layers", "6"});
+
+    models::ModelManager::Options options;
+    options.catalogue = {};
+    options.applicationSupportDirectory = data.dir.filePath("support");
+    options.resourcesDirectory = data.dir.filePath("bundled");
+    data.modelManager = std::make_unique<models::ModelManager>(data.preferences, options);
+    data.instructFiles = std::make_unique<application::ManagedInstructModelFiles>(*data.modelManager);
+    data.server = std::make_unique<layout::LlamaServerManager>(*data.instructFiles);
+    data.engines = std::make_unique<speech::TranscriptionEngines>(QCoreApplication::applicationDirPath());
+    data.provider = std::make_unique<storage::DatabaseProvider>(data.keys, &data.notices, data.dir.filePath("db"));
+    data.repository = std::make_unique<storage::ReportRepository>(*data.provider);
+    storage::ReportRepository* repository = data.repository.get();
+    data.reports = std::make_unique<storage::ReportService>(*data.repository, &data.notices,
+                                                            storage::takeAudioStore(*repository));
+    data.takeAudio = std::make_unique<audio::TakeAudioCache>(
+        [repository](const QString& id) { return repository->readRecordingAudio(id); }, data.dir.filePath("playback"));
+    data.controller = std::make_unique<application::AppController>(
+        data.state, *data.engines, *data.modelManager, *data.server, data.config, *data.reports, *data.takeAudio,
+        data.postProcessor, data.corrector, data.notices);
+
+    await(data.engines->whisper.load(model), 600000);
+    {
+        application::StateAction action;
+        data.state.setSelectedModel(models::ModelCatalogue::defaultTranscriptionModel());
+        data.state.setLoadModelStatus(models::LoadModelStatus::ready);
+        data.state.setReports(data.state.reports().loaded({data.report}));
+    }
+    await(data.reports->create(data.report));
+    // The lexicon index is built once, before timing.
+    await(data.corrector.correct(speech::TranscriptionResult{}, "fr"));
+
+    benchmark::RegisterBenchmark("queue_overhead/10s_take_base_512x6", queueOverhead)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(12)
+        ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    data.controller.reset();
+    data.engines->whisper.unload();
+    return 0;
+}
