@@ -162,7 +162,7 @@ QCoro::Task<std::optional<QByteArray>> ReportRepository::readRecordingAudio(QStr
     co_return co_await std::move(work);
 }
 
-QList<ReportPtr> ReportRepository::loadAllFrom(Connection& c)
+QList<ReportPtr> ReportRepository::reportRowsFrom(Connection& c)
 {
     QList<ReportPtr> reports;
     std::optional<ColumnIndex> reportColumns;
@@ -171,10 +171,14 @@ QList<ReportPtr> ReportRepository::loadAllFrom(Connection& c)
             if (!reportColumns) reportColumns.emplace(columns);
             reports.append(ReportRowMapper::fromRow(*reportColumns, row));
         });
-    if (reports.isEmpty()) return reports;
-    QHash<QString, ReportPtr> byId;
-    byId.reserve(reports.size());
-    for (const ReportPtr& report : std::as_const(reports)) byId.insert(report->id, report);
+    return reports;
+}
+
+QHash<QString, QList<TranscriptionPtr>> ReportRepository::takesByReportFrom(Connection& c)
+{
+    QHash<QString, QList<TranscriptionPtr>> takes;
+    QList<TranscriptionPtr>* group = nullptr;
+    QString groupId;
     std::optional<ColumnIndex> takeColumns;
     c.forEachRow(QStringLiteral("SELECT * FROM transcriptions ORDER BY report_id, position"), {},
         [&](const QStringList& columns, const QVariantList& row) {
@@ -183,17 +187,41 @@ QList<ReportPtr> ReportRepository::loadAllFrom(Connection& c)
             if (reportId.typeId() != QMetaType::QString) {
                 throw std::runtime_error("Unexpected non-text value in column report_id");
             }
-            auto take = TranscriptionRowMapper::fromRow(*takeColumns, row);
-            // Takes of reports that no longer exist are left out.
-            if (const ReportPtr report = byId.value(reportId.toString()))
-                report->transcriptions.append(std::move(take));
+            // Rows come grouped by report: one lookup per report, not per take.
+            if (!group || reportId.toString() != groupId) {
+                groupId = reportId.toString();
+                group = &takes[groupId];
+            }
+            group->append(TranscriptionRowMapper::fromRow(*takeColumns, row));
         });
+    return takes;
+}
+
+QList<ReportPtr> ReportRepository::loadAllFrom(Connection& c)
+{
+    QList<ReportPtr> reports = reportRowsFrom(c);
+    if (reports.isEmpty()) return reports;
+    const QHash<QString, QList<TranscriptionPtr>> takes = takesByReportFrom(c);
+    // Takes of reports that no longer exist are left out.
+    for (const ReportPtr& report : std::as_const(reports)) report->transcriptions = takes.value(report->id);
     return reports;
 }
 
 QCoro::Task<QList<ReportPtr>> ReportRepository::loadAll()
 {
     auto work = provider_.withDatabase([](Connection& c) { return loadAllFrom(c); });
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<QList<ReportPtr>> ReportRepository::loadReportRows()
+{
+    auto work = provider_.withDatabase([](Connection& c) { return reportRowsFrom(c); });
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<QHash<QString, QList<TranscriptionPtr>>> ReportRepository::loadTakesByReport()
+{
+    auto work = provider_.withDatabase([](Connection& c) { return takesByReportFrom(c); });
     co_return co_await std::move(work);
 }
 

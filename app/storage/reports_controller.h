@@ -14,9 +14,12 @@ class ReportsController : public core::ReactiveController {
 public:
     ReportsController(core::AppState& state, ReportService& reports);
 
+    // Publishes the reports first without their takes (still loading), then complete.
     QCoro::Task<> loadReports();
 
 private:
+    void selectNewestWhenNoneSelected();
+
     core::AppState& state_;
     ReportService& reports_;
 };
