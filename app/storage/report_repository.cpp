@@ -230,7 +230,7 @@ QCoro::Task<> ReportRepository::saveEdits(QList<PendingTakeWrite> takes, QList<R
     if (takes.isEmpty() && reports.isEmpty()) co_return;
     struct TakeStatements {
         std::pair<QString, QVariantList> update;
-        std::pair<QString, QVariantList> upsert;
+        Row row; // its upsert is built on the worker, only for a take without a row yet
     };
     // Rows are taken here, on the calling thread; each report row once, in first-seen order.
     std::vector<std::pair<QString, QVariantList>> reportUpserts;
@@ -245,7 +245,7 @@ QCoro::Task<> ReportRepository::saveEdits(QList<PendingTakeWrite> takes, QList<R
     for (const PendingTakeWrite& w : std::as_const(takes)) {
         addReport(w.report);
         const Row row = takeRow(*w.report, *w.take);
-        takeStatements.push_back({textUpdate(row, w.take->id), upsertStatement(kTranscriptions, row)});
+        takeStatements.push_back({textUpdate(row, w.take->id), row});
     }
     for (const ReportPtr& report : std::as_const(reports)) addReport(report);
     auto work = provider_.withDatabase(
@@ -253,7 +253,8 @@ QCoro::Task<> ReportRepository::saveEdits(QList<PendingTakeWrite> takes, QList<R
             c.transaction([&] {
                 for (const auto& statement : reportUpserts) run(c, statement);
                 for (const auto& take : takeStatements) {
-                    if (c.execute(take.update.first, take.update.second) == 0) run(c, take.upsert);
+                    if (c.execute(take.update.first, take.update.second) == 0)
+                        run(c, upsertStatement(kTranscriptions, take.row));
                 }
             });
         });
