@@ -37,7 +37,8 @@ void purgeDataAtStartup(PreferencesStore& store)
     }
     if (shouldKeepStoredData(store)) return;
     try {
-        for (const QString& path : storage::databaseFiles()) {
+        const QStringList files = storage::databaseFiles() + storage::setAsideDatabaseFiles(storage::databasePath());
+        for (const QString& path : files) {
             const QFileInfo info(path);
             if (!info.exists() && !info.isSymLink()) continue;
             QFile file(path);

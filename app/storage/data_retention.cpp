@@ -72,7 +72,9 @@ QCoro::Task<> DataRetention::deleteDatabaseFiles()
 {
     int deleted = 0;
     QString failure;
-    for (const QString& path : provider_.databaseFiles()) {
+    // Copies set aside because the key did not open them hold dictated data too.
+    const QStringList files = provider_.databaseFiles() + setAsideDatabaseFiles(provider_.databasePath());
+    for (const QString& path : files) {
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) continue;
         QFile file(path);
         if (!file.remove()) {

@@ -207,32 +207,6 @@ bool opensWithKey(const QString& path, const QString& key)
 
 } // namespace
 
-QStringList setAsideDatabases(const QString& path)
-{
-    const QFileInfo main(path);
-    const QRegularExpression pattern(QStringLiteral("^%1\\.unreadable-(\\d{8}-\\d{6})(?:-(\\d+))?\\.%2$")
-            .arg(QRegularExpression::escape(main.completeBaseName()),
-                QRegularExpression::escape(main.suffix())));
-    struct Found {
-        QString stamp;
-        int attempt;
-        QString path;
-    };
-    std::vector<Found> found;
-    const QDir folder = main.absoluteDir();
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        const auto match = pattern.match(name);
-        if (match.hasMatch())
-            found.push_back({match.captured(1), match.captured(2).toInt(), folder.filePath(name)});
-    }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return std::tie(a.stamp, a.attempt) > std::tie(b.stamp, b.attempt);
-    });
-    QStringList paths;
-    for (const Found& f : found) paths.append(f.path);
-    return paths;
-}
-
 QString restoreSetAsideDatabase(const QStringList& files, const QString& key)
 {
     if (files.isEmpty()) return {};
