@@ -67,16 +67,17 @@ struct Corpus {
         await(provider.withDatabase([](Connection& c) {
             c.transaction([&] {
                 for (int r = 0; r < kReports; ++r) {
-                    core::Report report(core::newRowId(), QStringLiteral("Compte-rendu %1").arg(r),
-                        sentence(r), sentence(r), sentence(r), QDateTime::fromMSecsSinceEpoch(r * 1000LL),
-                        QDateTime::fromMSecsSinceEpoch(r * 1000LL), QDateTime::fromMSecsSinceEpoch(r * 1000LL));
+                    core::Report report(core::newRowId(), QStringLiteral("Compte-rendu %1").arg(r), sentence(r),
+                                        sentence(r), sentence(r), QDateTime::fromMSecsSinceEpoch(r * 1000LL),
+                                        QDateTime::fromMSecsSinceEpoch(r * 1000LL),
+                                        QDateTime::fromMSecsSinceEpoch(r * 1000LL));
                     report.errorsAndSuggestions = {{QStringLiteral("orthographe"), QStringLiteral("ok")}};
                     const auto row = upsertStatement(QStringLiteral("reports"), ReportRowMapper::toRow(report));
                     c.execute(row.first, row.second);
                     for (int t = 0; t < kTakes; ++t) {
                         core::Transcription take(sentence(t), sentence(t), std::chrono::seconds(12),
-                            {{QStringLiteral("tibia"), QStringLiteral("tibial"), 0.8}},
-                            QStringLiteral("whisper-small"), std::nullopt);
+                                                 {{QStringLiteral("tibia"), QStringLiteral("tibial"), 0.8}},
+                                                 QStringLiteral("whisper-small"), std::nullopt);
                         Row takeRow = TranscriptionRowMapper::toRow(take);
                         takeRow.emplace_back(QStringLiteral("report_id"), report.id);
                         takeRow.emplace_back(QStringLiteral("position"), qint64(t));
@@ -156,15 +157,15 @@ void BM_OpenAndLoadAll(benchmark::State& state)
     auto bare = Connection::open(path, /*readOnly=*/true);
     bare->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
     bare->applyKey(c.keys.key);
-    compare(state,
+    compare(
+        state,
         [&] {
             const auto start = Clock::now();
             DatabaseProvider provider(c.keys, nullptr, c.directory);
             ReportRepository repository(provider);
             ReportService service(repository, nullptr, takeAudioStore(repository));
-            const auto reports = await(service.loadAll([&](const QList<core::ReportPtr>&) {
-                firstScreenMs.push_back(msSince(start));
-            }));
+            const auto reports = await(
+                service.loadAll([&](const QList<core::ReportPtr>&) { firstScreenMs.push_back(msSince(start)); }));
             const double ms = msSince(start);
             if (reports.size() != kReports || reports.first()->transcriptions.size() != kTakes)
                 state.SkipWithError("unexpected corpus");
@@ -199,7 +200,8 @@ void BM_OpenOnly(benchmark::State& state)
 {
     Corpus& c = corpus();
     const QString path = c.directory + QStringLiteral("/parlavox.db");
-    compare(state,
+    compare(
+        state,
         [&] {
             const auto start = Clock::now();
             DatabaseProvider provider(c.keys, nullptr, c.directory);
@@ -228,7 +230,8 @@ void BM_LoadAllOnOpenDatabase(benchmark::State& state)
     DatabaseProvider provider(c.keys, nullptr, c.directory);
     ReportRepository repository(provider);
     await(provider.database());
-    compare(state,
+    compare(
+        state,
         [&] {
             const auto start = Clock::now();
             benchmark::DoNotOptimize(await(repository.loadAll()));
@@ -256,7 +259,8 @@ void BM_Flush100EditedReports(benchmark::State& state)
         statements.push_back(upsertStatement(QStringLiteral("reports"), ReportRowMapper::toRow(*report)));
     const bool withTakes = state.range(0) != 0;
     int round = 0;
-    compare(state,
+    compare(
+        state,
         [&] {
             ++round;
             for (const auto& report : reports) {

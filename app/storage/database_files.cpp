@@ -27,16 +27,15 @@ QString databasePath()
 QStringList databaseFiles()
 {
     const QString path = databasePath();
-    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
-            path + QStringLiteral("-journal")};
+    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")};
 }
 
 QStringList setAsideDatabases(const QString& path)
 {
     const QFileInfo main(path);
-    const QRegularExpression pattern(QStringLiteral("^%1\\.unreadable-(\\d{8}-\\d{6})(?:-(\\d+))?\\.%2$")
-            .arg(QRegularExpression::escape(main.completeBaseName()),
-                QRegularExpression::escape(main.suffix())));
+    const QRegularExpression pattern(
+        QStringLiteral("^%1\\.unreadable-(\\d{8}-\\d{6})(?:-(\\d+))?\\.%2$")
+            .arg(QRegularExpression::escape(main.completeBaseName()), QRegularExpression::escape(main.suffix())));
     struct Found {
         QString stamp;
         int attempt;
@@ -46,8 +45,7 @@ QStringList setAsideDatabases(const QString& path)
     const QDir folder = main.absoluteDir();
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
         const auto match = pattern.match(name);
-        if (match.hasMatch())
-            found.push_back({match.captured(1), match.captured(2).toInt(), folder.filePath(name)});
+        if (match.hasMatch()) found.push_back({match.captured(1), match.captured(2).toInt(), folder.filePath(name)});
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return std::tie(a.stamp, a.attempt) > std::tie(b.stamp, b.attempt);

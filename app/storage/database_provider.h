@@ -30,8 +30,7 @@ class DatabaseProvider {
 public:
     // `notices` hears about a database that had to be moved aside; `directory` is the folder
     // of the database file (the application-support one when empty).
-    DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices,
-        QString directory = QString());
+    DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices, QString directory = QString());
     ~DatabaseProvider();
 
     DatabaseProvider(const DatabaseProvider&) = delete;

@@ -24,9 +24,10 @@ void run(Connection& connection, const std::pair<QString, QVariantList>& stateme
 // "UPDATE transcriptions SET ... WHERE id = ?": a NULL value is written in the text.
 std::pair<QString, QVariantList> textUpdate(const Row& row, const QString& id)
 {
-    static const QStringList kColumns = {QStringLiteral("raw_content"), QStringLiteral("content"),
-        QStringLiteral("is_edited"), QStringLiteral("audio_state"), QStringLiteral("model_id"),
-        QStringLiteral("repetition_collapsed_ms"), QStringLiteral("lexicon_corrections")};
+    static const QStringList kColumns = {
+        QStringLiteral("raw_content"),        QStringLiteral("content"),  QStringLiteral("is_edited"),
+        QStringLiteral("audio_state"),        QStringLiteral("model_id"), QStringLiteral("repetition_collapsed_ms"),
+        QStringLiteral("lexicon_corrections")};
     QStringList sets;
     QVariantList args;
     for (const QString& column : kColumns) {
@@ -43,8 +44,8 @@ std::pair<QString, QVariantList> textUpdate(const Row& row, const QString& id)
     }
     args.append(id);
     return {QStringLiteral("UPDATE transcriptions SET ") + sets.join(QStringLiteral(", "))
-            + QStringLiteral(" WHERE id = ?"),
-        args};
+                + QStringLiteral(" WHERE id = ?"),
+            args};
 }
 
 } // namespace
@@ -86,16 +87,21 @@ QCoro::Task<> ReportRepository::saveTranscriptionText(ReportPtr report, Transcri
     co_await std::move(work);
 }
 
-QCoro::Task<> ReportRepository::saveTranscription(std::optional<QByteArray> audio,
-    ReportPtr report, TranscriptionPtr take)
+QCoro::Task<> ReportRepository::saveTranscription(std::optional<QByteArray> audio, ReportPtr report,
+                                                  TranscriptionPtr take)
 {
     const auto reportUpsert = upsertStatement(kReports, ReportRowMapper::toRow(*report));
     const auto takeUpsert = upsertStatement(kTranscriptions, takeRow(*report, *take));
     const QString takeId = take->id;
     QVariantList recording;
     if (audio && !audio->isEmpty()) {
-        recording = {core::newRowId(), takeId, *audio, QStringLiteral("wav"), qint64(16000),
-            qint64(audio->size()), QDateTime::currentMSecsSinceEpoch()};
+        recording = {core::newRowId(),
+                     takeId,
+                     *audio,
+                     QStringLiteral("wav"),
+                     qint64(16000),
+                     qint64(audio->size()),
+                     QDateTime::currentMSecsSinceEpoch()};
     }
     auto work = provider_.withDatabase([reportUpsert, takeUpsert, takeId, recording](Connection& c) {
         c.transaction([&] {
@@ -106,7 +112,7 @@ QCoro::Task<> ReportRepository::saveTranscription(std::optional<QByteArray> audi
                 c.execute(QStringLiteral("INSERT OR REPLACE INTO recordings (id, transcription_id, "
                                          "audio, format, sample_rate, byte_size, created_at) "
                                          "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    recording);
+                          recording);
             }
         });
     });
@@ -124,7 +130,7 @@ QCoro::Task<> ReportRepository::deleteTranscription(ReportPtr report, QString ta
             run(c, reportUpsert);
             for (qsizetype i = 0; i < remaining.size(); ++i) {
                 c.execute(QStringLiteral("UPDATE transcriptions SET position = ? WHERE id = ?"),
-                    {qint64(i), remaining.at(i)});
+                          {qint64(i), remaining.at(i)});
             }
         });
     });
@@ -134,9 +140,8 @@ QCoro::Task<> ReportRepository::deleteTranscription(ReportPtr report, QString ta
 QCoro::Task<> ReportRepository::deleteReport(QString reportId)
 {
     // Takes and their recordings go with it (ON DELETE CASCADE, foreign keys on).
-    auto work = provider_.withDatabase([reportId](Connection& c) {
-        c.execute(QStringLiteral("DELETE FROM reports WHERE id = ?"), {reportId});
-    });
+    auto work = provider_.withDatabase(
+        [reportId](Connection& c) { c.execute(QStringLiteral("DELETE FROM reports WHERE id = ?"), {reportId}); });
     co_await std::move(work);
 }
 
@@ -167,10 +172,10 @@ QList<ReportPtr> ReportRepository::reportRowsFrom(Connection& c)
     QList<ReportPtr> reports;
     std::optional<ColumnIndex> reportColumns;
     c.forEachRow(QStringLiteral("SELECT * FROM reports ORDER BY created_at DESC"), {},
-        [&](const QStringList& columns, const QVariantList& row) {
-            if (!reportColumns) reportColumns.emplace(columns);
-            reports.append(ReportRowMapper::fromRow(*reportColumns, row));
-        });
+                 [&](const QStringList& columns, const QVariantList& row) {
+                     if (!reportColumns) reportColumns.emplace(columns);
+                     reports.append(ReportRowMapper::fromRow(*reportColumns, row));
+                 });
     return reports;
 }
 
@@ -181,19 +186,19 @@ QHash<QString, QList<TranscriptionPtr>> ReportRepository::takesByReportFrom(Conn
     QString groupId;
     std::optional<ColumnIndex> takeColumns;
     c.forEachRow(QStringLiteral("SELECT * FROM transcriptions ORDER BY report_id, position"), {},
-        [&](const QStringList& columns, const QVariantList& row) {
-            if (!takeColumns) takeColumns.emplace(columns);
-            const QVariant reportId = takeColumns->value(row, QStringLiteral("report_id"));
-            if (reportId.typeId() != QMetaType::QString) {
-                throw std::runtime_error("Unexpected non-text value in column report_id");
-            }
-            // Rows come grouped by report: one lookup per report, not per take.
-            if (!group || reportId.toString() != groupId) {
-                groupId = reportId.toString();
-                group = &takes[groupId];
-            }
-            group->append(TranscriptionRowMapper::fromRow(*takeColumns, row));
-        });
+                 [&](const QStringList& columns, const QVariantList& row) {
+                     if (!takeColumns) takeColumns.emplace(columns);
+                     const QVariant reportId = takeColumns->value(row, QStringLiteral("report_id"));
+                     if (reportId.typeId() != QMetaType::QString) {
+                         throw std::runtime_error("Unexpected non-text value in column report_id");
+                     }
+                     // Rows come grouped by report: one lookup per report, not per take.
+                     if (!group || reportId.toString() != groupId) {
+                         groupId = reportId.toString();
+                         group = &takes[groupId];
+                     }
+                     group->append(TranscriptionRowMapper::fromRow(*takeColumns, row));
+                 });
     return takes;
 }
 

@@ -31,7 +31,7 @@ public:
     // `audio` holds the WAV bytes when the take's audio is stored; without bytes the
     // recording row is left as it is.
     QCoro::Task<> saveTranscription(std::optional<QByteArray> audio, core::ReportPtr report,
-        core::TranscriptionPtr take);
+                                    core::TranscriptionPtr take);
     // `report` is already without the take.
     QCoro::Task<> deleteTranscription(core::ReportPtr report, QString takeId);
     QCoro::Task<> deleteReport(QString reportId);

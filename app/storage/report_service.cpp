@@ -27,10 +27,9 @@ private:
     ReportService& service_;
 };
 
-ReportService::ReportService(ReportRepository& repository, core::AppNotices* notices,
-    StoreTakeAudio storeTakeAudio, std::unique_ptr<DebounceTimer> flushTimer, QObject* parent)
-    : QObject(parent), repository_(repository), notices_(notices),
-      storeTakeAudio_(std::move(storeTakeAudio)),
+ReportService::ReportService(ReportRepository& repository, core::AppNotices* notices, StoreTakeAudio storeTakeAudio,
+                             std::unique_ptr<DebounceTimer> flushTimer, QObject* parent)
+    : QObject(parent), repository_(repository), notices_(notices), storeTakeAudio_(std::move(storeTakeAudio)),
       flushTimer_(flushTimer ? std::move(flushTimer) : std::make_unique<QtDebounceTimer>(flushDelay))
 {
     if (!storeTakeAudio_) {
@@ -128,8 +127,8 @@ QCoro::Task<bool> ReportService::runPersistence(QString name, QCoro::Task<> writ
         co_return true;
     } catch (...) {
         const QString error = core::failureText(std::current_exception());
-        AppLogger::instance().error(QStringLiteral("Report persistence failed during ") + name
-            + QStringLiteral(": ") + error + QStringLiteral("\n") + core::currentStackTrace());
+        AppLogger::instance().error(QStringLiteral("Report persistence failed during ") + name + QStringLiteral(": ")
+                                    + error + QStringLiteral("\n") + core::currentStackTrace());
     }
     noteFailure();
     co_return false;
@@ -320,7 +319,8 @@ QCoro::Task<QList<ReportPtr>> ReportService::loadAll(FirstScreen firstScreen)
     } catch (...) {
         const core::AppError error = core::toAppError(std::current_exception());
         AppLogger::instance().error(QStringLiteral("Could not load stored reports: ")
-            + error.error().value_or(error.code()) + QStringLiteral("\n") + core::currentStackTrace());
+                                    + error.error().value_or(error.code()) + QStringLiteral("\n")
+                                    + core::currentStackTrace());
         // The screens show the notice; an empty list alone would look like no reports.
         if (notices_) notices_->pushError(loadFailureTitleKey, error.code());
     }

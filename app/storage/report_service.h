@@ -84,15 +84,13 @@ public:
 
     static constexpr std::chrono::milliseconds flushDelay{750};
     static inline const QString failureTitleKey = QStringLiteral("reportPersistenceFailedTitle");
-    static inline const QString failureDescriptionKey =
-        QStringLiteral("reportPersistenceFailedDescription");
+    static inline const QString failureDescriptionKey = QStringLiteral("reportPersistenceFailedDescription");
     static inline const QString loadFailureTitleKey = QStringLiteral("reportLoadFailedTitle");
 
     // `storeTakeAudio` is required (see takeAudioStore); the flush timer is a QtDebounceTimer of
     // flushDelay unless one is given.
-    ReportService(ReportRepository& repository, core::AppNotices* notices,
-        StoreTakeAudio storeTakeAudio, std::unique_ptr<DebounceTimer> flushTimer = nullptr,
-        QObject* parent = nullptr);
+    ReportService(ReportRepository& repository, core::AppNotices* notices, StoreTakeAudio storeTakeAudio,
+                  std::unique_ptr<DebounceTimer> flushTimer = nullptr, QObject* parent = nullptr);
     ~ReportService() override;
 
     QCoro::Task<> save(core::ReportPtr report);

@@ -1,9 +1,10 @@
-#include "app/core/app_state.h"
+#include "app/application/app_state.h"
 #include "app/core/reactive_controller.h"
 #include "app/models/model_catalogue.h"
 
 #include <gtest/gtest.h>
 
+using namespace parlavox::application;
 using namespace parlavox::core;
 using parlavox::models::LoadModelStatus;
 
@@ -56,7 +57,10 @@ TEST(ReactiveControllerTest, DisposeStopsReactionsThenSubscriptionsInOrder)
 TEST(ReactiveControllerTest, DisposeWithNothingInstalledIsHarmlessAndLeavesItUsable)
 {
     struct Late : ReactiveController {
-        void install(int& disposed) { addReactionDisposer([&disposed] { ++disposed; }); }
+        void install(int& disposed)
+        {
+            addReactionDisposer([&disposed] { ++disposed; });
+        }
     } controller;
     EXPECT_NO_THROW(controller.dispose());
     EXPECT_NO_THROW(controller.dispose());

@@ -1,6 +1,6 @@
 #include "storage_test_support.h"
 
-#include "app/core/app_state.h"
+#include "app/application/app_state.h"
 #include "app/core/console.h"
 #include "app/core/row_id.h"
 #include "app/storage/data_retention.h"
@@ -34,8 +34,8 @@ ReportPtr makeReport(const QString& title)
 
 TranscriptionPtr addTake(const ReportPtr& report, const QString& text)
 {
-    auto take = std::make_shared<Transcription>(text, text, std::nullopt,
-        QList<text::LexiconCorrection>{}, std::nullopt, std::nullopt);
+    auto take = std::make_shared<Transcription>(text, text, std::nullopt, QList<core::LexiconCorrection>{},
+                                                std::nullopt, std::nullopt);
     report->addTranscription(take);
     return take;
 }
@@ -53,8 +53,7 @@ QString stageTake(const QString& name, const QByteArray& samples = QByteArray(32
 struct ServiceFixture : ProviderFixture {
     ReportRepository repository{*provider};
     ManualDebounceTimer* timer = new ManualDebounceTimer;
-    ReportService service{repository, &notices, takeAudioStore(repository),
-        std::unique_ptr<DebounceTimer>(timer)};
+    ReportService service{repository, &notices, takeAudioStore(repository), std::unique_ptr<DebounceTimer>(timer)};
 
     QList<ReportPtr> stored() { return await(repository.loadAll()); }
     QString storedTitle(const QString& id)
@@ -67,11 +66,11 @@ struct ServiceFixture : ProviderFixture {
     // A real SQL failure for rows carrying the text "boom", until allowed again.
     void refuse(const QString& table, const QString& column)
     {
-        const QString sql = QStringLiteral(
-            "CREATE TEMP TRIGGER refuse_%1_u BEFORE UPDATE ON %1 WHEN NEW.%2 = 'boom' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END; "
-            "CREATE TEMP TRIGGER refuse_%1_i BEFORE INSERT ON %1 WHEN NEW.%2 = 'boom' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END;").arg(table, column);
+        const QString sql = QStringLiteral("CREATE TEMP TRIGGER refuse_%1_u BEFORE UPDATE ON %1 WHEN NEW.%2 = 'boom' "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END; "
+                                           "CREATE TEMP TRIGGER refuse_%1_i BEFORE INSERT ON %1 WHEN NEW.%2 = 'boom' "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                .arg(table, column);
         await(provider->withDatabase([sql](Connection& c) { c.executeScript(sql); }));
     }
     void allow(const QString& table)
@@ -176,8 +175,9 @@ TEST(ReportService, FailedWritesStayPendingWithOneNotice)
         EXPECT_EQ(f.failureNotices(), 1);
         // Each failure is logged with its operation's name, the error and a stack trace.
         for (const char* name : {"flushTranscription", "flush"}) {
-            EXPECT_TRUE(log.text().contains(QStringLiteral("Report persistence failed during %1: refused\n#0 ")
-                .arg(QLatin1String(name)))) << name;
+            EXPECT_TRUE(log.text().contains(
+                QStringLiteral("Report persistence failed during %1: refused\n#0 ").arg(QLatin1String(name))))
+                << name;
         }
     }
     // A direct write that fails is kept as well.
@@ -278,21 +278,25 @@ TEST(ReportService, UnreadableDatabaseLoadsNothingAndSaysWhy)
 namespace {
 
 struct RetentionFixture : ServiceFixture {
-    core::AppState state;
+    application::AppState state;
     int playbackReleased = 0;
     int audioCleared = 0;
-    DataRetention retention{*provider, service, state,
-        [this]() -> QCoro::Task<> {
-            ++playbackReleased;
-            co_return;
-        },
-        [this] { ++audioCleared; }};
+    DataRetention retention{*provider, service,
+                            [this]() -> std::optional<bool> {
+                                const auto& config = state.appConfig().value();
+                                return config ? std::optional(config->keepDataOnClose) : std::nullopt;
+                            },
+                            [this]() -> QCoro::Task<> {
+                                ++playbackReleased;
+                                co_return;
+                            },
+                            [this] { ++audioCleared; }};
 
     void keepData(bool keep)
     {
-        core::AppConfig config;
+        application::AppConfig config;
         config.keepDataOnClose = keep;
-        state.setAppConfig(core::ConfigState().loaded(config));
+        state.setAppConfig(application::ConfigState().loaded(config));
     }
 };
 
@@ -451,17 +455,17 @@ TEST(ReportService, AFailedTakeSaveKeepsItsAudioAndIsRetriedWithIt)
         std::function<void(ServiceFixture&, const ReportPtr&, const TranscriptionPtr&)> retry;
     };
     const Case cases[] = {
-        {"by the next flush", [](ServiceFixture& f, const ReportPtr&, const TranscriptionPtr&) {
-             await(f.service.flush());
-         }},
+        {"by the next flush",
+         [](ServiceFixture& f, const ReportPtr&, const TranscriptionPtr&) { await(f.service.flush()); }},
         {"by a later text edit of the take",
-            [](ServiceFixture& f, const ReportPtr& report, const TranscriptionPtr& take) {
-                take->content = QStringLiteral("edited");
-                f.service.scheduleTranscriptionWrite(report, take);
-                f.timer->fire();
-                ASSERT_TRUE(waitUntil([&] { return f.service.unstoredAudioCount() == 0; }));
-            }},
-        {"by a direct text write", [](ServiceFixture& f, const ReportPtr& report, const TranscriptionPtr& take) {
+         [](ServiceFixture& f, const ReportPtr& report, const TranscriptionPtr& take) {
+             take->content = QStringLiteral("edited");
+             f.service.scheduleTranscriptionWrite(report, take);
+             f.timer->fire();
+             ASSERT_TRUE(waitUntil([&] { return f.service.unstoredAudioCount() == 0; }));
+         }},
+        {"by a direct text write",
+         [](ServiceFixture& f, const ReportPtr& report, const TranscriptionPtr& take) {
              take->content = QStringLiteral("edited");
              await(f.service.saveTranscriptionText(report, take));
          }},
@@ -538,8 +542,9 @@ TEST(ReportService, AnAwaitedFlushWaitsForTheWritesInFlight)
     for (const bool closing : {false, true}) {
         SCOPED_TRACE(closing ? "close keeping the data" : "flush");
         ServiceFixture f;
-        core::AppState state;
-        DataRetention retention(*f.provider, f.service, state, {}, [] {});
+        // No configuration loaded: the data is kept.
+        DataRetention retention(
+            *f.provider, f.service, [] { return std::optional<bool>(); }, {}, [] {});
         auto report = makeReport(QStringLiteral("r"));
         await(f.service.create(report));
         QList<TranscriptionPtr> takes;
@@ -549,10 +554,10 @@ TEST(ReportService, AnAwaitedFlushWaitsForTheWritesInFlight)
         }
         f.refuse(QStringLiteral("transcriptions"), QStringLiteral("content"));
         await(f.provider->withDatabase([](Connection& c) {
-            c.executeScript(QStringLiteral(
-                "CREATE TEMP TRIGGER slow AFTER UPDATE ON transcriptions BEGIN "
-                "SELECT count(*) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-                "FROM n WHERE x < 200000) SELECT x FROM n); END;"));
+            c.executeScript(
+                QStringLiteral("CREATE TEMP TRIGGER slow AFTER UPDATE ON transcriptions BEGIN "
+                               "SELECT count(*) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                               "FROM n WHERE x < 200000) SELECT x FROM n); END;"));
         }));
         for (const auto& take : takes) {
             take->content = take == takes.at(5) ? QStringLiteral("boom") : QStringLiteral("edited");
