@@ -54,7 +54,7 @@ TEST(ReportsController, PublishesTheFirstScreenBeforeTheTakes)
         for (int i = 0; i < 3; ++i) {
             auto take = std::make_shared<core::Transcription>(
                 QStringLiteral("t%1").arg(i), QStringLiteral("t%1").arg(i), std::nullopt,
-                QList<text::LexiconCorrection>{}, std::nullopt, std::nullopt);
+                QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt);
             report->addTranscription(take);
             await(repository.saveTranscriptionText(report, take));
         }
