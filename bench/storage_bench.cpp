@@ -67,16 +67,17 @@ struct Corpus {
         await(provider.withDatabase([](Connection& c) {
             c.transaction([&] {
                 for (int r = 0; r < kReports; ++r) {
-                    core::Report report(core::newRowId(), QStringLiteral("Compte-rendu %1").arg(r),
-                        sentence(r), sentence(r), sentence(r), QDateTime::fromMSecsSinceEpoch(r * 1000LL),
-                        QDateTime::fromMSecsSinceEpoch(r * 1000LL), QDateTime::fromMSecsSinceEpoch(r * 1000LL));
+                    core::Report report(core::newRowId(), QStringLiteral("Compte-rendu %1").arg(r), sentence(r),
+                                        sentence(r), sentence(r), QDateTime::fromMSecsSinceEpoch(r * 1000LL),
+                                        QDateTime::fromMSecsSinceEpoch(r * 1000LL),
+                                        QDateTime::fromMSecsSinceEpoch(r * 1000LL));
                     report.errorsAndSuggestions = {{QStringLiteral("orthographe"), QStringLiteral("ok")}};
                     const auto row = upsertStatement(QStringLiteral("reports"), ReportRowMapper::toRow(report));
                     c.execute(row.first, row.second);
                     for (int t = 0; t < kTakes; ++t) {
                         core::Transcription take(sentence(t), sentence(t), std::chrono::seconds(12),
-                            {{QStringLiteral("tibia"), QStringLiteral("tibial"), 0.8}},
-                            QStringLiteral("whisper-small"), std::nullopt);
+                                                 {{QStringLiteral("tibia"), QStringLiteral("tibial"), 0.8}},
+                                                 QStringLiteral("whisper-small"), std::nullopt);
                         Row takeRow = TranscriptionRowMapper::toRow(take);
                         takeRow.emplace_back(QStringLiteral("report_id"), report.id);
                         takeRow.emplace_back(QStringLiteral("position"), qint64(t));
@@ -129,6 +130,10 @@ void compare(benchmark::State& state, Product product, Reference reference)
     state.counters["product_ms"] = p;
     state.counters["reference_ms"] = r;
     state.counters["ratio"] = r > 0 ? p / r : 0;
+    // On a busy machine the fastest runs of each show their own cost best.
+    const double pMin = *std::min_element(productMs.begin(), productMs.end());
+    const double rMin = *std::min_element(referenceMs.begin(), referenceMs.end());
+    state.counters["ratio_min"] = rMin > 0 ? pMin / rMin : 0;
 }
 
 // The reference read: the same two statements, every column of every row read into a value.
@@ -138,18 +143,29 @@ qsizetype readRowsOnly(Connection& conn)
         + conn.query(QStringLiteral("SELECT * FROM transcriptions ORDER BY report_id, position")).rows.size();
 }
 
-// Open and load everything, against a bare connection opened with the key and the same two
-// statements.
+// Open and load everything as the dashboard does (the report rows first, then the takes),
+// against a bare connection opened with the key that runs the same two statements. Counters:
+// first_screen_ms (until the report rows are there) and its ratio to the same reference, and
+// statements_ms, the two statements alone on an open connection, with the ratio of the whole
+// open and load to it.
 void BM_OpenAndLoadAll(benchmark::State& state)
 {
     Corpus& c = corpus();
     const QString path = c.directory + QStringLiteral("/parlavox.db");
-    compare(state,
+    std::vector<double> firstScreenMs;
+    std::vector<double> statementsMs;
+    auto bare = Connection::open(path, /*readOnly=*/true);
+    bare->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
+    bare->applyKey(c.keys.key);
+    compare(
+        state,
         [&] {
             const auto start = Clock::now();
             DatabaseProvider provider(c.keys, nullptr, c.directory);
             ReportRepository repository(provider);
-            const auto reports = await(repository.loadAll());
+            ReportService service(repository, nullptr, takeAudioStore(repository));
+            const auto reports = await(
+                service.loadAll([&](const QList<core::ReportPtr>&) { firstScreenMs.push_back(msSince(start)); }));
             const double ms = msSince(start);
             if (reports.size() != kReports || reports.first()->transcriptions.size() != kTakes)
                 state.SkipWithError("unexpected corpus");
@@ -164,8 +180,17 @@ void BM_OpenAndLoadAll(benchmark::State& state)
             benchmark::DoNotOptimize(readRowsOnly(*conn));
             const double ms = msSince(start);
             conn->close();
+            const auto statements = Clock::now();
+            benchmark::DoNotOptimize(readRowsOnly(*bare));
+            statementsMs.push_back(msSince(statements));
             return ms;
         });
+    const double first = median(firstScreenMs);
+    const double statements = median(statementsMs);
+    state.counters["first_screen_ms"] = first;
+    state.counters["first_screen_ratio"] = first / state.counters["reference_ms"];
+    state.counters["statements_ms"] = statements;
+    state.counters["ratio_to_statements"] = state.counters["product_ms"] / statements;
 }
 BENCHMARK(BM_OpenAndLoadAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
@@ -175,7 +200,8 @@ void BM_OpenOnly(benchmark::State& state)
 {
     Corpus& c = corpus();
     const QString path = c.directory + QStringLiteral("/parlavox.db");
-    compare(state,
+    compare(
+        state,
         [&] {
             const auto start = Clock::now();
             DatabaseProvider provider(c.keys, nullptr, c.directory);
@@ -204,7 +230,8 @@ void BM_LoadAllOnOpenDatabase(benchmark::State& state)
     DatabaseProvider provider(c.keys, nullptr, c.directory);
     ReportRepository repository(provider);
     await(provider.database());
-    compare(state,
+    compare(
+        state,
         [&] {
             const auto start = Clock::now();
             benchmark::DoNotOptimize(await(repository.loadAll()));
@@ -232,7 +259,8 @@ void BM_Flush100EditedReports(benchmark::State& state)
         statements.push_back(upsertStatement(QStringLiteral("reports"), ReportRowMapper::toRow(*report)));
     const bool withTakes = state.range(0) != 0;
     int round = 0;
-    compare(state,
+    compare(
+        state,
         [&] {
             ++round;
             for (const auto& report : reports) {

@@ -10,12 +10,23 @@ ReportsController::ReportsController(AppState& state, AppController& controller,
 
 QCoro::Task<> ReportsController::loadReports()
 {
+    // The dashboard shows the reports (titles, texts, dates) as soon as their rows are read;
+    // the load goes on for their takes.
+    auto firstScreen = [this](const QList<core::ReportPtr>& reports) {
+        state_.setReports(state_.reports().copyWith(reports, std::nullopt, true));
+        selectNewestWhenNoneSelected();
+    };
     auto track = core::trackObjectState<QList<core::ReportPtr>>(
-        [this] { return state_.reports(); }, [this] { return reports_.loadAll(); },
+        [this] { return state_.reports(); }, [this, firstScreen] { return reports_.loadAll(firstScreen); },
         [this](const ReportsState& value) { state_.setReports(value); });
     co_await std::move(track);
+    selectNewestWhenNoneSelected();
+}
+
+void ReportsController::selectNewestWhenNoneSelected()
+{
     const SelectedReportState selected = state_.selectedReport();
-    if (selected.hasValue() && *selected.value()) co_return;
+    if (selected.hasValue() && *selected.value()) return;
     const QList<core::ReportPtr> newest = state_.reportsNewestFirst();
     if (!newest.isEmpty()) state_.setSelectedReport(selected.copyWith(newest.first()));
 }

@@ -16,9 +16,12 @@ class ReportsController : public core::ReactiveController {
 public:
     ReportsController(AppState& state, AppController& controller, storage::ReportService& reports);
 
+    // Publishes the reports first without their takes (still loading), then complete.
     QCoro::Task<> loadReports();
 
 private:
+    void selectNewestWhenNoneSelected();
+
     AppState& state_;
     AppController& controller_;
     storage::ReportService& reports_;

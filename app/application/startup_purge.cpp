@@ -37,14 +37,14 @@ void purgeDataAtStartup(core::PreferencesStore& store)
     }
     if (shouldKeepStoredData(store)) return;
     try {
-        for (const QString& path : storage::databaseFiles()) {
+        const QStringList files = storage::databaseFiles() + storage::setAsideDatabaseFiles(storage::databasePath());
+        for (const QString& path : files) {
             const QFileInfo info(path);
             if (!info.exists() && !info.isSymLink()) continue;
             QFile file(path);
             if (!file.remove()) {
-                throw std::runtime_error(QStringLiteral("Could not delete %1: %2")
-                                             .arg(path, file.errorString())
-                                             .toStdString());
+                throw std::runtime_error(
+                    QStringLiteral("Could not delete %1: %2").arg(path, file.errorString()).toStdString());
             }
         }
         audio::clearAudioCache();

@@ -17,8 +17,7 @@ namespace {
 
 std::runtime_error systemError(const char* what, const QString& path, int error)
 {
-    return std::runtime_error(std::string(what) + " " + path.toStdString() + ": "
-                              + std::strerror(error));
+    return std::runtime_error(std::string(what) + " " + path.toStdString() + ": " + std::strerror(error));
 }
 
 void syncDirectoryOf(const QString& path)
@@ -42,8 +41,7 @@ void replaceFileAtomically(const QString& path, const QString& temporaryPath,
     if (::unlink(temporary.constData()) != 0 && errno != ENOENT) {
         throw systemError("Cannot remove", temporaryPath, errno);
     }
-    const int fd = ::open(temporary.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throw systemError("Cannot create", temporaryPath, errno);
 
     int failure = 0;

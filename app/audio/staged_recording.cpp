@@ -28,8 +28,8 @@ void removeStagedRecording(const QString& path)
     if (!isStagedRecording(path)) return;
     QFile file(path);
     if (!file.remove()) {
-        core::AppLogger::instance().warning(
-            QStringLiteral("Could not remove the staged recording: ") + file.errorString());
+        core::AppLogger::instance().warning(QStringLiteral("Could not remove the staged recording: ")
+                                            + file.errorString());
     }
 }
 

@@ -69,8 +69,8 @@ public:
         // The lock passes straight to the next waiter.
         const std::coroutine_handle<> next = waiters_.front();
         waiters_.pop_front();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
     }
 
 private:
@@ -88,11 +88,9 @@ struct Unlocker {
 
 } // namespace
 
-TakeAudioCache::TakeAudioCache(RecordingAudioLoader loadRecordingAudio, QString playbackFolder,
-                               qint64 budget)
+TakeAudioCache::TakeAudioCache(RecordingAudioLoader loadRecordingAudio, QString playbackFolder, qint64 budget)
     : load_(std::move(loadRecordingAudio)), folder_(std::move(playbackFolder)), budget_(budget)
-{
-}
+{}
 
 TakeAudioCache::~TakeAudioCache() = default;
 
@@ -136,7 +134,7 @@ QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
         QFuture<QString> work = QtConcurrent::run([folder, path, data]() -> QString {
             try {
                 if (QFileInfo(folder).absolutePath() == audioCacheDirectoryPath()) {
-                    audioCacheDirectory();  // creates and checks the private parent
+                    audioCacheDirectory(); // creates and checks the private parent
                 }
                 makePrivateDirectory(folder);
                 replaceFileAtomically(path, path + QStringLiteral(".partial"), {data});
@@ -174,7 +172,7 @@ void TakeAudioCache::enforceBudget(const QString& keep)
     for (const auto& [takeId, size] : snapshot) {
         if (total <= budget_) break;
         if (takeId == keep) continue;
-        if (!deletePlaybackFileNow(takeId)) continue;  // still on disk, still counted
+        if (!deletePlaybackFileNow(takeId)) continue; // still on disk, still counted
         const auto it = std::find_if(sizes_.begin(), sizes_.end(),
                                      [&](const auto& entry) { return entry.first == takeId; });
         if (it != sizes_.end()) {
@@ -192,8 +190,8 @@ bool TakeAudioCache::deletePlaybackFileNow(const QString& takeId) const
     if (!folderInfo.isDir() || !folderInfo.isReadable()) return false;
     const QString name = takeId + QStringLiteral(".wav");
     bool ok = true;
-    const QFileInfoList entries =
-        QDir(folder_).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(folder_).entryInfoList(QDir::Files | QDir::Hidden | QDir::System
+                                                              | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (entry.fileName() != name) continue;
         if (!QFile::remove(entry.filePath())) ok = false;
@@ -243,11 +241,9 @@ bool clearPlaybackDirectory(const QString& folder)
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink()) return true;
     // A link in the folder's place is removed itself, never followed.
-    const bool removed = info.isSymLink() || !info.isDir() ? QFile::remove(folder)
-                                                           : QDir(folder).removeRecursively();
+    const bool removed = info.isSymLink() || !info.isDir() ? QFile::remove(folder) : QDir(folder).removeRecursively();
     if (!removed) {
-        AppLogger::instance().warning(
-            QStringLiteral("Could not clear the playback cache: could not delete ") + folder);
+        AppLogger::instance().warning(QStringLiteral("Could not clear the playback cache: could not delete ") + folder);
     }
     return removed;
 }
@@ -269,8 +265,7 @@ QCoro::Task<> releasePlaybackCache(TakeAudioCache& cache, std::function<QCoro::T
             co_await stopping;
         }
     } catch (const std::exception& e) {
-        AppLogger::instance().warning(QStringLiteral("Could not release the playback cache: ")
-                                      + describe(e));
+        AppLogger::instance().warning(QStringLiteral("Could not release the playback cache: ") + describe(e));
     }
     QCoro::Task<> clearing = cache.clear();
     co_await clearing;

@@ -33,11 +33,9 @@ bool clearPlaybackDirectory(const QString& folder = playbackDirectoryPath());
 class TakeAudioCache {
 public:
     // Reads a take's stored audio (the recording's bytes); none or empty when there is none.
-    using RecordingAudioLoader =
-        std::function<QCoro::Task<std::optional<QByteArray>>(const QString& takeId)>;
+    using RecordingAudioLoader = std::function<QCoro::Task<std::optional<QByteArray>>(const QString& takeId)>;
 
-    explicit TakeAudioCache(RecordingAudioLoader loadRecordingAudio,
-                            QString playbackFolder = playbackDirectoryPath(),
+    explicit TakeAudioCache(RecordingAudioLoader loadRecordingAudio, QString playbackFolder = playbackDirectoryPath(),
                             qint64 budget = kPlaybackCacheBudget);
     ~TakeAudioCache();
 
@@ -67,7 +65,7 @@ private:
     QString folder_;
     qint64 budget_;
     QHash<QString, std::shared_ptr<TakeLock>> locks_;
-    std::vector<std::pair<QString, qint64>> sizes_;  // oldest first
+    std::vector<std::pair<QString, qint64>> sizes_; // oldest first
     QHash<QString, QList<double>> peaks_;
     QHash<QString, Microseconds> durations_;
 };

@@ -111,8 +111,8 @@ QString defaultLogFilePath()
 
 QString formatLogEntry(const QDateTime& localTime, const QString& message)
 {
-    return QLatin1Char('[') + localTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
-        + QStringLiteral("] ") + message + QLatin1Char('\n');
+    return QLatin1Char('[') + localTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral("] ") + message
+        + QLatin1Char('\n');
 }
 
 void startFileLogging(const QString& logFile)
@@ -212,9 +212,8 @@ void reportUncaughtException(std::exception_ptr error)
         logCrash(text, stack);
         return;
     }
-    const QByteArray bytes = (QStringLiteral("Uncaught error: ") + text + QStringLiteral("\n") + stack
-                              + QStringLiteral("\n"))
-                                 .toUtf8();
+    const QByteArray bytes =
+        (QStringLiteral("Uncaught error: ") + text + QStringLiteral("\n") + stack + QStringLiteral("\n")).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }

@@ -18,8 +18,7 @@ namespace {
 
 std::runtime_error systemError(const char* what, const QString& path, int error)
 {
-    return std::runtime_error(std::string(what) + " " + path.toStdString() + ": "
-                              + std::strerror(error));
+    return std::runtime_error(std::string(what) + " " + path.toStdString() + ": " + std::strerror(error));
 }
 
 } // namespace
@@ -30,8 +29,7 @@ void makePrivateDirectory(const QString& path)
     if (QFileInfo(clean).isDir()) return;
     // Create from the first missing ancestor down, each one 0700.
     QStringList missing;
-    for (QString at = clean; !QFileInfo::exists(at) && !QFileInfo(at).isSymLink();
-         at = QFileInfo(at).path()) {
+    for (QString at = clean; !QFileInfo::exists(at) && !QFileInfo(at).isSymLink(); at = QFileInfo(at).path()) {
         missing.prepend(at);
         if (QFileInfo(at).path() == at) break;
     }

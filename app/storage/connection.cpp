@@ -41,8 +41,8 @@ void makePrivateFile(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        throw SqliteError(SQLITE_CANTOPEN, QStringLiteral("Cannot open %1: %2")
-                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw SqliteError(SQLITE_CANTOPEN,
+                          QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
@@ -58,8 +58,7 @@ std::unique_ptr<Connection> Connection::open(const QString& path, bool readOnly)
         | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                                   : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         throw SqliteError(rc & 0xff, message);
     }
@@ -80,8 +79,7 @@ void Connection::close()
 
 void Connection::fail(int rc) const
 {
-    const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_))
-                                : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
     throw SqliteError(rc & 0xff, message);
 }
 
@@ -95,8 +93,8 @@ sqlite3_stmt* Connection::prepare(const QString& sql)
     }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
-        SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                                      nullptr);
     if (rc != SQLITE_OK) fail(rc);
     if (!statement) throw SqliteError(SQLITE_MISUSE, QStringLiteral("empty statement"));
     statements_.insert(sql, statement);
@@ -106,8 +104,10 @@ sqlite3_stmt* Connection::prepare(const QString& sql)
 void Connection::bind(sqlite3_stmt* statement, const QVariantList& args)
 {
     if (args.size() != sqlite3_bind_parameter_count(statement)) {
-        throw SqliteError(SQLITE_RANGE, QStringLiteral("statement takes %1 arguments, %2 given")
-                .arg(sqlite3_bind_parameter_count(statement)).arg(args.size()));
+        throw SqliteError(SQLITE_RANGE,
+                          QStringLiteral("statement takes %1 arguments, %2 given")
+                              .arg(sqlite3_bind_parameter_count(statement))
+                              .arg(args.size()));
     }
     for (int i = 0; i < args.size(); ++i) {
         const QVariant& value = args.at(i);
@@ -120,32 +120,27 @@ void Connection::bind(sqlite3_stmt* statement, const QVariantList& args)
             case QMetaType::QString: {
                 // A null QString is still text: bind "" rather than a null pointer (NULL).
                 const QByteArray utf8 = value.toString().toUtf8();
-                rc = sqlite3_bind_text64(statement, index, utf8.isNull() ? "" : utf8.constData(),
-                    utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                rc = sqlite3_bind_text64(statement, index, utf8.isNull() ? "" : utf8.constData(), utf8.size(),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
                 break;
             }
             case QMetaType::QByteArray: {
                 const QByteArray bytes = value.toByteArray();
-                rc = sqlite3_bind_blob64(statement, index, bytes.constData(), bytes.size(),
-                    SQLITE_TRANSIENT);
+                rc = sqlite3_bind_blob64(statement, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
                 break;
             }
             case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(statement, index, value.toDouble());
-                break;
+            case QMetaType::Float: rc = sqlite3_bind_double(statement, index, value.toDouble()); break;
             case QMetaType::Bool:
             case QMetaType::Int:
             case QMetaType::UInt:
             case QMetaType::LongLong:
             case QMetaType::ULongLong:
             case QMetaType::Long:
-            case QMetaType::ULong:
-                rc = sqlite3_bind_int64(statement, index, value.toLongLong());
-                break;
+            case QMetaType::ULong: rc = sqlite3_bind_int64(statement, index, value.toLongLong()); break;
             default:
                 throw SqliteError(SQLITE_MISMATCH,
-                    QStringLiteral("cannot bind a value of type %1").arg(value.typeName()));
+                                  QStringLiteral("cannot bind a value of type %1").arg(value.typeName()));
             }
         }
         if (rc != SQLITE_OK) fail(rc);
@@ -156,10 +151,8 @@ namespace {
 QVariant columnValue(sqlite3_stmt* statement, int column)
 {
     switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(statement, column));
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
         return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
@@ -168,8 +161,7 @@ QVariant columnValue(sqlite3_stmt* statement, int column)
         const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
         return QVariant(QByteArray(data, sqlite3_column_bytes(statement, column)));
     }
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 
@@ -204,8 +196,7 @@ QueryResult Connection::query(const QString& sql, const QVariantList& args)
     QueryResult result;
     const int count = sqlite3_column_count(statement);
     result.columns.reserve(count);
-    for (int i = 0; i < count; ++i)
-        result.columns.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+    for (int i = 0; i < count; ++i) result.columns.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         QVariantList row;
@@ -218,7 +209,7 @@ QueryResult Connection::query(const QString& sql, const QVariantList& args)
 }
 
 void Connection::forEachRow(const QString& sql, const QVariantList& args,
-    const std::function<void(const QStringList& columns, const QVariantList& row)>& onRow)
+                            const std::function<void(const QStringList& columns, const QVariantList& row)>& onRow)
 {
     sqlite3_stmt* statement = prepare(sql);
     ResetGuard guard{statement};
@@ -243,7 +234,7 @@ void Connection::executeScript(const QString& sql)
 }
 
 void Connection::executeScript(const QString& sql, const QString& skipError,
-    const std::function<void(const QString&)>& onSkipped)
+                               const std::function<void(const QString&)>& onSkipped)
 {
     if (!db_) throw SqliteError(SQLITE_MISUSE, QStringLiteral("the database connection is closed"));
     const QByteArray utf8 = sql.toUtf8();

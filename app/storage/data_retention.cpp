@@ -12,14 +12,12 @@ namespace parlavox::storage {
 
 using core::AppLogger;
 
-DataRetention::DataRetention(DatabaseProvider& provider, ReportService& reports,
-    ConfiguredKeepData configuredKeepData, ReleasePlaybackCache releasePlaybackCache,
-    ClearAudioCache clearAudioCache)
+DataRetention::DataRetention(DatabaseProvider& provider, ReportService& reports, ConfiguredKeepData configuredKeepData,
+                             ReleasePlaybackCache releasePlaybackCache, ClearAudioCache clearAudioCache)
     : provider_(provider), reports_(reports), configuredKeepData_(std::move(configuredKeepData)),
       releasePlaybackCache_(std::move(releasePlaybackCache)),
       clearAudioCache_(clearAudioCache ? std::move(clearAudioCache) : ClearAudioCache([] { audio::clearAudioCache(); }))
-{
-}
+{}
 
 bool DataRetention::keepDataOnClose() const
 {
@@ -34,7 +32,7 @@ QCoro::Task<> DataRetention::applyOnClose()
             co_await std::move(release);
         } catch (...) {
             AppLogger::instance().warning(QStringLiteral("Could not release the playback cache"),
-                core::failureText(std::current_exception()));
+                                          core::failureText(std::current_exception()));
         }
     }
     if (keepDataOnClose()) {
@@ -42,8 +40,7 @@ QCoro::Task<> DataRetention::applyOnClose()
         co_await std::move(flush);
         if (const qsizetype unwritten = reports_.pendingWriteCount(); unwritten > 0) {
             // Said on the console too: the diagnostic logger is silent in release builds.
-            const QString line = QStringLiteral("%1 report edit(s) could not be saved before closing.")
-                                     .arg(unwritten);
+            const QString line = QStringLiteral("%1 report edit(s) could not be saved before closing.").arg(unwritten);
             AppLogger::instance().error(line);
             core::printLine(line);
         }
@@ -72,7 +69,9 @@ QCoro::Task<> DataRetention::deleteDatabaseFiles()
 {
     int deleted = 0;
     QString failure;
-    for (const QString& path : provider_.databaseFiles()) {
+    // Copies set aside because the key did not open them hold dictated data too.
+    const QStringList files = provider_.databaseFiles() + setAsideDatabaseFiles(provider_.databasePath());
+    for (const QString& path : files) {
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) continue;
         QFile file(path);
         if (!file.remove()) {
@@ -85,8 +84,8 @@ QCoro::Task<> DataRetention::deleteDatabaseFiles()
         AppLogger::instance().info(QStringLiteral("Deleted %1 database file(s) at close.").arg(deleted));
     }
     if (!failure.isEmpty()) {
-        AppLogger::instance().warning(QStringLiteral(
-            "Could not delete the database file, falling back to clearing its contents: ") + failure);
+        AppLogger::instance().warning(
+            QStringLiteral("Could not delete the database file, falling back to clearing its contents: ") + failure);
         auto clear = reports_.deleteEverything();
         co_await std::move(clear);
     }

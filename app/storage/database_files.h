@@ -15,4 +15,11 @@ QString databasePath();
 // them need exist.
 QStringList databaseFiles();
 
+// The copies of the database at `path` that were set aside because the key did not open them
+// ("parlavox.unreadable-<time>.db"), newest first.
+QStringList setAsideDatabases(const QString& path);
+
+// Those copies with their companions that exist.
+QStringList setAsideDatabaseFiles(const QString& path);
+
 } // namespace parlavox::storage

@@ -47,8 +47,7 @@ qint64 pragmaInteger(Connection& connection, const QString& pragma)
 void ensureIncrementalAutoVacuum(Connection& connection)
 {
     if (pragmaInteger(connection, QStringLiteral("PRAGMA auto_vacuum")) == 2) return;
-    AppLogger::instance().info(QStringLiteral(
-        "Switching the database to incremental auto-vacuum (one full VACUUM)."));
+    AppLogger::instance().info(QStringLiteral("Switching the database to incremental auto-vacuum (one full VACUUM)."));
     connection.execute(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
     connection.execute(QStringLiteral("VACUUM"));
 }
@@ -61,18 +60,20 @@ void configureConnection(Connection& connection, const QString& key)
     // The first read: with a wrong key or a non-database file this fails with SQLITE_NOTADB.
     connection.query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     if (connection.query(QStringLiteral("PRAGMA cipher")).rows.isEmpty()) {
-        throw DatabaseError(database_error::notEncrypted, QStringLiteral(
-            "The database is NOT encrypted: SQLite3MultipleCiphers is not loaded. Build against "
-            "the sqlite3mc target of cmake/Dependencies.cmake (PARLAVOX_SQLITE_DIR)."));
+        throw DatabaseError(
+            database_error::notEncrypted,
+            QStringLiteral("The database is NOT encrypted: SQLite3MultipleCiphers is not loaded. Build against "
+                           "the sqlite3mc target of cmake/Dependencies.cmake (PARLAVOX_SQLITE_DIR)."));
     }
     connection.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     // A file from a newer version is refused before anything is written to it.
     const qint64 version = pragmaInteger(connection, QStringLiteral("PRAGMA user_version"));
     if (version > databaseSchemaVersion) {
         throw DatabaseError(database_error::newerVersion,
-            QStringLiteral("The database has schema version %1; this version of the application "
-                           "knows %2 and will not change it.")
-                .arg(version).arg(databaseSchemaVersion));
+                            QStringLiteral("The database has schema version %1; this version of the application "
+                                           "knows %2 and will not change it.")
+                                .arg(version)
+                                .arg(databaseSchemaVersion));
     }
     connection.execute(QStringLiteral("PRAGMA secure_delete = ON"));
     ensureIncrementalAutoVacuum(connection);
@@ -95,11 +96,10 @@ void upgradeSchema(Connection& connection, int oldVersion, int newVersion)
         const QString path = migrationPath(v);
         AppLogger::instance().info(QStringLiteral("Applying migration ") + path);
         const QString script = loadAsset(path);
-        connection.executeScript(script, QStringLiteral("duplicate column name"),
-            [&path](const QString& error) {
-                AppLogger::instance().warning(QStringLiteral("Migration ") + path
-                    + QStringLiteral(" had already been applied; continuing. ") + error);
-            });
+        connection.executeScript(script, QStringLiteral("duplicate column name"), [&path](const QString& error) {
+            AppLogger::instance().warning(QStringLiteral("Migration ") + path
+                                          + QStringLiteral(" had already been applied; continuing. ") + error);
+        });
     }
 }
 
@@ -112,21 +112,21 @@ std::shared_ptr<Connection> openDatabase(const QString& path, const QString& key
         configureConnection(*connection, key);
         const qint64 version = pragmaInteger(*connection, QStringLiteral("PRAGMA user_version"));
         if (version != databaseSchemaVersion) {
-            connection->transaction([&] {
-                const qint64 current =
-                    pragmaInteger(*connection, QStringLiteral("PRAGMA user_version"));
-                if (current > databaseSchemaVersion || current < 0) {
-                    throw DatabaseError(database_error::newerVersion,
-                        QStringLiteral("Unexpected database schema version %1").arg(current));
-                }
-                if (current == 0) {
-                    createSchema(*connection);
-                } else if (current < databaseSchemaVersion) {
-                    upgradeSchema(*connection, int(current), databaseSchemaVersion);
-                }
-                connection->execute(
-                    QStringLiteral("PRAGMA user_version = %1").arg(databaseSchemaVersion));
-            }, /*exclusive=*/true);
+            connection->transaction(
+                [&] {
+                    const qint64 current = pragmaInteger(*connection, QStringLiteral("PRAGMA user_version"));
+                    if (current > databaseSchemaVersion || current < 0) {
+                        throw DatabaseError(database_error::newerVersion,
+                                            QStringLiteral("Unexpected database schema version %1").arg(current));
+                    }
+                    if (current == 0) {
+                        createSchema(*connection);
+                    } else if (current < databaseSchemaVersion) {
+                        upgradeSchema(*connection, int(current), databaseSchemaVersion);
+                    }
+                    connection->execute(QStringLiteral("PRAGMA user_version = %1").arg(databaseSchemaVersion));
+                },
+                /*exclusive=*/true);
         }
     } catch (...) {
         try {
@@ -167,10 +167,8 @@ QString moveDatabaseAside(const QStringList& files)
     // parlavox.db -> parlavox.unreadable-<stamp>.db; companions keep their suffix after it.
     QString base;
     for (int attempt = 0;; ++attempt) {
-        base = main.absolutePath() + QLatin1Char('/') + main.completeBaseName()
-            + QStringLiteral(".unreadable-") + stamp
-            + (attempt ? QStringLiteral("-%1").arg(attempt) : QString())
-            + QLatin1Char('.') + main.suffix();
+        base = main.absolutePath() + QLatin1Char('/') + main.completeBaseName() + QStringLiteral(".unreadable-") + stamp
+            + (attempt ? QStringLiteral("-%1").arg(attempt) : QString()) + QLatin1Char('.') + main.suffix();
         bool taken = false;
         for (const QString& file : files) {
             if (QFileInfo::exists(base + file.mid(files.first().size()))) taken = true;
@@ -182,8 +180,7 @@ QString moveDatabaseAside(const QStringList& files)
         if (!QFileInfo::exists(file)) continue;
         const QString target = base + file.mid(files.first().size());
         if (!QFile::rename(file, target)) {
-            throw std::runtime_error(
-                ("could not move " + file + " aside to " + target).toStdString());
+            throw std::runtime_error(("could not move " + file + " aside to " + target).toStdString());
         }
         if (file == files.first()) movedMain = target;
     }
@@ -207,32 +204,6 @@ bool opensWithKey(const QString& path, const QString& key)
 
 } // namespace
 
-QStringList setAsideDatabases(const QString& path)
-{
-    const QFileInfo main(path);
-    const QRegularExpression pattern(QStringLiteral("^%1\\.unreadable-(\\d{8}-\\d{6})(?:-(\\d+))?\\.%2$")
-            .arg(QRegularExpression::escape(main.completeBaseName()),
-                QRegularExpression::escape(main.suffix())));
-    struct Found {
-        QString stamp;
-        int attempt;
-        QString path;
-    };
-    std::vector<Found> found;
-    const QDir folder = main.absoluteDir();
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        const auto match = pattern.match(name);
-        if (match.hasMatch())
-            found.push_back({match.captured(1), match.captured(2).toInt(), folder.filePath(name)});
-    }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return std::tie(a.stamp, a.attempt) > std::tie(b.stamp, b.attempt);
-    });
-    QStringList paths;
-    for (const Found& f : found) paths.append(f.path);
-    return paths;
-}
-
 QString restoreSetAsideDatabase(const QStringList& files, const QString& key)
 {
     if (files.isEmpty()) return {};
@@ -244,8 +215,7 @@ QString restoreSetAsideDatabase(const QStringList& files, const QString& key)
         for (const QString& file : files) {
             const QString from = candidate + file.mid(files.first().size());
             if (QFileInfo::exists(from) && !QFile::rename(from, file)) {
-                throw std::runtime_error(
-                    ("could not restore " + from + " to " + file).toStdString());
+                throw std::runtime_error(("could not restore " + from + " to " + file).toStdString());
             }
         }
         return candidate;
@@ -253,14 +223,10 @@ QString restoreSetAsideDatabase(const QStringList& files, const QString& key)
     return {};
 }
 
-DatabaseProvider::DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices,
-    QString directory)
-    : keyStore_(keyStore),
-      directory_(directory.isEmpty() ? storage::databaseDirectory() : std::move(directory)),
-      inApplicationSupport_(directory_ == storage::databaseDirectory()),
-      notices_(notices)
-{
-}
+DatabaseProvider::DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices, QString directory)
+    : keyStore_(keyStore), directory_(directory.isEmpty() ? storage::databaseDirectory() : std::move(directory)),
+      inApplicationSupport_(directory_ == storage::databaseDirectory()), notices_(notices)
+{}
 
 DatabaseProvider::~DatabaseProvider() = default;
 
@@ -272,8 +238,7 @@ QString DatabaseProvider::databasePath() const
 QStringList DatabaseProvider::databaseFiles() const
 {
     const QString path = databasePath();
-    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
-        path + QStringLiteral("-journal")};
+    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")};
 }
 
 QCoro::Task<QString> DatabaseProvider::encryptionKey()
@@ -291,20 +256,20 @@ QCoro::Task<QString> DatabaseProvider::encryptionKey()
     }
     if (keyRead_->failure) {
         throw DatabaseError(database_error::keychainUnavailable,
-            QStringLiteral("The keychain did not give the database key: ") + *keyRead_->failure);
+                            QStringLiteral("The keychain did not give the database key: ") + *keyRead_->failure);
     }
     const std::optional<QString> stored = keyRead_->value;
     if (stored) {
         if (isValidDatabaseKey(*stored)) co_return *stored;
         // Someone else's value, or a damaged one: it is not ours to replace.
         throw DatabaseError(database_error::keyInvalid,
-            QStringLiteral("The keychain entry of the database key holds a malformed value."));
+                            QStringLiteral("The keychain entry of the database key holds a malformed value."));
     }
     for (const QString& file : databaseFiles()) {
         if (QFileInfo::exists(file)) {
             throw DatabaseError(database_error::keyMissing,
-                QStringLiteral("The keychain has no database key, but a database exists at ")
-                    + databasePath());
+                                QStringLiteral("The keychain has no database key, but a database exists at ")
+                                    + databasePath());
         }
     }
     const QString key = generateDatabaseKey();
@@ -313,7 +278,7 @@ QCoro::Task<QString> DatabaseProvider::encryptionKey()
         co_await std::move(writing);
     } catch (const KeyStoreError& error) {
         throw DatabaseError(database_error::keychainUnavailable,
-            QStringLiteral("The keychain did not store the database key: ") + error.message());
+                            QStringLiteral("The keychain did not store the database key: ") + error.message());
     }
     keyRead_->value = key;
     co_return key;
@@ -345,7 +310,7 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
     auto restoring = worker_.run([files, key] { return restoreSetAsideDatabase(files, key); });
     if (const QString restored = co_await std::move(restoring); !restored.isEmpty()) {
         AppLogger::instance().info(QStringLiteral("Restored the database set aside as ")
-            + QFileInfo(restored).fileName() + QStringLiteral(": the stored key opens it."));
+                                   + QFileInfo(restored).fileName() + QStringLiteral(": the stored key opens it."));
     }
     auto probe = worker_.run([path, key] { return refusesKey(path, key); });
     std::optional<QString> refused = co_await std::move(probe);
@@ -358,8 +323,8 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
             refused = QString::fromUtf8(error.what());
         }
     }
-    AppLogger::instance().error(QStringLiteral(
-        "The database cannot be decrypted with the stored key; moving it aside. ") + *refused);
+    AppLogger::instance().error(
+        QStringLiteral("The database cannot be decrypted with the stored key; moving it aside. ") + *refused);
     auto move = worker_.run([files] { return moveDatabaseAside(files); });
     const QString movedTo = co_await std::move(move);
     AppLogger::instance().warning(QStringLiteral("The unreadable database was kept as ") + movedTo);
@@ -369,10 +334,10 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
     const QString restored = co_await std::move(restoring2);
     if (!restored.isEmpty()) {
         AppLogger::instance().info(QStringLiteral("Restored the database set aside as ")
-            + QFileInfo(restored).fileName() + QStringLiteral(": the stored key opens it."));
+                                   + QFileInfo(restored).fileName() + QStringLiteral(": the stored key opens it."));
     } else if (notices_) {
         notices_->pushError(databaseMovedAsideTitleKey, databaseMovedAsideDescriptionKey,
-            {{QStringLiteral("fileName"), QFileInfo(movedTo).fileName()}});
+                            {{QStringLiteral("fileName"), QFileInfo(movedTo).fileName()}});
     }
     auto reopen = worker_.run([path, key] { return openDatabase(path, key); });
     co_return co_await std::move(reopen);
@@ -388,7 +353,7 @@ QCoro::Task<> DatabaseProvider::close()
         co_await std::move(closing);
     } catch (const std::exception& error) {
         AppLogger::instance().warning(QStringLiteral("Failed to close the database cleanly: ")
-            + QString::fromUtf8(error.what()));
+                                      + QString::fromUtf8(error.what()));
     }
 }
 
@@ -404,13 +369,12 @@ QCoro::Task<> DatabaseProvider::reclaimFreePages()
     std::shared_ptr<Connection> connection = connection_;
     if (!connection || !connection->isOpen()) co_return;
     try {
-        auto vacuum = worker_.run([connection] {
-            connection->executeScript(QStringLiteral("PRAGMA incremental_vacuum"));
-        });
+        auto vacuum = worker_.run(
+            [connection] { connection->executeScript(QStringLiteral("PRAGMA incremental_vacuum")); });
         co_await std::move(vacuum);
     } catch (const std::exception& error) {
         AppLogger::instance().warning(QStringLiteral("Could not reclaim freed database pages: ")
-            + QString::fromUtf8(error.what()));
+                                      + QString::fromUtf8(error.what()));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/app_notices.h"
 #include "app/core/async_mutex.h"
 #include "app/storage/connection.h"
+#include "app/storage/database_files.h"
 #include "app/storage/database_worker.h"
 #include "app/storage/secure_key_store.h"
 
@@ -29,8 +30,7 @@ class DatabaseProvider {
 public:
     // `notices` hears about a database that had to be moved aside; `directory` is the folder
     // of the database file (the application-support one when empty).
-    DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices,
-        QString directory = QString());
+    DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices, QString directory = QString());
     ~DatabaseProvider();
 
     DatabaseProvider(const DatabaseProvider&) = delete;
@@ -108,9 +108,6 @@ std::optional<QString> refusesKey(const QString& path, const QString& key);
 // Moves the database file and its companions aside under a time-stamped name; returns the new
 // name of the database file (empty when it did not exist).
 QString moveDatabaseAside(const QStringList& files);
-
-// The files set aside by moveDatabaseAside for the database at `path`, newest first.
-QStringList setAsideDatabases(const QString& path);
 
 // When none of `files` exists: moves back into their place the newest set-aside database that
 // `key` opens, with its companions. Returns its set-aside name, or empty when none opens.

@@ -22,8 +22,7 @@ struct JobDeleter {
 QCoro::Task<> run(QKeychain::Job* job)
 {
     bool done = false;
-    const auto connection = QObject::connect(job, &QKeychain::Job::finished, job,
-        [&done] { done = true; });
+    const auto connection = QObject::connect(job, &QKeychain::Job::finished, job, [&done] { done = true; });
     job->start();
     if (!done) co_await qCoro(job, &QKeychain::Job::finished);
     QObject::disconnect(connection);
@@ -51,16 +50,17 @@ QCoro::Task<> startSecretService(std::chrono::milliseconds timeout)
     if (!bus.isConnected() || !bus.interface()) co_return;
     if (bus.interface()->isServiceRegistered(kSecretService).value()) co_return;
     if (!bus.interface()->activatableServiceNames().value().contains(kSecretService)) co_return;
-    QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
-        QStringLiteral("StartServiceByName"));
+    QDBusMessage start = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
     start << kSecretService << quint32(0);
     QDBusPendingCall call = bus.asyncCall(start, int(timeout.count()));
     QDBusPendingCallWatcher watcher(call);
     if (!call.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
     if (call.isError()) {
         throw KeyStoreError(QStringLiteral("the keychain service did not start within %1 ms: %2")
-                .arg(timeout.count()).arg(call.error().message()));
+                                .arg(timeout.count())
+                                .arg(call.error().message()));
     }
 }
 
@@ -72,19 +72,14 @@ QString describe(int code, const QString& errorText)
 
 QtKeychainStore::QtKeychainStore(QString service, std::chrono::milliseconds startTimeout)
     : service_(std::move(service)), startTimeout_(startTimeout)
-{
-}
+{}
 
-std::optional<QString> QtKeychainStore::interpretRead(int code, const QString& errorText,
-    const QString& value)
+std::optional<QString> QtKeychainStore::interpretRead(int code, const QString& errorText, const QString& value)
 {
     switch (code) {
-    case QKeychain::NoError:
-        return value;
-    case QKeychain::EntryNotFound:
-        return std::nullopt;
-    default:
-        throw KeyStoreError(describe(code, errorText));
+    case QKeychain::NoError: return value;
+    case QKeychain::EntryNotFound: return std::nullopt;
+    default: throw KeyStoreError(describe(code, errorText));
     }
 }
 
@@ -92,8 +87,7 @@ QCoro::Task<std::optional<QString>> QtKeychainStore::read(QString entry)
 {
     auto starting = startSecretService(startTimeout_);
     co_await std::move(starting);
-    std::unique_ptr<QKeychain::ReadPasswordJob, JobDeleter> job(
-        new QKeychain::ReadPasswordJob(service_));
+    std::unique_ptr<QKeychain::ReadPasswordJob, JobDeleter> job(new QKeychain::ReadPasswordJob(service_));
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(entry);
@@ -109,8 +103,7 @@ QCoro::Task<> QtKeychainStore::write(QString entry, QString value)
 {
     auto starting = startSecretService(startTimeout_);
     co_await std::move(starting);
-    std::unique_ptr<QKeychain::WritePasswordJob, JobDeleter> job(
-        new QKeychain::WritePasswordJob(service_));
+    std::unique_ptr<QKeychain::WritePasswordJob, JobDeleter> job(new QKeychain::WritePasswordJob(service_));
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(entry);

@@ -12,15 +12,14 @@ public:
     // A Secret Service that the session bus can start is given `startTimeout` to come up
     // before a call fails.
     explicit QtKeychainStore(QString service = QStringLiteral("parlavox"),
-        std::chrono::milliseconds startTimeout = std::chrono::seconds(5));
+                             std::chrono::milliseconds startTimeout = std::chrono::seconds(5));
 
     QCoro::Task<std::optional<QString>> read(QString entry) override;
     QCoro::Task<> write(QString entry, QString value) override;
 
     // How a finished read job is understood: a value, a definite "not found" (none), or a
     // KeyStoreError. `code` is a QKeychain::Error.
-    static std::optional<QString> interpretRead(int code, const QString& errorText,
-        const QString& value);
+    static std::optional<QString> interpretRead(int code, const QString& errorText, const QString& value);
 
 private:
     QString service_;

@@ -24,9 +24,10 @@ void run(Connection& connection, const std::pair<QString, QVariantList>& stateme
 // "UPDATE transcriptions SET ... WHERE id = ?": a NULL value is written in the text.
 std::pair<QString, QVariantList> textUpdate(const Row& row, const QString& id)
 {
-    static const QStringList kColumns = {QStringLiteral("raw_content"), QStringLiteral("content"),
-        QStringLiteral("is_edited"), QStringLiteral("audio_state"), QStringLiteral("model_id"),
-        QStringLiteral("repetition_collapsed_ms"), QStringLiteral("lexicon_corrections")};
+    static const QStringList kColumns = {
+        QStringLiteral("raw_content"),        QStringLiteral("content"),  QStringLiteral("is_edited"),
+        QStringLiteral("audio_state"),        QStringLiteral("model_id"), QStringLiteral("repetition_collapsed_ms"),
+        QStringLiteral("lexicon_corrections")};
     QStringList sets;
     QVariantList args;
     for (const QString& column : kColumns) {
@@ -43,8 +44,8 @@ std::pair<QString, QVariantList> textUpdate(const Row& row, const QString& id)
     }
     args.append(id);
     return {QStringLiteral("UPDATE transcriptions SET ") + sets.join(QStringLiteral(", "))
-            + QStringLiteral(" WHERE id = ?"),
-        args};
+                + QStringLiteral(" WHERE id = ?"),
+            args};
 }
 
 } // namespace
@@ -86,16 +87,21 @@ QCoro::Task<> ReportRepository::saveTranscriptionText(ReportPtr report, Transcri
     co_await std::move(work);
 }
 
-QCoro::Task<> ReportRepository::saveTranscription(std::optional<QByteArray> audio,
-    ReportPtr report, TranscriptionPtr take)
+QCoro::Task<> ReportRepository::saveTranscription(std::optional<QByteArray> audio, ReportPtr report,
+                                                  TranscriptionPtr take)
 {
     const auto reportUpsert = upsertStatement(kReports, ReportRowMapper::toRow(*report));
     const auto takeUpsert = upsertStatement(kTranscriptions, takeRow(*report, *take));
     const QString takeId = take->id;
     QVariantList recording;
     if (audio && !audio->isEmpty()) {
-        recording = {core::newRowId(), takeId, *audio, QStringLiteral("wav"), qint64(16000),
-            qint64(audio->size()), QDateTime::currentMSecsSinceEpoch()};
+        recording = {core::newRowId(),
+                     takeId,
+                     *audio,
+                     QStringLiteral("wav"),
+                     qint64(16000),
+                     qint64(audio->size()),
+                     QDateTime::currentMSecsSinceEpoch()};
     }
     auto work = provider_.withDatabase([reportUpsert, takeUpsert, takeId, recording](Connection& c) {
         c.transaction([&] {
@@ -106,7 +112,7 @@ QCoro::Task<> ReportRepository::saveTranscription(std::optional<QByteArray> audi
                 c.execute(QStringLiteral("INSERT OR REPLACE INTO recordings (id, transcription_id, "
                                          "audio, format, sample_rate, byte_size, created_at) "
                                          "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    recording);
+                          recording);
             }
         });
     });
@@ -124,7 +130,7 @@ QCoro::Task<> ReportRepository::deleteTranscription(ReportPtr report, QString ta
             run(c, reportUpsert);
             for (qsizetype i = 0; i < remaining.size(); ++i) {
                 c.execute(QStringLiteral("UPDATE transcriptions SET position = ? WHERE id = ?"),
-                    {qint64(i), remaining.at(i)});
+                          {qint64(i), remaining.at(i)});
             }
         });
     });
@@ -134,9 +140,8 @@ QCoro::Task<> ReportRepository::deleteTranscription(ReportPtr report, QString ta
 QCoro::Task<> ReportRepository::deleteReport(QString reportId)
 {
     // Takes and their recordings go with it (ON DELETE CASCADE, foreign keys on).
-    auto work = provider_.withDatabase([reportId](Connection& c) {
-        c.execute(QStringLiteral("DELETE FROM reports WHERE id = ?"), {reportId});
-    });
+    auto work = provider_.withDatabase(
+        [reportId](Connection& c) { c.execute(QStringLiteral("DELETE FROM reports WHERE id = ?"), {reportId}); });
     co_await std::move(work);
 }
 
@@ -162,32 +167,48 @@ QCoro::Task<std::optional<QByteArray>> ReportRepository::readRecordingAudio(QStr
     co_return co_await std::move(work);
 }
 
-QList<ReportPtr> ReportRepository::loadAllFrom(Connection& c)
+QList<ReportPtr> ReportRepository::reportRowsFrom(Connection& c)
 {
     QList<ReportPtr> reports;
     std::optional<ColumnIndex> reportColumns;
     c.forEachRow(QStringLiteral("SELECT * FROM reports ORDER BY created_at DESC"), {},
-        [&](const QStringList& columns, const QVariantList& row) {
-            if (!reportColumns) reportColumns.emplace(columns);
-            reports.append(ReportRowMapper::fromRow(*reportColumns, row));
-        });
-    if (reports.isEmpty()) return reports;
-    QHash<QString, ReportPtr> byId;
-    byId.reserve(reports.size());
-    for (const ReportPtr& report : std::as_const(reports)) byId.insert(report->id, report);
+                 [&](const QStringList& columns, const QVariantList& row) {
+                     if (!reportColumns) reportColumns.emplace(columns);
+                     reports.append(ReportRowMapper::fromRow(*reportColumns, row));
+                 });
+    return reports;
+}
+
+QHash<QString, QList<TranscriptionPtr>> ReportRepository::takesByReportFrom(Connection& c)
+{
+    QHash<QString, QList<TranscriptionPtr>> takes;
+    QList<TranscriptionPtr>* group = nullptr;
+    QString groupId;
     std::optional<ColumnIndex> takeColumns;
     c.forEachRow(QStringLiteral("SELECT * FROM transcriptions ORDER BY report_id, position"), {},
-        [&](const QStringList& columns, const QVariantList& row) {
-            if (!takeColumns) takeColumns.emplace(columns);
-            const QVariant reportId = takeColumns->value(row, QStringLiteral("report_id"));
-            if (reportId.typeId() != QMetaType::QString) {
-                throw std::runtime_error("Unexpected non-text value in column report_id");
-            }
-            auto take = TranscriptionRowMapper::fromRow(*takeColumns, row);
-            // Takes of reports that no longer exist are left out.
-            if (const ReportPtr report = byId.value(reportId.toString()))
-                report->transcriptions.append(std::move(take));
-        });
+                 [&](const QStringList& columns, const QVariantList& row) {
+                     if (!takeColumns) takeColumns.emplace(columns);
+                     const QVariant reportId = takeColumns->value(row, QStringLiteral("report_id"));
+                     if (reportId.typeId() != QMetaType::QString) {
+                         throw std::runtime_error("Unexpected non-text value in column report_id");
+                     }
+                     // Rows come grouped by report: one lookup per report, not per take.
+                     if (!group || reportId.toString() != groupId) {
+                         groupId = reportId.toString();
+                         group = &takes[groupId];
+                     }
+                     group->append(TranscriptionRowMapper::fromRow(*takeColumns, row));
+                 });
+    return takes;
+}
+
+QList<ReportPtr> ReportRepository::loadAllFrom(Connection& c)
+{
+    QList<ReportPtr> reports = reportRowsFrom(c);
+    if (reports.isEmpty()) return reports;
+    const QHash<QString, QList<TranscriptionPtr>> takes = takesByReportFrom(c);
+    // Takes of reports that no longer exist are left out.
+    for (const ReportPtr& report : std::as_const(reports)) report->transcriptions = takes.value(report->id);
     return reports;
 }
 
@@ -197,12 +218,24 @@ QCoro::Task<QList<ReportPtr>> ReportRepository::loadAll()
     co_return co_await std::move(work);
 }
 
+QCoro::Task<QList<ReportPtr>> ReportRepository::loadReportRows()
+{
+    auto work = provider_.withDatabase([](Connection& c) { return reportRowsFrom(c); });
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<QHash<QString, QList<TranscriptionPtr>>> ReportRepository::loadTakesByReport()
+{
+    auto work = provider_.withDatabase([](Connection& c) { return takesByReportFrom(c); });
+    co_return co_await std::move(work);
+}
+
 QCoro::Task<> ReportRepository::saveEdits(QList<PendingTakeWrite> takes, QList<ReportPtr> reports)
 {
     if (takes.isEmpty() && reports.isEmpty()) co_return;
     struct TakeStatements {
         std::pair<QString, QVariantList> update;
-        std::pair<QString, QVariantList> upsert;
+        Row row; // its upsert is built on the worker, only for a take without a row yet
     };
     // Rows are taken here, on the calling thread; each report row once, in first-seen order.
     std::vector<std::pair<QString, QVariantList>> reportUpserts;
@@ -217,7 +250,7 @@ QCoro::Task<> ReportRepository::saveEdits(QList<PendingTakeWrite> takes, QList<R
     for (const PendingTakeWrite& w : std::as_const(takes)) {
         addReport(w.report);
         const Row row = takeRow(*w.report, *w.take);
-        takeStatements.push_back({textUpdate(row, w.take->id), upsertStatement(kTranscriptions, row)});
+        takeStatements.push_back({textUpdate(row, w.take->id), row});
     }
     for (const ReportPtr& report : std::as_const(reports)) addReport(report);
     auto work = provider_.withDatabase(
@@ -225,7 +258,8 @@ QCoro::Task<> ReportRepository::saveEdits(QList<PendingTakeWrite> takes, QList<R
             c.transaction([&] {
                 for (const auto& statement : reportUpserts) run(c, statement);
                 for (const auto& take : takeStatements) {
-                    if (c.execute(take.update.first, take.update.second) == 0) run(c, take.upsert);
+                    if (c.execute(take.update.first, take.update.second) == 0)
+                        run(c, upsertStatement(kTranscriptions, take.row));
                 }
             });
         });

@@ -5,6 +5,7 @@
 #include "app/storage/report_row_mapper.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include <QCoroTask>
@@ -30,13 +31,17 @@ public:
     // `audio` holds the WAV bytes when the take's audio is stored; without bytes the
     // recording row is left as it is.
     QCoro::Task<> saveTranscription(std::optional<QByteArray> audio, core::ReportPtr report,
-        core::TranscriptionPtr take);
+                                    core::TranscriptionPtr take);
     // `report` is already without the take.
     QCoro::Task<> deleteTranscription(core::ReportPtr report, QString takeId);
     QCoro::Task<> deleteReport(QString reportId);
     QCoro::Task<> deleteAllReports();
     QCoro::Task<std::optional<QByteArray>> readRecordingAudio(QString takeId);
     QCoro::Task<QList<core::ReportPtr>> loadAll();
+    // The two halves of loadAll: the report rows alone, newest first and without their takes
+    // (what a first screen needs), then every take grouped by report id in position order.
+    QCoro::Task<QList<core::ReportPtr>> loadReportRows();
+    QCoro::Task<QHash<QString, QList<core::TranscriptionPtr>>> loadTakesByReport();
     QCoro::Task<> saveReportsBatch(QList<core::ReportPtr> reports);
     // The writes of saveTranscriptionText for every take and of saveReportsBatch, all in one
     // transaction; each report row is written once. All or nothing.
@@ -46,6 +51,8 @@ public:
     static Row takeRow(const core::Report& report, const core::Transcription& take);
     // Reports newest first, each with its takes in position order (runs on the worker).
     static QList<core::ReportPtr> loadAllFrom(Connection& connection);
+    static QList<core::ReportPtr> reportRowsFrom(Connection& connection);
+    static QHash<QString, QList<core::TranscriptionPtr>> takesByReportFrom(Connection& connection);
 
 private:
     DatabaseProvider& provider_;

@@ -313,11 +313,24 @@ QCoro::Task<> ReportService::writePending()
     }
 }
 
-QCoro::Task<QList<ReportPtr>> ReportService::loadAll()
+QCoro::Task<QList<ReportPtr>> ReportService::loadAll(FirstScreen firstScreen)
 {
     try {
-        auto load = repository_.loadAll();
-        QList<ReportPtr> reports = co_await std::move(load);
+        if (!firstScreen) {
+            auto load = repository_.loadAll();
+            QList<ReportPtr> reports = co_await std::move(load);
+            co_return reports;
+        }
+        auto loadRows = repository_.loadReportRows();
+        QList<ReportPtr> reports = co_await std::move(loadRows);
+        firstScreen(reports);
+        if (reports.isEmpty()) co_return reports;
+        auto loadTakes = repository_.loadTakesByReport();
+        const QHash<QString, QList<TranscriptionPtr>> takes = co_await std::move(loadTakes);
+        for (const ReportPtr& report : std::as_const(reports)) {
+            // A take added since the first screen comes after the stored ones.
+            report->transcriptions = takes.value(report->id) + report->transcriptions;
+        }
         co_return reports;
     } catch (...) {
         const core::AppError error = core::toAppError(std::current_exception());

@@ -109,8 +109,13 @@ public:
     // Completes once no write of this service is in flight.
     QCoro::Task<> writesSettled();
 
-    // The stored reports; an empty list (and a notice) when they cannot be read.
-    QCoro::Task<QList<core::ReportPtr>> loadAll();
+    // Receives the stored reports as soon as their own rows are read, before their takes.
+    using FirstScreen = std::function<void(const QList<core::ReportPtr>& reports)>;
+
+    // The stored reports; an empty list (and a notice) when they cannot be read. With
+    // `firstScreen`, the report rows are read first and handed to it without their takes;
+    // the takes are then attached to the same objects, and the complete list is the result.
+    QCoro::Task<QList<core::ReportPtr>> loadAll(FirstScreen firstScreen = {});
 
     void scheduleReportWrite(core::ReportPtr report);
     void scheduleTranscriptionWrite(core::ReportPtr report, core::TranscriptionPtr take);

@@ -5,7 +5,7 @@
 namespace parlavox::storage {
 
 QCoro::Task<> storeTakeAudio(ReportRepository& repository, QString wavPath, core::ReportPtr report,
-    core::TranscriptionPtr take)
+                             core::TranscriptionPtr take)
 {
     auto read = audio::readTakeAudioPayload(wavPath);
     audio::TakeAudioPayload payload = co_await std::move(read);

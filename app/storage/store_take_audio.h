@@ -16,11 +16,11 @@ namespace parlavox::storage {
 // and, when bytes were read, its recording in one transaction. Completes when that transaction
 // is committed; its failure reaches the caller.
 QCoro::Task<> storeTakeAudio(ReportRepository& repository, QString wavPath, core::ReportPtr report,
-    core::TranscriptionPtr take);
+                             core::TranscriptionPtr take);
 
 // storeTakeAudio bound to a repository, as ReportService takes it.
-using StoreTakeAudio = std::function<QCoro::Task<>(QString wavPath, core::ReportPtr report,
-    core::TranscriptionPtr take)>;
+using StoreTakeAudio =
+    std::function<QCoro::Task<>(QString wavPath, core::ReportPtr report, core::TranscriptionPtr take)>;
 StoreTakeAudio takeAudioStore(ReportRepository& repository);
 
 } // namespace parlavox::storage

@@ -6,6 +6,7 @@
 #include "app/application/reports_controller.h"
 #include "app/core/preferences_store.h"
 #include "support/app_controller_parts.h"
+#include "app/storage/store_take_audio.h"
 
 #include <QDateTime>
 
@@ -43,4 +44,59 @@ TEST(ReportsController, LoadsReportsAndSelectsTheNewest)
     state.setSelectedReport(state.selectedReport().copyWith(state.reports().value()->last()));
     await(controller.loadReports());
     EXPECT_EQ((*state.selectedReport().value())->id, QStringLiteral("1000"));
+}
+
+// The dashboard gets the reports (titles, texts) before their takes are read, still loading;
+// then the same objects with their takes.
+TEST(ReportsController, PublishesTheFirstScreenBeforeTheTakes)
+{
+    ProviderFixture f;
+    ReportRepository repository(*f.provider);
+    ReportService service(repository, &f.notices, takeAudioStore(repository));
+    QStringList titles;
+    for (qint64 at : {1000, 2000}) {
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(at);
+        auto report = std::make_shared<core::Report>(QString::number(at), QStringLiteral("r%1").arg(at), QString(),
+                                                     QStringLiteral("texte"), QString(), time, time, time);
+        for (int i = 0; i < 3; ++i) {
+            auto take = std::make_shared<core::Transcription>(
+                QStringLiteral("t%1").arg(i), QStringLiteral("t%1").arg(i), std::nullopt,
+                QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt);
+            report->addTranscription(take);
+            await(repository.saveTranscriptionText(report, take));
+        }
+    }
+    application::AppState state;
+    struct Seen {
+        bool loading;
+        int reports;
+        int takes;
+        QString firstTitle;
+    };
+    QList<Seen> seen;
+    QObject::connect(&state, &application::AppState::reportsChanged, [&] {
+        const auto reports = state.reports();
+        if (!reports.hasValue()) return;
+        int takes = 0;
+        for (const auto& r : *reports.value()) takes += int(r->transcriptions.size());
+        seen.append({reports.isLoading(), int(reports.value()->size()), takes,
+                     reports.value()->isEmpty() ? QString() : reports.value()->first()->title});
+    });
+    PreferencesStore preferences;
+    PrefsAppConfigRepository configRepository(preferences);
+    parlavox::testing::AppControllerParts parts(state, configRepository, f.notices);
+    ReportsController controller(state, *parts.controller, service);
+    await(controller.loadReports());
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen.at(0).loading);
+    EXPECT_EQ(seen.at(0).reports, 2);
+    EXPECT_EQ(seen.at(0).takes, 0);
+    EXPECT_EQ(seen.at(0).firstTitle, QStringLiteral("r2000"));
+    EXPECT_FALSE(seen.at(1).loading);
+    EXPECT_EQ(seen.at(1).takes, 6);
+    ASSERT_TRUE(state.selectedReport().hasValue());
+    const auto selected = *state.selectedReport().value();
+    EXPECT_EQ(selected->id, QStringLiteral("2000"));
+    ASSERT_EQ(selected->transcriptions.size(), 3);
+    EXPECT_EQ(selected->transcriptions.at(2)->content, QStringLiteral("t2"));
 }

@@ -56,6 +56,9 @@ protected:
         }
         QFile take(audio::audioCacheDirectory() + "/recording_1.wav");
         ASSERT_TRUE(take.open(QIODevice::WriteOnly));
+        // A copy of the database set aside because the key did not open it.
+        QFile aside(storage::databaseDirectory() + "/parlavox.unreadable-20260101-120000.db");
+        ASSERT_TRUE(aside.open(QIODevice::WriteOnly));
         // A plaintext playback copy left by an end without the close sequence.
         ASSERT_TRUE(QDir().mkpath(audio::playbackDirectoryPath()));
         QFile copy(audio::playbackDirectoryPath() + "/take.wav");
@@ -66,6 +69,7 @@ protected:
         for (const QString& path : storage::databaseFiles()) {
             if (QFileInfo::exists(path)) return true;
         }
+        if (!storage::setAsideDatabaseFiles(storage::databasePath()).isEmpty()) return true;
         return QFileInfo::exists(audio::audioCacheDirectoryPath());
     }
 

@@ -5,20 +5,42 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace parlavox::core;
 
-// Runs before any test of this program loads the configuration (tests run in file order).
+// In a process of its own (re-executed, not forked), where nothing has loaded the
+// configuration yet, whatever the order the tests of this program run in.
 TEST(BootstrapConfig, InstanceFailsUntilLoaded)
 {
-    try {
-        BootstrapConfig::instance();
-        FAIL() << "instance() answered before loadConfig()";
-    } catch (const std::logic_error& error) {
-        EXPECT_STREQ(error.what(),
-                     "BootstrapConfig has not been initialized. Call BootstrapConfig.loadConfig() first.");
-    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTemporaryDir dir;
+            QFile empty(dir.filePath(".env"));
+            if (!empty.open(QIODevice::WriteOnly)) std::exit(3);
+            empty.write(" \n");
+            empty.close();
+            bool refused = true;
+            for (const QString& path : {dir.filePath("missing.env"), empty.fileName()}) {
+                try {
+                    BootstrapConfig::loadConfig(path);
+                    refused = false;
+                } catch (const std::runtime_error&) {
+                }
+            }
+            try {
+                BootstrapConfig::instance();
+            } catch (const std::logic_error& error) {
+                std::fprintf(stderr, "%s", error.what());
+                std::exit(refused ? 0 : 2);
+            }
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0),
+        "BootstrapConfig has not been initialized\\. Call BootstrapConfig\\.loadConfig\\(\\) first\\.");
 }
 
 TEST(BootstrapConfig, ParsesDotEnvLines)
@@ -78,7 +100,7 @@ TEST(BootstrapConfig, LoadsTheEmbeddedAssetAndRefusesAMissingOrEmptyOne)
     empty.close();
     EXPECT_THROW(BootstrapConfig::loadConfig(dir.filePath("missing.env")), std::runtime_error);
     EXPECT_THROW(BootstrapConfig::loadConfig(empty.fileName()), std::runtime_error);
-    EXPECT_THROW(BootstrapConfig::instance(), std::logic_error) << "a failed load stores nothing";
+    // That a failed load stores nothing is checked in a fresh process above.
 
     const BootstrapConfig& loaded = BootstrapConfig::loadConfig();
     EXPECT_EQ(loaded.appVersionName, "1.0.0");

@@ -97,8 +97,8 @@ TEST_F(FileLoggingTest, CopiesConsoleLinesAndStillPrintsThem)
 
     printLine("Audio cache cleaned with success!");
     AppLogger::instance().warning("Could not read the audio take", "gone");
-    EXPECT_EQ(entries(), QStringList({"Audio cache cleaned with success!\n",
-                                      "parlavox: Could not read the audio take: gone\n"}));
+    EXPECT_EQ(entries(),
+              QStringList({"Audio cache cleaned with success!\n", "parlavox: Could not read the audio take: gone\n"}));
     EXPECT_EQ(console_, QStringList{"Audio cache cleaned with success!"});
 
     // A deleted file comes back with the next line.

@@ -57,7 +57,10 @@ TEST(ReactiveControllerTest, DisposeStopsReactionsThenSubscriptionsInOrder)
 TEST(ReactiveControllerTest, DisposeWithNothingInstalledIsHarmlessAndLeavesItUsable)
 {
     struct Late : ReactiveController {
-        void install(int& disposed) { addReactionDisposer([&disposed] { ++disposed; }); }
+        void install(int& disposed)
+        {
+            addReactionDisposer([&disposed] { ++disposed; });
+        }
     } controller;
     EXPECT_NO_THROW(controller.dispose());
     EXPECT_NO_THROW(controller.dispose());

@@ -17,16 +17,14 @@ namespace {
 
 int countRows(DatabaseProvider& provider, const QString& table)
 {
-    return await(provider.withDatabase([table](Connection& c) {
-        return int(scalar(c, QStringLiteral("SELECT count(*) FROM ") + table));
-    }));
+    return await(provider.withDatabase(
+        [table](Connection& c) { return int(scalar(c, QStringLiteral("SELECT count(*) FROM ") + table)); }));
 }
 
 void insertReport(DatabaseProvider& provider, const QString& id, const QString& title)
 {
     await(provider.withDatabase([id, title](Connection& c) {
-        c.execute(QStringLiteral("INSERT INTO reports (id, title, created_at) VALUES (?, ?, 1)"),
-            {id, title});
+        c.execute(QStringLiteral("INSERT INTO reports (id, title, created_at) VALUES (?, ?, 1)"), {id, title});
     }));
 }
 
@@ -68,11 +66,12 @@ TEST(DatabaseProvider, FirstStartCreatesKeyFileAndSchema)
     auto raw = openRaw(f.provider->databasePath(), key);
     EXPECT_EQ(scalar(*raw, QStringLiteral("PRAGMA user_version")), 6);
     EXPECT_EQ(scalar(*raw, QStringLiteral("PRAGMA auto_vacuum")), 2);
-    EXPECT_EQ(scalar(*raw, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                          "AND name IN ('reports', 'transcriptions', 'recordings')")),
-        3);
+    EXPECT_EQ(scalar(*raw,
+                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                    "AND name IN ('reports', 'transcriptions', 'recordings')")),
+              3);
     EXPECT_EQ(raw->query(QStringLiteral("PRAGMA cipher")).rows.value(0).value(0).toString(),
-        QStringLiteral("chacha20"));
+              QStringLiteral("chacha20"));
     await(f.provider->withDatabase([](Connection& c) {
         EXPECT_EQ(scalar(c, QStringLiteral("PRAGMA foreign_keys")), 1);
         EXPECT_EQ(scalar(c, QStringLiteral("PRAGMA secure_delete")), 1);
@@ -148,23 +147,23 @@ TEST(DatabaseProvider, UndecryptableFileIsMovedAsideNotDeleted)
     };
     const Case cases[] = {
         {"written with another key",
-            [](const QString& path) {
-                auto other = openDatabase(path, generateDatabaseKey());
-                other->execute(QStringLiteral("INSERT INTO reports (id, title) VALUES ('x', 'y')"));
-                other->close();
-            }},
+         [](const QString& path) {
+             auto other = openDatabase(path, generateDatabaseKey());
+             other->execute(QStringLiteral("INSERT INTO reports (id, title) VALUES ('x', 'y')"));
+             other->close();
+         }},
         {"not a database at all",
-            [](const QString& path) {
-                QFile file(path);
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                file.write(QByteArray(8192, 'z'));
-            }},
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(8192, 'z'));
+         }},
         {"another key, no companion file",
-            [](const QString& path) {
-                auto other = openDatabase(path, generateDatabaseKey());
-                other->close();
-            },
-            false},
+         [](const QString& path) {
+             auto other = openDatabase(path, generateDatabaseKey());
+             other->close();
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -187,12 +186,11 @@ TEST(DatabaseProvider, UndecryptableFileIsMovedAsideNotDeleted)
         const QString moved = f.directory() + QLatin1Char('/') + f.movedAside().first();
         EXPECT_TRUE(f.movedAside().first().startsWith(QStringLiteral("parlavox.unreadable-")));
         EXPECT_EQ(fileBytes(moved), original);
-        if (c.withCompanion)
-            EXPECT_EQ(fileBytes(moved + QStringLiteral("-wal")), QByteArray("companion"));
+        if (c.withCompanion) EXPECT_EQ(fileBytes(moved + QStringLiteral("-wal")), QByteArray("companion"));
         EXPECT_EQ(f.storedKey(), key); // the stored key stays in use
-        EXPECT_TRUE(log.text().contains(QStringLiteral(
-            "The database cannot be decrypted with the stored key; moving it aside. "
-            "file is not a database")));
+        EXPECT_TRUE(
+            log.text().contains(QStringLiteral("The database cannot be decrypted with the stored key; moving it aside. "
+                                               "file is not a database")));
         EXPECT_FALSE(log.text().contains(key));
         // The new file opens with the stored key.
         auto raw = openRaw(f.provider->databasePath(), key);
@@ -232,7 +230,8 @@ TEST(DatabaseProvider, ASetAsideDatabaseComesBackWithItsKey)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.why);
         EXPECT_EQ(startWith(step.key), step.reports);
-        EXPECT_LE(setAsideDatabases(f.provider->databasePath()).size(), 1) << filesIn(f.directory()).join(' ').toStdString();
+        EXPECT_LE(setAsideDatabases(f.provider->databasePath()).size(), 1)
+            << filesIn(f.directory()).join(' ').toStdString();
     }
     EXPECT_EQ(f.movedAside().size(), 1) << "one notice, for the first set-aside";
 
@@ -267,8 +266,7 @@ TEST(DatabaseProvider, MissingKeyWithExistingFileFailsAndTouchesNothing)
 TEST(DatabaseProvider, MalformedStoredKeyIsNeverOverwritten)
 {
     const QString valid = generateDatabaseKey();
-    const QString cases[] = {valid.left(63), valid.toUpper(), valid + QLatin1Char('0'),
-        QStringLiteral("not a key")};
+    const QString cases[] = {valid.left(63), valid.toUpper(), valid + QLatin1Char('0'), QStringLiteral("not a key")};
     for (const QString& stored : cases) {
         SCOPED_TRACE(stored.toStdString());
         ProviderFixture f;
@@ -289,8 +287,7 @@ TEST(DatabaseProvider, KeychainFailureFailsTheOpenWithoutNewKeyOrFile)
 
     FailingKeyStore failing;
     auto provider = f.makeProvider(failing);
-    EXPECT_EQ(errorCodeOf([&] { await(provider->database()); }),
-        database_error::keychainUnavailable);
+    EXPECT_EQ(errorCodeOf([&] { await(provider->database()); }), database_error::keychainUnavailable);
     EXPECT_EQ(failing.writes, 0);
     EXPECT_FALSE(provider->hasConnection());
     EXPECT_EQ(fileBytes(f.provider->databasePath()), before);
@@ -366,11 +363,9 @@ TEST(QtKeychainStore, TellsNotFoundFromErrors)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         if (c.throws) {
-            EXPECT_THROW(QtKeychainStore::interpretRead(c.code, QStringLiteral("e"), QString()),
-                KeyStoreError);
+            EXPECT_THROW(QtKeychainStore::interpretRead(c.code, QStringLiteral("e"), QString()), KeyStoreError);
         } else {
-            EXPECT_EQ(QtKeychainStore::interpretRead(c.code, QString(), QStringLiteral("v")),
-                c.value);
+            EXPECT_EQ(QtKeychainStore::interpretRead(c.code, QString(), QStringLiteral("v")), c.value);
         }
     }
 }

@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     }
     const std::chrono::milliseconds timeout(args.at(2).toLongLong());
     QtKeychainStore keys(QStringLiteral("parlavox-probe-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
-        timeout);
+                         timeout);
     if (args.at(1) == QLatin1String("read")) {
         QElapsedTimer timer;
         timer.start();

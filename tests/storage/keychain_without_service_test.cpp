@@ -26,17 +26,19 @@ public:
         const QString config = dir_.filePath(QStringLiteral("bus.conf"));
         QFile file(config);
         if (file.open(QIODevice::WriteOnly)) {
-            file.write(QStringLiteral(
-                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>%2"
-                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                           .arg(dir_.path(), services).toUtf8());
+            file.write(
+                QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                               "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>%2"
+                               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                    .arg(dir_.path(), services)
+                    .toUtf8());
         }
         file.close();
-        bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                   QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        bus_.start(
+            QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (bus_.waitForStarted() && bus_.waitForReadyRead(10000)) {
             address_ = QString::fromUtf8(bus_.readLine()).trimmed();
         }
@@ -59,7 +61,7 @@ public:
         QList<std::pair<QString, qint64>> results;
         if (!child.waitForFinished(60000)) return results;
         static const QRegularExpression line(QStringLiteral("^RESULT:(.*) ELAPSED:(\\d+)$"),
-            QRegularExpression::MultilineOption);
+                                             QRegularExpression::MultilineOption);
         const QString output = QString::fromUtf8(child.readAllStandardOutput());
         for (auto it = line.globalMatch(output); it.hasNext();) {
             const auto match = it.next();

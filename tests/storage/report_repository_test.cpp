@@ -24,8 +24,8 @@ ReportPtr makeReport(const QString& title, qint64 createdMs)
 
 TranscriptionPtr makeTake(const QString& text)
 {
-    return std::make_shared<Transcription>(text, text, std::nullopt,
-        QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt);
+    return std::make_shared<Transcription>(text, text, std::nullopt, QList<core::LexiconCorrection>{}, std::nullopt,
+                                           std::nullopt);
 }
 
 struct RepositoryFixture : ProviderFixture {
@@ -38,9 +38,8 @@ struct RepositoryFixture : ProviderFixture {
     }
     QVariant cell(const QString& sql, const QVariantList& args = {})
     {
-        return await(provider->withDatabase([sql, args](Connection& c) {
-            return c.query(sql, args).rows.value(0).value(0);
-        }));
+        return await(
+            provider->withDatabase([sql, args](Connection& c) { return c.query(sql, args).rows.value(0).value(0); }));
     }
     void addTake(const ReportPtr& report, const QString& text, std::optional<QByteArray> audio = {})
     {
@@ -55,12 +54,13 @@ struct RepositoryFixture : ProviderFixture {
 TEST(ReportRepository, UpsertStatementText)
 {
     const auto [sql, args] = upsertStatement(QStringLiteral("reports"), ReportRowMapper::toRow(*makeReport("t", 0)));
-    EXPECT_EQ(sql, QStringLiteral(
-        "INSERT INTO reports (id, title, raw_content, content, llm_content, errors_and_suggestions, "
-        "created_at, updated_at, read_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE "
-        "SET title = excluded.title, raw_content = excluded.raw_content, content = excluded.content, "
-        "llm_content = excluded.llm_content, errors_and_suggestions = excluded.errors_and_suggestions, "
-        "created_at = excluded.created_at, updated_at = excluded.updated_at, read_at = excluded.read_at"));
+    EXPECT_EQ(sql,
+              QStringLiteral(
+                  "INSERT INTO reports (id, title, raw_content, content, llm_content, errors_and_suggestions, "
+                  "created_at, updated_at, read_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE "
+                  "SET title = excluded.title, raw_content = excluded.raw_content, content = excluded.content, "
+                  "llm_content = excluded.llm_content, errors_and_suggestions = excluded.errors_and_suggestions, "
+                  "created_at = excluded.created_at, updated_at = excluded.updated_at, read_at = excluded.read_at"));
     EXPECT_EQ(args.size(), 9);
 }
 
@@ -69,11 +69,13 @@ TEST(ReportRepository, RoundTripsEveryStoredField)
     RepositoryFixture f;
     auto report = makeReport(QStringLiteral("Échographie"), -1234);
     report->llmContent = QStringLiteral("Mis en page");
-    report->errorsAndSuggestions = {{QStringLiteral("b"), QStringLiteral("deux")}, {QStringLiteral("a"), QStringLiteral("un")}};
-    auto take = std::make_shared<Transcription>(QStringLiteral(" brut "), QStringLiteral("traité"),
-        std::chrono::microseconds(1'234'567), QList<core::LexiconCorrection>{{"tibia", "tibial", 0.5}},
-        QStringLiteral("whisper-small"), std::chrono::microseconds(2'500), std::nullopt,
-        QDateTime::fromMSecsSinceEpoch(42), true, core::TakeAudioState::stored);
+    report->errorsAndSuggestions = {{QStringLiteral("b"), QStringLiteral("deux")},
+                                    {QStringLiteral("a"), QStringLiteral("un")}};
+    auto take = std::make_shared<Transcription>(
+        QStringLiteral(" brut "), QStringLiteral("traité"), std::chrono::microseconds(1'234'567),
+        QList<core::LexiconCorrection>{{"tibia", "tibial", 0.5}}, QStringLiteral("whisper-small"),
+        std::chrono::microseconds(2'500), std::nullopt, QDateTime::fromMSecsSinceEpoch(42), true,
+        core::TakeAudioState::stored);
     report->addTranscription(take);
     await(f.repository.saveTranscription(QByteArray("RIFF-audio"), report, take));
 
@@ -101,7 +103,7 @@ TEST(ReportRepository, RoundTripsEveryStoredField)
     EXPECT_EQ(t.modelId, QStringLiteral("whisper-small"));
     EXPECT_EQ(t.lexiconCorrections, take->lexiconCorrections);
     EXPECT_EQ(f.cell(QStringLiteral("SELECT errors_and_suggestions FROM reports")).toString(),
-        QStringLiteral(R"({"a":"un","b":"deux"})"));
+              QStringLiteral(R"({"a":"un","b":"deux"})"));
     EXPECT_EQ(await(f.repository.readRecordingAudio(take->id)), QByteArray("RIFF-audio"));
     EXPECT_EQ(f.count(QStringLiteral("SELECT byte_size FROM recordings")), 10);
 }
@@ -139,7 +141,8 @@ TEST(ReportRepository, ReadsOddStoredValuesLeniently)
         const QVariant errors = c.errors, corrections = c.corrections;
         await(f.provider->withDatabase([errors, corrections](Connection& conn) {
             conn.execute(QStringLiteral("UPDATE reports SET errors_and_suggestions = ?, title = NULL"), {errors});
-            conn.execute(QStringLiteral("UPDATE transcriptions SET lexicon_corrections = ?, audio_state = 'STORED'"), {corrections});
+            conn.execute(QStringLiteral("UPDATE transcriptions SET lexicon_corrections = ?, audio_state = 'STORED'"),
+                         {corrections});
         }));
         const auto loaded = f.load();
         ASSERT_EQ(loaded.size(), 1);
@@ -149,9 +152,8 @@ TEST(ReportRepository, ReadsOddStoredValuesLeniently)
         EXPECT_EQ(loaded.first()->transcriptions.first()->audioState, core::TakeAudioState::unknown);
     }
     // A non-text value in a text column fails the whole load.
-    await(f.provider->withDatabase([](Connection& conn) {
-        conn.execute(QStringLiteral("UPDATE reports SET title = x'00'"));
-    }));
+    await(f.provider->withDatabase(
+        [](Connection& conn) { conn.execute(QStringLiteral("UPDATE reports SET title = x'00'")); }));
     EXPECT_ANY_THROW(f.load());
 }
 
@@ -201,11 +203,13 @@ TEST(ReportRepository, DeletingTheMiddleTakeLeavesPositionsWithoutGaps)
     report->removeTranscription(middle);
     await(f.repository.deleteTranscription(report, middle->id));
     EXPECT_EQ(f.cell(QStringLiteral("SELECT group_concat(position, ',') FROM "
-                                    "(SELECT position FROM transcriptions ORDER BY position)")).toString(),
-        QStringLiteral("0,1"));
+                                    "(SELECT position FROM transcriptions ORDER BY position)"))
+                  .toString(),
+              QStringLiteral("0,1"));
     EXPECT_EQ(f.cell(QStringLiteral("SELECT group_concat(content || position, ',') FROM "
-                                    "(SELECT * FROM transcriptions ORDER BY position)")).toString(),
-        QStringLiteral("a0,c1"));
+                                    "(SELECT * FROM transcriptions ORDER BY position)"))
+                  .toString(),
+              QStringLiteral("a0,c1"));
     // Its audio went with it.
     EXPECT_EQ(f.count(QStringLiteral("SELECT count(*) FROM recordings WHERE transcription_id = ?"), {middle->id}), 0);
     EXPECT_EQ(f.count(QStringLiteral("SELECT count(*) FROM recordings")), 2);
@@ -282,26 +286,26 @@ TEST(ReportRepository, FileHoldsNoPlaintext)
     };
     const Case cases[] = {
         {"a row written through the connection",
-            [](RepositoryFixture& f) {
-                await(f.provider->withDatabase([](Connection& c) {
-                    c.execute(QStringLiteral("INSERT INTO reports (id, title, created_at) VALUES ('r1', ?, 1)"),
-                        {QStringLiteral("Compte-rendu confidentiel de Mme Secretmarker")});
-                }));
-            },
-            [](RepositoryFixture& f) { EXPECT_EQ(f.count(QStringLiteral("SELECT count(*) FROM reports")), 1); }},
+         [](RepositoryFixture& f) {
+             await(f.provider->withDatabase([](Connection& c) {
+                 c.execute(QStringLiteral("INSERT INTO reports (id, title, created_at) VALUES ('r1', ?, 1)"),
+                           {QStringLiteral("Compte-rendu confidentiel de Mme Secretmarker")});
+             }));
+         },
+         [](RepositoryFixture& f) { EXPECT_EQ(f.count(QStringLiteral("SELECT count(*) FROM reports")), 1); }},
         {"a report, its take and its audio",
-            [](RepositoryFixture& f) {
-                auto report = makeReport(QStringLiteral("Titre secretmarker"), 1);
-                report->llmContent = QStringLiteral("Conclusion secretmarker");
-                f.addTake(report, QStringLiteral("Prise secretmarker"), QByteArray("RIFFaudiosecretmarker"));
-            },
-            [](RepositoryFixture& f) {
-                const auto loaded = f.load();
-                ASSERT_EQ(loaded.size(), 1);
-                EXPECT_EQ(loaded.first()->transcriptions.first()->content, QStringLiteral("Prise secretmarker"));
-                EXPECT_EQ(await(f.repository.readRecordingAudio(loaded.first()->transcriptions.first()->id)),
-                    QByteArray("RIFFaudiosecretmarker"));
-            }},
+         [](RepositoryFixture& f) {
+             auto report = makeReport(QStringLiteral("Titre secretmarker"), 1);
+             report->llmContent = QStringLiteral("Conclusion secretmarker");
+             f.addTake(report, QStringLiteral("Prise secretmarker"), QByteArray("RIFFaudiosecretmarker"));
+         },
+         [](RepositoryFixture& f) {
+             const auto loaded = f.load();
+             ASSERT_EQ(loaded.size(), 1);
+             EXPECT_EQ(loaded.first()->transcriptions.first()->content, QStringLiteral("Prise secretmarker"));
+             EXPECT_EQ(await(f.repository.readRecordingAudio(loaded.first()->transcriptions.first()->id)),
+                       QByteArray("RIFFaudiosecretmarker"));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

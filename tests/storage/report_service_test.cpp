@@ -335,6 +335,15 @@ TEST(DataRetention, EraseDeletesTheFilesAndTheAudioCache)
     EXPECT_TRUE(log.text().contains(QStringLiteral("Deleted 1 database file(s) at close.")));
     EXPECT_FALSE(log.text().contains(QStringLiteral("falling back")));
 
+    // A copy set aside earlier (the key did not open it) holds dictated data too.
+    const QString aside = f.directory() + QStringLiteral("/parlavox.unreadable-20260101-120000.db");
+    for (const QString& file : {aside, aside + QStringLiteral("-wal")}) {
+        QFile copy(file);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    }
+    await(f.retention.deleteDatabaseFiles());
+    EXPECT_EQ(QDir(f.directory()).entryList(QDir::Files), QStringList());
+
     // Nothing left to delete: nothing logged, no fallback.
     LogCapture again;
     await(f.retention.deleteDatabaseFiles());

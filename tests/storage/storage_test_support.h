@@ -113,7 +113,11 @@ inline QByteArray fileBytes(const QString& path)
 // Captures everything logged through Qt while alive (also passed on to the console).
 class LogCapture {
 public:
-    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); current() = this; }
+    LogCapture()
+    {
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+        current() = this;
+    }
     ~LogCapture()
     {
         current() = nullptr;
