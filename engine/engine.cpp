@@ -11,6 +11,8 @@ Engine::Engine(QStringList entryArguments, QObject* parent)
     , view_(std::make_unique<QQuickView>())
 {
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
+    // QML modules compiled into the libraries (Parlavox.Kit...) live under this prefix.
+    view_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
 Engine::~Engine() = default;
