@@ -59,15 +59,17 @@ const QByteArray kScope = "import QtQuick\nimport Parlavox.Kit\nPxThemeScope { t
 
 void BM_EmptyFrame(benchmark::State& state)
 {
-    auto view = showScene(kScope + "Rectangle { anchors.fill: parent; color: PxTheme.color[\"surface.window\"] } }", {800, 120});
+    auto view = showScene(kScope + "Rectangle { anchors.fill: parent; color: PxTheme.color[\"surface.window\"] } }",
+                          {800, 120});
     for (auto _ : state) nextFrame(*view);
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_WaveformFrame(benchmark::State& state)
 {
-    auto view = showScene(kScope + "Rectangle { anchors.fill: parent; color: PxTheme.color[\"surface.window\"]\n"
-                                   "PxWaveform { objectName: \"wave\"; anchors.centerIn: parent; width: 780 } } }",
+    auto view = showScene(kScope
+                              + "Rectangle { anchors.fill: parent; color: PxTheme.color[\"surface.window\"]\n"
+                                "PxWaveform { objectName: \"wave\"; anchors.centerIn: parent; width: 780 } } }",
                           {800, 120});
     QObject* wave = view->rootObject()->findChild<QObject*>(QStringLiteral("wave"));
     wave->setProperty("peaks", peaks(2000, 0));
@@ -82,9 +84,11 @@ BENCHMARK(BM_WaveformFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_LevelMeterFrame(benchmark::State& state)
 {
-    auto view = showScene(kScope + "Rectangle { anchors.fill: parent; color: PxTheme.color[\"surface.window\"]\n"
-                                   "PxLevelMeter { objectName: \"meter\"; anchors.centerIn: parent; width: 398; height: 40 } } }",
-                          {800, 120});
+    auto view = showScene(
+        kScope
+            + "Rectangle { anchors.fill: parent; color: PxTheme.color[\"surface.window\"]\n"
+              "PxLevelMeter { objectName: \"meter\"; anchors.centerIn: parent; width: 398; height: 40 } } }",
+        {800, 120});
     QObject* meter = view->rootObject()->findChild<QObject*>(QStringLiteral("meter"));
     int phase = 0;
     for (auto _ : state) {
@@ -114,8 +118,9 @@ BENCHMARK(BM_WaveformPainterOnly)->Unit(benchmark::kMicrosecond);
 
 // The busiest gallery page (every button in every state), switched between two interface
 // sizes; and the same window asked for a frame without a change.
-const QByteArray kButtonsPage = "import QtQuick\nimport Parlavox.Kit\nPxThemeScope { objectName: \"scope\"; theme: \"light\"\n"
-                                "Loader { source: \"qrc:/gallery/pages/ButtonsPage.qml\" } }";
+const QByteArray kButtonsPage =
+    "import QtQuick\nimport Parlavox.Kit\nPxThemeScope { objectName: \"scope\"; theme: \"light\"\n"
+    "Loader { source: \"qrc:/gallery/pages/ButtonsPage.qml\" } }";
 
 void BM_ButtonsPageEmptyFrame(benchmark::State& state)
 {

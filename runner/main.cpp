@@ -1,4 +1,4 @@
-#include "app/core/entry_point.h"
+#include "app/application/entry_point.h"
 #include "app/core/guarded_application.h"
 #include "engine/engine.h"
 
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     // The five native channels (overlay, dictation target, global hot key, audio decoding,
     // rich clipboard) are registered on mainEngine.messenger() here.
 
-    auto started = parlavox::core::main(mainEngine);
+    auto started = parlavox::application::main(mainEngine);
     // The overlay panel's engine is created on the first "show" of the overlay channel.
 
     // --quit-after-ms N: closes the main window after N ms (smoke tests).

@@ -12,7 +12,6 @@
 
 #include <optional>
 
-
 namespace parlavox::kit {
 
 // One open dialog or popover. Its content gets it as the property `route` (when the

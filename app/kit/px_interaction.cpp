@@ -19,8 +19,7 @@ double linearChannel(int value)
 double relativeLuminance(const QColor& color)
 {
     const QRgb rgb = color.rgba();
-    return 0.2126 * linearChannel(qRed(rgb)) + 0.7152 * linearChannel(qGreen(rgb))
-        + 0.0722 * linearChannel(qBlue(rgb));
+    return 0.2126 * linearChannel(qRed(rgb)) + 0.7152 * linearChannel(qGreen(rgb)) + 0.0722 * linearChannel(qBlue(rgb));
 }
 
 QString stateOverlayToken(const QColor& color, bool pressed)
@@ -38,7 +37,8 @@ QColor blendOver(const QColor& background, const QColor& overlay)
     if (outA <= 0) return QColor(Qt::transparent);
     const auto channel = [&](double o, double b) { return (o * a + b * backA * (1 - a)) / outA; };
     QColor out;
-    out.setRgbF(float(channel(overlay.redF(), background.redF())), float(channel(overlay.greenF(), background.greenF())),
+    out.setRgbF(float(channel(overlay.redF(), background.redF())),
+                float(channel(overlay.greenF(), background.greenF())),
                 float(channel(overlay.blueF(), background.blueF())), float(outA));
     return out;
 }

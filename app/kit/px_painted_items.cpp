@@ -36,15 +36,18 @@ QList<double> toNumberList(const QVariant& value)
 }
 
 // Each setter builds the next painter from the current one, so one rule decides repaints.
-#define PX_PAINTER_SETTER(Class, setter, Type, field)                                                            \
-    void Class::setter(Type value)                                                                               \
-    {                                                                                                            \
-        auto next = painter_;                                                                                    \
-        next.field = value;                                                                                      \
-        if (replace(this, std::move(next))) emit changed();                                                      \
+#define PX_PAINTER_SETTER(Class, setter, Type, field)                                                                  \
+    void Class::setter(Type value)                                                                                     \
+    {                                                                                                                  \
+        auto next = painter_;                                                                                          \
+        next.field = value;                                                                                            \
+        if (replace(this, std::move(next))) emit changed();                                                            \
     }
 
-PxGlyphCanvas::PxGlyphCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) { setupItem(this); }
+PxGlyphCanvas::PxGlyphCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
 void PxGlyphCanvas::setGlyph(int glyph)
 {
     auto next = painter_;
@@ -52,9 +55,15 @@ void PxGlyphCanvas::setGlyph(int glyph)
     if (replace(this, next)) emit changed();
 }
 PX_PAINTER_SETTER(PxGlyphCanvas, setColor, const QColor&, color)
-void PxGlyphCanvas::paint(QPainter* p) { painter_.paint(*p, size()); }
+void PxGlyphCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
 
-PxWaveformCanvas::PxWaveformCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) { setupItem(this); }
+PxWaveformCanvas::PxWaveformCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
 PX_PAINTER_SETTER(PxWaveformCanvas, setPeaks, const QList<double>&, peaks)
 PX_PAINTER_SETTER(PxWaveformCanvas, setIdleColor, const QColor&, idle)
 PX_PAINTER_SETTER(PxWaveformCanvas, setPlayedColor, const QColor&, played)
@@ -71,31 +80,64 @@ void PxWaveformCanvas::setProgress(const QVariant& progress)
     next.progress = progress.isValid() && !progress.isNull() && ok ? std::optional<double>(value) : std::nullopt;
     if (replace(this, next)) emit changed();
 }
-void PxWaveformCanvas::paint(QPainter* p) { painter_.paint(*p, size()); }
+void PxWaveformCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
 
-PxLevelMeterCanvas::PxLevelMeterCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) { setupItem(this); }
+PxLevelMeterCanvas::PxLevelMeterCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
 PX_PAINTER_SETTER(PxLevelMeterCanvas, setLevels, const QList<double>&, levels)
 PX_PAINTER_SETTER(PxLevelMeterCanvas, setColor, const QColor&, color)
-void PxLevelMeterCanvas::paint(QPainter* p) { painter_.paint(*p, size()); }
+void PxLevelMeterCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
 
-PxDashedRingCanvas::PxDashedRingCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) { setupItem(this); }
+PxDashedRingCanvas::PxDashedRingCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
 PX_PAINTER_SETTER(PxDashedRingCanvas, setColor, const QColor&, color)
-void PxDashedRingCanvas::paint(QPainter* p) { painter_.paint(*p, size()); }
+void PxDashedRingCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
 
-PxArcSpinnerCanvas::PxArcSpinnerCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) { setupItem(this); }
+PxArcSpinnerCanvas::PxArcSpinnerCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
 PX_PAINTER_SETTER(PxArcSpinnerCanvas, setColor, const QColor&, color)
-void PxArcSpinnerCanvas::paint(QPainter* p) { painter_.paint(*p, size()); }
+void PxArcSpinnerCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
 
-PxMarkCanvas::PxMarkCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) { setupItem(this); }
+PxMarkCanvas::PxMarkCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
 PX_PAINTER_SETTER(PxMarkCanvas, setLowColor, const QColor&, low)
 PX_PAINTER_SETTER(PxMarkCanvas, setMidColor, const QColor&, mid)
 PX_PAINTER_SETTER(PxMarkCanvas, setHighColor, const QColor&, high)
-void PxMarkCanvas::paint(QPainter* p) { painter_.paint(*p, size()); }
+void PxMarkCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
 
-PxDashedCardCanvas::PxDashedCardCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) { setupItem(this); }
+PxDashedCardCanvas::PxDashedCardCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
 PX_PAINTER_SETTER(PxDashedCardCanvas, setColor, const QColor&, color)
 PX_PAINTER_SETTER(PxDashedCardCanvas, setRadius, double, radius)
-void PxDashedCardCanvas::paint(QPainter* p) { painter_.paint(*p, size()); }
+void PxDashedCardCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
 
 #undef PX_PAINTER_SETTER
 
@@ -197,9 +239,7 @@ QImage PxShadow::blurredBox(QSize canvas, QRectF box, double radius, double blur
         const int outer = horizontal ? h : w;
         const int inner = horizontal ? w : h;
         for (int o = 0; o < outer; ++o) {
-            const auto at = [&](int i) -> uchar& {
-                return horizontal ? mask.scanLine(o)[i] : mask.scanLine(i)[o];
-            };
+            const auto at = [&](int i) -> uchar& { return horizontal ? mask.scanLine(o)[i] : mask.scanLine(i)[o]; };
             for (int i = 0; i < inner; ++i) line[size_t(i)] = at(i);
             int sum = 0;
             const int span = 2 * boxRadius + 1;

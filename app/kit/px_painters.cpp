@@ -28,8 +28,10 @@ void strokeDashed(QPainter& painter, const QPainterPath& path, const QColor& col
         for (int i = 0; i < steps; ++i) {
             const double at = m + (end - m) * i / (steps - 1);
             const QPointF p = path.pointAtPercent(path.percentAtLength(at));
-            if (i == 0) dashes.moveTo(p);
-            else dashes.lineTo(p);
+            if (i == 0)
+                dashes.moveTo(p);
+            else
+                dashes.lineTo(p);
         }
     }
     painter.setPen(strokePen(color, 1, Qt::FlatCap));
@@ -58,8 +60,10 @@ void PxGlyphPainter::paint(QPainter& p, QSizeF size) const
         QPainterPath path;
         bool first = true;
         for (const QPointF& point : points) {
-            if (first) path.moveTo(point);
-            else path.lineTo(point);
+            if (first)
+                path.moveTo(point);
+            else
+                path.lineTo(point);
             first = false;
         }
         p.drawPath(path);
@@ -69,9 +73,7 @@ void PxGlyphPainter::paint(QPainter& p, QSizeF size) const
         p.setBrush(color);
     };
     switch (glyph) {
-    case PxGlyph::Check:
-        polyline({pt(0.2, 0.53), pt(0.41, 0.74), pt(0.8, 0.28)});
-        break;
+    case PxGlyph::Check: polyline({pt(0.2, 0.53), pt(0.41, 0.74), pt(0.8, 0.28)}); break;
     case PxGlyph::Cross:
         polyline({pt(0.24, 0.24), pt(0.76, 0.76)});
         polyline({pt(0.76, 0.24), pt(0.24, 0.76)});
@@ -88,9 +90,7 @@ void PxGlyphPainter::paint(QPainter& p, QSizeF size) const
         p.drawPolygon(triangle, 3);
         break;
     }
-    case PxGlyph::ChevronDown:
-        polyline({pt(0.26, 0.41), pt(0.5, 0.63), pt(0.74, 0.41)});
-        break;
+    case PxGlyph::ChevronDown: polyline({pt(0.26, 0.41), pt(0.5, 0.63), pt(0.74, 0.41)}); break;
     case PxGlyph::Grip:
         fill();
         for (double x : {0.28, 0.72}) {
@@ -106,8 +106,7 @@ void PxGlyphPainter::paint(QPainter& p, QSizeF size) const
         polyline({pt(0.29, 0.41), pt(0.5, 0.62), pt(0.71, 0.41)});
         polyline({pt(0.19, 0.71), pt(0.19, 0.87), pt(0.81, 0.87), pt(0.81, 0.71)});
         break;
-    case PxGlyph::Pilcrow:
-        break;
+    case PxGlyph::Pilcrow: break;
     case PxGlyph::Redo:
     default: {
         const QPointF c(0.5 * w, 0.5 * h);

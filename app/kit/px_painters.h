@@ -66,10 +66,7 @@ struct PxArcSpinnerPainter {
 struct PxMarkPainter {
     QColor low, mid, high;
     void paint(QPainter& painter, QSizeF size) const;
-    bool needsRepaint(const PxMarkPainter& old) const
-    {
-        return low != old.low || mid != old.mid || high != old.high;
-    }
+    bool needsRepaint(const PxMarkPainter& old) const { return low != old.low || mid != old.mid || high != old.high; }
     static constexpr double kAspect = 43.0 / 44.0; // width / height of the mark's box
 };
 

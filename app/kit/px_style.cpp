@@ -10,59 +10,94 @@ PxButtonColors buttonColors(PxButtonKind kind, bool enabled)
 {
     if (!enabled) {
         const bool filled = kind == PxButtonKind::Document || kind == PxButtonKind::App;
-        return {QStringLiteral("surface.disabled"), filled ? QString() : QStringLiteral("border.strong"),
-                QStringLiteral("text.disabled"), QStringLiteral("text.disabled"), true, false};
+        return {QStringLiteral("surface.disabled"),
+                filled ? QString() : QStringLiteral("border.strong"),
+                QStringLiteral("text.disabled"),
+                QStringLiteral("text.disabled"),
+                true,
+                false};
     }
     switch (kind) {
     case PxButtonKind::Document:
-        return {QStringLiteral("accent.docFill"), {}, QStringLiteral("text.onDoc"), QStringLiteral("text.onDoc"), true, true};
+        return {QStringLiteral("accent.docFill"), {},   QStringLiteral("text.onDoc"),
+                QStringLiteral("text.onDoc"),     true, true};
     case PxButtonKind::App:
-        return {QStringLiteral("accent.appFill"), {}, QStringLiteral("text.onAccent"), QStringLiteral("text.onAccent"),
-                true, true};
+        return {QStringLiteral("accent.appFill"), {},   QStringLiteral("text.onAccent"),
+                QStringLiteral("text.onAccent"),  true, true};
     case PxButtonKind::Accent:
-        return {QStringLiteral("surface.card"), QStringLiteral("border.accent"), QStringLiteral("accent.appInk"),
-                QStringLiteral("text.faint"), true, false};
+        return {QStringLiteral("surface.card"),
+                QStringLiteral("border.accent"),
+                QStringLiteral("accent.appInk"),
+                QStringLiteral("text.faint"),
+                true,
+                false};
     case PxButtonKind::Neutral:
-        return {QStringLiteral("surface.card"), QStringLiteral("border.button"), QStringLiteral("text.button"),
-                QStringLiteral("text.faint"), false, false};
-    case PxButtonKind::Danger:
-        break;
+        return {QStringLiteral("surface.card"),
+                QStringLiteral("border.button"),
+                QStringLiteral("text.button"),
+                QStringLiteral("text.faint"),
+                false,
+                false};
+    case PxButtonKind::Danger: break;
     }
-    return {QStringLiteral("surface.card"), QStringLiteral("banner.error.border"), QStringLiteral("accent.dangerInk"),
-            QStringLiteral("accent.dangerInk"), true, false};
+    return {QStringLiteral("surface.card"),
+            QStringLiteral("banner.error.border"),
+            QStringLiteral("accent.dangerInk"),
+            QStringLiteral("accent.dangerInk"),
+            true,
+            false};
 }
 
 PxGlyphButtonColors glyphButtonColors(PxGlyphButtonKind kind, bool enabled)
 {
-    if (!enabled) return {QStringLiteral("surface.disabled"), QStringLiteral("border.strong"), QStringLiteral("text.disabled")};
+    if (!enabled)
+        return {QStringLiteral("surface.disabled"), QStringLiteral("border.strong"), QStringLiteral("text.disabled")};
     switch (kind) {
-    case PxGlyphButtonKind::Primary:
-        return {QStringLiteral("accent.appFill"), {}, QStringLiteral("text.onAccent")};
+    case PxGlyphButtonKind::Primary: return {QStringLiteral("accent.appFill"), {}, QStringLiteral("text.onAccent")};
     case PxGlyphButtonKind::Neutral:
         return {QStringLiteral("surface.card"), QStringLiteral("border.button"), QStringLiteral("text.button")};
-    case PxGlyphButtonKind::Danger:
-        break;
+    case PxGlyphButtonKind::Danger: break;
     }
-    return {QStringLiteral("banner.error.bg"), QStringLiteral("banner.error.border"), QStringLiteral("accent.dangerInk")};
+    return {QStringLiteral("banner.error.bg"), QStringLiteral("banner.error.border"),
+            QStringLiteral("accent.dangerInk")};
 }
 
 PxToneColors bannerColors(PxBannerTone tone)
 {
     switch (tone) {
     case PxBannerTone::Info:
-        return {QStringLiteral("banner.info.bg"), QStringLiteral("banner.info.border"), QStringLiteral("accent.info"),
-                QStringLiteral("accent.infoInk"), QStringLiteral("accent.infoInk"), false, false};
+        return {QStringLiteral("banner.info.bg"),
+                QStringLiteral("banner.info.border"),
+                QStringLiteral("accent.info"),
+                QStringLiteral("accent.infoInk"),
+                QStringLiteral("accent.infoInk"),
+                false,
+                false};
     case PxBannerTone::Warning:
-        return {QStringLiteral("banner.warn.bg"), QStringLiteral("banner.warn.border"), QStringLiteral("accent.warn"),
-                QStringLiteral("text.secondary"), QStringLiteral("accent.warnInk"), false, false};
+        return {QStringLiteral("banner.warn.bg"),
+                QStringLiteral("banner.warn.border"),
+                QStringLiteral("accent.warn"),
+                QStringLiteral("text.secondary"),
+                QStringLiteral("accent.warnInk"),
+                false,
+                false};
     case PxBannerTone::Error:
-        return {QStringLiteral("banner.error.bg"), QStringLiteral("banner.error.border"), QStringLiteral("accent.danger"),
-                QStringLiteral("accent.dangerInk"), QStringLiteral("accent.dangerInk"), true, false};
-    case PxBannerTone::Absence:
-        break;
+        return {QStringLiteral("banner.error.bg"),
+                QStringLiteral("banner.error.border"),
+                QStringLiteral("accent.danger"),
+                QStringLiteral("accent.dangerInk"),
+                QStringLiteral("accent.dangerInk"),
+                true,
+                false};
+    case PxBannerTone::Absence: break;
     }
-    return {QStringLiteral("surface.card"), QStringLiteral("border.strong"), {}, QStringLiteral("text.meta"),
-            QStringLiteral("text.meta"), false, true};
+    return {QStringLiteral("surface.card"),
+            QStringLiteral("border.strong"),
+            {},
+            QStringLiteral("text.meta"),
+            QStringLiteral("text.meta"),
+            false,
+            true};
 }
 
 PxToneColors inlineNoticeColors(PxBannerTone tone)
@@ -129,9 +164,9 @@ double glyphIconWidth(PxGlyph glyph, double size)
 namespace {
 QVariantMap toneMap(const PxToneColors& c)
 {
-    return {{QStringLiteral("fill"), c.fill},   {QStringLiteral("border"), c.border},
-            {QStringLiteral("mark"), c.mark},   {QStringLiteral("text"), c.text},
-            {QStringLiteral("title"), c.title}, {QStringLiteral("squareMark"), c.squareMark},
+    return {{QStringLiteral("fill"), c.fill},    {QStringLiteral("border"), c.border},
+            {QStringLiteral("mark"), c.mark},    {QStringLiteral("text"), c.text},
+            {QStringLiteral("title"), c.title},  {QStringLiteral("squareMark"), c.squareMark},
             {QStringLiteral("dashed"), c.dashed}};
 }
 } // namespace

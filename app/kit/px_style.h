@@ -35,7 +35,7 @@ PxGlyphButtonColors glyphButtonColors(PxGlyphButtonKind kind, bool enabled);
 struct PxToneColors {
     QString fill;
     QString border;
-    QString mark;  // empty: no mark
+    QString mark; // empty: no mark
     QString text;
     QString title;
     bool squareMark = false;

@@ -42,7 +42,8 @@ PxSystemColorScheme::PxSystemColorScheme(QObject* parent) : QObject(parent)
 bool PxSystemColorScheme::isDarkPreference(const QVariant& value)
 {
     QVariant v = value;
-    while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
+    while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
+        v = v.value<QDBusVariant>().variant();
     bool ok = false;
     const uint scheme = v.toUInt(&ok);
     return ok && scheme == 1;

@@ -54,9 +54,7 @@ QString PxTheme::fontFamily(const QString& tokenFamily)
     return registeredFamilies().value(tokenFamily, tokenFamily);
 }
 
-PxTheme::PxTheme(QQmlEngine* engine)
-    : QObject(engine)
-    , tokens_(std::make_unique<PxTokens>(PxBrightness::light, 1.0))
+PxTheme::PxTheme(QQmlEngine* engine) : QObject(engine), tokens_(std::make_unique<PxTokens>(PxBrightness::light, 1.0))
 {
     registerKitFonts();
     publish();

@@ -26,7 +26,7 @@ constexpr ColorRow kColors[] = {
     {"surface.selected", 0xFFFFFFFF, 0xFF122630},
     {"surface.field", 0xFFFFFFFF, 0xFF0A1418},
     {"surface.disabled", 0xFFF4F8F8, 0xFF1A3038},
-    {"surface.meter", 0xFF0A1418, 0xFF0A1418},   // stays near-black in both themes
+    {"surface.meter", 0xFF0A1418, 0xFF0A1418}, // stays near-black in both themes
     {"surface.scrim", 0x47022937, 0x8A02141C},
     {"border.hairline", 0xFFDAE2E3, 0xFF1B2F38},
     {"border.strong", 0xFFCFDBDC, 0xFF24414C},
@@ -97,11 +97,10 @@ struct SizeRow {
 };
 
 constexpr SizeRow kSizes[] = {
-    {"size.rail", 272},      {"size.gutter", 40},        {"size.record", 46},
-    {"size.recordHero", 62}, {"size.recordPanel", 36},   {"size.glyphButton", 34},
-    {"size.glyphButtonRow", 26}, {"size.playButton", 26}, {"size.toggle.w", 42},
-    {"size.toggle.h", 24},   {"size.track", 7},          {"size.wave", 26},
-    {"size.meter", 40},      {"size.meterPanel", 16},    {"size.modalRail", 250},
+    {"size.rail", 272},       {"size.gutter", 40},      {"size.record", 46},         {"size.recordHero", 62},
+    {"size.recordPanel", 36}, {"size.glyphButton", 34}, {"size.glyphButtonRow", 26}, {"size.playButton", 26},
+    {"size.toggle.w", 42},    {"size.toggle.h", 24},    {"size.track", 7},           {"size.wave", 26},
+    {"size.meter", 40},       {"size.meterPanel", 16},  {"size.modalRail", 250},
 };
 
 constexpr double kSpaces[] = {2, 4, 6, 8, 10, 12, 14, 16, 20, 26, 34};
@@ -218,13 +217,11 @@ double scaleToHalfPixel(double base, double scale)
 }
 
 PxTokens::PxTokens(PxBrightness brightness, double scale)
-    : brightness_(brightness)
-    , scale_(scale)
-    , colors_(&colorTable(brightness))
-    , elevations_(&elevationTable(brightness))
+    : brightness_(brightness), scale_(scale), colors_(&colorTable(brightness)), elevations_(&elevationTable(brightness))
 {
     for (const SizeRow& row : kSizes) sizes_.insert(QLatin1String(row.name), row.base * scale);
-    for (double base : kSpaces) spaces_.insert(QStringLiteral("space.") + QString::number(base), scaleToHalfPixel(base, scale));
+    for (double base : kSpaces)
+        spaces_.insert(QStringLiteral("space.") + QString::number(base), scaleToHalfPixel(base, scale));
     for (const TypeRow& row : kTypes) {
         PxTypeStyle style;
         const QString name = QLatin1String(row.name);

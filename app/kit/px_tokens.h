@@ -22,8 +22,8 @@ struct PxShadowSpec {
 
 // A resolved text style. `lineHeight` is a multiple of the font size; none keeps the font's.
 struct PxTypeStyle {
-    QString family;          // "Geist" or "GeistMono"
-    double size = 0;         // logical pixels, whole or half
+    QString family;  // "Geist" or "GeistMono"
+    double size = 0; // logical pixels, whole or half
     int weight = 400;
     double letterSpacing = 0; // logical pixels
     std::optional<double> lineHeight;

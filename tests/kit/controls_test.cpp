@@ -15,12 +15,14 @@ using Controls = QmlFixture;
 TEST_F(Controls, ButtonsAreEnabledExactlyWhenTheyHaveAHandler)
 {
     const char* const controls[] = {"PxButton { label: \"x\"; %1 }", "PxGlyphButton { %1 }", "PxRecordButton { %1 }",
-                                    "PxPlayButton { %1 }", "PxSelectField { %1 }", "PxToggle { %1 }"};
+                                    "PxPlayButton { %1 }",           "PxSelectField { %1 }", "PxToggle { %1 }"};
     for (const char* control : controls) {
         SCOPED_TRACE(control);
         const bool toggle = QByteArray(control).contains("Toggle");
         const bool select = QByteArray(control).contains("Select");
-        const QString handler = toggle ? "changeHandler: (v) => {}" : select ? "tapHandler: () => {}" : "pressHandler: () => {}";
+        const QString handler = toggle ? "changeHandler: (v) => {}"
+            : select                   ? "tapHandler: () => {}"
+                                       : "pressHandler: () => {}";
         QQuickItem* without = load(QString::fromLatin1(control).arg(QString()));
         QQuickItem* with = load(QString::fromLatin1(control).arg(handler));
         ASSERT_TRUE(without && with);
@@ -68,7 +70,8 @@ TEST_F(Controls, ButtonColoursFollowKindAndHandler)
 
 TEST_F(Controls, ToggleReportsTheOppositeValueAndKeepsItsOwn)
 {
-    QQuickItem* toggle = load("PxToggle { property var reported: []; value: true; changeHandler: (v) => reported.push(v) }");
+    QQuickItem* toggle = load(
+        "PxToggle { property var reported: []; value: true; changeHandler: (v) => reported.push(v) }");
     show();
     toggle->setPosition({10, 10});
     QCoreApplication::processEvents();
@@ -169,7 +172,8 @@ TEST_F(Controls, HeldMeterSwitchesColour)
 
 TEST_F(Controls, ThemeScopeRebuildsTokensForBrightnessAndScale)
 {
-    QQuickItem* scope = load("PxThemeScope { theme: \"dark\"; interfaceScale: 0.9; PxText { objectName: \"t\"; text: \"x\"; typeToken: \"type.meta\"; colorToken: \"text.title\" } }");
+    QQuickItem* scope = load(
+        "PxThemeScope { theme: \"dark\"; interfaceScale: 0.9; PxText { objectName: \"t\"; text: \"x\"; typeToken: \"type.meta\"; colorToken: \"text.title\" } }");
     ASSERT_TRUE(scope);
     EXPECT_TRUE(theme().dark());
     EXPECT_DOUBLE_EQ(theme().tokens().type(QStringLiteral("type.meta")).size, 11.5);

@@ -44,7 +44,8 @@ protected:
     QQuickItem* load(const QString& source)
     {
         QQmlComponent component(engine_.get());
-        component.setData(("import QtQuick\nimport Parlavox.Kit\n" + source).toUtf8(), QUrl(QStringLiteral("file:///test.qml")));
+        component.setData(("import QtQuick\nimport Parlavox.Kit\n" + source).toUtf8(),
+                          QUrl(QStringLiteral("file:///test.qml")));
         QObject* object = component.create();
         if (!object) {
             ADD_FAILURE() << component.errorString().toStdString();
@@ -66,9 +67,8 @@ protected:
     void resizeWindow(int width, int height)
     {
         window_->resize(width, height);
-        parlavox::testing::waitUntil([&] {
-            return window_->contentItem()->width() == width && window_->contentItem()->height() == height;
-        });
+        parlavox::testing::waitUntil(
+            [&] { return window_->contentItem()->width() == width && window_->contentItem()->height() == height; });
         QCoreApplication::processEvents();
     }
 

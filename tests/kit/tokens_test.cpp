@@ -13,16 +13,20 @@ TEST(Tokens, TypeSizesAtTheThreeScales)
     };
     // Rounded to the nearest half pixel, halves away from zero.
     const Row rows[] = {
-        {"type.claim", 30.5, 34, 39},        {"type.display", 28, 31, 35.5},     {"type.heading", 21.5, 24, 27.5},
-        {"type.reportTitle", 20.5, 23, 26.5}, {"type.panelTitle", 17, 19, 22},    {"type.wordmark", 16, 18, 20.5},
-        {"type.wordmarkSmall", 13.5, 15, 17.5}, {"type.live", 13.5, 15, 17.5},   {"type.subtitle", 14.5, 16, 18.5},
-        {"type.lead", 14, 15.5, 18},          {"type.body", 13, 14.5, 16.5},      {"type.tab", 12.5, 14, 16},
-        {"type.label", 12, 13.5, 15.5},       {"type.control", 11.5, 13, 15},     {"type.meta", 11.5, 12.5, 14.5},
-        {"type.small", 11, 12, 14},           {"type.pill", 10.5, 11.5, 13},      {"mono.meta", 10.5, 11.5, 13},
-        {"mono.timer", 20, 22, 25.5},         {"mono.key", 15.5, 17, 19.5},       {"mono.small", 10, 11, 12.5},
-        {"mono.eyebrow", 9.5, 10.5, 12},
+        {"type.claim", 30.5, 34, 39},           {"type.display", 28, 31, 35.5},
+        {"type.heading", 21.5, 24, 27.5},       {"type.reportTitle", 20.5, 23, 26.5},
+        {"type.panelTitle", 17, 19, 22},        {"type.wordmark", 16, 18, 20.5},
+        {"type.wordmarkSmall", 13.5, 15, 17.5}, {"type.live", 13.5, 15, 17.5},
+        {"type.subtitle", 14.5, 16, 18.5},      {"type.lead", 14, 15.5, 18},
+        {"type.body", 13, 14.5, 16.5},          {"type.tab", 12.5, 14, 16},
+        {"type.label", 12, 13.5, 15.5},         {"type.control", 11.5, 13, 15},
+        {"type.meta", 11.5, 12.5, 14.5},        {"type.small", 11, 12, 14},
+        {"type.pill", 10.5, 11.5, 13},          {"mono.meta", 10.5, 11.5, 13},
+        {"mono.timer", 20, 22, 25.5},           {"mono.key", 15.5, 17, 19.5},
+        {"mono.small", 10, 11, 12.5},           {"mono.eyebrow", 9.5, 10.5, 12},
     };
-    const PxTokens compact(PxBrightness::light, 0.9), standard(PxBrightness::light, 1.0), large(PxBrightness::dark, 1.15);
+    const PxTokens compact(PxBrightness::light, 0.9), standard(PxBrightness::light, 1.0),
+        large(PxBrightness::dark, 1.15);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.token);
         EXPECT_DOUBLE_EQ(compact.type(QLatin1String(row.token)).size, row.compact);
@@ -37,7 +41,7 @@ TEST(Tokens, SpacesRoundToHalfPixelsAndSizesDoNot)
         int base;
         double compact, large;
     };
-    const Row rows[] = {{2, 2, 2.5},   {4, 3.5, 4.5}, {6, 5.5, 7},     {8, 7, 9},     {10, 9, 11.5}, {12, 11, 14},
+    const Row rows[] = {{2, 2, 2.5},    {4, 3.5, 4.5},    {6, 5.5, 7},  {8, 7, 9},      {10, 9, 11.5}, {12, 11, 14},
                         {14, 12.5, 16}, {16, 14.5, 18.5}, {20, 18, 23}, {26, 23.5, 30}, {34, 30.5, 39}};
     const PxTokens compact(PxBrightness::light, 0.9), large(PxBrightness::light, 1.15);
     for (const Row& row : rows) {
@@ -66,7 +70,8 @@ TEST(Tokens, ColourTablesPerBrightness)
 {
     const PxTokens light(PxBrightness::light, 1.0), dark(PxBrightness::dark, 1.0);
     EXPECT_EQ(PxTokens::colorNames().size(), 72);
-    EXPECT_GT(dark.color(QStringLiteral("surface.scrim")).alpha(), light.color(QStringLiteral("surface.scrim")).alpha());
+    EXPECT_GT(dark.color(QStringLiteral("surface.scrim")).alpha(),
+              light.color(QStringLiteral("surface.scrim")).alpha());
     EXPECT_EQ(dark.color(QStringLiteral("surface.meter")), light.color(QStringLiteral("surface.meter")));
     EXPECT_EQ(light.color(QStringLiteral("accent.appFill")).rgba(), 0xFF028090u);
     EXPECT_EQ(dark.color(QStringLiteral("accent.appFill")).rgba(), 0xFF0B8F9Cu);

@@ -21,7 +21,8 @@ QString read(const QString& path)
 
 QJsonObject table(const QString& language)
 {
-    return QJsonDocument::fromJson(read(QStringLiteral(PARLAVOX_SOURCE_DIR "/assets/translations/%1.json").arg(language)).toUtf8())
+    return QJsonDocument::fromJson(
+               read(QStringLiteral(PARLAVOX_SOURCE_DIR "/assets/translations/%1.json").arg(language)).toUtf8())
         .object();
 }
 
@@ -49,23 +50,26 @@ UsedKeys scanSources()
 {
     static const QString literal = QStringLiteral(R"re((?:QStringLiteral\(|QLatin1String\(|u)?"([^"\\]+)"\)?)re");
     const QRegularExpression calls(
-        QStringLiteral(R"re(\b(?:translateKey|translate|pushError|pushInfo)\s*\(\s*(?:[A-Za-z_][\w.>-]*\s*,\s*)?)re") + literal
-        + QStringLiteral(R"re((?:\s*,\s*)re") + literal + QStringLiteral(")?"));
-    const QRegularExpression constants(QStringLiteral(R"re(\w*(?:TitleKey|DescriptionKey|LabelKey|Code)\s*=\s*)re") + literal
-                                       + QStringLiteral(R"re(\s*;)re"));
+        QStringLiteral(R"re(\b(?:translateKey|translate|pushError|pushInfo)\s*\(\s*(?:[A-Za-z_][\w.>-]*\s*,\s*)?)re")
+        + literal + QStringLiteral(R"re((?:\s*,\s*)re") + literal + QStringLiteral(")?"));
+    const QRegularExpression constants(QStringLiteral(R"re(\w*(?:TitleKey|DescriptionKey|LabelKey|Code)\s*=\s*)re")
+                                       + literal + QStringLiteral(R"re(\s*;)re"));
     const QRegularExpression family(literal + QStringLiteral(R"re(\s*\+)re"));
     const QRegularExpression keyShape(QStringLiteral(R"re(^[a-z][A-Za-z0-9]*(?:[._][A-Za-z0-9]+)*_?$)re"));
 
     UsedKeys used;
-    QDirIterator it(QStringLiteral(PARLAVOX_SOURCE_DIR "/app"), {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(PARLAVOX_SOURCE_DIR "/app"),
+                    {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString text = read(path);
         const auto add = [&](const QString& key) {
             if (!keyShape.match(key).hasMatch()) return;
-            if (key.endsWith(QLatin1Char('_'))) used.prefixes.insert(key);
-            else used.keys.insert(key);
+            if (key.endsWith(QLatin1Char('_')))
+                used.prefixes.insert(key);
+            else
+                used.keys.insert(key);
             used.where.insert(key, path.mid(int(strlen(PARLAVOX_SOURCE_DIR)) + 1));
         };
         for (auto m = calls.globalMatch(text); m.hasNext();) {
@@ -92,12 +96,14 @@ TEST(TranslationKeys, EveryKeyTheCodeUsesExistsInAllFiveLanguages)
         const QJsonObject strings = table(language);
         ASSERT_FALSE(strings.isEmpty()) << language.toStdString();
         for (const QString& key : used.keys) {
-            EXPECT_TRUE(strings.contains(key)) << "\"" << key.toStdString() << "\" (" << used.where.value(key).toStdString()
-                                               << ") is missing from " << language.toStdString() << ".json";
+            EXPECT_TRUE(strings.contains(key))
+                << "\"" << key.toStdString() << "\" (" << used.where.value(key).toStdString() << ") is missing from "
+                << language.toStdString() << ".json";
         }
         for (const QString& prefix : used.prefixes) {
             const QStringList keys = strings.keys();
-            const bool any = std::any_of(keys.cbegin(), keys.cend(), [&](const QString& k) { return k.startsWith(prefix); });
+            const bool any = std::any_of(keys.cbegin(), keys.cend(),
+                                         [&](const QString& k) { return k.startsWith(prefix); });
             EXPECT_TRUE(any) << "no key of the family \"" << prefix.toStdString() << "\" in " << language.toStdString();
         }
     }
@@ -135,7 +141,8 @@ TEST(TranslationKeys, FamiliesFormedFromEnumerationsAreComplete)
     const UsedKeys used = scanSources();
     for (const Family& family : families) {
         SCOPED_TRACE(family.prefix);
-        EXPECT_TRUE(used.prefixes.contains(QLatin1String(family.prefix))) << "the family is no longer used: drop its row";
+        EXPECT_TRUE(used.prefixes.contains(QLatin1String(family.prefix)))
+            << "the family is no longer used: drop its row";
         for (const QString& language : TranslationCatalog::languages()) {
             const QJsonObject strings = table(language);
             for (const QString& name : family.names) {

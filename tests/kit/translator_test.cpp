@@ -12,19 +12,23 @@ namespace {
 TranslationCatalog sampleCatalog()
 {
     QHash<QString, QJsonObject> tables;
-    tables.insert(QStringLiteral("fr"), QJsonObject{
-        {QStringLiteral("greeting"), QStringLiteral("Bonjour {name}")},
-        {QStringLiteral("onlyFrench"), QStringLiteral("Seulement en français")},
-        {QStringLiteral("emptyInEnglish"), QStringLiteral("Texte français")},
-        {QStringLiteral("takes"), QJsonObject{{QStringLiteral("one"), QStringLiteral("{count} prise")},
-                                              {QStringLiteral("other"), QStringLiteral("{count} prises")}}},
-    });
-    tables.insert(QStringLiteral("en"), QJsonObject{
-        {QStringLiteral("greeting"), QStringLiteral("Hello {name}")},
-        {QStringLiteral("emptyInEnglish"), QStringLiteral("")},
-        {QStringLiteral("takes"), QJsonObject{{QStringLiteral("one"), QStringLiteral("{count} take")},
-                                              {QStringLiteral("other"), QStringLiteral("{count} takes")}}},
-    });
+    tables.insert(QStringLiteral("fr"),
+                  QJsonObject{
+                      {QStringLiteral("greeting"), QStringLiteral("Bonjour {name}")},
+                      {QStringLiteral("onlyFrench"), QStringLiteral("Seulement en français")},
+                      {QStringLiteral("emptyInEnglish"), QStringLiteral("Texte français")},
+                      {QStringLiteral("takes"),
+                       QJsonObject{{QStringLiteral("one"), QStringLiteral("{count} prise")},
+                                   {QStringLiteral("other"), QStringLiteral("{count} prises")}}},
+                  });
+    tables.insert(QStringLiteral("en"),
+                  QJsonObject{
+                      {QStringLiteral("greeting"), QStringLiteral("Hello {name}")},
+                      {QStringLiteral("emptyInEnglish"), QStringLiteral("")},
+                      {QStringLiteral("takes"),
+                       QJsonObject{{QStringLiteral("one"), QStringLiteral("{count} take")},
+                                   {QStringLiteral("other"), QStringLiteral("{count} takes")}}},
+                  });
     return TranslationCatalog(tables);
 }
 
@@ -99,9 +103,9 @@ TEST(Translate, LanguageCodeMapsDeprecatedSubtags)
         const char* tag;
         const char* code;
     };
-    const Row rows[] = {{"iw", "he"},       {"in", "id"},  {"ji", "yi"}, {"mo", "ro"}, {"yuu", "yug"},
-                        {"fr-FR", "fr"},    {"de_CH", "de"}, {"en", "en"}, {"he", "he"}, {"xyz", "xyz"},
-                        {"kzj-Latn", "dtp"}};
+    const Row rows[] = {{"iw", "he"},   {"in", "id"},    {"ji", "yi"},       {"mo", "ro"},
+                        {"yuu", "yug"}, {"fr-FR", "fr"}, {"de_CH", "de"},    {"en", "en"},
+                        {"he", "he"},   {"xyz", "xyz"},  {"kzj-Latn", "dtp"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.tag);
         EXPECT_EQ(languageSubtagOf(QLatin1String(row.tag)), QLatin1String(row.code));

@@ -57,8 +57,8 @@ int main(int argc, char** argv)
     const QDir out(parser.value(outOption));
     QDir().mkpath(out.path());
 
-    const QStringList pages{QStringLiteral("Buttons"), QStringLiteral("Status"), QStringLiteral("Fields"),
-                            QStringLiteral("Surfaces"), QStringLiteral("Audio"), QStringLiteral("Dialog")};
+    const QStringList pages{QStringLiteral("Buttons"),  QStringLiteral("Status"), QStringLiteral("Fields"),
+                            QStringLiteral("Surfaces"), QStringLiteral("Audio"),  QStringLiteral("Dialog")};
     const Size sizes[] = {{"compact", 0.9}, {"standard", 1.0}, {"large", 1.15}};
     const char* const themes[] = {"light", "dark"};
     int written = 0;
@@ -67,8 +67,8 @@ int main(int argc, char** argv)
         QQuickView view;
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view.setResizeMode(QQuickView::SizeViewToRootObject);
-        view.setInitialProperties({{QStringLiteral("page"),
-                                    QUrl(QStringLiteral("qrc:/gallery/pages/%1Page.qml").arg(page))}});
+        view.setInitialProperties(
+            {{QStringLiteral("page"), QUrl(QStringLiteral("qrc:/gallery/pages/%1Page.qml").arg(page))}});
         view.setSource(QUrl(QStringLiteral("qrc:/gallery/GalleryRoot.qml")));
         if (view.status() != QQuickView::Ready) {
             for (const auto& e : view.errors()) std::fprintf(stderr, "%s\n", qUtf8Printable(e.toString()));
@@ -86,8 +86,8 @@ int main(int argc, char** argv)
                     auto* dialog = pageItem->property("dialog").value<QQmlComponent*>();
                     auto* popover = pageItem->property("popover").value<QQmlComponent*>();
                     parlavox::kit::PxDialogRoute* a = parlavox::kit::PxDialogs::openDialog(dialog, pageItem);
-                    parlavox::kit::PxDialogRoute* b =
-                        parlavox::kit::PxDialogs::openPopover(pageItem, QPointF(view.width() - 20, 80), popover);
+                    parlavox::kit::PxDialogRoute* b = parlavox::kit::PxDialogs::openPopover(
+                        pageItem, QPointF(view.width() - 20, 80), popover);
                     settle(300);
                     view.grabWindow().save(out.filePath(QStringLiteral("%1-%2-%3.png").arg(page, theme, size.name)));
                     if (a) a->dismiss();
