@@ -1,5 +1,6 @@
 #include "px_theme.h"
 
+#include "kit_assets.h"
 #include "kit_log.h"
 #include "px_interaction.h"
 
@@ -31,6 +32,7 @@ void registerKitFonts()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        ensureKitAssets();
         const QDir fonts(QStringLiteral(":/assets/fonts"));
         const QStringList files = fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
         if (files.isEmpty()) qCWarning(kitLog, "No font files under :/assets/fonts; Geist is not available");

@@ -1,5 +1,6 @@
 #include "translator.h"
 
+#include "kit_assets.h"
 #include "kit_log.h"
 
 #include <QFile>
@@ -48,6 +49,7 @@ const QHash<QString, QString>& deprecatedSubtags()
 
 QHash<QString, QJsonObject> loadTables()
 {
+    ensureKitAssets();
     QHash<QString, QJsonObject> tables;
     for (const QString& language : TranslationCatalog::languages()) {
         QFile file(QStringLiteral(":/assets/translations/%1.json").arg(language));

@@ -181,6 +181,9 @@ TEST_F(Controls, ThemeScopeRebuildsTokensForBrightnessAndScale)
     EXPECT_EQ(text->property("color").value<QColor>().rgba(), 0xFFE6EEF0u);
     scope->setProperty("theme", QStringLiteral("light"));
     EXPECT_EQ(text->property("color").value<QColor>().rgba(), 0xFF022937u);
+    // The Geist faces are registered under their own family names.
+    EXPECT_EQ(PxTheme::fontFamily(QStringLiteral("GeistMono")), QStringLiteral("Geist Mono"));
+    EXPECT_EQ(text->property("font").value<QFont>().family(), QStringLiteral("Geist"));
     // "system" with no desktop portal answering is light.
     scope->setProperty("theme", QStringLiteral("system"));
     EXPECT_FALSE(theme().dark());

@@ -117,3 +117,15 @@ TEST(Translate, LanguageCodeMapsDeprecatedSubtags)
     QQmlEngine other;
     EXPECT_EQ(currentLanguageCode(&other), QStringLiteral("fr"));
 }
+
+TEST(Translate, TheShippedFilesAreLoaded)
+{
+    QQmlEngine engine;
+    Translator* translator = Translator::forEngine(&engine);
+    EXPECT_EQ(translator->translateKey(QStringLiteral("app.error.unknown")),
+              QStringLiteral("Une erreur inattendue s'est produite."));
+    translator->setLocaleTag(QStringLiteral("de-DE"));
+    EXPECT_EQ(translator->translate(QStringLiteral("errorTranscriptionLoopedDescription"),
+                                    {{QStringLiteral("seconds"), QStringLiteral("12")}}),
+              QStringLiteral("Eine Schleife von 12 s wurde aus der Transkription entfernt."));
+}
