@@ -5,6 +5,8 @@ foreach(_file ${_kit_qml})
   get_filename_component(_name ${_file} NAME)
   set_source_files_properties(${_file} PROPERTIES QT_RESOURCE_ALIAS ${_name})
 endforeach()
+# The generated type registration includes the headers by their file names.
+target_include_directories(parlavox_kit PRIVATE ${_dir})
 set(PARLAVOX_QML_DIR ${CMAKE_BINARY_DIR}/qml CACHE INTERNAL "Build-tree QML import folder")
 qt_add_qml_module(parlavox_kit
   URI Parlavox.Kit
