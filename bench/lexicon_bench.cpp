@@ -11,7 +11,7 @@
 #include "app/text/lexicon_corrector.h"
 #include "app/text/lexicon_stemmer.h"
 #include "app/text/phonetic_encoder.h"
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -9,7 +9,7 @@ namespace parlavox::application {
 
 AppController::AppController(AppState& state, AppConfigRepository& configRepository, core::AppNotices& notices,
                              QObject* parent)
-    : QObject(parent), state_(state), configRepository_(configRepository), notices_(notices), configGate_(this)
+    : QObject(parent), state_(state), configRepository_(configRepository), notices_(notices)
 {
     configRepository_.setCorruptRecordHandler([this](const core::AppError&) {
         notices_.pushError(settingsResetTitleKey, settingsResetDescriptionKey);
@@ -28,21 +28,16 @@ QCoro::Task<> AppController::saveConfig(AppConfig config)
 
 QCoro::Task<> AppController::updateConfig(std::function<void(AppConfig&)> change)
 {
-    co_await configGate_.enter();
-    std::exception_ptr failure;
-    try {
-        // Each task is bound first: GCC destroys temporaries of a co_await expression twice
-        // (a moved record given straight to saveConfig was freed twice).
-        QCoro::Task<AppConfig> loading = configRepository_.load();
-        AppConfig config = co_await loading;
-        change(config);
-        QCoro::Task<> saving = saveConfig(std::move(config));
-        co_await saving;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    configGate_.leave();
-    if (failure) std::rethrow_exception(failure);
+    QCoro::Task<> entering = configMutex_.lock();
+    co_await entering;
+    core::AsyncMutexGuard guard(configMutex_);
+    // Each task is bound first (see app/core/async.h): a moved record given straight to
+    // saveConfig was freed twice.
+    QCoro::Task<AppConfig> loading = configRepository_.load();
+    AppConfig config = co_await loading;
+    change(config);
+    QCoro::Task<> saving = saveConfig(std::move(config));
+    co_await saving;
 }
 
 QCoro::Task<> AppController::setTheme(core::ParlavoxTheme theme)

@@ -2,7 +2,7 @@
 
 #include "app/application/app_config.h"
 #include "app/core/reactive_controller.h"
-#include "app/core/serial_gate.h"
+#include "app/core/async_mutex.h"
 #include "app/core/settings_enums.h"
 
 #include <QCoroTask>
@@ -80,7 +80,7 @@ private:
     AppState& state_;
     AppConfigRepository& configRepository_;
     core::AppNotices& notices_;
-    core::SerialGate configGate_;
+    core::AsyncMutex configMutex_;
 };
 
 } // namespace parlavox::application

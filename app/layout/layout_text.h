@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 
 #include <QString>
 #include <QStringView>
@@ -29,10 +29,10 @@ QStringView trimmedWs(QStringView text);
 
 inline QString foldLower(QStringView text)
 {
-    return text::foldLower(text.toString());
+    return core::foldLower(text.toString());
 }
 
-using text::boundedEditDistance;
+using core::boundedEditDistance;
 
 // Number of non-empty pieces between runs of Unicode whitespace.
 int wordCount(QStringView text);

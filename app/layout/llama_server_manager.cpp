@@ -6,6 +6,7 @@
 #include "model_layout.h"
 
 #include "app/core/app_logger.h"
+#include "app/core/async.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -102,7 +103,7 @@ LlamaServerManager::LlamaServerManager(InstructModelFiles& models, QString serve
 {
     idleTimer_.setSingleShot(true);
     connect(&idleTimer_, &QTimer::timeout, this, [this] {
-        [[maybe_unused]] auto stopping = stop();
+        core::startDetached(stop(), QStringLiteral("Stopping the idle language-model server"));
     });
 }
 

@@ -2,46 +2,13 @@
 
 #include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
+#include "app/core/text_folding.h"
 
 #include <QRegularExpression>
 
 namespace parlavox::speech {
 
-namespace {
-
-// Lower case with the accented letters of the supported languages folded to plain ones.
-QString foldLower(const QString& text)
-{
-    static const QHash<QChar, QString> folds = [] {
-        QHash<QChar, QString> map;
-        const auto add = [&map](const QString& letters, const QString& plain) {
-            for (const QChar c : letters) map.insert(c, plain);
-        };
-        add(QStringLiteral("àáâãäå"), QStringLiteral("a"));
-        add(QStringLiteral("ç"), QStringLiteral("c"));
-        add(QStringLiteral("èéêë"), QStringLiteral("e"));
-        add(QStringLiteral("ìíîï"), QStringLiteral("i"));
-        add(QStringLiteral("ñ"), QStringLiteral("n"));
-        add(QStringLiteral("òóôõöø"), QStringLiteral("o"));
-        add(QStringLiteral("ùúûü"), QStringLiteral("u"));
-        add(QStringLiteral("ýÿ"), QStringLiteral("y"));
-        add(QStringLiteral("æ"), QStringLiteral("ae"));
-        add(QStringLiteral("œ"), QStringLiteral("oe"));
-        add(QStringLiteral("ß"), QStringLiteral("ss"));
-        return map;
-    }();
-    const QString lower = text.toLower();
-    QString out;
-    out.reserve(lower.size());
-    for (const QChar c : lower) {
-        const auto it = folds.constFind(c);
-        if (it != folds.constEnd()) out += *it;
-        else out += c;
-    }
-    return out;
-}
-
-} // namespace
+using core::foldLower;
 
 QString formatTimeSpan(Microseconds span)
 {

@@ -324,7 +324,7 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::database()
 {
     if (connection_ && connection_->isOpen()) co_return std::shared_ptr<Connection>(connection_);
     co_await lock_.lock();
-    AsyncLockGuard guard(lock_);
+    core::AsyncMutexGuard guard(lock_);
     if (connection_ && connection_->isOpen()) co_return std::shared_ptr<Connection>(connection_);
     connection_ = co_await openLocked();
     co_return std::shared_ptr<Connection>(connection_);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/app_notices.h"
-#include "app/storage/async_lock.h"
+#include "app/core/async_mutex.h"
 #include "app/storage/connection.h"
 #include "app/storage/database_worker.h"
 #include "app/storage/secure_key_store.h"
@@ -90,7 +90,7 @@ private:
     QString directory_;
     bool inApplicationSupport_;
     core::AppNotices* notices_;
-    AsyncLock lock_;
+    core::AsyncMutex lock_;
     std::shared_ptr<Connection> connection_;
     bool retired_ = false;
     DatabaseWorker worker_;

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include "app/core/async.h"
 
-#include <QCoroFuture>
+#include <QThreadPool>
+
 #include <QCoroTask>
 
-#include <exception>
-#include <memory>
-#include <optional>
 #include <type_traits>
 
 namespace parlavox::storage {
@@ -27,43 +24,14 @@ public:
     DatabaseWorker(const DatabaseWorker&) = delete;
     DatabaseWorker& operator=(const DatabaseWorker&) = delete;
 
-    // Not a coroutine itself: the callable never lives in a coroutine frame.
+    // Runs work on the database thread; see core::runOnWorker.
     template<typename F>
     auto run(F work) -> QCoro::Task<std::invoke_result_t<F&>>
     {
-        using R = std::invoke_result_t<F&>;
-        QFuture<std::shared_ptr<Outcome<R>>> future =
-            QtConcurrent::run(&pool_, [work = std::move(work)]() mutable {
-                auto outcome = std::make_shared<Outcome<R>>();
-                try {
-                    if constexpr (std::is_void_v<R>) {
-                        work();
-                    } else {
-                        outcome->value.emplace(work());
-                    }
-                } catch (...) {
-                    outcome->error = std::current_exception();
-                }
-                return outcome;
-            });
-        return awaitOutcome<R>(std::move(future));
+        return core::runOnWorker(&pool_, std::move(work));
     }
 
 private:
-    template<typename R>
-    struct Outcome {
-        std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
-        std::exception_ptr error;
-    };
-
-    template<typename R>
-    static QCoro::Task<R> awaitOutcome(QFuture<std::shared_ptr<Outcome<R>>> future)
-    {
-        std::shared_ptr<Outcome<R>> outcome = co_await future;
-        if (outcome->error) std::rethrow_exception(outcome->error);
-        if constexpr (!std::is_void_v<R>) co_return std::move(*outcome->value);
-    }
-
     QThreadPool pool_;
 };
 

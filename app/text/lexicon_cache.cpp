@@ -1,7 +1,7 @@
 #include "app/text/lexicon_cache.h"
 
 #include "app/text/phonetic_encoder.h"
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -9,7 +9,7 @@ namespace parlavox::text {
 
 Lexicon LexiconAssetSource::load(const QString& language) const
 {
-    const QString key = languageKey(language);
+    const QString key = core::languageKey(language);
     if (key.isEmpty()) return {};
     const QString base = QStringLiteral("assets/lexicons/") + key;
     Lexicon lexicon;
@@ -24,7 +24,7 @@ LexiconCache::LexiconCache(Sources sources) : sources_(std::move(sources)) {}
 
 QFuture<LexiconIndexPtr> LexiconCache::indexFor(QStringView language)
 {
-    const QString key = languageKey(language);
+    const QString key = core::languageKey(language);
     const auto found = indexes_.constFind(key);
     if (found != indexes_.cend()) return *found;
     QFuture<LexiconIndexPtr> pending =

@@ -2,7 +2,7 @@
 
 #include "app/text/lexicon_stemmer.h"
 #include "app/text/phonetic_encoder.h"
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 
 #include <QCoroFuture>
 #include <QRegularExpression>
@@ -75,7 +75,7 @@ public:
             const ScoredWord& word = words.at(k);
             const int here = int(k);
             nextUncertain_[k] = word.confidence < kLexiconConfidenceThreshold ? here : nextUncertain_[k + 1];
-            nextCommon_[k] = index.commonWords.contains(foldLower(word.text)) ? here : nextCommon_[k + 1];
+            nextCommon_[k] = index.commonWords.contains(core::foldLower(word.text)) ? here : nextCommon_[k + 1];
             nextDigit_[k] = hasAsciiDigit(word.text) ? here : nextDigit_[k + 1];
             // Between each two words of a window the text may hold only whitespace.
             const bool breaks = k + 1 == count || words.at(k + 1).start < word.end
@@ -126,7 +126,7 @@ private:
         if (end - start < kLexiconShortestSpan) return std::nullopt;
         if (start != 0 && isUpperLetter(text_.at(start))) return std::nullopt;
         const QStringView span = QStringView(text_).mid(start, end - start);
-        const QString folded = foldLower(span.toString());
+        const QString folded = core::foldLower(span.toString());
         if (index_.terms.contains(folded)) return std::nullopt;
         QString key;
         for (int k = first; k < first + n; ++k) key += keyOf(k);
@@ -144,7 +144,7 @@ private:
             anyCandidate = true;
             if (candidate.folded == folded) return std::nullopt;
             if (sameStems(folded, candidate.folded, stemmer_)) return std::nullopt;
-            const int distance = boundedEditDistance(folded, candidate.folded, bound);
+            const int distance = core::boundedEditDistance(folded, candidate.folded, bound);
             if (distance > bound) continue;
             if (distance < bestDistance) {
                 best = &candidate;

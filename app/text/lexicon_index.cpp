@@ -1,7 +1,7 @@
 #include "app/text/lexicon_index.h"
 
 #include "app/text/phonetic_encoder.h"
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -53,7 +53,7 @@ LexiconIndex buildLexiconIndex(const PhoneticEncoder& encoder, const QStringList
         QString key;
         for (const QStringView word : words) key += encoder.encode(word.toString());
         index.maxWords = std::max(index.maxWords, int(words.size()));
-        const QString folded = foldLower(term);
+        const QString folded = core::foldLower(term);
         entries.insert(folded, LexiconEntry{term, folded, key, int(words.size()), int(position)});
     }
     index.terms.reserve(entries.size());
@@ -67,7 +67,7 @@ LexiconIndex buildLexiconIndex(const PhoneticEncoder& encoder, const QStringList
     }
     for (const QString& line : commonLines) {
         const QString word = line.trimmed();
-        if (!word.isEmpty()) index.commonWords.insert(foldLower(word));
+        if (!word.isEmpty()) index.commonWords.insert(core::foldLower(word));
     }
     return index;
 }

@@ -1,6 +1,6 @@
 #include "app/text/lexicon_stemmer.h"
 
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 
 #include <QRegularExpression>
 
@@ -80,7 +80,7 @@ const Stemmer& stemmerFor(QStringView language)
         Stemmer(QStringLiteral("de"), &germanStem), Stemmer(QStringLiteral("it"), &italianStem),
         Stemmer(QStringLiteral("es"), &spanishStem)};
     static const Stemmer identity(QString(), &identityStem);
-    const QString key = languageKey(language);
+    const QString key = core::languageKey(language);
     for (const Stemmer& stemmer : stemmers) {
         if (stemmer.code() == key) return stemmer;
     }

@@ -1,6 +1,6 @@
 #include "app/text/phonetic_encoder.h"
 
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 
 #include <array>
 #include <initializer_list>
@@ -144,7 +144,7 @@ bool isVowel(QChar c)
 
 QString encodeEnglish(const QString& word)
 {
-    QString s = lettersOnly(foldLower(word));
+    QString s = lettersOnly(core::foldLower(word));
     if (s.isEmpty()) return s;
     // A silent first letter: "kn", "gn", "pn", "ps", "wr".
     if (s.size() >= 2) {
@@ -206,7 +206,7 @@ QString encodeFrench(const QString& word)
     literals(s, {{u"G", u"g"}});
     literals(s, {{u"tion", u"sion"}, {u"tien", u"sien"}});
     literals(s, {{u"y", u"i"}});
-    s = foldAccents(s);
+    s = core::foldAccents(s);
     literals(s,
              {{u"eau", u"o"},
               {u"au", u"o"},
@@ -249,7 +249,7 @@ QString encodeGerman(const QString& word)
     literals(s, {{u"v", u"f"}, {u"w", u"v"}, {u"z", u"ts"}});
     prefixBefore(s, u"c", u"eiäy", u"ts");
     literals(s, {{u"c", u"k"}, {u"x", u"ks"}, {u"y", u"i"}, {u"j", u"i"}, {u"h", u""}});
-    s = foldAccents(s);
+    s = core::foldAccents(s);
     if (!s.isEmpty()) {
         QChar& last = s[s.size() - 1];
         if (last == u'd')
@@ -287,7 +287,7 @@ QString encodeItalian(const QString& word)
               {u"y", u"i"},
               {u"w", u"v"},
               {u"h", u""}});
-    s = foldAccents(s);
+    s = core::foldAccents(s);
     collapseDoubles(s);
     return s;
 }
@@ -303,7 +303,7 @@ QString encodeSpanish(const QString& word)
     literals(s, {{u"G", u"g"}, {u"z", u"s"}});
     prefixBefore(s, u"c", frontVowels, u"s");
     literals(s, {{u"c", u"k"}, {u"v", u"b"}, {u"w", u"b"}, {u"x", u"ks"}, {u"h", u""}});
-    s = foldAccents(s);
+    s = core::foldAccents(s);
     collapseDoubles(s);
     return s;
 }
@@ -319,7 +319,7 @@ const PhoneticEncoder* phoneticEncoderFor(QStringView language)
         {QStringLiteral("es"), &encodeSpanish},
         {QStringLiteral("it"), &encodeItalian},
     }};
-    const QString key = languageKey(language);
+    const QString key = core::languageKey(language);
     for (const PhoneticEncoder& encoder : registry)
         if (encoder.code() == key) return &encoder;
     return nullptr;

@@ -4,7 +4,7 @@
 #include "app/text/number_profile.h"
 #include "app/text/phonetic_encoder.h"
 #include "app/text/spoken_command_rules.h"
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 
 #include <QHash>
 
@@ -138,7 +138,7 @@ const NumberProfile& SpanishCommandProfile::numberProfile() const { return spani
 const SpokenCommandProfile& spokenCommandProfileFor(QStringView language)
 {
     const auto& byCode = registry().byCode;
-    const auto it = byCode.constFind(languageKey(language));
+    const auto it = byCode.constFind(core::languageKey(language));
     return it == byCode.cend() ? emptyProfile() : **it;
 }
 
@@ -149,7 +149,7 @@ const QList<const SpokenCommandProfile*>& registeredSpokenCommandProfiles()
 
 bool isSpokenCommandsAvailable(QStringView language)
 {
-    return registry().byCode.contains(languageKey(language));
+    return registry().byCode.contains(core::languageKey(language));
 }
 
 bool isLexiconAvailable(QStringView language) { return phoneticEncoderFor(language) != nullptr; }

@@ -1,7 +1,7 @@
 #include "app/audio/take_audio_cache.h"
 
 #include "app/audio/audio_cache_directory.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/async.h"
 #include "wav_fixtures.h"
 

@@ -1,6 +1,6 @@
 #include "app/audio/take_audio_payload.h"
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/async.h"
 #include "wav_fixtures.h"
 

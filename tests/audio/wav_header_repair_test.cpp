@@ -1,6 +1,6 @@
 #include "app/audio/wav_header_repair.h"
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/async.h"
 #include "wav_fixtures.h"
 

@@ -1,7 +1,7 @@
 #include "app/core/app_notices.h"
 #include "app/speech/loop_detection.h"
 
-#include "audio/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 

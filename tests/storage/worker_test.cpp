@@ -21,11 +21,11 @@ TEST(DatabaseWorker, RunsInOrderAndPassesErrorsBack)
 }
 
 
-#include "app/storage/async_lock.h"
+#include "app/core/async_mutex.h"
 
-TEST(AsyncLock, QueuesWaitersInOrder)
+TEST(AsyncMutex, QueuesWaitersInOrder)
 {
-    AsyncLock lock;
+    parlavox::core::AsyncMutex lock;
     QStringList events;
     auto holder = [&](QString name) -> QCoro::Task<> {
         co_await lock.lock();

@@ -1,10 +1,10 @@
 #include "app/text/lexicon_corrector.h"
 #include "app/text/lexicon_stemmer.h"
 #include "app/text/phonetic_encoder.h"
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 #include "app/text/vocabulary_correction.h"
 
-#include "audio/log_capture.h"
+#include "support/log_capture.h"
 #include "support/async.h"
 
 #include <QRegularExpression>
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace parlavox::text;
+using parlavox::core::foldLower;
 using parlavox::core::LexiconCorrection;
 
 namespace {

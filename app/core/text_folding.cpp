@@ -1,11 +1,11 @@
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 
 #include <QList>
 
 #include <array>
 #include <utility>
 
-namespace parlavox::text {
+namespace parlavox::core {
 
 namespace {
 
@@ -119,4 +119,4 @@ int boundedEditDistance(QStringView a, QStringView b, int bound)
     return previous[m] > bound ? over : previous[m];
 }
 
-} // namespace parlavox::text
+} // namespace parlavox::core

@@ -8,10 +8,10 @@
 #include <deque>
 #include <memory>
 
-namespace parlavox::storage {
+namespace parlavox::core {
 
 // A non-re-entrant lock for coroutines on one thread: waiters queue in arrival order.
-class AsyncLock {
+class AsyncMutex {
 public:
     QCoro::Task<> lock();
     void unlock();
@@ -23,15 +23,15 @@ private:
 };
 
 // Releases the lock when it goes out of scope.
-class AsyncLockGuard {
+class AsyncMutexGuard {
 public:
-    explicit AsyncLockGuard(AsyncLock& lock) : lock_(lock) {}
-    ~AsyncLockGuard() { lock_.unlock(); }
-    AsyncLockGuard(const AsyncLockGuard&) = delete;
-    AsyncLockGuard& operator=(const AsyncLockGuard&) = delete;
+    explicit AsyncMutexGuard(AsyncMutex& lock) : lock_(lock) {}
+    ~AsyncMutexGuard() { lock_.unlock(); }
+    AsyncMutexGuard(const AsyncMutexGuard&) = delete;
+    AsyncMutexGuard& operator=(const AsyncMutexGuard&) = delete;
 
 private:
-    AsyncLock& lock_;
+    AsyncMutex& lock_;
 };
 
-} // namespace parlavox::storage
+} // namespace parlavox::core

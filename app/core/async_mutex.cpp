@@ -1,10 +1,10 @@
-#include "app/storage/async_lock.h"
+#include "app/core/async_mutex.h"
 
 #include <QCoroFuture>
 
-namespace parlavox::storage {
+namespace parlavox::core {
 
-QCoro::Task<> AsyncLock::lock()
+QCoro::Task<> AsyncMutex::lock()
 {
     if (!locked_) {
         locked_ = true;
@@ -18,7 +18,7 @@ QCoro::Task<> AsyncLock::lock()
     co_await turn;
 }
 
-void AsyncLock::unlock()
+void AsyncMutex::unlock()
 {
     if (waiters_.empty()) {
         locked_ = false;
@@ -29,4 +29,4 @@ void AsyncLock::unlock()
     next->finish();
 }
 
-} // namespace parlavox::storage
+} // namespace parlavox::core

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace parlavox::text {
+namespace parlavox::core {
 
 // Replaces the lower-case accented letters à..ÿ, æ, œ and ß by their plain forms; every
 // other character (upper-case accented letters included) is copied unchanged.
@@ -18,4 +18,4 @@ QString languageKey(QStringView tag);
 // Levenshtein distance over UTF-16 code units when it is at most bound, else bound + 1.
 int boundedEditDistance(QStringView a, QStringView b, int bound);
 
-} // namespace parlavox::text
+} // namespace parlavox::core

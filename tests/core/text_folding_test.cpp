@@ -1,4 +1,4 @@
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-using namespace parlavox::text;
+using namespace parlavox::core;
 
 TEST(TextFolding, FoldAccentsAndLower)
 {
