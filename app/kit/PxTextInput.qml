@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Layouts
+import Parlavox.Kit
+
+// A text field; boxed unless bare. One line when `maximumLines` is 1, else it grows with its
+// text (0: without limit). Reports every edit and each submission through its handlers.
+Item {
+    id: root
+    property alias text: edit.text
+    property bool bare: false
+    property string hint: ""
+    property string typeToken: "type.control"
+    property var changeHandler: null
+    property var submitHandler: null
+    property bool autofocus: false
+    property int maximumLines: 1
+    property bool error: false
+    property Item leading: null
+    property Item trailing: null
+    readonly property bool focused: edit.activeFocus
+    readonly property bool singleLine: maximumLines === 1
+    readonly property real lineHeightPx: Math.max(edit.font.pixelSize, fontInfo.height)
+
+    implicitWidth: bare ? edit.implicitWidth : row.implicitWidth + 2 * PxTheme.space["space.10"]
+    implicitHeight: bare ? edit.implicitHeight : row.implicitHeight + 2 * PxTheme.space["space.8"]
+
+    function forceInputFocus() { edit.forceActiveFocus() }
+
+    FontMetrics { id: fontInfo; font: edit.font }
+
+    PxShadow {
+        visible: !root.bare && (root.focused || root.error)
+        anchors.fill: parent
+        anchors.margins: -extent
+        spread: 3
+        radius: 8
+        color: PxStyle.withAlpha(PxTheme.color[root.error ? "accent.danger" : "accent.app"], 0.13)
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: !root.bare
+        color: PxTheme.color["surface.field"]
+        radius: 8
+        border.width: 1
+        border.color: PxTheme.color[root.error ? "accent.danger" : root.focused ? "accent.app" : "border.field"]
+    }
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: root.bare ? 0 : PxTheme.space["space.10"]
+        anchors.rightMargin: anchors.leftMargin
+        anchors.topMargin: root.bare ? 0 : PxTheme.space["space.8"]
+        anchors.bottomMargin: anchors.topMargin
+        spacing: PxTheme.space["space.8"]
+        Item {
+            visible: root.leading !== null && root.leading.visible
+            implicitWidth: root.leading ? root.leading.implicitWidth : 0
+            implicitHeight: root.leading ? root.leading.implicitHeight : 0
+            children: root.leading ? [root.leading] : []
+        }
+        TextEdit {
+            id: edit
+            Layout.fillWidth: true
+            Layout.maximumHeight: root.maximumLines > 1 ? root.maximumLines * root.lineHeightPx : 100000
+            clip: root.maximumLines > 0
+            font: PxTheme.font[root.typeToken]
+            color: PxTheme.color["text.body"]
+            selectionColor: PxStyle.withAlpha(PxTheme.color["accent.app"], 0.25)
+            selectedTextColor: PxTheme.color["text.title"]
+            wrapMode: root.singleLine ? TextEdit.NoWrap : TextEdit.Wrap
+            textFormat: TextEdit.PlainText
+            focus: root.autofocus
+            cursorDelegate: Rectangle {
+                width: 1.5
+                color: PxTheme.color["accent.app"]
+            }
+            onTextChanged: if (typeof root.changeHandler === "function") root.changeHandler.call(null, text)
+            Keys.onReturnPressed: (event) => {
+                if (root.singleLine) {
+                    if (typeof root.submitHandler === "function") root.submitHandler.call(null, edit.text)
+                } else {
+                    event.accepted = false
+                }
+            }
+            Component.onCompleted: if (root.autofocus) forceActiveFocus()
+
+            PxText {
+                anchors.fill: parent
+                visible: edit.text.length === 0 && root.hint !== ""
+                text: root.hint
+                typeToken: root.typeToken
+                colorToken: "text.faint"
+                wrapMode: root.singleLine ? Text.NoWrap : Text.Wrap
+                elide: Text.ElideRight
+            }
+        }
+        Item {
+            visible: root.trailing !== null && root.trailing.visible
+            implicitWidth: root.trailing ? root.trailing.implicitWidth : 0
+            implicitHeight: root.trailing ? root.trailing.implicitHeight : 0
+            children: root.trailing ? [root.trailing] : []
+        }
+    }
+}

@@ -1,0 +1,5 @@
+#include "kit_log.h"
+
+namespace parlavox::kit {
+Q_LOGGING_CATEGORY(kitLog, "parlavox.kit")
+}

@@ -1,0 +1,283 @@
+#include "px_painted_items.h"
+
+#include "px_theme.h"
+
+#include <QPainter>
+#include <QQmlEngine>
+#include <QJSValue>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace parlavox::kit {
+
+namespace {
+
+void setupItem(QQuickPaintedItem* item)
+{
+    item->setAntialiasing(true);
+    item->setFillColor(Qt::transparent);
+}
+
+} // namespace
+
+QList<double> toNumberList(const QVariant& value)
+{
+    QVariant v = value;
+    if (v.metaType() == QMetaType::fromType<QJSValue>()) v = v.value<QJSValue>().toVariant();
+    if (v.metaType() == QMetaType::fromType<QList<double>>()) return v.value<QList<double>>();
+    QList<double> numbers;
+    const QVariantList list = v.toList();
+    numbers.reserve(list.size());
+    for (const QVariant& item : list) numbers << item.toDouble();
+    return numbers;
+}
+
+// Each setter builds the next painter from the current one, so one rule decides repaints.
+#define PX_PAINTER_SETTER(Class, setter, Type, field)                                                                  \
+    void Class::setter(Type value)                                                                                     \
+    {                                                                                                                  \
+        auto next = painter_;                                                                                          \
+        next.field = value;                                                                                            \
+        if (replace(this, std::move(next))) emit changed();                                                            \
+    }
+
+PxGlyphCanvas::PxGlyphCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
+void PxGlyphCanvas::setGlyph(int glyph)
+{
+    auto next = painter_;
+    next.glyph = PxGlyph(glyph);
+    if (replace(this, next)) emit changed();
+}
+PX_PAINTER_SETTER(PxGlyphCanvas, setColor, const QColor&, color)
+void PxGlyphCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
+
+PxWaveformCanvas::PxWaveformCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
+PX_PAINTER_SETTER(PxWaveformCanvas, setPeaks, const QList<double>&, peaks)
+PX_PAINTER_SETTER(PxWaveformCanvas, setIdleColor, const QColor&, idle)
+PX_PAINTER_SETTER(PxWaveformCanvas, setPlayedColor, const QColor&, played)
+PX_PAINTER_SETTER(PxWaveformCanvas, setUnplayedColor, const QColor&, unplayed)
+QVariant PxWaveformCanvas::progress() const
+{
+    return painter_.progress ? QVariant(*painter_.progress) : QVariant();
+}
+void PxWaveformCanvas::setProgress(const QVariant& progress)
+{
+    auto next = painter_;
+    bool ok = false;
+    const double value = progress.toDouble(&ok);
+    next.progress = progress.isValid() && !progress.isNull() && ok ? std::optional<double>(value) : std::nullopt;
+    if (replace(this, next)) emit changed();
+}
+void PxWaveformCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
+
+PxLevelMeterCanvas::PxLevelMeterCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
+PX_PAINTER_SETTER(PxLevelMeterCanvas, setLevels, const QList<double>&, levels)
+PX_PAINTER_SETTER(PxLevelMeterCanvas, setColor, const QColor&, color)
+void PxLevelMeterCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
+
+PxDashedRingCanvas::PxDashedRingCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
+PX_PAINTER_SETTER(PxDashedRingCanvas, setColor, const QColor&, color)
+void PxDashedRingCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
+
+PxArcSpinnerCanvas::PxArcSpinnerCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
+PX_PAINTER_SETTER(PxArcSpinnerCanvas, setColor, const QColor&, color)
+void PxArcSpinnerCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
+
+PxMarkCanvas::PxMarkCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
+PX_PAINTER_SETTER(PxMarkCanvas, setLowColor, const QColor&, low)
+PX_PAINTER_SETTER(PxMarkCanvas, setMidColor, const QColor&, mid)
+PX_PAINTER_SETTER(PxMarkCanvas, setHighColor, const QColor&, high)
+void PxMarkCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
+
+PxDashedCardCanvas::PxDashedCardCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+}
+PX_PAINTER_SETTER(PxDashedCardCanvas, setColor, const QColor&, color)
+PX_PAINTER_SETTER(PxDashedCardCanvas, setRadius, double, radius)
+void PxDashedCardCanvas::paint(QPainter* p)
+{
+    painter_.paint(*p, size());
+}
+
+#undef PX_PAINTER_SETTER
+
+PxShadow::PxShadow(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setupItem(this);
+    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
+    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+}
+
+void PxShadow::changedValue()
+{
+    cacheSize_ = {};
+    update();
+    emit changed();
+}
+
+void PxShadow::setColor(const QColor& c)
+{
+    if (c == color_) return;
+    color_ = c;
+    changedValue();
+}
+void PxShadow::setOffsetY(double v)
+{
+    if (v == offsetY_) return;
+    offsetY_ = v;
+    changedValue();
+}
+void PxShadow::setBlur(double v)
+{
+    if (v == blur_) return;
+    blur_ = v;
+    changedValue();
+}
+void PxShadow::setSpread(double v)
+{
+    if (v == spread_) return;
+    spread_ = v;
+    changedValue();
+}
+void PxShadow::setRadius(double v)
+{
+    if (v == radius_) return;
+    radius_ = v;
+    changedValue();
+}
+
+void PxShadow::setElevation(const QString& token)
+{
+    if (token == elevation_) return;
+    elevation_ = token;
+    resolveElevation();
+    emit changed();
+}
+
+void PxShadow::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    resolveElevation();
+}
+
+void PxShadow::resolveElevation()
+{
+    if (elevation_.isEmpty() || !isComponentComplete()) return;
+    QQmlEngine* engine = qmlEngine(this);
+    if (!engine) return;
+    PxTheme* theme = PxTheme::forEngine(engine);
+    if (!themeConnection_) themeConnection_ = connect(theme, &PxTheme::changed, this, &PxShadow::resolveElevation);
+    const PxShadowSpec spec = theme->tokens().elevation(elevation_);
+    setColor(spec.color);
+    setOffsetY(spec.offsetY);
+    setBlur(spec.blur);
+}
+
+double PxShadow::extent() const
+{
+    return std::ceil(blur_ + spread_ + std::abs(offsetY_));
+}
+
+QImage PxShadow::blurredBox(QSize canvas, QRectF box, double radius, double blur)
+{
+    QImage mask(canvas, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(box, radius, radius);
+    }
+    if (blur <= 0) return mask;
+    // A normal blur of radius b has sigma b × 0.57735 + 0.5; three box passes approach it.
+    const double sigma = blur * 0.57735 + 0.5;
+    const int boxRadius = std::max(1, int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0)));
+    const int w = canvas.width(), h = canvas.height();
+    std::vector<int> line(size_t(std::max(w, h)));
+    const auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w;
+        const int inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            const auto at = [&](int i) -> uchar& { return horizontal ? mask.scanLine(o)[i] : mask.scanLine(i)[o]; };
+            for (int i = 0; i < inner; ++i) line[size_t(i)] = at(i);
+            int sum = 0;
+            const int span = 2 * boxRadius + 1;
+            for (int i = -boxRadius; i <= boxRadius; ++i) sum += (i >= 0 && i < inner) ? line[size_t(i)] : 0;
+            for (int i = 0; i < inner; ++i) {
+                at(i) = uchar(sum / span);
+                const int add = i + boxRadius + 1, drop = i - boxRadius;
+                if (add < inner) sum += line[size_t(add)];
+                if (drop >= 0) sum -= line[size_t(drop)];
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        pass(true);
+        pass(false);
+    }
+    return mask;
+}
+
+void PxShadow::paint(QPainter* p)
+{
+    const QSize canvas(int(std::ceil(width())), int(std::ceil(height())));
+    if (canvas.isEmpty() || color_.alpha() == 0) return;
+    if (cacheSize_ != canvas) {
+        const double e = extent();
+        const QRectF box = QRectF(e, e, width() - 2 * e, height() - 2 * e)
+                               .translated(0, offsetY_)
+                               .adjusted(-spread_, -spread_, spread_, spread_);
+        const QImage mask = blurredBox(canvas, box, radius_ + spread_, blur_);
+        cache_ = QImage(canvas, QImage::Format_ARGB32_Premultiplied);
+        cache_.fill(Qt::transparent);
+        QPainter tint(&cache_);
+        tint.drawImage(0, 0, mask);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(cache_.rect(), color_);
+        cacheSize_ = canvas;
+    }
+    p->drawImage(0, 0, cache_);
+}
+
+} // namespace parlavox::kit

@@ -1,0 +1,301 @@
+#include "qml_fixture.h"
+
+#include "app/kit/px_dialogs.h"
+#include "app/kit/px_style.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+
+#include "support/async.h"
+
+using namespace parlavox::kit;
+
+using Controls = QmlFixture;
+
+TEST_F(Controls, ButtonsAreEnabledExactlyWhenTheyHaveAHandler)
+{
+    const char* const controls[] = {"PxButton { label: \"x\"; %1 }", "PxGlyphButton { %1 }", "PxRecordButton { %1 }",
+                                    "PxPlayButton { %1 }",           "PxSelectField { %1 }", "PxToggle { %1 }"};
+    for (const char* control : controls) {
+        SCOPED_TRACE(control);
+        const bool toggle = QByteArray(control).contains("Toggle");
+        const bool select = QByteArray(control).contains("Select");
+        const QString handler = toggle ? "changeHandler: (v) => {}"
+            : select                   ? "tapHandler: () => {}"
+                                       : "pressHandler: () => {}";
+        QQuickItem* without = load(QString::fromLatin1(control).arg(QString()));
+        QQuickItem* with = load(QString::fromLatin1(control).arg(handler));
+        ASSERT_TRUE(without && with);
+        EXPECT_FALSE(without->isEnabled());
+        EXPECT_TRUE(with->isEnabled());
+    }
+    QQuickItem* disabledRecord = load("PxRecordButton { }");
+    EXPECT_DOUBLE_EQ(disabledRecord->opacity(), 0.45);
+    QQuickItem* placeholder = load("PxPlayButton { placeholder: true; pressHandler: () => {} }");
+    EXPECT_FALSE(placeholder->isEnabled());
+}
+
+TEST_F(Controls, ButtonColoursFollowKindAndHandler)
+{
+    struct Row {
+        PxButtonKind kind;
+        bool enabled;
+        const char* fill;
+        const char* border;
+        bool keepWeight;
+    };
+    const Row rows[] = {
+        {PxButtonKind::Document, true, "accent.docFill", "", true},
+        {PxButtonKind::Neutral, true, "surface.card", "border.button", false},
+        {PxButtonKind::Danger, true, "surface.card", "banner.error.border", true},
+        {PxButtonKind::Document, false, "surface.disabled", "", true}, // no border without a handler
+        {PxButtonKind::App, false, "surface.disabled", "", true},
+        {PxButtonKind::Accent, false, "surface.disabled", "border.strong", true},
+        {PxButtonKind::Neutral, false, "surface.disabled", "border.strong", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.kind) * 10 + row.enabled);
+        const PxButtonColors colors = buttonColors(row.kind, row.enabled);
+        EXPECT_EQ(colors.fill, QLatin1String(row.fill));
+        EXPECT_EQ(colors.border, QLatin1String(row.border));
+        EXPECT_EQ(colors.keepWeight, row.keepWeight);
+    }
+    EXPECT_EQ(glyphButtonColors(PxGlyphButtonKind::Primary, false).fill, QStringLiteral("surface.disabled"));
+    EXPECT_EQ(inlineNoticeColors(PxBannerTone::Absence).mark, QStringLiteral("accent.warn"));
+    EXPECT_FALSE(inlineNoticeColors(PxBannerTone::Absence).squareMark);
+    EXPECT_TRUE(bannerColors(PxBannerTone::Absence).mark.isEmpty());
+    EXPECT_EQ(statusLook(PxStatus::Verifying).defaultSize, 11);
+    EXPECT_EQ(statusLook(PxStatus::Ready).defaultSize, 8);
+}
+
+TEST_F(Controls, ToggleReportsTheOppositeValueAndKeepsItsOwn)
+{
+    QQuickItem* toggle = load(
+        "PxToggle { property var reported: []; value: true; changeHandler: (v) => reported.push(v) }");
+    show();
+    toggle->setPosition({10, 10});
+    QCoreApplication::processEvents();
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, toggle->mapToScene({10, 10}).toPoint());
+    const QVariantList reported = toggle->property("reported").toList();
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported.first().toBool(), false);
+    EXPECT_TRUE(toggle->property("value").toBool()) << "the caller rebuilds it with the new value";
+}
+
+TEST_F(Controls, ModalSizeClamp)
+{
+    struct Row {
+        QSizeF requested, window, expected;
+    };
+    const Row rows[] = {
+        {{460, 240}, {400, 800}, {348, 240}}, // shrinks to leave 26 on each side
+        {{460, 240}, {300, 800}, {320, 240}}, // never below 320 when asked for more
+        {{300, 240}, {300, 800}, {300, 240}}, // min(300, 320) is larger than 248
+        {{460, 600}, {1000, 500}, {460, 448}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.window.width());
+        EXPECT_EQ(modalSize(row.requested, row.window), row.expected);
+    }
+    // The control follows the window it is shown in.
+    QQuickItem* modal = load("PxModal { requestedWidth: 460; requestedHeight: 240 }");
+    show();
+    resizeWindow(400, 600);
+    EXPECT_DOUBLE_EQ(modal->width(), 348);
+    resizeWindow(300, 600);
+    EXPECT_DOUBLE_EQ(modal->width(), 320);
+}
+
+TEST_F(Controls, PopoverPositionClamp)
+{
+    struct Row {
+        const char* why;
+        QPointF anchor;
+        QSizeF view;
+        QPointF expected;
+    };
+    const QSizeF window(800, 600);
+    const Row rows[] = {
+        {"opens at the anchor", {100, 50}, {232, 100}, {100, 50}},
+        {"anchored 20 from the right edge", {780, 50}, {232, 100}, {800 - 240, 50}},
+        {"taller than the window: 8 from the top", {100, 300}, {232, 900}, {100, 8}},
+        {"never closer than 8 to the left and top", {2, 3}, {232, 100}, {8, 8}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(popoverPosition(row.anchor, row.view, window), row.expected);
+    }
+}
+
+TEST_F(Controls, SeekAreaReportsClampedFractions)
+{
+    QQuickItem* wave = load(
+        "PxWaveform { property var seen: []; width: 200; peaks: [0.5, 1]; seekHandler: (f) => seen.push(f) }");
+    show();
+    wave->setPosition({100, 100});
+    QCoreApplication::processEvents();
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, QPoint(150, 110));
+    QTest::mouseMove(window_.get(), QPoint(20, 110));  // left of the waveform
+    QTest::mouseMove(window_.get(), QPoint(500, 110)); // right of it
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, QPoint(500, 110));
+    const QVariantList seen = wave->property("seen").toList();
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_DOUBLE_EQ(seen.first().toDouble(), 0.25);
+    EXPECT_TRUE(seen.contains(0.0));
+    EXPECT_DOUBLE_EQ(seen.last().toDouble(), 1.0);
+    EXPECT_FALSE(seekFraction(10, 0).has_value()) << "nothing while the area has no width";
+
+    QQuickItem* still = load("PxWaveform { width: 200; peaks: [0.5] }");
+    EXPECT_EQ(still->findChild<QQuickItem*>(QString(), Qt::FindChildrenRecursively)->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(Controls, MeterPanelAndSignalBarsSizes)
+{
+    QQuickItem* panel = load("PxMeterPanel { width: 200; height: 16; levels: [0.5] }");
+    QQuickItem* meter = panel->childItems().value(0);
+    ASSERT_TRUE(meter);
+    EXPECT_NEAR(meter->height(), 11.2, 1e-9);
+    QQuickItem* bars = load("PxSignalBars { barHeight: 22 }");
+    EXPECT_NEAR(bars->width(), 22 * 43.0 / 44.0, 1e-9);
+    QQuickItem* grip = load("PxGlyphIcon { glyph: PxGlyph.Grip; size: 10 }");
+    EXPECT_NEAR(grip->implicitWidth(), 6.2, 1e-9);
+    EXPECT_DOUBLE_EQ(grip->implicitHeight(), 10);
+}
+
+TEST_F(Controls, HeldMeterSwitchesColour)
+{
+    QQuickItem* meter = load("PxLevelMeter { width: 40; height: 20; levels: [1]; held: true }");
+    EXPECT_EQ(meter->property("color").value<QColor>(), theme().colorOf(QStringLiteral("wave.meterHeld")));
+    meter->setProperty("held", false);
+    EXPECT_EQ(meter->property("color").value<QColor>(), theme().colorOf(QStringLiteral("wave.meter")));
+}
+
+TEST_F(Controls, ThemeScopeRebuildsTokensForBrightnessAndScale)
+{
+    QQuickItem* scope = load(
+        "PxThemeScope { theme: \"dark\"; interfaceScale: 0.9; PxText { objectName: \"t\"; text: \"x\"; typeToken: \"type.meta\"; colorToken: \"text.title\" } }");
+    ASSERT_TRUE(scope);
+    EXPECT_TRUE(theme().dark());
+    EXPECT_DOUBLE_EQ(theme().tokens().type(QStringLiteral("type.meta")).size, 11.5);
+    auto* text = scope->findChild<QQuickItem*>(QStringLiteral("t"));
+    EXPECT_EQ(text->property("color").value<QColor>().rgba(), 0xFFE6EEF0u);
+    scope->setProperty("theme", QStringLiteral("light"));
+    EXPECT_EQ(text->property("color").value<QColor>().rgba(), 0xFF022937u);
+    // The Geist faces are registered under their own family names.
+    EXPECT_EQ(PxTheme::fontFamily(QStringLiteral("GeistMono")), QStringLiteral("Geist Mono"));
+    EXPECT_EQ(text->property("font").value<QFont>().family(), QStringLiteral("Geist"));
+    // "system" with no desktop portal answering is light.
+    scope->setProperty("theme", QStringLiteral("system"));
+    EXPECT_FALSE(theme().dark());
+}
+
+namespace {
+
+bool opened(QObject* popup)
+{
+    return parlavox::testing::waitUntil([&] { return popup && popup->property("opened").toBool(); });
+}
+
+QQuickItem* waitForItem(QQuickWindow& window, const QString& name)
+{
+    QQuickItem* found = nullptr;
+    parlavox::testing::waitUntil([&] {
+        found = window.contentItem()->findChild<QQuickItem*>(name, Qt::FindChildrenRecursively);
+        return found && opened(found->parent());
+    });
+    return found;
+}
+
+const char* const kDialogHost = R"(
+Item {
+    property Component dialog: Component {
+        PxModal {
+            property PxDialogRoute route
+            objectName: "modal"
+            requestedWidth: 460
+            requestedHeight: 240
+            PxButton { objectName: "ok"; label: "OK"; pressHandler: () => route.close("saved") }
+        }
+    }
+    property Component menu: Component {
+        PxPopover { property PxDialogRoute route; popoverWidth: 232; Item { implicitHeight: 40; width: 232 } }
+    }
+}
+)";
+
+} // namespace
+
+TEST_F(Controls, DialogResultsAndBarrierDismissal)
+{
+    QQuickItem* host = load(kDialogHost);
+    show();
+    auto* builder = host->property("dialog").value<QQmlComponent*>();
+
+    // Closed with a value: the awaiting caller gets it.
+    auto task = PxDialogs::showAppDialog(builder, host);
+    auto* modal = waitForItem(*window_, QStringLiteral("modal"));
+    ASSERT_TRUE(modal);
+    auto* ok = modal->findChild<QQuickItem*>(QStringLiteral("ok"));
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, ok->mapToScene({5, 5}).toPoint());
+    const std::optional<QVariant> result = parlavox::testing::await(std::move(task));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->toString(), QStringLiteral("saved"));
+
+    // A click on the barrier dismisses it without a value.
+    auto dismissed = PxDialogs::showAppDialog(builder, host);
+    ASSERT_TRUE(waitForItem(*window_, QStringLiteral("modal")));
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(parlavox::testing::await(std::move(dismissed)).has_value());
+
+    // Not dismissible: the barrier is ignored.
+    PxDialogRoute* route = PxDialogs::openDialog(builder, host, QStringLiteral("Fermer"), false);
+    ASSERT_TRUE(route && opened(route->popup()));
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, QPoint(3, 3));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(route->isOpen());
+    EXPECT_TRUE(route->popup()->property("opened").toBool());
+    QSignalSpy finished(route, &PxDialogRoute::finished);
+    route->dismiss();
+    EXPECT_TRUE(parlavox::testing::waitUntil([&] { return finished.size() == 1; }));
+}
+
+TEST_F(Controls, DialogLayerFollowsResizesAndThemeChanges)
+{
+    QQuickItem* host = load(kDialogHost);
+    show();
+    auto* builder = host->property("dialog").value<QQmlComponent*>();
+    PxDialogRoute* route = PxDialogs::openDialog(builder, host);
+    ASSERT_TRUE(route);
+    auto* modal = waitForItem(*window_, QStringLiteral("modal"));
+    ASSERT_TRUE(modal);
+    const auto centre = [&] { return modal->mapToScene(QPointF(modal->width() / 2, modal->height() / 2)); };
+    EXPECT_NEAR(centre().x(), 320, 1);
+
+    resizeWindow(400, 300);
+    EXPECT_DOUBLE_EQ(modal->width(), 348);
+    EXPECT_NEAR(centre().x(), 200, 1);
+    EXPECT_NEAR(centre().y(), 150, 1);
+
+    // Switching the theme keeps the dialog usable, and the barrier keeps its colour.
+    const QColor scrim = route->popup()->property("scrimColor").value<QColor>();
+    theme().setScope(PxBrightness::dark, 1.15);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(route->popup()->property("scrimColor").value<QColor>(), scrim);
+    auto* ok = modal->findChild<QQuickItem*>(QStringLiteral("ok"));
+    QSignalSpy finished(route, &PxDialogRoute::finished);
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, ok->mapToScene({5, 5}).toPoint());
+    EXPECT_TRUE(parlavox::testing::waitUntil([&] { return finished.size() == 1; }));
+    EXPECT_EQ(finished.first().value(1).toString(), QStringLiteral("saved"));
+
+    // A popover is re-clamped into a window that shrinks.
+    resizeWindow(800, 600);
+    PxDialogRoute* popover = PxDialogs::openPopover(host, {700, 100}, host->property("menu").value<QQmlComponent*>());
+    ASSERT_TRUE(popover && opened(popover->popup()));
+    auto* popup = popover->popup();
+    EXPECT_DOUBLE_EQ(popup->property("x").toDouble(), 800 - 232 - 8);
+    resizeWindow(500, 400);
+    EXPECT_DOUBLE_EQ(popup->property("x").toDouble(), 500 - 232 - 8);
+    QSignalSpy closed(popover, &PxDialogRoute::finished);
+    popover->dismiss();
+    EXPECT_TRUE(parlavox::testing::waitUntil([&] { return closed.size() == 1; }));
+}

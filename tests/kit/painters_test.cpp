@@ -1,0 +1,167 @@
+#include "app/kit/px_painters.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace parlavox::kit;
+
+namespace {
+
+QImage paintInto(QSize size, const std::function<void(QPainter&)>& paint)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter);
+    return image;
+}
+
+int alphaAt(const QImage& image, double x, double y)
+{
+    return qAlpha(image.pixel(int(x), int(y)));
+}
+
+const QColor kInk(0x12, 0x34, 0x56);
+
+} // namespace
+
+TEST(Painters, WaveformBarCountsAndPeakIndices)
+{
+    struct Row {
+        double width;
+        int bars;
+    };
+    const Row rows[] = {{2, 1}, {6, 2}, {1, 1}, {100, 25}, {401, 100}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.width);
+        EXPECT_EQ(PxWaveformPainter::barCount(row.width), row.bars);
+    }
+    // 100 px over 3 peaks: each peak repeats across about eight bars.
+    const int count = PxWaveformPainter::barCount(100);
+    int repeats[3] = {};
+    for (int j = 0; j < count; ++j) ++repeats[PxWaveformPainter::peakIndex(j, count, 3)];
+    EXPECT_EQ(repeats[0] + repeats[1] + repeats[2], 25);
+    for (int r : repeats) EXPECT_NEAR(r, 8, 1);
+    EXPECT_EQ(PxWaveformPainter::peakIndex(24, 25, 2000), 1920);
+}
+
+TEST(Painters, WaveformBarsColourAndHeight)
+{
+    PxWaveformPainter painter;
+    painter.peaks = QList<double>(10, 0.5);
+    painter.peaks[3] = 1.4; // above 1: full height
+    painter.peaks[6] = 0.0; // still a bar of 2 px
+    painter.idle = Qt::gray;
+    painter.played = Qt::blue;
+    painter.unplayed = Qt::red;
+    painter.progress = 0.5;
+    const QImage image = paintInto({40, 26}, [&](QPainter& p) { painter.paint(p, QSizeF(40, 26)); });
+    // Ten bars; bars 0 to 4 played, 5 to 9 unplayed.
+    EXPECT_EQ(QColor(image.pixel(4 * 4 + 1, 13)).rgb(), QColor(Qt::blue).rgb());
+    EXPECT_EQ(QColor(image.pixel(5 * 4 + 1, 13)).rgb(), QColor(Qt::red).rgb());
+    // A zero peak still draws 2 px; the gap between bars stays empty.
+    EXPECT_GT(alphaAt(image, 6 * 4 + 1, 12.5), 0);
+    EXPECT_EQ(alphaAt(image, 6 * 4 + 1, 10), 0);
+    EXPECT_EQ(alphaAt(image, 3, 13), 0);
+    EXPECT_EQ(alphaAt(image, 3 * 4 + 1, 2), 255); // bar 3 at full height
+    EXPECT_EQ(alphaAt(image, 1, 2), 0);           // half height elsewhere
+
+    painter.progress.reset();
+    const QImage idle = paintInto({40, 26}, [&](QPainter& p) { painter.paint(p, QSizeF(40, 26)); });
+    EXPECT_EQ(QColor(idle.pixel(1, 13)).rgb(), QColor(Qt::gray).rgb());
+    EXPECT_EQ(QColor(idle.pixel(9 * 4 + 1, 13)).rgb(), QColor(Qt::gray).rgb());
+}
+
+TEST(Painters, LevelMeterShowsTheNewestLevelsOnTheRight)
+{
+    EXPECT_EQ(PxLevelMeterPainter::barCount(40), 8);
+    // Only 3 levels over 8 bars: the 5 leftmost show the minimum height.
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(PxLevelMeterPainter::levelIndex(j, 8, 3), -1);
+    EXPECT_EQ(PxLevelMeterPainter::levelIndex(7, 8, 3), 2);
+    EXPECT_EQ(PxLevelMeterPainter::levelIndex(0, 8, 80), 72);
+
+    PxLevelMeterPainter painter{{1.0, 0.0, 1.0}, kInk};
+    const QImage image = paintInto({40, 20}, [&](QPainter& p) { painter.paint(p, QSizeF(40, 20)); });
+    EXPECT_GT(alphaAt(image, 1, 10), 0); // bar 0: no level, 3 px at the centre
+    EXPECT_EQ(alphaAt(image, 1, 6), 0);
+    EXPECT_EQ(alphaAt(image, 5 * 7 + 1, 5), 255); // newest level 1.0: full height
+    EXPECT_EQ(alphaAt(image, 5 * 6 + 1, 5), 0);   // level 0: minimum height only
+}
+
+TEST(Painters, GlyphStrokesAtKnownPixels)
+{
+    struct Row {
+        const char* why;
+        PxGlyph glyph;
+        QPointF inked[2];
+        QPointF empty;
+    };
+    const Row rows[] = {
+        {"check corner", PxGlyph::Check, {{41, 74}, {80, 28}}, {50, 20}},
+        {"cross centre", PxGlyph::Cross, {{50, 50}, {24, 76}}, {50, 20}},
+        {"pause bars", PxGlyph::Pause, {{38, 50}, {61, 50}}, {50, 50}},
+        {"play triangle", PxGlyph::Play, {{40, 50}, {70, 50}}, {20, 50}},
+        {"chevron tip", PxGlyph::ChevronDown, {{50, 63}, {26, 41}}, {50, 30}},
+        {"grip dots", PxGlyph::Grip, {{28, 24}, {72, 76}}, {50, 50}},
+        {"more dots", PxGlyph::More, {{18, 50}, {82, 50}}, {34, 50}},
+        {"download stem and tray", PxGlyph::Download, {{50, 30}, {50, 87}}, {30, 20}},
+        {"redo arc", PxGlyph::Redo, {{50 + 31 * 0.809, 50 - 31 * 0.588}, {50, 81}}, {50, 50}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const PxGlyphPainter painter{row.glyph, kInk};
+        const QImage image = paintInto({100, 100}, [&](QPainter& p) { painter.paint(p, QSizeF(100, 100)); });
+        for (const QPointF& at : row.inked) EXPECT_GT(alphaAt(image, at.x(), at.y()), 200) << at.x() << "," << at.y();
+        EXPECT_EQ(alphaAt(image, row.empty.x(), row.empty.y()), 0);
+    }
+    // The pilcrow is a character of the icon: its painter leaves the box empty.
+    const PxGlyphPainter pilcrow{PxGlyph::Pilcrow, kInk};
+    const QImage empty = paintInto({40, 40}, [&](QPainter& p) { pilcrow.paint(p, QSizeF(40, 40)); });
+    EXPECT_EQ(empty, paintInto({40, 40}, [](QPainter&) {}));
+    EXPECT_DOUBLE_EQ(PxGlyphPainter::strokeWidth(20), 2.3);
+    EXPECT_DOUBLE_EQ(PxGlyphPainter::strokeWidth(8), 1.2);
+}
+
+TEST(Painters, MarkAndOutlines)
+{
+    const PxMarkPainter mark{Qt::red, Qt::green, Qt::blue};
+    const QImage image = paintInto({172, 176}, [&](QPainter& p) { mark.paint(p, QSizeF(172, 176)); });
+    EXPECT_EQ(QColor(image.pixel(42 - 42 + 9, 100 - 40 + 28)).rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(QColor(image.pixel(74 - 42 + 9, 76 - 40 + 50)).rgb(), QColor(Qt::green).rgb());
+    EXPECT_EQ(QColor(image.pixel(138 - 42 + 60, 119 - 40 + 9)).rgb(), QColor(Qt::blue).rgb());
+    EXPECT_EQ(alphaAt(image, 2, 2), 0);
+
+    const PxDashedRingPainter ring{kInk};
+    const QImage ringImage = paintInto({26, 26}, [&](QPainter& p) { ring.paint(p, QSizeF(26, 26)); });
+    int inked = 0, total = 0;
+    for (int x = 0; x < 26; ++x) {
+        ++total;
+        inked += alphaAt(ringImage, x, 0.5) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(alphaAt(ringImage, 13, 13), 0);
+    EXPECT_GT(inked, 0);
+
+    const PxArcSpinnerPainter spinner{kInk};
+    const QImage arc = paintInto({20, 20}, [&](QPainter& p) { spinner.paint(p, QSizeF(20, 20)); });
+    EXPECT_GT(alphaAt(arc, 10, 0.75), 100); // starts at the top
+    EXPECT_GT(alphaAt(arc, 0.75, 10), 100); // three quarters clockwise end on the left
+    EXPECT_EQ(alphaAt(arc, 15, 4), 0) << "the top-right quarter stays open";
+}
+
+TEST(Painters, RepaintRules)
+{
+    PxWaveformPainter a;
+    a.peaks = {0.1, 0.2};
+    PxWaveformPainter b = a; // the same list object
+    EXPECT_FALSE(b.needsRepaint(a));
+    b.peaks = QList<double>{0.1, 0.2}; // equal values, another list
+    EXPECT_TRUE(b.needsRepaint(a));
+    PxWaveformPainter c = a;
+    c.progress = 0.3;
+    EXPECT_TRUE(c.needsRepaint(a));
+    const PxGlyphPainter g1{PxGlyph::Play, kInk}, g2{PxGlyph::Play, kInk}, g3{PxGlyph::Pause, kInk};
+    EXPECT_FALSE(g2.needsRepaint(g1));
+    EXPECT_TRUE(g3.needsRepaint(g1));
+}

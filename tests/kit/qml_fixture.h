@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/kit/px_theme.h"
+#include "support/async.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A QML engine with the kit's module, a window to show items in, and a guard that fails the
+// test on any QML warning (engine warnings and messages from QML files or categories).
+class QmlFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        warnings().clear();
+        previous_ = qInstallMessageHandler(&QmlFixture::handler);
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine_->setOutputWarningsToStandardError(false);
+        QObject::connect(engine_.get(), &QQmlEngine::warnings, [](const QList<QQmlError>& list) {
+            for (const QQmlError& e : list) warnings() << e.toString();
+        });
+        window_ = std::make_unique<QQuickWindow>();
+        window_->resize(640, 480);
+    }
+
+    void TearDown() override
+    {
+        items_.clear();
+        window_.reset();
+        engine_.reset();
+        qInstallMessageHandler(previous_);
+        for (const QString& w : warnings()) ADD_FAILURE() << "QML warning: " << w.toStdString();
+    }
+
+    // Builds `source` (imports added) in the window's content item.
+    QQuickItem* load(const QString& source)
+    {
+        QQmlComponent component(engine_.get());
+        component.setData(("import QtQuick\nimport Parlavox.Kit\n" + source).toUtf8(),
+                          QUrl(QStringLiteral("file:///test.qml")));
+        QObject* object = component.create();
+        if (!object) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        auto* item = qobject_cast<QQuickItem*>(object);
+        item->setParentItem(window_->contentItem());
+        items_.emplace_back(item);
+        return item;
+    }
+
+    void show()
+    {
+        window_->show();
+        QCoreApplication::processEvents();
+    }
+
+    // Resizes the window and waits until its content follows.
+    void resizeWindow(int width, int height)
+    {
+        window_->resize(width, height);
+        parlavox::testing::waitUntil(
+            [&] { return window_->contentItem()->width() == width && window_->contentItem()->height() == height; });
+        QCoreApplication::processEvents();
+    }
+
+    parlavox::kit::PxTheme& theme() { return *parlavox::kit::PxTheme::forEngine(engine_.get()); }
+
+    static QStringList& warnings()
+    {
+        static QStringList list;
+        return list;
+    }
+
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QQuickWindow> window_;
+    std::vector<std::unique_ptr<QQuickItem>> items_;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        const QString category = QString::fromLatin1(context.category ? context.category : "");
+        const QString file = QString::fromLatin1(context.file ? context.file : "");
+        const bool fromQml = file.endsWith(QLatin1String(".qml")) || message.contains(QLatin1String(".qml:"))
+            || category == QLatin1String("qml") || category == QLatin1String("js")
+            || category.startsWith(QLatin1String("qt.qml")) || category.startsWith(QLatin1String("qt.quick"))
+            || category == QLatin1String("parlavox.kit");
+        if (type >= QtWarningMsg && fromQml) warnings() << message;
+        if (previous_) previous_(type, context, message);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+};
