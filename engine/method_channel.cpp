@@ -61,6 +61,32 @@ bool BinaryMessenger::hasHandler(const QString& channel) const
 void BinaryMessenger::send(const QString& channel, MethodCall call,
                            std::function<void(ChannelReply)> onReply)
 {
+    dispatch(&BinaryMessenger::handlers_, channel, std::move(call), std::move(onReply));
+}
+
+void BinaryMessenger::setAppHandler(const QString& channel, MethodHandler handler)
+{
+    if (handler) {
+        appHandlers_.insert(channel, std::move(handler));
+    } else {
+        appHandlers_.remove(channel);
+    }
+}
+
+bool BinaryMessenger::hasAppHandler(const QString& channel) const
+{
+    return appHandlers_.contains(channel);
+}
+
+void BinaryMessenger::sendToApp(const QString& channel, MethodCall call,
+                                std::function<void(ChannelReply)> onReply)
+{
+    dispatch(&BinaryMessenger::appHandlers_, channel, std::move(call), std::move(onReply));
+}
+
+void BinaryMessenger::dispatch(QHash<QString, MethodHandler> BinaryMessenger::*handlers, const QString& channel,
+                               MethodCall call, std::function<void(ChannelReply)> onReply)
+{
     QPointer<BinaryMessenger> self(this);
     auto deliver = [self, onReply = std::move(onReply)](ChannelReply reply) {
         if (!self) return;
@@ -70,8 +96,8 @@ void BinaryMessenger::send(const QString& channel, MethodCall call,
     };
     QMetaObject::invokeMethod(
         this,
-        [this, channel, call = std::move(call), deliver = std::move(deliver)] {
-            const auto handler = handlers_.value(channel);
+        [this, handlers, channel, call = std::move(call), deliver = std::move(deliver)] {
+            const auto handler = (this->*handlers).value(channel);
             if (!handler) {
                 deliver(ChannelReply::missingHandler());
                 return;
@@ -107,6 +133,24 @@ QCoro::Task<ChannelReply> MethodChannel::invokeMethod(QString method, QVariant a
                         promise->addResult(std::move(reply));
                         promise->finish();
                     });
+    co_return co_await future;
+}
+
+void MethodChannel::setAppCallHandler(MethodHandler handler)
+{
+    messenger_.setAppHandler(name_, std::move(handler));
+}
+
+QCoro::Task<ChannelReply> MethodChannel::invokeAppMethod(QString method, QVariant arguments)
+{
+    auto promise = std::make_shared<QPromise<ChannelReply>>();
+    auto future = promise->future();
+    promise->start();
+    messenger_.sendToApp(name_, MethodCall{std::move(method), std::move(arguments)},
+                         [promise](ChannelReply reply) {
+                             promise->addResult(std::move(reply));
+                             promise->finish();
+                         });
     co_return co_await future;
 }
 

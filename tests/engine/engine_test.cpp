@@ -134,3 +134,23 @@ TEST(Engine, KeepsItsArgumentsAndItsOwnQmlEngine)
     EXPECT_NE(&main.qmlEngine(), &overlay.qmlEngine());
     EXPECT_NE(&main.messenger(), &overlay.messenger());
 }
+
+TEST(MethodChannel, TheRunnerCallsTheAppsOwnEndOfAChannel)
+{
+    BinaryMessenger messenger;
+    MethodChannel runnerSide(messenger, "parlavox/test");
+    MethodChannel appSide(messenger, "parlavox/test");
+    runnerSide.setMethodCallHandler([](const MethodCall&, MethodResponder respond) {
+        respond(ChannelReply::value("runner"));
+    });
+    EXPECT_EQ(await(runnerSide.invokeAppMethod("pressed")).kind(), ChannelReply::Kind::MissingHandler)
+        << "the Runner's own handler never answers what it sends the App";
+    appSide.setAppCallHandler([](const MethodCall& call, MethodResponder respond) {
+        respond(ChannelReply::value(call.method));
+    });
+    EXPECT_EQ(await(runnerSide.invokeAppMethod("pressed")).result().toString(), "pressed");
+    EXPECT_EQ(await(appSide.invokeMethod("probe")).result().toString(), "runner");
+    EXPECT_TRUE(messenger.hasAppHandler("parlavox/test"));
+    appSide.setAppCallHandler({});
+    EXPECT_FALSE(messenger.hasAppHandler("parlavox/test"));
+}
