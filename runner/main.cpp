@@ -1,6 +1,7 @@
 #include "app/core/entry_point.h"
 #include "app/core/guarded_application.h"
 #include "engine/engine.h"
+#include "runner/runner_services.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -51,8 +52,10 @@ int main(int argc, char** argv)
 
     Engine mainEngine(appArguments(QApplication::arguments()));
     prepareMainWindow(mainEngine.view());
-    // The five native channels (overlay, dictation target, global hot key, audio decoding,
-    // rich clipboard) are registered on mainEngine.messenger() here.
+    parlavox::runner::RunnerServices services;
+    services.registerChannels(mainEngine.messenger());
+    // At termination the panel is hidden and the hot key released.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&services] { services.shutDown(); });
 
     auto started = parlavox::core::main(mainEngine);
     // The overlay panel's engine is created on the first "show" of the overlay channel.
