@@ -1,4 +1,4 @@
-#include "app/core/entry_point.h"
+#include "app/application/entry_point.h"
 #include "app/core/guarded_application.h"
 #include "engine/engine.h"
 #include "runner/runner_services.h"
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     // At termination the panel is hidden and the hot key released.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&services] { services.shutDown(); });
 
-    auto started = parlavox::core::main(mainEngine);
+    auto started = parlavox::application::main(mainEngine);
     // The overlay panel's engine is created on the first "show" of the overlay channel.
 
     // --quit-after-ms N: closes the main window after N ms (smoke tests).

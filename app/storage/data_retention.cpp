@@ -13,8 +13,9 @@ namespace parlavox::storage {
 using core::AppLogger;
 
 DataRetention::DataRetention(DatabaseProvider& provider, ReportService& reports,
-    core::AppState& state, ReleasePlaybackCache releasePlaybackCache, ClearAudioCache clearAudioCache)
-    : provider_(provider), reports_(reports), state_(state),
+    ConfiguredKeepData configuredKeepData, ReleasePlaybackCache releasePlaybackCache,
+    ClearAudioCache clearAudioCache)
+    : provider_(provider), reports_(reports), configuredKeepData_(std::move(configuredKeepData)),
       releasePlaybackCache_(std::move(releasePlaybackCache)),
       clearAudioCache_(clearAudioCache ? std::move(clearAudioCache) : ClearAudioCache([] { audio::clearAudioCache(); }))
 {
@@ -22,8 +23,7 @@ DataRetention::DataRetention(DatabaseProvider& provider, ReportService& reports,
 
 bool DataRetention::keepDataOnClose() const
 {
-    const auto& config = state_.appConfig().value();
-    return config ? config->keepDataOnClose : true;
+    return configuredKeepData_().value_or(true);
 }
 
 QCoro::Task<> DataRetention::applyOnClose()
@@ -52,10 +52,18 @@ QCoro::Task<> DataRetention::applyOnClose()
         auto close = provider_.close();
         co_await std::move(close);
     } else {
+        // Nothing may write after this point: pending edits are dropped, the timer stopped,
+        // and the writes already on their way finish before the files go.
+        reports_.discardPendingAndStop();
+        auto settling = reports_.writesSettled();
+        co_await std::move(settling);
         auto close = provider_.close();
         co_await std::move(close);
         auto erase = deleteDatabaseFiles();
         co_await std::move(erase);
+        // A later use must not create a new database holding what was just erased.
+        auto retire = provider_.retire();
+        co_await std::move(retire);
         clearAudioCache_();
     }
 }

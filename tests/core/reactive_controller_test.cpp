@@ -1,9 +1,10 @@
-#include "app/core/app_state.h"
+#include "app/application/app_state.h"
 #include "app/core/reactive_controller.h"
 #include "app/models/model_catalogue.h"
 
 #include <gtest/gtest.h>
 
+using namespace parlavox::application;
 using namespace parlavox::core;
 using parlavox::models::LoadModelStatus;
 
@@ -53,12 +54,20 @@ TEST(ReactiveControllerTest, DisposeStopsReactionsThenSubscriptionsInOrder)
     EXPECT_TRUE(log.isEmpty()) << log.join(u',').toStdString();
 }
 
-TEST(ReactiveControllerTest, DisposeWithNothingInstalledIsHarmless)
+TEST(ReactiveControllerTest, DisposeWithNothingInstalledIsHarmlessAndLeavesItUsable)
 {
-    struct Empty : ReactiveController {} empty;
-    empty.dispose();
-    empty.dispose();
-    empty.cancelSubscriptions();
+    struct Late : ReactiveController {
+        void install(int& disposed) { addReactionDisposer([&disposed] { ++disposed; }); }
+    } controller;
+    EXPECT_NO_THROW(controller.dispose());
+    EXPECT_NO_THROW(controller.dispose());
+    EXPECT_NO_THROW(controller.cancelSubscriptions());
+    // A reaction installed afterwards is still released, once.
+    int disposed = 0;
+    controller.install(disposed);
+    controller.dispose();
+    controller.dispose();
+    EXPECT_EQ(disposed, 1);
 }
 
 #include "reactive_controller_test.moc"
