@@ -89,12 +89,18 @@ void deliver(benchmark::State& state, bool typeItOut)
             return;
         }
     }
-    state.counters["characters_per_second"] =
-        benchmark::Counter(double(textLength) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["characters_per_second"] = benchmark::Counter(double(textLength) * state.iterations(),
+                                                                 benchmark::Counter::kIsRate);
 }
 
-void BM_DeliverByPaste(benchmark::State& state) { deliver(state, false); }
-void BM_DeliverByKeystrokes(benchmark::State& state) { deliver(state, true); }
+void BM_DeliverByPaste(benchmark::State& state)
+{
+    deliver(state, false);
+}
+void BM_DeliverByKeystrokes(benchmark::State& state)
+{
+    deliver(state, true);
+}
 
 // The reference: the same keys, batches and keymap changes through XTest, without the checks
 // of focus, grabs and modifiers and without returning to the event loop between batches.
@@ -127,8 +133,8 @@ void BM_RawXTestTyping(benchmark::State& state)
             return;
         }
     }
-    state.counters["characters_per_second"] =
-        benchmark::Counter(double(textLength) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["characters_per_second"] = benchmark::Counter(double(textLength) * state.iterations(),
+                                                                 benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_DeliverByPaste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

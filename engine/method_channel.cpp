@@ -39,10 +39,7 @@ ChannelReply ChannelReply::missingHandler()
     return reply;
 }
 
-BinaryMessenger::BinaryMessenger(QObject* parent)
-    : QObject(parent)
-{
-}
+BinaryMessenger::BinaryMessenger(QObject* parent) : QObject(parent) {}
 
 void BinaryMessenger::setHandler(const QString& channel, MethodHandler handler)
 {
@@ -58,8 +55,7 @@ bool BinaryMessenger::hasHandler(const QString& channel) const
     return handlers_.contains(channel);
 }
 
-void BinaryMessenger::send(const QString& channel, MethodCall call,
-                           std::function<void(ChannelReply)> onReply)
+void BinaryMessenger::send(const QString& channel, MethodCall call, std::function<void(ChannelReply)> onReply)
 {
     dispatch(&BinaryMessenger::handlers_, channel, std::move(call), std::move(onReply));
 }
@@ -78,8 +74,7 @@ bool BinaryMessenger::hasAppHandler(const QString& channel) const
     return appHandlers_.contains(channel);
 }
 
-void BinaryMessenger::sendToApp(const QString& channel, MethodCall call,
-                                std::function<void(ChannelReply)> onReply)
+void BinaryMessenger::sendToApp(const QString& channel, MethodCall call, std::function<void(ChannelReply)> onReply)
 {
     dispatch(&BinaryMessenger::appHandlers_, channel, std::move(call), std::move(onReply));
 }
@@ -91,7 +86,10 @@ void BinaryMessenger::dispatch(QHash<QString, MethodHandler> BinaryMessenger::*h
     auto deliver = [self, onReply = std::move(onReply)](ChannelReply reply) {
         if (!self) return;
         QMetaObject::invokeMethod(
-            self.data(), [onReply, reply = std::move(reply)] { if (onReply) onReply(reply); },
+            self.data(),
+            [onReply, reply = std::move(reply)] {
+                if (onReply) onReply(reply);
+            },
             Qt::QueuedConnection);
     };
     QMetaObject::invokeMethod(
@@ -112,11 +110,8 @@ void BinaryMessenger::dispatch(QHash<QString, MethodHandler> BinaryMessenger::*h
         Qt::QueuedConnection);
 }
 
-MethodChannel::MethodChannel(BinaryMessenger& messenger, QString name)
-    : messenger_(messenger)
-    , name_(std::move(name))
-{
-}
+MethodChannel::MethodChannel(BinaryMessenger& messenger, QString name) : messenger_(messenger), name_(std::move(name))
+{}
 
 void MethodChannel::setMethodCallHandler(MethodHandler handler)
 {
@@ -128,11 +123,10 @@ QCoro::Task<ChannelReply> MethodChannel::invokeMethod(QString method, QVariant a
     auto promise = std::make_shared<QPromise<ChannelReply>>();
     auto future = promise->future();
     promise->start();
-    messenger_.send(name_, MethodCall{std::move(method), std::move(arguments)},
-                    [promise](ChannelReply reply) {
-                        promise->addResult(std::move(reply));
-                        promise->finish();
-                    });
+    messenger_.send(name_, MethodCall{std::move(method), std::move(arguments)}, [promise](ChannelReply reply) {
+        promise->addResult(std::move(reply));
+        promise->finish();
+    });
     co_return co_await future;
 }
 
@@ -146,11 +140,10 @@ QCoro::Task<ChannelReply> MethodChannel::invokeAppMethod(QString method, QVarian
     auto promise = std::make_shared<QPromise<ChannelReply>>();
     auto future = promise->future();
     promise->start();
-    messenger_.sendToApp(name_, MethodCall{std::move(method), std::move(arguments)},
-                         [promise](ChannelReply reply) {
-                             promise->addResult(std::move(reply));
-                             promise->finish();
-                         });
+    messenger_.sendToApp(name_, MethodCall{std::move(method), std::move(arguments)}, [promise](ChannelReply reply) {
+        promise->addResult(std::move(reply));
+        promise->finish();
+    });
     co_return co_await future;
 }
 

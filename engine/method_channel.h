@@ -65,8 +65,8 @@ public:
     void sendToApp(const QString& channel, MethodCall call, std::function<void(ChannelReply)> onReply);
 
 private:
-    void dispatch(QHash<QString, MethodHandler> BinaryMessenger::*handlers, const QString& channel,
-                  MethodCall call, std::function<void(ChannelReply)> onReply);
+    void dispatch(QHash<QString, MethodHandler> BinaryMessenger::*handlers, const QString& channel, MethodCall call,
+                  std::function<void(ChannelReply)> onReply);
 
     QHash<QString, MethodHandler> handlers_;
     QHash<QString, MethodHandler> appHandlers_;

@@ -6,8 +6,7 @@ namespace parlavox::runner {
 
 ChannelArguments::ChannelArguments(const QVariant& arguments)
     : map_(arguments.typeId() == QMetaType::QVariantMap ? arguments.toMap() : QVariantMap())
-{
-}
+{}
 
 std::optional<QString> ChannelArguments::text(const QString& key) const
 {
@@ -28,13 +27,11 @@ std::optional<qint64> ChannelArguments::integer(const QString& key) const
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt:
-        return value.toLongLong();
+    case QMetaType::UInt: return value.toLongLong();
     case QMetaType::ULongLong:
         if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max())) return std::nullopt;
         return value.toLongLong();
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

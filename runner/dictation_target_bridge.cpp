@@ -18,7 +18,7 @@ QCoro::Task<> deliverAndRespond(DictationTargetController* controller, engine::M
     const ChannelArguments arguments(call.arguments);
     const bool typeItOut = arguments.text(QStringLiteral("mode")) == QStringLiteral("keystrokes");
     auto delivering = controller->deliver(arguments.text(QStringLiteral("token")),
-                                         arguments.text(QStringLiteral("text")).value_or(QString()), typeItOut);
+                                          arguments.text(QStringLiteral("text")).value_or(QString()), typeItOut);
     const QVariantMap outcome = co_await delivering;
     respond(engine::ChannelReply::value(outcome));
 }
@@ -41,7 +41,8 @@ void registerOn(engine::BinaryMessenger& messenger, DictationTargetController& c
             const auto captured = controller.capture();
             respond(ChannelReply::value(captured ? QVariant(*captured) : QVariant()));
         } else if (method == QLatin1String("isTargetValid")) {
-            respond(ChannelReply::value(controller.isTargetValid(arguments.text(QStringLiteral("token")).value_or(QString()))));
+            respond(ChannelReply::value(
+                controller.isTargetValid(arguments.text(QStringLiteral("token")).value_or(QString()))));
         } else if (method == QLatin1String("releaseTarget")) {
             controller.release(arguments.text(QStringLiteral("token")).value_or(QString()));
             respond(ChannelReply::value());

@@ -39,11 +39,8 @@ QCoro::Task<> pause(std::chrono::milliseconds duration)
 } // namespace
 
 DictationTargetController::DictationTargetController(X11Display* display, QObject* parent)
-    : QObject(parent)
-    , display_(display)
-    , gate_(this)
-{
-}
+    : QObject(parent), display_(display), gate_(this)
+{}
 
 bool DictationTargetController::trusted() const
 {
@@ -266,7 +263,8 @@ QCoro::Task<QString> DictationTargetController::typeText(XWindowId window, QStri
         typer.restoreKeymap();
     }
     if (status != QLatin1String("delivered")) {
-        qCWarning(runnerLog).noquote() << QStringLiteral("Parlavox: typing into %1 stopped (%2) after %3 of %4 characters.")
+        qCWarning(runnerLog).noquote() << QStringLiteral(
+                                              "Parlavox: typing into %1 stopped (%2) after %3 of %4 characters.")
                                               .arg(appName, status)
                                               .arg(typed)
                                               .arg(characters.size());
@@ -291,8 +289,8 @@ QCoro::Task<QString> DictationTargetController::pasteText(XWindowId window, QStr
     auto fetches = std::make_shared<int>(0);
     QObject::connect(lease.lent(), &DeliveryMimeData::textFetched, this, [fetches] { ++*fetches; });
     if (const auto stop = interruption(window)) {
-        qCWarning(runnerLog).noquote() << QStringLiteral("Parlavox: paste into %1 stopped (%2) before the chord.")
-                                              .arg(appName, *stop);
+        qCWarning(runnerLog).noquote()
+            << QStringLiteral("Parlavox: paste into %1 stopped (%2) before the chord.").arg(appName, *stop);
         co_return *stop;
     }
     KeyTyper typer(*display_);

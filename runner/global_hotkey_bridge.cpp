@@ -18,10 +18,9 @@ void registerOn(engine::BinaryMessenger& messenger, GlobalHotkeyController& cont
         if (call.method == QLatin1String("register")) {
             // The X keysym of the key; the Windows and macOS codes the App also sends are not used here.
             const qint64 keysym = arguments.integer(QStringLiteral("x11Keysym")).value_or(0);
-            GlobalHotkeyController::Modifiers modifiers{arguments.flag(QStringLiteral("control")),
-                                                        arguments.flag(QStringLiteral("alt")),
-                                                        arguments.flag(QStringLiteral("shift")),
-                                                        arguments.flag(QStringLiteral("meta"))};
+            GlobalHotkeyController::Modifiers modifiers{
+                arguments.flag(QStringLiteral("control")), arguments.flag(QStringLiteral("alt")),
+                arguments.flag(QStringLiteral("shift")), arguments.flag(QStringLiteral("meta"))};
             // Keysyms are 29-bit values; anything else names no key.
             const XKeySym key = keysym >= 0 && keysym <= 0x1fffffff ? static_cast<XKeySym>(keysym) : 0;
             const QString status = controller.registerChord(key, modifiers);

@@ -12,8 +12,7 @@ constexpr unsigned chordModifierMask = ShiftMask | ControlMask | Mod1Mask | Mod4
 } // namespace
 
 GlobalHotkeyController::GlobalHotkeyController(X11Display* display, QObject* parent)
-    : QObject(parent)
-    , display_(display)
+    : QObject(parent), display_(display)
 {
     if (display_) connect(display_, &X11Display::keyEvent, this, &GlobalHotkeyController::handleKey);
 }
@@ -58,9 +57,8 @@ QString GlobalHotkeyController::registerChord(XKeySym keysym, Modifiers modifier
     const QVector<unsigned> variants = lockVariants();
     int error = 0;
     for (unsigned variant : variants) {
-        error = display_->trapErrors([&] {
-            XGrabKey(dpy, keycode, mask | variant, display_->root(), False, GrabModeAsync, GrabModeAsync);
-        });
+        error = display_->trapErrors(
+            [&] { XGrabKey(dpy, keycode, mask | variant, display_->root(), False, GrabModeAsync, GrabModeAsync); });
         if (error != 0) break;
     }
     if (error != 0) {

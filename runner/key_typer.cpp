@@ -9,8 +9,7 @@
 
 namespace parlavox::runner {
 
-KeyTyper::KeyTyper(X11Display& display)
-    : display_(display)
+KeyTyper::KeyTyper(X11Display& display) : display_(display)
 {
     Display* dpy = display_.handle();
     int minKeycode = 0, maxKeycode = 0;
@@ -35,7 +34,8 @@ KeyTyper::KeyTyper(X11Display& display)
     }
     for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
         bool empty = true;
-        for (int i = 0; i < perKeycode && empty; ++i) empty = symbols[(keycode - minKeycode) * perKeycode + i] == NoSymbol;
+        for (int i = 0; i < perKeycode && empty; ++i)
+            empty = symbols[(keycode - minKeycode) * perKeycode + i] == NoSymbol;
         if (empty && !modifierKeycodes.contains(keycode)) {
             spare_.append(keycode);
             spareSymbol_.insert(keycode, 0);

@@ -27,7 +27,7 @@ public:
         bool shift = false;
     };
     struct Batch {
-        QVector<Stroke> strokes;       // one per character, in order
+        QVector<Stroke> strokes; // one per character, in order
         QVector<QPair<unsigned, XKeySym>> remaps;
         bool remapsTypedKeycode = false; // a remap takes a keycode that earlier batches typed with
     };

@@ -64,8 +64,7 @@ int main(int argc, char** argv)
     const QStringList arguments = QApplication::arguments();
     const int quitIndex = arguments.indexOf(QStringLiteral("--quit-after-ms"));
     if (quitIndex >= 0 && quitIndex + 1 < arguments.size()) {
-        QTimer::singleShot(arguments.at(quitIndex + 1).toInt(), &mainEngine.view(),
-                           [&] { mainEngine.view().close(); });
+        QTimer::singleShot(arguments.at(quitIndex + 1).toInt(), &mainEngine.view(), [&] { mainEngine.view().close(); });
     }
     if (!mainEngine.view().isVisible()) mainEngine.view().show();
     return application.exec();

@@ -16,9 +16,10 @@ void registerOn(engine::BinaryMessenger& messenger, RichClipboardWriter& writer)
                                  return;
                              }
                              const ChannelArguments arguments(call.arguments);
-                             const bool written = writer.write(arguments.text(QStringLiteral("text")).value_or(QString()),
-                                                               arguments.text(QStringLiteral("html")).value_or(QString()),
-                                                               arguments.text(QStringLiteral("rtf")).value_or(QString()));
+                             const bool written = writer.write(
+                                 arguments.text(QStringLiteral("text")).value_or(QString()),
+                                 arguments.text(QStringLiteral("html")).value_or(QString()),
+                                 arguments.text(QStringLiteral("rtf")).value_or(QString()));
                              respond(written ? ChannelReply::value()
                                              : ChannelReply::error(QStringLiteral("clipboardBusy"),
                                                                    QStringLiteral("The pasteboard refused the write")));

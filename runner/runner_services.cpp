@@ -9,11 +9,9 @@
 namespace parlavox::runner {
 
 RunnerServices::RunnerServices()
-    : display_(X11Display::open())
-    , dictationTarget_(std::make_unique<DictationTargetController>(display_.get()))
-    , globalHotkey_(std::make_unique<GlobalHotkeyController>(display_.get()))
-{
-}
+    : display_(X11Display::open()), dictationTarget_(std::make_unique<DictationTargetController>(display_.get())),
+      globalHotkey_(std::make_unique<GlobalHotkeyController>(display_.get()))
+{}
 
 RunnerServices::~RunnerServices()
 {

@@ -46,9 +46,7 @@ std::unique_ptr<X11Display> X11Display::open()
     return std::unique_ptr<X11Display>(new X11Display(display));
 }
 
-X11Display::X11Display(Display* display)
-    : display_(display)
-    , root_(DefaultRootWindow(display))
+X11Display::X11Display(Display* display) : display_(display), root_(DefaultRootWindow(display))
 {
     static const XErrorHandler installed = [] {
         previousHandler = XSetErrorHandler(&recordError);

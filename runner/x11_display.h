@@ -68,7 +68,8 @@ signals:
 private:
     explicit X11Display(_XDisplay* display);
     bool isSameOrInside(XWindowId window, XWindowId ancestor) const;
-    std::optional<QVector<unsigned long>> cardinalProperty(XWindowId window, const char* name, unsigned long type) const;
+    std::optional<QVector<unsigned long>> cardinalProperty(XWindowId window, const char* name,
+                                                           unsigned long type) const;
 
     _XDisplay* display_;
     XWindowId root_ = 0;

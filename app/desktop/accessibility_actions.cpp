@@ -7,10 +7,8 @@
 namespace parlavox::desktop {
 
 AccessibilityActions::AccessibilityActions(DictationTargetClient& client, QObject* parent)
-    : QObject(parent)
-    , client_(client)
-{
-}
+    : QObject(parent), client_(client)
+{}
 
 QCoro::Task<> AccessibilityActions::refreshAccessibilityStatus()
 {

@@ -16,13 +16,8 @@ const QString errorTitleKey = QStringLiteral("dictationInsertErrorTitle");
 
 DictationDeliveryService::DictationDeliveryService(Settings settings, DictationTargetClient& client, LayOut layOut,
                                                    core::AppNotices& notices, QObject* parent)
-    : QObject(parent)
-    , settings_(std::move(settings))
-    , client_(client)
-    , layOut_(std::move(layOut))
-    , notices_(notices)
-{
-}
+    : QObject(parent), settings_(std::move(settings)), client_(client), layOut_(std::move(layOut)), notices_(notices)
+{}
 
 QCoro::Task<> DictationDeliveryService::armForDictation()
 {
@@ -123,8 +118,7 @@ void DictationDeliveryService::report(const DictationInsertionResultPtr& result)
     lastResult_.setValue(result);
     if (result->isDelivered()) {
         core::AppLogger::instance().info(QStringLiteral("Dictation delivered to \"") + result->appName
-                                         + QStringLiteral("\" (") + core::enumName(result->mode)
-                                         + QLatin1Char(')'));
+                                         + QStringLiteral("\" (") + core::enumName(result->mode) + QLatin1Char(')'));
         return;
     }
     core::AppLogger::instance().warning(QStringLiteral("Dictation not delivered: ") + result->toString());

@@ -38,8 +38,8 @@ public:
     // Lays a dictated text out in the given mode before delivery.
     using LayOut = std::function<QCoro::Task<QString>(QString text, core::ReportFormattingMode mode)>;
 
-    DictationDeliveryService(Settings settings, DictationTargetClient& client, LayOut layOut,
-                             core::AppNotices& notices, QObject* parent = nullptr);
+    DictationDeliveryService(Settings settings, DictationTargetClient& client, LayOut layOut, core::AppNotices& notices,
+                             QObject* parent = nullptr);
 
     DictationInsertionResultPtr lastResult() const { return lastResult_.value(); }
     QBindable<DictationInsertionResultPtr> bindableLastResult() { return &lastResult_; }

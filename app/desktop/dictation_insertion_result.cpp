@@ -7,15 +7,18 @@
 namespace parlavox::desktop {
 
 namespace {
-constexpr std::array<const char*, 9> statusNames{"delivered",   "noTarget",        "targetGone",
-                                                 "notTrusted",  "secureInput",     "refusedPassword",
+constexpr std::array<const char*, 9> statusNames{"delivered",        "noTarget",      "targetGone",
+                                                 "notTrusted",       "secureInput",   "refusedPassword",
                                                  "foregroundDenied", "clipboardBusy", "failed"};
-constexpr std::array<const char*, 9> descriptionKeys{
-    "dictationInsertDeliveredLabel",          "dictationInsertNoTargetDescription",
-    "dictationInsertTargetGoneDescription",   "dictationInsertNotTrustedDescription",
-    "dictationInsertSecureInputDescription",  "dictationInsertPasswordDescription",
-    "dictationInsertForegroundDeniedDescription", "dictationInsertClipboardBusyDescription",
-    "dictationInsertErrorDescription"};
+constexpr std::array<const char*, 9> descriptionKeys{"dictationInsertDeliveredLabel",
+                                                     "dictationInsertNoTargetDescription",
+                                                     "dictationInsertTargetGoneDescription",
+                                                     "dictationInsertNotTrustedDescription",
+                                                     "dictationInsertSecureInputDescription",
+                                                     "dictationInsertPasswordDescription",
+                                                     "dictationInsertForegroundDeniedDescription",
+                                                     "dictationInsertClipboardBusyDescription",
+                                                     "dictationInsertErrorDescription"};
 
 DictationInsertionResultPtr fixedResult(DictationInsertionStatus status)
 {

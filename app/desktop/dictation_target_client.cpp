@@ -17,8 +17,7 @@ std::optional<QVariantMap> asMap(const std::optional<QVariant>& reply)
 
 DictationTargetClient::DictationTargetClient(engine::BinaryMessenger& messenger)
     : channel_(messenger, channelName, QStringLiteral("Dictation target"))
-{
-}
+{}
 
 QCoro::Task<AccessibilityStatus> DictationTargetClient::probeDictationTarget()
 {
@@ -63,9 +62,8 @@ QCoro::Task<> DictationTargetClient::releaseDictationTarget(QString token)
     co_await call;
 }
 
-QCoro::Task<DictationInsertionResultPtr> DictationTargetClient::deliverDictation(core::DictationDeliveryMode mode,
-                                                                                QString text,
-                                                                                std::optional<QString> token)
+QCoro::Task<DictationInsertionResultPtr>
+DictationTargetClient::deliverDictation(core::DictationDeliveryMode mode, QString text, std::optional<QString> token)
 {
     const QVariantMap arguments{
         {QStringLiteral("text"), text},

@@ -6,8 +6,7 @@ namespace parlavox::desktop {
 
 GlobalHotkeyClient::GlobalHotkeyClient(engine::BinaryMessenger& messenger)
     : channel_(messenger, channelName, QStringLiteral("Global hotkey"))
-{
-}
+{}
 
 QCoro::Task<GlobalHotkeyStatus> GlobalHotkeyClient::registerGlobalHotkey(core::HotkeyChord chord)
 {

@@ -18,12 +18,9 @@ const QString errorTitleKey = QStringLiteral("hotkeyErrorTitle");
 QString failureDescriptionKey(GlobalHotkeyStatus status)
 {
     switch (status) {
-    case GlobalHotkeyStatus::taken:
-        return QStringLiteral("hotkeyTakenDescription");
-    case GlobalHotkeyStatus::unregistrable:
-        return QStringLiteral("hotkeyUnregistrableDescription");
-    default:
-        return QStringLiteral("hotkeyFailedDescription");
+    case GlobalHotkeyStatus::taken: return QStringLiteral("hotkeyTakenDescription");
+    case GlobalHotkeyStatus::unregistrable: return QStringLiteral("hotkeyUnregistrableDescription");
+    default: return QStringLiteral("hotkeyFailedDescription");
     }
 }
 
@@ -31,18 +28,12 @@ QString failureDescriptionKey(GlobalHotkeyStatus status)
 
 GlobalHotkeyService::GlobalHotkeyService(Settings settings, GlobalHotkeyClient& client, DictationToggle& dictation,
                                          core::AppNotices& notices, QObject* parent)
-    : QObject(parent)
-    , settings_(std::move(settings))
-    , client_(client)
-    , dictation_(dictation)
-    , notices_(notices)
-{
-}
+    : QObject(parent), settings_(std::move(settings)), client_(client), dictation_(dictation), notices_(notices)
+{}
 
 QCoro::Task<> GlobalHotkeyService::start(std::function<std::optional<QString>()> languageProvider,
                                          std::function<std::optional<QString>()> defaultTitleProvider,
-                                         std::function<void()> onRecordingStarted,
-                                         std::function<void(QString)> onError)
+                                         std::function<void()> onRecordingStarted, std::function<void(QString)> onError)
 {
     languageProvider_ = std::move(languageProvider);
     defaultTitleProvider_ = std::move(defaultTitleProvider);
@@ -77,13 +68,12 @@ QCoro::Task<> GlobalHotkeyService::applyRegistration()
         core::AppLogger::instance().info(QStringLiteral("Global hotkey registered: ") + text);
         break;
     case GlobalHotkeyStatus::unsupported:
-    case GlobalHotkeyStatus::idle:
-        break;
+    case GlobalHotkeyStatus::idle: break;
     case GlobalHotkeyStatus::taken:
     case GlobalHotkeyStatus::unregistrable:
     case GlobalHotkeyStatus::failed:
-        core::AppLogger::instance().warning(QStringLiteral("Global hotkey ") + text + QStringLiteral(" not registered: ")
-                                            + globalHotkeyStatusName(result));
+        core::AppLogger::instance().warning(QStringLiteral("Global hotkey ") + text
+                                            + QStringLiteral(" not registered: ") + globalHotkeyStatusName(result));
         notices_.pushError(errorTitleKey, failureDescriptionKey(result), {{QStringLiteral("chord"), text}});
         break;
     }

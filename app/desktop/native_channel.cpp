@@ -9,10 +9,8 @@ namespace parlavox::desktop {
 using engine::ChannelReply;
 
 NativeChannel::NativeChannel(engine::BinaryMessenger& messenger, QString name, QString logPrefix)
-    : channel_(messenger, std::move(name))
-    , logPrefix_(std::move(logPrefix))
-{
-}
+    : channel_(messenger, std::move(name)), logPrefix_(std::move(logPrefix))
+{}
 
 QCoro::Task<std::optional<QVariant>> NativeChannel::invoke(QString method, QVariantMap arguments)
 {
@@ -21,15 +19,14 @@ QCoro::Task<std::optional<QVariant>> NativeChannel::invoke(QString method, QVari
     switch (reply.kind()) {
     case ChannelReply::Kind::MissingHandler:
     case ChannelReply::Kind::NotImplemented:
-        core::AppLogger::instance().warning(logPrefix_ + QStringLiteral(" channel unavailable, ignoring \"")
-                                            + method + QLatin1Char('"'));
+        core::AppLogger::instance().warning(logPrefix_ + QStringLiteral(" channel unavailable, ignoring \"") + method
+                                            + QLatin1Char('"'));
         co_return std::nullopt;
     case ChannelReply::Kind::Error:
         core::AppLogger::instance().error(logPrefix_ + QStringLiteral(" \"") + method + QStringLiteral("\" failed"),
                                           reply.errorCode() + QLatin1Char(' ') + reply.errorMessage());
         co_return std::nullopt;
-    case ChannelReply::Kind::Value:
-        break;
+    case ChannelReply::Kind::Value: break;
     }
     co_return reply.result();
 }

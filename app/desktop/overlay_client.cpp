@@ -8,18 +8,15 @@ bool isNumber(const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Int:
-    case QMetaType::LongLong:
-        return true;
-    default:
-        return false;
+    case QMetaType::LongLong: return true;
+    default: return false;
     }
 }
 } // namespace
 
 OverlayClient::OverlayClient(engine::BinaryMessenger& messenger)
     : channel_(messenger, channelName, QStringLiteral("Overlay"))
-{
-}
+{}
 
 QCoro::Task<> OverlayClient::showOverlayPanel(std::optional<OverlayPanelPosition> position)
 {

@@ -17,10 +17,7 @@ void copyPlainText(const QString& text)
 }
 } // namespace
 
-RichClipboardClient::RichClipboardClient(engine::BinaryMessenger& messenger)
-    : channel_(messenger, channelName)
-{
-}
+RichClipboardClient::RichClipboardClient(engine::BinaryMessenger& messenger) : channel_(messenger, channelName) {}
 
 QCoro::Task<> RichClipboardClient::copyRichText(QString text)
 {
@@ -44,8 +41,7 @@ QCoro::Task<bool> RichClipboardClient::writeRichClipboard(QString html, QString 
     auto call = channel_.invokeMethod(QStringLiteral("copy"), arguments);
     const engine::ChannelReply reply = co_await call;
     switch (reply.kind()) {
-    case engine::ChannelReply::Kind::Value:
-        co_return true;
+    case engine::ChannelReply::Kind::Value: co_return true;
     case engine::ChannelReply::Kind::MissingHandler:
         core::AppLogger::instance().info(QStringLiteral("Rich clipboard unavailable: no native handler"));
         co_return false;
@@ -53,8 +49,7 @@ QCoro::Task<bool> RichClipboardClient::writeRichClipboard(QString html, QString 
         core::AppLogger::instance().warning(QStringLiteral("Rich clipboard refused the write: ") + reply.errorCode()
                                             + QLatin1Char(' ') + reply.errorMessage());
         co_return false;
-    case engine::ChannelReply::Kind::NotImplemented:
-        break;
+    case engine::ChannelReply::Kind::NotImplemented: break;
     }
     throw std::runtime_error("The rich clipboard does not implement \"copy\"");
 }

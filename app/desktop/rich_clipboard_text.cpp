@@ -98,11 +98,13 @@ QString buildRtf(const QList<ExportBlock>& blocks)
         if (const auto* paragraph = std::get_if<ParagraphBlock>(&block)) {
             QStringList escaped;
             for (const QString& line : paragraph->lines) escaped << escapeRtf(line);
-            rtf += QStringLiteral("\\pard\\sa180 ") + escaped.join(QStringLiteral("\\line ")) + QStringLiteral("\\par\n");
+            rtf += QStringLiteral("\\pard\\sa180 ") + escaped.join(QStringLiteral("\\line "))
+                + QStringLiteral("\\par\n");
         } else {
             for (const QString& item : std::get<ListBlock>(block).items) {
-                rtf += QStringLiteral("\\pard{\\pntext\\f0\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'b7}}"
-                                      "\\fi-360\\li720\\sa60 ")
+                rtf += QStringLiteral(
+                           "\\pard{\\pntext\\f0\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'b7}}"
+                           "\\fi-360\\li720\\sa60 ")
                     + escapeRtf(item) + QStringLiteral("\\par\n");
             }
         }

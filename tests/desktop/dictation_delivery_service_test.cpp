@@ -23,12 +23,12 @@ namespace {
 class DictationDeliveryServiceTest : public ::testing::Test {
 protected:
     DictationDeliveryServiceTest()
-        : runner_(messenger_, DictationTargetClient::channelName)
-        , client_(messenger_)
-        , service_({QBindable<bool>(&insert_), QBindable<DictationTargetPolicy>(&policy_),
-                    QBindable<DictationDeliveryMode>(&mode_), QBindable<bool>(&format_),
-                    QBindable<ReportFormattingMode>(&formatting_)},
-                   client_, [this](QString text, ReportFormattingMode mode) { return layOut(text, mode); }, notices_)
+        : runner_(messenger_, DictationTargetClient::channelName), client_(messenger_),
+          service_(
+              {QBindable<bool>(&insert_), QBindable<DictationTargetPolicy>(&policy_),
+               QBindable<DictationDeliveryMode>(&mode_), QBindable<bool>(&format_),
+               QBindable<ReportFormattingMode>(&formatting_)},
+              client_, [this](QString text, ReportFormattingMode mode) { return layOut(text, mode); }, notices_)
     {
         runner_.answer = [this](const parlavox::engine::MethodCall& call) {
             if (call.method == "probe") return ChannelReply::value(probe_);
@@ -83,7 +83,8 @@ TEST_F(DictationDeliveryServiceTest, DeliversTheTakeWithATrailingSpaceAndRelease
     await(service_.handleOutcome(service_.takeArming(), "  Le patient va bien.  "));
 
     EXPECT_EQ(runner_.methods(), (QStringList{"probe", "captureTarget", "isTargetValid", "deliver", "releaseTarget"}));
-    EXPECT_EQ(runner_.arguments(3), (QVariantMap{{"text", "Le patient va bien. "}, {"token", "x11:1"}, {"mode", "keystrokes"}}));
+    EXPECT_EQ(runner_.arguments(3),
+              (QVariantMap{{"text", "Le patient va bien. "}, {"token", "x11:1"}, {"mode", "keystrokes"}}));
     EXPECT_EQ(runner_.arguments(4).value("token").toString(), "x11:1");
     ASSERT_TRUE(service_.lastResult());
     EXPECT_TRUE(service_.lastResult()->isDelivered());

@@ -53,9 +53,8 @@ signals:
 class GlobalHotkeyServiceTest : public ::testing::Test {
 protected:
     GlobalHotkeyServiceTest()
-        : runner_(messenger_, GlobalHotkeyClient::channelName)
-        , client_(messenger_)
-        , service_({QBindable<bool>(&enabled_), QBindable<HotkeyChord>(&chord_)}, client_, dictation_, notices_)
+        : runner_(messenger_, GlobalHotkeyClient::channelName), client_(messenger_),
+          service_({QBindable<bool>(&enabled_), QBindable<HotkeyChord>(&chord_)}, client_, dictation_, notices_)
     {
         runner_.answer = [this](const parlavox::engine::MethodCall& call) {
             if (call.method == "register") return ChannelReply::value(QVariantMap{{"status", registerStatus_}});
@@ -65,8 +64,9 @@ protected:
 
     void start()
     {
-        await(service_.start([] { return std::optional<QString>("de"); }, [] { return std::optional<QString>("Titre"); },
-                             [this] { ++started_; }, [this](QString key) { overlayErrors_ << key; }));
+        await(service_.start([] { return std::optional<QString>("de"); },
+                             [] { return std::optional<QString>("Titre"); }, [this] { ++started_; },
+                             [this](QString key) { overlayErrors_ << key; }));
     }
     void press()
     {

@@ -73,8 +73,8 @@ TEST(NativeChannelClients, DeliverRepliesBecomeResults)
          DictationInsertionStatus::delivered, "Gedit", Mode::keystrokes},
         {"a status only the App knows", QVariantMap{{"status", "refusedPassword"}},
          DictationInsertionStatus::refusedPassword, "", Mode::paste},
-        {"an unknown status", QVariantMap{{"status", "exploded"}, {"mode", "typing"}},
-         DictationInsertionStatus::failed, "", Mode::paste},
+        {"an unknown status", QVariantMap{{"status", "exploded"}, {"mode", "typing"}}, DictationInsertionStatus::failed,
+         "", Mode::paste},
         {"not a map", QVariant(true), DictationInsertionStatus::failed, "", Mode::paste},
         {"nothing", QVariant(), DictationInsertionStatus::failed, "", Mode::paste},
     };
@@ -117,8 +117,14 @@ TEST(NativeChannelClients, HotkeyRegistrationSendsTheKeyAndReadsTheStatus)
     GlobalHotkeyClient hotkey(messenger);
     runner.answer = [](const auto&) { return ChannelReply::value(QVariantMap{{"status", "taken"}}); };
     EXPECT_EQ(await(hotkey.registerGlobalHotkey(parlavox::core::HotkeyChord{})), GlobalHotkeyStatus::taken);
-    EXPECT_EQ(runner.arguments(0), (QVariantMap{{"windowsVk", 68}, {"macKeyCode", 2}, {"x11Keysym", 0x64},
-                                                {"control", true}, {"alt", true}, {"shift", false}, {"meta", false}}));
+    EXPECT_EQ(runner.arguments(0),
+              (QVariantMap{{"windowsVk", 68},
+                           {"macKeyCode", 2},
+                           {"x11Keysym", 0x64},
+                           {"control", true},
+                           {"alt", true},
+                           {"shift", false},
+                           {"meta", false}}));
     runner.answer = [](const auto&) { return ChannelReply::value(); };
     EXPECT_EQ(await(hotkey.registerGlobalHotkey(parlavox::core::HotkeyChord{})), GlobalHotkeyStatus::failed);
     // Refused chords never reach the Runner.
@@ -185,8 +191,8 @@ TEST(AccessibilityActions, PromptsOnceThenOpensTheSettings)
     await(actions.handleAccessibilityAction());
     EXPECT_FALSE(actions.canPrompt());
     await(actions.handleAccessibilityAction());
-    EXPECT_EQ(runner.methods(), (QStringList{"probe", "requestAccessibility", "probe", "openAccessibilitySettings",
-                                             "probe"}));
+    EXPECT_EQ(runner.methods(),
+              (QStringList{"probe", "requestAccessibility", "probe", "openAccessibilitySettings", "probe"}));
 }
 
 } // namespace

@@ -25,12 +25,15 @@ TEST(RichClipboardText, CutsTextIntoBlocks)
     };
     const Case cases[] = {
         {"blank text", " \n\t\n ", {}},
-        {"a paragraph then a list", "Conclusion :\n- IRM normale\n- pas de fracture",
+        {"a paragraph then a list",
+         "Conclusion :\n- IRM normale\n- pas de fracture",
          {ParagraphBlock{{"Conclusion :"}}, ListBlock{{"IRM normale", "pas de fracture"}}}},
         {"two lines stay one paragraph", "  ligne un  \nligne deux", {ParagraphBlock{{"ligne un", "ligne deux"}}}},
         {"a blank line splits two lists", "- a\n\n \t\n- b", {ListBlock{{"a"}}, ListBlock{{"b"}}}},
         {"no space after the hyphen is a paragraph line", "-item\n-", {ParagraphBlock{{"-item", "-"}}}},
-        {"a blank bullet line is trimmed to a lone hyphen", "texte\n-  \nsuite", {ParagraphBlock{{"texte", "-", "suite"}}}},
+        {"a blank bullet line is trimmed to a lone hyphen",
+         "texte\n-  \nsuite",
+         {ParagraphBlock{{"texte", "-", "suite"}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -44,10 +47,12 @@ TEST(RichClipboardText, RendersHtmlAndRtf)
     EXPECT_EQ(buildClipboardHtml(blocks),
               "<html>\n<body>\n<!--StartFragment-->\n<p>Conclusion :</p>\n<ul>\n<li>IRM normale</li>\n"
               "<li>pas de fracture</li>\n</ul>\n<!--EndFragment-->\n</body>\n</html>\n");
-    const QString bullet = "\\pard{\\pntext\\f0\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'b7}}\\fi-360\\li720\\sa60 ";
-    EXPECT_EQ(buildRtf(blocks), "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Helvetica;}}\n"
-                                "\\pard\\sa180 Conclusion :\\par\n"
-                                + bullet + "IRM normale\\par\n" + bullet + "pas de fracture\\par\n}\n");
+    const QString bullet =
+        "\\pard{\\pntext\\f0\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'b7}}\\fi-360\\li720\\sa60 ";
+    EXPECT_EQ(buildRtf(blocks),
+              "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Helvetica;}}\n"
+              "\\pard\\sa180 Conclusion :\\par\n"
+                  + bullet + "IRM normale\\par\n" + bullet + "pas de fracture\\par\n}\n");
     EXPECT_EQ(buildClipboardHtml(splitExportBlocks("a < b & c \"d\"\ne")),
               "<html>\n<body>\n<!--StartFragment-->\n<p>a &lt; b &amp; c \"d\"<br>e</p>\n"
               "<!--EndFragment-->\n</body>\n</html>\n");
@@ -57,7 +62,8 @@ TEST(RichClipboardText, RendersHtmlAndRtf)
         QString escaped;
     };
     const Case escapes[] = {
-        {"é", "\\u233?"}, {"€", "\\u8364?"}, {"a\tb", "a\\u9?b"}, {QString(QChar(0x8033)), "\\u-32717?"},
+        {"é", "\\u233?"},         {"€", "\\u8364?"},
+        {"a\tb", "a\\u9?b"},      {QString(QChar(0x8033)), "\\u-32717?"},
         {"\\{x}", "\\\\\\{x\\}"}, {"😀", "\\u-10179?\\u-8704?"},
     };
     for (const auto& c : escapes) {
@@ -83,7 +89,9 @@ TEST(RichClipboardClient, FallsBackToThePlainClipboard)
     EXPECT_EQ(clipboard->text(), "  \n ");
 
     parlavox::testing::FakeChannel runner(messenger, RichClipboardClient::channelName);
-    runner.answer = [](const auto&) { return ChannelReply::error("clipboardBusy", "The pasteboard refused the write"); };
+    runner.answer = [](const auto&) {
+        return ChannelReply::error("clipboardBusy", "The pasteboard refused the write");
+    };
     EXPECT_FALSE(await(client.writeRichClipboard("<p>x</p>", "{\\rtf1}", "x")));
     EXPECT_TRUE(log.contains("Rich clipboard refused the write: clipboardBusy The pasteboard refused the write"));
 

@@ -120,7 +120,11 @@ TEST_F(DictationTarget, DeliversTextExactlyByPasteAndByKeystrokes)
          QStringLiteral("Dose : 5 µg « matin » — ½ ; Noël, ÇA VA ? 😀")},
         {"new lines and tabs", QStringLiteral("Antécédents :\n- HTA\n\tdiabète\nFin"),
          QStringLiteral("Antécédents :\n- HTA\n\tdiabète\nFin")},
-        {"other control characters are dropped", QStringLiteral("a\x01z\x7f" "b\rc\x1b" "d"), QStringLiteral("azbcd")},
+        {"other control characters are dropped",
+         QStringLiteral("a\x01z\x7f"
+                        "b\rc\x1b"
+                        "d"),
+         QStringLiteral("azbcd")},
         {"a long text", longText(), longText()},
     };
     for (const bool typeItOut : {false, true}) {
@@ -297,8 +301,7 @@ TEST_F(DictationTarget, NeverCapturesItself)
 TEST_F(DictationTarget, AnEmptyTextIsNoTargetBeforeAnyOtherCheck)
 {
     const QString token = captureToken();
-    EXPECT_EQ(deliver(token, "", true),
-              (QVariantMap{{"status", "noTarget"}, {"appName", ""}, {"mode", "keystrokes"}}));
+    EXPECT_EQ(deliver(token, "", true), (QVariantMap{{"status", "noTarget"}, {"appName", ""}, {"mode", "keystrokes"}}));
     EXPECT_EQ(deliver(token, "\x01\x02", false),
               (QVariantMap{{"status", "noTarget"}, {"appName", ""}, {"mode", "paste"}}));
 }

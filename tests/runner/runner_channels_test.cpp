@@ -88,8 +88,8 @@ TEST_F(RunnerChannels, DecodesArgumentsByType)
 TEST_F(RunnerChannels, AnIntegerIsNotABooleanForTheHotKeyModifiers)
 {
     // "control": 1 is not held: F5 registers alone, and the Control variant stays free.
-    const ChannelReply reply =
-        call("parlavox/global_hotkey", "register", QVariantMap{{"x11Keysym", qint64(0xffc2)}, {"control", 1}});
+    const ChannelReply reply = call("parlavox/global_hotkey", "register",
+                                    QVariantMap{{"x11Keysym", qint64(0xffc2)}, {"control", 1}});
     EXPECT_EQ(reply.result().toMap().value("status").toString(), "registered");
     parlavox::testing::TestKeyboard other;
     EXPECT_TRUE(other.grabKey(0xffc2, 4 /* ControlMask */));
@@ -106,7 +106,8 @@ TEST_F(RunnerChannels, ProbeAndAccessibilityRequest)
               (QVariantMap{{"supported", true}, {"trusted", true}, {"canPrompt", false}}));
     EXPECT_EQ(call("parlavox/dictation_target", "requestAccessibility").result(), QVariant(true));
     EXPECT_FALSE(call("parlavox/dictation_target", "openAccessibilitySettings").result().isValid());
-    EXPECT_FALSE(call("parlavox/dictation_target", "releaseTarget", QVariantMap{{"token", "x11:77"}}).result().isValid());
+    EXPECT_FALSE(
+        call("parlavox/dictation_target", "releaseTarget", QVariantMap{{"token", "x11:77"}}).result().isValid());
 }
 
 TEST(RunnerWithoutX11, EveryServiceAnswersUnsupported)

@@ -28,7 +28,10 @@ public:
     }
 
     // Waits until its window has been active once.
-    bool waitReady() { return waitUntil([this] { return window_ != 0; }, 20000); }
+    bool waitReady()
+    {
+        return waitUntil([this] { return window_ != 0; }, 20000);
+    }
     unsigned long window() const { return window_; }
     qint64 pid() const { return process_.processId(); }
     const QString& text() const { return text_; }

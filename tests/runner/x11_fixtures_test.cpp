@@ -14,8 +14,7 @@ struct TestKeyboard::Private {
     Display* display = nullptr;
 };
 
-TestKeyboard::TestKeyboard()
-    : d(std::make_unique<Private>())
+TestKeyboard::TestKeyboard() : d(std::make_unique<Private>())
 {
     d->display = XOpenDisplay(nullptr);
     if (!d->display) ADD_FAILURE() << "no X display: run under scripts/with-services.sh";
@@ -53,8 +52,8 @@ bool TestKeyboard::capsLocked() const
 
 bool TestKeyboard::grabKeyboard()
 {
-    const int status =
-        XGrabKeyboard(d->display, DefaultRootWindow(d->display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const int status = XGrabKeyboard(d->display, DefaultRootWindow(d->display), False, GrabModeAsync, GrabModeAsync,
+                                     CurrentTime);
     XSync(d->display, False);
     return status == GrabSuccess;
 }

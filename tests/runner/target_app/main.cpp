@@ -87,7 +87,7 @@ int main(int argc, char** argv)
 
     TargetWindow window;
     window.setWindowTitle(titleIndex >= 0 && titleIndex + 1 < arguments.size() ? arguments.at(titleIndex + 1)
-                                                                                : QStringLiteral("Target"));
+                                                                               : QStringLiteral("Target"));
     window.resize(600, 300);
     window.show();
     window.activateWindow();
