@@ -40,6 +40,8 @@ bool ClipboardLease::lend(const QString& text)
         for (const QString& format : current->formats()) {
             // Qt's own in-process image type is derived from the image formats kept here.
             if (format.startsWith(QLatin1String("application/x-qt-image"))) continue;
+            // Our own marker never counts as the user's data.
+            if (format == passwordManagerHint) continue;
             const QByteArray data = current->data(format);
             if (data.size() > maxFormatBytes || total + data.size() > maxTotalBytes) {
                 ++droppedFormats_;

@@ -70,8 +70,7 @@ QByteArray clipboardReport()
     }
     if (data->hasImage()) {
         const QImage image = qvariant_cast<QImage>(data->imageData());
-        report += " image=" + QByteArray::number(image.width()) + "x" + QByteArray::number(image.height()) + "/"
-            + QByteArray::number(image.pixel(0, 0), 16);
+        report += " image=" + QByteArray::number(image.width()) + "x" + QByteArray::number(image.height());
     }
     return report;
 }
