@@ -47,7 +47,9 @@ using MethodResponder = std::function<void(ChannelReply)>;
 using MethodHandler = std::function<void(const MethodCall&, MethodResponder)>;
 
 // Routes calls by channel name to the handler set on that channel. Calls and replies are
-// delivered through the event loop, never re-entrantly.
+// delivered through the event loop, never re-entrantly. A channel has two ends: the App calls
+// the Runner's handler (setHandler/send), and the Runner calls the App's own handler of the
+// same channel (setAppHandler/sendToApp), for example the hot key's "pressed".
 class BinaryMessenger : public QObject {
     Q_OBJECT
 public:
@@ -58,8 +60,16 @@ public:
     bool hasHandler(const QString& channel) const;
     void send(const QString& channel, MethodCall call, std::function<void(ChannelReply)> onReply);
 
+    void setAppHandler(const QString& channel, MethodHandler handler);
+    bool hasAppHandler(const QString& channel) const;
+    void sendToApp(const QString& channel, MethodCall call, std::function<void(ChannelReply)> onReply);
+
 private:
+    void dispatch(QHash<QString, MethodHandler> BinaryMessenger::*handlers, const QString& channel, MethodCall call,
+                  std::function<void(ChannelReply)> onReply);
+
     QHash<QString, MethodHandler> handlers_;
+    QHash<QString, MethodHandler> appHandlers_;
 };
 
 class MethodChannel {
@@ -67,8 +77,13 @@ public:
     MethodChannel(BinaryMessenger& messenger, QString name);
 
     const QString& name() const { return name_; }
+    // The Runner's end: handles what the App invokes.
     void setMethodCallHandler(MethodHandler handler);
     QCoro::Task<ChannelReply> invokeMethod(QString method, QVariant arguments = {});
+
+    // The App's end: handles what the Runner invokes on the same channel.
+    void setAppCallHandler(MethodHandler handler);
+    QCoro::Task<ChannelReply> invokeAppMethod(QString method, QVariant arguments = {});
 
 private:
     BinaryMessenger& messenger_;

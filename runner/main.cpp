@@ -1,6 +1,7 @@
 #include "app/application/entry_point.h"
 #include "app/core/guarded_application.h"
 #include "engine/engine.h"
+#include "runner/runner_services.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -51,8 +52,10 @@ int main(int argc, char** argv)
 
     Engine mainEngine(appArguments(QApplication::arguments()));
     prepareMainWindow(mainEngine.view());
-    // The five native channels (overlay, dictation target, global hot key, audio decoding,
-    // rich clipboard) are registered on mainEngine.messenger() here.
+    parlavox::runner::RunnerServices services;
+    services.registerChannels(mainEngine.messenger());
+    // At termination the panel is hidden and the hot key released.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&services] { services.shutDown(); });
 
     auto started = parlavox::application::main(mainEngine);
     // The overlay panel's engine is created on the first "show" of the overlay channel.
@@ -61,8 +64,7 @@ int main(int argc, char** argv)
     const QStringList arguments = QApplication::arguments();
     const int quitIndex = arguments.indexOf(QStringLiteral("--quit-after-ms"));
     if (quitIndex >= 0 && quitIndex + 1 < arguments.size()) {
-        QTimer::singleShot(arguments.at(quitIndex + 1).toInt(), &mainEngine.view(),
-                           [&] { mainEngine.view().close(); });
+        QTimer::singleShot(arguments.at(quitIndex + 1).toInt(), &mainEngine.view(), [&] { mainEngine.view().close(); });
     }
     if (!mainEngine.view().isVisible()) mainEngine.view().show();
     return application.exec();

@@ -27,8 +27,7 @@ TEST(MethodChannel, RoutesValuesErrorsAndUnknownMethods)
         if (call.method == "echo") {
             respond(ChannelReply::value(call.arguments));
         } else if (call.method == "fail") {
-            respond(ChannelReply::error("decode_failed", "Could not decode the file",
-                                        QVariantMap{{"detail", 1}}));
+            respond(ChannelReply::error("decode_failed", "Could not decode the file", QVariantMap{{"detail", 1}}));
         } else if (call.method == "nothing") {
             respond(ChannelReply::value());
         } else {
@@ -86,10 +85,8 @@ TEST(PortRegistry, ReRegisteringANameReplacesTheMapping)
     ReceivePort second;
     QVariantList firstMessages;
     QVariantList secondMessages;
-    QObject::connect(&first, &ReceivePort::messageReceived,
-                     [&](const QVariant& m) { firstMessages << m; });
-    QObject::connect(&second, &ReceivePort::messageReceived,
-                     [&](const QVariant& m) { secondMessages << m; });
+    QObject::connect(&first, &ReceivePort::messageReceived, [&](const QVariant& m) { firstMessages << m; });
+    QObject::connect(&second, &ReceivePort::messageReceived, [&](const QVariant& m) { secondMessages << m; });
 
     registry.registerPortWithName(&first, "parlavox.test.port");
     registry.registerPortWithName(&second, "parlavox.test.port");
@@ -133,4 +130,22 @@ TEST(Engine, KeepsItsArgumentsAndItsOwnQmlEngine)
     EXPECT_EQ(overlay.entryArguments(), QStringList{"--parlavox-overlay"});
     EXPECT_NE(&main.qmlEngine(), &overlay.qmlEngine());
     EXPECT_NE(&main.messenger(), &overlay.messenger());
+}
+
+TEST(MethodChannel, TheRunnerCallsTheAppsOwnEndOfAChannel)
+{
+    BinaryMessenger messenger;
+    MethodChannel runnerSide(messenger, "parlavox/test");
+    MethodChannel appSide(messenger, "parlavox/test");
+    runnerSide.setMethodCallHandler(
+        [](const MethodCall&, MethodResponder respond) { respond(ChannelReply::value("runner")); });
+    EXPECT_EQ(await(runnerSide.invokeAppMethod("pressed")).kind(), ChannelReply::Kind::MissingHandler)
+        << "the Runner's own handler never answers what it sends the App";
+    appSide.setAppCallHandler(
+        [](const MethodCall& call, MethodResponder respond) { respond(ChannelReply::value(call.method)); });
+    EXPECT_EQ(await(runnerSide.invokeAppMethod("pressed")).result().toString(), "pressed");
+    EXPECT_EQ(await(appSide.invokeMethod("probe")).result().toString(), "runner");
+    EXPECT_TRUE(messenger.hasAppHandler("parlavox/test"));
+    appSide.setAppCallHandler({});
+    EXPECT_FALSE(messenger.hasAppHandler("parlavox/test"));
 }

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/core/serial_gate.h"
+#include "runner/x11_display.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <chrono>
+#include <optional>
+
+namespace parlavox::runner {
+
+// Captures the application in front when a dictation starts and later delivers text into it
+// by pasting or typing. Deliveries run one at a time, asynchronously: the event loop keeps
+// running (X11 clipboards are served from it). Without an X server every answer says so.
+class DictationTargetController : public QObject {
+    Q_OBJECT
+public:
+    // The timings, as fields so that tests and benchmarks can read them.
+    // The window manager may take a moment under load: a second rather than a quarter.
+    std::chrono::milliseconds activationTimeout{1000};
+    std::chrono::milliseconds activationPoll{10};
+    // How long held modifiers may take to be released before a delivery gives up.
+    std::chrono::milliseconds modifierTimeout{2000};
+    // How long the target may take to fetch the pasted text.
+    std::chrono::milliseconds pasteFetchTimeout{2000};
+    // Time the target is given to read the keyboard mapping of the keys it was sent before the
+    // keycodes they used change (X offers no way to know when it has).
+    std::chrono::milliseconds keymapSettle{300};
+    // Quiet time after the target's last request for the pasted text before the user's
+    // clipboard comes back.
+    std::chrono::milliseconds pasteSettle{250};
+    // Most characters typed between two checks of focus and grabs.
+    int batchCharacters = 64;
+
+    // display: none when X11 is unavailable.
+    explicit DictationTargetController(X11Display* display, QObject* parent = nullptr);
+
+    QVariantMap probe() const;
+    bool requestAccessibility();
+    // {"token", "appName", "title"}, or none when nothing else is in front.
+    std::optional<QVariantMap> capture();
+    bool isTargetValid(const QString& token) const;
+    void release(const QString& token);
+    // {"status", "appName", "mode"}.
+    QCoro::Task<QVariantMap> deliver(std::optional<QString> token, QString text, bool typeItOut);
+
+    bool trusted() const;
+
+    // Line feeds and tabs stay; every other control character goes.
+    static QString withoutControlCharacters(const QString& text);
+
+private:
+    struct Target {
+        XWindowId window = 0;
+        std::optional<qint64> pid;
+        std::optional<quint64> startTime;
+        QString wmClass;
+    };
+    struct Resolved {
+        XWindowId window = 0;
+        QString appName;
+    };
+
+    QCoro::Task<QVariantMap> deliverNow(std::optional<QString> token, QString text, bool typeItOut);
+    std::optional<Resolved> running(const QString& token) const;
+    bool belongsToOtherProcess(XWindowId window) const;
+    QCoro::Task<bool> activate(XWindowId window);
+    QCoro::Task<bool> waitForModifierRelease();
+    QCoro::Task<QString> typeText(XWindowId window, QString appName, QString text);
+    QCoro::Task<QString> pasteText(XWindowId window, QString appName, QString text);
+    // The status that stops a delivery now: the target lost the focus or another client
+    // grabbed the keyboard; none when it may go on.
+    std::optional<QString> interruption(XWindowId window) const;
+
+    X11Display* display_;
+    core::SerialGate gate_;
+    QHash<QString, Target> targets_;
+    quint64 nextToken_ = 1;
+    bool hasPrompted_ = false;
+};
+
+} // namespace parlavox::runner

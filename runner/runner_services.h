@@ -1,0 +1,41 @@
+#pragma once
+
+#include "runner/dictation_target_controller.h"
+#include "runner/global_hotkey_controller.h"
+#include "runner/rich_clipboard_writer.h"
+#include "runner/x11_display.h"
+
+#include <memory>
+
+namespace parlavox::engine {
+class BinaryMessenger;
+}
+
+namespace parlavox::runner {
+
+// The Runner's native services, created once for the process. Without an X server (a
+// Wayland session) they answer "unsupported" through the same channels.
+class RunnerServices {
+public:
+    RunnerServices();
+    ~RunnerServices();
+
+    X11Display* display() const { return display_.get(); }
+    DictationTargetController& dictationTarget() { return *dictationTarget_; }
+    GlobalHotkeyController& globalHotkey() { return *globalHotkey_; }
+    RichClipboardWriter& richClipboard() { return richClipboard_; }
+
+    // Registers the five channels on the main engine's messenger, in this order: overlay,
+    // dictation target, global hot key, audio decoding, rich clipboard.
+    void registerChannels(engine::BinaryMessenger& messenger);
+    // At termination: the hot key is released.
+    void shutDown();
+
+private:
+    std::unique_ptr<X11Display> display_;
+    std::unique_ptr<DictationTargetController> dictationTarget_;
+    std::unique_ptr<GlobalHotkeyController> globalHotkey_;
+    RichClipboardWriter richClipboard_;
+};
+
+} // namespace parlavox::runner

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct _XDisplay;
+
+namespace parlavox::runner {
+
+using XWindowId = unsigned long;
+using XKeySym = unsigned long;
+
+// The Runner's own connection to the X server, shared by the X11 services. It knows the EWMH
+// facts the services need (active window, its process and class, input focus, grabs) and
+// hands the key events of its grabs to the hot key. The X headers stay in the sources: their
+// macros collide with Qt's names. Main thread only.
+class X11Display : public QObject {
+    Q_OBJECT
+public:
+    // None when there is no X server to reach (no DISPLAY, or a Wayland session, where X11
+    // clients cannot see or type into native windows).
+    static std::unique_ptr<X11Display> open();
+    ~X11Display() override;
+
+    _XDisplay* handle() const { return display_; }
+    XWindowId root() const { return root_; }
+    bool hasXTest() const { return hasXTest_; }
+
+    // The window the window manager reports as active (_NET_ACTIVE_WINDOW), 0 for none.
+    XWindowId activeWindow() const;
+    // _NET_WM_PID of the window; none when absent or the window is gone.
+    std::optional<qint64> windowPid(XWindowId window) const;
+    // The class part of WM_CLASS (its instance part when the class is empty); "" when absent.
+    QString windowClass(XWindowId window) const;
+    bool windowExists(XWindowId window) const;
+    // The managed top-level windows, bottom to top (_NET_CLIENT_LIST_STACKING).
+    QVector<XWindowId> clientWindows() const;
+    // The active window holds the keyboard focus: the focus lies on it or inside it.
+    bool hasFocus(XWindowId window) const;
+    // Another client holds an active grab of the keyboard (a password prompt, a menu).
+    bool keyboardGrabbedByOther() const;
+    // Asks the window manager to activate the window, as a pager would.
+    void requestActivation(XWindowId window) const;
+    // The modifiers currently pressed and whether Caps Lock is locked.
+    struct KeyboardState {
+        unsigned pressedModifiers = 0;
+        bool capsLocked = false;
+    };
+    KeyboardState keyboardState() const;
+    void setCapsLock(bool locked) const;
+    unsigned long internAtom(const char* name) const;
+
+    // Runs request() and waits until the server processed it; answers the X error code it
+    // caused (0 for none). Errors of this connection never end the process.
+    int trapErrors(const std::function<void()>& request);
+
+    // Reads every event that has arrived.
+    void dispatchEvents();
+
+signals:
+    void keyEvent(bool pressed, unsigned keycode, unsigned state);
+
+private:
+    explicit X11Display(_XDisplay* display);
+    bool isSameOrInside(XWindowId window, XWindowId ancestor) const;
+    std::optional<QVector<unsigned long>> cardinalProperty(XWindowId window, const char* name,
+                                                           unsigned long type) const;
+
+    _XDisplay* display_;
+    XWindowId root_ = 0;
+
+    bool hasXTest_ = false;
+};
+
+} // namespace parlavox::runner

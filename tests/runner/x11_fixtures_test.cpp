@@ -1,0 +1,128 @@
+// The X11 side of the test fixtures (this folder's program is built from its *_test.cpp files).
+#include "x11_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace parlavox::testing {
+
+struct TestKeyboard::Private {
+    Display* display = nullptr;
+};
+
+TestKeyboard::TestKeyboard() : d(std::make_unique<Private>())
+{
+    d->display = XOpenDisplay(nullptr);
+    if (!d->display) ADD_FAILURE() << "no X display: run under scripts/with-services.sh";
+}
+
+TestKeyboard::~TestKeyboard()
+{
+    if (d->display) XCloseDisplay(d->display);
+}
+
+void TestKeyboard::press(unsigned long keysym)
+{
+    XTestFakeKeyEvent(d->display, XKeysymToKeycode(d->display, keysym), True, CurrentTime);
+    XSync(d->display, False);
+}
+
+void TestKeyboard::release(unsigned long keysym)
+{
+    XTestFakeKeyEvent(d->display, XKeysymToKeycode(d->display, keysym), False, CurrentTime);
+    XSync(d->display, False);
+}
+
+void TestKeyboard::setCapsLock(bool locked)
+{
+    XkbLockModifiers(d->display, XkbUseCoreKbd, LockMask, locked ? LockMask : 0);
+    XSync(d->display, False);
+}
+
+bool TestKeyboard::capsLocked() const
+{
+    XkbStateRec state{};
+    XkbGetState(d->display, XkbUseCoreKbd, &state);
+    return (state.locked_mods & LockMask) != 0;
+}
+
+bool TestKeyboard::grabKeyboard()
+{
+    const int status = XGrabKeyboard(d->display, DefaultRootWindow(d->display), False, GrabModeAsync, GrabModeAsync,
+                                     CurrentTime);
+    XSync(d->display, False);
+    return status == GrabSuccess;
+}
+
+void TestKeyboard::ungrabKeyboard()
+{
+    XUngrabKeyboard(d->display, CurrentTime);
+    XSync(d->display, False);
+}
+
+namespace {
+int grabError = 0;
+int recordGrabError(Display*, XErrorEvent* event)
+{
+    grabError = event->error_code;
+    return 0;
+}
+} // namespace
+
+bool TestKeyboard::grabKey(unsigned long keysym, unsigned modifiers)
+{
+    grabError = 0;
+    XSync(d->display, False);
+    const XErrorHandler previous = XSetErrorHandler(&recordGrabError);
+    XGrabKey(d->display, XKeysymToKeycode(d->display, keysym), modifiers, DefaultRootWindow(d->display), False,
+             GrabModeAsync, GrabModeAsync);
+    XSync(d->display, False);
+    XSetErrorHandler(previous);
+    return grabError == 0;
+}
+
+void TestKeyboard::ungrabKey(unsigned long keysym, unsigned modifiers)
+{
+    XUngrabKey(d->display, XKeysymToKeycode(d->display, keysym), modifiers, DefaultRootWindow(d->display));
+    XSync(d->display, False);
+}
+
+void TestKeyboard::activate(unsigned long window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d->display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d->display, DefaultRootWindow(d->display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(d->display, False);
+}
+
+unsigned long TestKeyboard::activeWindow() const
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d->display, DefaultRootWindow(d->display), XInternAtom(d->display, "_NET_ACTIVE_WINDOW", False),
+                       0, 1, False, XA_WINDOW, &type, &format, &count, &remaining, &data);
+    unsigned long window = 0;
+    if (data && count == 1) window = *reinterpret_cast<unsigned long*>(data);
+    if (data) XFree(data);
+    return window;
+}
+
+bool TestKeyboard::waitActive(unsigned long window, int timeoutMs)
+{
+    if (activeWindow() != window) activate(window);
+    return waitUntil([&] { return activeWindow() == window; }, timeoutMs);
+}
+
+} // namespace parlavox::testing
