@@ -3,6 +3,7 @@
 #include "app/core/console.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 #include <QFile>
 #include <QStandardPaths>
@@ -110,6 +111,31 @@ bool clearAudioCache()
         }
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
+    }
+    if (!failure.isEmpty()) {
+        core::printLine(QStringLiteral("Error cleaning audio cache : ") + failure);
+        return false;
+    }
+    core::printLine(QStringLiteral("Audio cache cleaned with success!"));
+    return true;
+}
+
+bool clearAudioCache(const QStringList& keep)
+{
+    if (keep.isEmpty()) return clearAudioCache();
+    QSet<QString> kept;
+    for (const QString& path : keep) kept.insert(QFileInfo(path).absoluteFilePath());
+    QString failure;
+    const QString path = audioCacheDirectoryPath();
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return clearAudioCache();
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (kept.contains(entry.absoluteFilePath()) && entry.isFile() && !entry.isSymLink()) continue;
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                                                 : QFile::remove(entry.absoluteFilePath());
+        if (!removed) failure = QStringLiteral("could not delete ") + entry.absoluteFilePath();
     }
     if (!failure.isEmpty()) {
         core::printLine(QStringLiteral("Error cleaning audio cache : ") + failure);
