@@ -1,6 +1,8 @@
+#include "app/audio/audio_cache_directory.h"
 #include "app/core/entry_point.h"
 #include "app/core/guarded_application.h"
 #include "engine/engine.h"
+#include "runner/audio_decode_handler.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -53,6 +55,8 @@ int main(int argc, char** argv)
     prepareMainWindow(mainEngine.view());
     // The five native channels (overlay, dictation target, global hot key, audio decoding,
     // rich clipboard) are registered on mainEngine.messenger() here.
+    parlavox::runner::AudioDecodeHandler audioDecode(parlavox::audio::audioCacheDirectoryPath());
+    mainEngine.messenger().setHandler(parlavox::runner::AudioDecodeHandler::channelName, audioDecode.methodHandler());
 
     auto started = parlavox::core::main(mainEngine);
     // The overlay panel's engine is created on the first "show" of the overlay channel.
