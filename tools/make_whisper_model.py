@@ -32,12 +32,12 @@ PROMPT_LENGTH = 3                    # <|startoftranscript|>, language, <|transc
 SCRIPT = [TOKEN_BEG, 1000, 1001, 1002, 1003, 1004, TOKEN_BEG + 100]
 
 
-def tensor_specs(width, audio_layers, text_layers):
+def tensor_specs(width, audio_layers, text_layers, mels=N_MELS):
     """(name, ggml shape with the innermost dimension first, type) in loader order."""
     n = width
     specs = [
         ("encoder.positional_embedding", (n, N_AUDIO_CTX), F32),
-        ("encoder.conv1.weight", (3, N_MELS, n), F16),
+        ("encoder.conv1.weight", (3, mels, n), F16),
         ("encoder.conv1.bias", (1, n), F32),
         ("encoder.conv2.weight", (3, n, n), F16),
         ("encoder.conv2.bias", (1, n), F32),
@@ -138,7 +138,7 @@ def scripted_positions(rng, embedding, width, scale):
     return b"".join(struct.pack(f"<{width}f", *row) for row in rows)
 
 
-def write_model(out, width, heads, audio_layers, text_layers, seed, vocab_size, header_only):
+def write_model(out, width, heads, audio_layers, text_layers, seed, vocab_size, header_only, mels=N_MELS):
     rng = random.Random(seed)
     scale = 1.0 / (width ** 0.5)
     weights = Pool(rng, "e", 1 << 16, scale)
@@ -149,9 +149,9 @@ def write_model(out, width, heads, audio_layers, text_layers, seed, vocab_size, 
     norms = Pool(rng, "f", 1 << 12, 0.02, offset=1.0)
     out.write(struct.pack("<I", MAGIC))
     out.write(struct.pack("<11i", N_VOCAB, N_AUDIO_CTX, width, heads, audio_layers,
-                          N_TEXT_CTX, width, heads, text_layers, N_MELS, F16))
-    out.write(struct.pack("<2i", N_MELS, N_FFT))
-    filters = [abs(rng.gauss(0.0, 0.01)) for _ in range(N_MELS * N_FFT)]
+                          N_TEXT_CTX, width, heads, text_layers, mels, F16))
+    out.write(struct.pack("<2i", mels, N_FFT))
+    filters = [abs(rng.gauss(0.0, 0.01)) for _ in range(mels * N_FFT)]
     out.write(struct.pack(f"<{len(filters)}f", *filters))
     words = vocabulary(vocab_size)
     out.write(struct.pack("<i", len(words)))
@@ -168,7 +168,7 @@ def write_model(out, width, heads, audio_layers, text_layers, seed, vocab_size, 
         row = [rng.gauss(0.0, row_scale) for _ in range(width)]
         struct.pack_into(f"<{width}e", embedding, token * width * 2, *row)
     positions = scripted_positions(rng, embedding, width, 100.0)
-    for name, shape, ttype in tensor_specs(width, audio_layers, text_layers):
+    for name, shape, ttype in tensor_specs(width, audio_layers, text_layers, mels):
         raw_name = name.encode("ascii")
         out.write(struct.pack("<3i", len(shape), len(raw_name), ttype))
         out.write(struct.pack(f"<{len(shape)}i", *shape))
@@ -197,13 +197,14 @@ def main():
     parser.add_argument("--text-layers", type=int, default=1)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--vocab", type=int, default=50257, help="tokens written (the rest are named by whisper.cpp)")
+    parser.add_argument("--mels", type=int, default=N_MELS, help="mel bands (128 for large-v3)")
     parser.add_argument("--header-only", action="store_true", help="stop before the first tensor")
     args = parser.parse_args()
     if args.width % args.heads != 0:
         sys.exit("width must be a multiple of heads")
     with open(args.output, "wb") as out:
         write_model(out, args.width, args.heads, args.audio_layers, args.text_layers,
-                    args.seed, args.vocab, args.header_only)
+                    args.seed, args.vocab, args.header_only, args.mels)
 
 
 if __name__ == "__main__":

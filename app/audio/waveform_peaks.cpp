@@ -30,14 +30,16 @@ BinSpan binSpan(qint64 frames, qint64 binCount, qint64 j)
     return {first, end, std::max<qint64>(1, (end - first) / 512)};
 }
 
-// RMS of the visited frames below `available`; `sampleAt(i)` gives frame i's value.
+// RMS of the visited frames below `available`; `sampleAt(i)` gives frame i's value. A
+// non-finite sample (a float file can hold NaN or infinity) counts as silence.
 template<typename SampleAt>
 double binRms(const BinSpan& span, qint64 available, SampleAt sampleAt)
 {
     double sum = 0.0;
     qint64 count = 0;
     for (qint64 i = span.first; i < span.end && i < available; i += span.step) {
-        const double sample = sampleAt(i);
+        const double value = sampleAt(i);
+        const double sample = std::isfinite(value) ? value : 0.0;
         sum += sample * sample;
         ++count;
     }

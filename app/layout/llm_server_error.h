@@ -26,12 +26,6 @@ public:
     ContextOverflowError() : LlmServerError(QStringLiteral("The request does not fit the server context.")) {}
 };
 
-// A time-out reported by a platform facility (not one of the server's own limits).
-class PlatformTimeoutError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The text of a caught failure, for log lines and outcome reasons.
 QString failureText(const std::exception_ptr& error);
 

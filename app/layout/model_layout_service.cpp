@@ -36,8 +36,9 @@ QCoro::Task<FormattingOutcome> ModelLayoutService::layOutReportWithModel(QString
         AppLogger::instance().warning(QStringLiteral("No instruct model is configured; laying the text out locally."));
         co_return layOutLocally(text, allowBullets);
     }
+    // Every failure here gets the server notice: the request's own deadline is absorbed by the
+    // layout's attempts, and a start that never became healthy is a server failure.
     QString failure;
-    bool timedOut = false;
     try {
         co_await models_.ensureModelFile(*modelId);
         const int estimatedTokens = static_cast<int>(std::ceil(static_cast<double>(text.size()) / 2.6));
@@ -45,17 +46,12 @@ QCoro::Task<FormattingOutcome> ModelLayoutService::layOutReportWithModel(QString
         const FormattingOutcome outcome = co_await server_.layOut(text, allowBullets);
         co_await releaseUnlessAnotherJobWaits(jobId);
         co_return outcome;
-    } catch (const PlatformTimeoutError&) {
-        timedOut = true;
-        failure = failureText(std::current_exception());
     } catch (...) {
         failure = failureText(std::current_exception());
     }
     AppLogger::instance().warning(QStringLiteral("AI formatting failed, laying out locally instead: ") + failure);
     if (notifyOnFailure) {
-        notices_.pushError(QStringLiteral("errorFormattingTitle"),
-                           timedOut ? QStringLiteral("errorFormattingTimeoutDescription")
-                                    : QStringLiteral("errorFormattingServerDescription"));
+        notices_.pushError(QStringLiteral("errorFormattingTitle"), QStringLiteral("errorFormattingServerDescription"));
     }
     const FormattingOutcome outcome = layOutLocally(text, allowBullets);
     co_await releaseUnlessAnotherJobWaits(jobId);

@@ -131,9 +131,15 @@ QCoro::Task<> ModelActivation::preloadSelectedModel()
             if (kind == ModelKind::transcription) id = modelId;
         }
     }
-    const ModelDescriptor descriptor =
-        findModelDescriptor(id, ModelKind::transcription).value_or(ModelCatalogue::defaultTranscriptionModel());
-    co_await activateModel(descriptor);
+    // The manager's catalogue: the one whose sources it fetches from.
+    const QList<ModelDescriptor>& catalogue = manager_.catalogue();
+    std::optional<ModelDescriptor> descriptor = findModelDescriptor(id, ModelKind::transcription, catalogue);
+    if (!descriptor) descriptor = firstModelOfKind(ModelKind::transcription, catalogue);
+    if (!descriptor) {
+        core::AppLogger::instance().warning(QStringLiteral("The catalogue holds no transcription model to preload."));
+        co_return;
+    }
+    co_await activateModel(*descriptor);
 }
 
 bool ModelActivation::hasReadyInstructModel() const

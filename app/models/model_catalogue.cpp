@@ -140,9 +140,23 @@ void ModelCatalogue::logUnverifiedDownloadAccepted(const ModelDescriptor& descri
 
 std::optional<ModelDescriptor> findModelDescriptor(const std::optional<QString>& id, ModelKind kind)
 {
+    return findModelDescriptor(id, kind, ModelCatalogue::allModels());
+}
+
+std::optional<ModelDescriptor> findModelDescriptor(const std::optional<QString>& id, ModelKind kind,
+                                                   const QList<ModelDescriptor>& catalogue)
+{
     if (!id) return std::nullopt;
-    for (const auto& descriptor : ModelCatalogue::allModels()) {
+    for (const auto& descriptor : catalogue) {
         if (descriptor.id == *id && descriptor.kind == kind) return descriptor;
+    }
+    return std::nullopt;
+}
+
+std::optional<ModelDescriptor> firstModelOfKind(ModelKind kind, const QList<ModelDescriptor>& catalogue)
+{
+    for (const auto& descriptor : catalogue) {
+        if (descriptor.kind == kind) return descriptor;
     }
     return std::nullopt;
 }

@@ -38,7 +38,12 @@ public:
     static void logUnverifiedDownloadAccepted(const ModelDescriptor& descriptor);
 };
 
-// The first entry of allModels() with that id and that kind; none for no id or no match.
+// The first entry of the catalogue (allModels() unless given) with that id and that kind;
+// none for no id or no match.
 std::optional<ModelDescriptor> findModelDescriptor(const std::optional<QString>& id, ModelKind kind);
+std::optional<ModelDescriptor> findModelDescriptor(const std::optional<QString>& id, ModelKind kind,
+                                                   const QList<ModelDescriptor>& catalogue);
+// The first entry of that kind, the default of its kind; none when the catalogue has none.
+std::optional<ModelDescriptor> firstModelOfKind(ModelKind kind, const QList<ModelDescriptor>& catalogue);
 
 } // namespace parlavox::models

@@ -7,8 +7,8 @@
 
 namespace parlavox::models {
 
-// The SHA-256 digests of the catalogue: one table, filled in by the deployment with the
-// digests of the exact files its sources serve. An empty digest means "not known".
+// The SHA-256 digests of the catalogue: one table holding the published digests of the exact
+// files its sources serve. An empty digest means "not known".
 struct ModelDigests {
     QString sha256;                                   // the fetched file
     QList<std::pair<QString, QString>> extracted;     // archive models: file name and digest, in order

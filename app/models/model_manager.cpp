@@ -650,6 +650,7 @@ QCoro::Task<> ModelManager::downloadRange(std::shared_ptr<ModelPreparation> prep
         bool refusedRedirect = false;
         qint64 received = start;
         qint64 expected = descriptor.sizeBytes;
+        bool lengthAnnounced = false;
         qint64 lastReported = 0;
         QFile file(partPath);
         QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -695,7 +696,8 @@ QCoro::Task<> ModelManager::downloadRange(std::shared_ptr<ModelPreparation> prep
                 return;
             }
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            expected = length.isValid() ? length.toLongLong() + start : descriptor.sizeBytes;
+            lengthAnnounced = length.isValid();
+            expected = lengthAnnounced ? length.toLongLong() + start : descriptor.sizeBytes;
         };
 
         const auto consume = [&] {
@@ -759,6 +761,12 @@ QCoro::Task<> ModelManager::downloadRange(std::shared_ptr<ModelPreparation> prep
             throw ModelException(ModelFailureKind::network, reply->errorString());
         }
         setStateOf(descriptor, {.downloadedBytes = received, .totalBytes = expected});
+        // A connection closed before the announced length is a cut, not the end: the part stays.
+        if (lengthAnnounced && received < expected) {
+            throw ModelException(ModelFailureKind::network, QStringLiteral("The connection closed after %1 of %2 bytes.")
+                                                                .arg(received)
+                                                                .arg(expected));
+        }
         co_return;
     }
 }

@@ -87,6 +87,9 @@ public:
     ModelManager(core::PreferencesStore& preferences, Options options, QObject* parent = nullptr);
     ~ModelManager() override;
 
+    // The models it scans and fetches.
+    const QList<ModelDescriptor>& catalogue() const { return options_.catalogue; }
+
     // States.
     ModelState stateOf(const ModelDescriptor& descriptor) const;
     void setState(const ModelState& state);

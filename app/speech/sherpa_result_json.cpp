@@ -6,15 +6,25 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace parlavox::speech {
 
 namespace {
 
+// Far beyond any recording, and far below what a time in microseconds can hold.
+constexpr double kMaxTimestampSeconds = 1e9;
+
 Microseconds secondsToWholeMilliseconds(double seconds)
 {
     return std::chrono::milliseconds(std::llround(seconds * 1000.0));
+}
+
+bool isRepresentableTimestamp(const QJsonValue& value)
+{
+    const double seconds = value.toDouble();
+    return std::isfinite(seconds) && std::abs(seconds) <= kMaxTimestampSeconds;
 }
 
 } // namespace
@@ -39,6 +49,8 @@ TranscriptionResult parseSherpaResultJson(const QByteArray& json)
     const QJsonArray tokens = tokensValue.toArray();
     const QJsonArray timestamps = timestampsValue.toArray();
     if (tokens.isEmpty() || tokens.size() != timestamps.size()) return result;
+    // Times that cannot be represented leave the text without segments, as malformed ones do.
+    if (!std::all_of(timestamps.begin(), timestamps.end(), isRepresentableTimestamp)) return result;
 
     QString buffer;
     double segmentStart = timestamps.at(0).toDouble();

@@ -60,6 +60,11 @@ public:
     PARLAVOX_LAZY(whisper_full_get_token_text_from_state);
     PARLAVOX_LAZY(whisper_full_get_token_p_from_state);
     PARLAVOX_LAZY(whisper_token_eot);
+    PARLAVOX_LAZY(whisper_model_n_audio_ctx);
+    PARLAVOX_LAZY(whisper_model_n_audio_state);
+    PARLAVOX_LAZY(whisper_model_n_text_ctx);
+    PARLAVOX_LAZY(whisper_model_n_text_state);
+    PARLAVOX_LAZY(whisper_model_n_text_layer);
     PARLAVOX_LAZY(ggml_backend_dev_count);
     PARLAVOX_LAZY(ggml_backend_dev_get);
     PARLAVOX_LAZY(ggml_backend_dev_name);

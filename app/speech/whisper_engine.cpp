@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QtConcurrent>
@@ -133,19 +134,43 @@ void freeWhisperContext(const NativeLibrary& library, quintptr context)
     }
 }
 
-WhisperModel::WhisperModel(NativeLibrary library, quintptr context, QString path)
-    : LoadedModel(std::move(library), context, std::move(path), &freeWhisperContext)
+qint64 estimateWhisperStateBytes(const NativeLibrary& library, quintptr context)
+{
+    const WhisperBindings b = WhisperBindings::open(library.path);
+    whisper_context* c = asContext(context);
+    const auto padded = [](qint64 n) { return (n + 255) / 256 * 256; };
+    constexpr qint64 keyAndValue = 2, halfFloat = 2;
+    const qint64 textCaches = qint64(b.whisper_model_n_text_state(c)) * b.whisper_model_n_text_layer(c)
+        * (padded(b.whisper_model_n_text_ctx(c)) + padded(b.whisper_model_n_audio_ctx(c)));
+    const qint64 padCache = qint64(b.whisper_model_n_audio_state(c)) * padded(b.whisper_model_n_audio_ctx(c));
+    return keyAndValue * halfFloat * (textCaches + padCache);
+}
+
+WhisperModel::WhisperModel(NativeLibrary library, quintptr context, QString path, qint64 stateBytes)
+    : LoadedModel(std::move(library), context, std::move(path), &freeWhisperContext), stateBytes_(stateBytes)
 {
 }
 
 WhisperModel::~WhisperModel()
 {
-    if (idleState_ == 0) return;
+    freeIdleState();
+}
+
+bool WhisperModel::holdsIdleState()
+{
+    const std::lock_guard lock(mutex_);
+    return idleState_ != 0;
+}
+
+void WhisperModel::freeIdleState()
+{
+    const quintptr state = takeIdleState();
+    if (state == 0) return;
     try {
         const WhisperBindings b = WhisperBindings::open(library().path);
-        b.whisper_free_state(reinterpret_cast<whisper_state*>(idleState_));
+        b.whisper_free_state(reinterpret_cast<whisper_state*>(state));
     } catch (const std::exception& error) {
-        logger().warning(QStringLiteral("Failed to release the whisper context: ") + errorText(error));
+        logger().warning(QStringLiteral("Failed to release the whisper decoding state: ") + errorText(error));
     }
 }
 
@@ -212,7 +237,15 @@ QFuture<WorkerOutcome<std::shared_ptr<LoadedModel>>> startWhisperContext(const N
         WorkerOutcome<std::shared_ptr<LoadedModel>> out;
         try {
             const quintptr context = createWhisperContext(candidate, path);
-            if (context != 0) out.value = std::make_shared<WhisperModel>(candidate, context, path);
+            if (context != 0) {
+                qint64 stateBytes = 0;
+                try {
+                    stateBytes = estimateWhisperStateBytes(candidate, context);
+                } catch (const std::exception& error) {
+                    logger().warning(QStringLiteral("whisper.cpp: no estimate of the decoding state: ") + errorText(error));
+                }
+                out.value = std::make_shared<WhisperModel>(candidate, context, path, stateBytes);
+            }
         } catch (...) {
             out.error = std::current_exception();
         }
@@ -225,6 +258,33 @@ QFuture<WorkerOutcome<std::shared_ptr<LoadedModel>>> startWhisperContext(const N
 WhisperEngine::WhisperEngine(QString libraryFolder, QObject* parent)
     : TranscriptionEngine(parent), libraryFolder_(std::move(libraryFolder))
 {
+    idleStateTimer_.setSingleShot(true);
+    connect(&idleStateTimer_, &QTimer::timeout, this, &WhisperEngine::releaseIdleState);
+}
+
+bool WhisperEngine::holdsIdleState() const
+{
+    auto* whisper = dynamic_cast<WhisperModel*>(model().get());
+    return whisper && whisper->holdsIdleState();
+}
+
+void WhisperEngine::scheduleIdleStateRelease()
+{
+    auto* whisper = dynamic_cast<WhisperModel*>(model().get());
+    if (!whisper || whisper->stateBytes() < idleStatePolicy_.largeStateBytes) return;
+    idleStateTimer_.start(idleStatePolicy_.idlePeriod);
+}
+
+void WhisperEngine::releaseIdleState()
+{
+    // A decode still running keeps its state and schedules this again when it ends.
+    if (runningDecodes() > 0) return;
+    if (auto* whisper = dynamic_cast<WhisperModel*>(model().get())) {
+        if (!whisper->holdsIdleState()) return;
+        whisper->freeIdleState();
+        logger().info(QStringLiteral("whisper.cpp: freed the idle decoding state (about %1 MB).")
+                          .arg(whisper->stateBytes() / 1000000));
+    }
 }
 
 std::vector<NativeLibrary> WhisperEngine::candidates() const
@@ -329,8 +389,10 @@ QFuture<WorkerOutcome<TranscriptionResult>> startWhisperDecode(std::shared_ptr<L
 QCoro::Task<TranscriptionResult> WhisperEngine::transcribe(TranscriptionRequest request)
 {
     if (!isLoaded()) throw TranscriptionException(QStringLiteral("No transcription model is loaded."));
+    const QPointer<WhisperEngine> alive(this);
     auto future = startWhisperDecode(model(), request, decoderThreadCount(), decodeCounter());
     auto outcome = co_await future;
+    if (alive) scheduleIdleStateRelease();
     if (outcome.error) std::rethrow_exception(outcome.error);
     co_return outcome.value;
 }

@@ -4,7 +4,9 @@
 #include "app/speech/transcription_engine.h"
 
 #include <QByteArray>
+#include <QTimer>
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -20,7 +22,19 @@ class WhisperEngine : public TranscriptionEngine {
     Q_OBJECT
 
 public:
+    // When the kept decoding state of an idle model is freed.
+    struct IdleStatePolicy {
+        std::chrono::milliseconds idlePeriod{60'000}; // after the last decode
+        qint64 largeStateBytes = 64 << 20;            // states estimated below this stay
+    };
+
     explicit WhisperEngine(QString libraryFolder = nativeLibraryFolder(), QObject* parent = nullptr);
+
+    void setIdleStatePolicy(IdleStatePolicy policy) { idleStatePolicy_ = policy; }
+    // Whether the loaded model keeps a decoding state for the next decode, and whether it is
+    // to be freed once the idle period passes.
+    bool holdsIdleState() const;
+    bool isIdleStateReleaseScheduled() const { return idleStateTimer_.isActive(); }
 
     // A GPU-capable build when one is shipped, then the processor.
     std::vector<NativeLibrary> candidates() const;
@@ -29,7 +43,12 @@ public:
     QCoro::Task<TranscriptionResult> transcribe(TranscriptionRequest request) override;
 
 private:
+    void scheduleIdleStateRelease();
+    void releaseIdleState();
+
     QString libraryFolder_;
+    IdleStatePolicy idleStatePolicy_;
+    QTimer idleStateTimer_;
 };
 
 // Compute devices ggml reports through the candidate's library; empty when the probe fails.
@@ -37,19 +56,29 @@ std::vector<GgmlDevice> probeGgmlDevices(const NativeLibrary& candidate);
 
 // A loaded whisper.cpp context and one idle decoding state kept for the next decode
 // (creating a state allocates its compute buffers: about 0.1 s at base size). A decode
-// always has a state of its own; a second concurrent decode creates another.
+// always has a state of its own; a second concurrent decode creates another. The engine
+// frees the kept state of a large model once it has been idle for a while.
 class WhisperModel : public LoadedModel {
 public:
-    WhisperModel(NativeLibrary library, quintptr context, QString path);
+    WhisperModel(NativeLibrary library, quintptr context, QString path, qint64 stateBytes = 0);
     ~WhisperModel() override;
 
     quintptr takeIdleState();             // 0 when none is idle
     bool keepIdleState(quintptr state);   // false when one is already kept: the caller frees it
+    bool holdsIdleState();
+    void freeIdleState();
+    // The estimated memory of one decoding state (its attention caches).
+    qint64 stateBytes() const { return stateBytes_; }
 
 private:
     std::mutex mutex_;
     quintptr idleState_ = 0;
+    qint64 stateBytes_;
 };
+
+// The attention caches a decoding state of this context allocates, in bytes: a lower bound of
+// its memory (the compute buffers come on top).
+qint64 estimateWhisperStateBytes(const NativeLibrary& library, quintptr context);
 
 // Worker steps, usable on any thread.
 quintptr createWhisperContext(const NativeLibrary& candidate, const QString& modelPath);

@@ -112,6 +112,42 @@ TEST(WaveformPeaks, SilenceAndUnreadableFiles)
     }
 }
 
+TEST(WaveformPeaks, NonFiniteFloatSamplesAreSilence)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    const auto float32 = [](std::initializer_list<double> samples) {
+        QByteArray out;
+        for (const double s : samples) {
+            const float f = float(s);
+            out += QByteArray(reinterpret_cast<const char*>(&f), 4);
+        }
+        return riff({chunk("fmt ", fmtBody(3, 1, 16000, 32)), chunk("data", out)});
+    };
+    const auto float64 = [](std::initializer_list<double> samples) {
+        QByteArray out;
+        for (const double s : samples) out += QByteArray(reinterpret_cast<const char*>(&s), 8);
+        return riff({chunk("fmt ", fmtBody(3, 1, 16000, 64)), chunk("data", out)});
+    };
+    struct Case {
+        const char* why;
+        QByteArray bytes;
+        std::vector<double> peaks;
+    };
+    const Case cases[] = {
+        {"32-bit NaN and infinities", float32({nan, 0.5, inf, -inf, -0.25}), {0.0, 1.0, 0.0, 0.0, 0.5}},
+        {"64-bit beyond the float range", float64({1e300, 0.5, -nan, 0.25}), {0.0, 1.0, 0.0, 0.5}},
+        {"nothing finite", float32({nan, inf}), {0.0, 0.0}},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        expectPeaks(waveformPeaksFromBytes(c.bytes), c.peaks);
+        writeFile(dir.filePath("take.wav"), c.bytes);
+        expectPeaks(computeWaveformPeaks(dir.filePath("take.wav")), c.peaks);
+    }
+}
+
 TEST(WaveformPeaks, FromAFileMatchTheBytes)
 {
     // The file reader streams 16-bit PCM bin by bin; it must agree with the in-memory path.

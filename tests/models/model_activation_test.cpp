@@ -42,7 +42,7 @@ protected:
         preferences.instance().remove(ModelManager::verificationCacheKey);
         preferences.instance().remove(QStringLiteral("app_config"));
         ModelManager::Options options;
-        options.catalogue = {};
+        options.catalogue = loopbackCatalogue();
         options.applicationSupportDirectory = root.filePath("support");
         options.resourcesDirectory = root.filePath("bundled");
         manager = std::make_unique<ModelManager>(preferences, options);
@@ -52,6 +52,18 @@ protected:
         activation = std::make_unique<ModelActivation>(state, *controller, *repository, notices, *manager, *engines);
     }
     void TearDown() override { await(engines->release()); }
+
+    // The catalogue with every source on the loopback server, where nothing is routed: a test
+    // that falls back to a catalogue model never reaches the network.
+    QList<ModelDescriptor> loopbackCatalogue() const
+    {
+        QList<ModelDescriptor> catalogue = ModelCatalogue::allModels();
+        for (ModelDescriptor& d : catalogue) {
+            d.primaryUrl = server.url("/catalogue/" + d.fileName.toLatin1());
+            d.mirrorUrl = server.url("/catalogue-mirror/" + d.fileName.toLatin1());
+        }
+        return catalogue;
+    }
 
     // A whisper model at /<id> on the server; installed beforehand when asked.
     ModelDescriptor whisperModel(const QString& id, const QByteArray& content, bool installed)
@@ -164,7 +176,6 @@ TEST_F(ActivationTest, TheLastOfTwoOverlappingActivationsWins)
 
 TEST_F(ActivationTest, PreloadFallsBackToTheDefaultModel)
 {
-    if (ModelCatalogue::allowsUnverifiedModels()) GTEST_SKIP() << "the default model would be fetched";
     const struct {
         const char* why;
         std::optional<QString> configured;
@@ -176,10 +187,12 @@ TEST_F(ActivationTest, PreloadFallsBackToTheDefaultModel)
                 config.selectedModelIds = core::SelectedModelIds{{ModelKind::transcription, *c.configured}};
             }));
         }
-        // The default model is neither installed nor reachable here, so it fails; what matters
+        // The default model is neither installed nor served here, so it fails; what matters
         // is which model was chosen.
         await(activation->preloadSelectedModel(), 60000);
+        ASSERT_TRUE(state.selectedModel());
         EXPECT_EQ(state.selectedModel(), ModelCatalogue::defaultTranscriptionModel());
+        EXPECT_EQ(state.selectedModel()->primaryUrl.host(), u"127.0.0.1") << "the manager's catalogue";
         EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::error);
     }
 }

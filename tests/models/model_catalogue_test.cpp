@@ -57,6 +57,21 @@ TEST(ModelCatalogueTest, ListsAndEntries)
     EXPECT_EQ(parakeet.extractedSizeBytes, 671239000);
 }
 
+TEST(ModelCatalogueTest, EveryEntryAndExtractedFileHasAWellFormedDigest)
+{
+    const QRegularExpression sha256(u"^[0-9a-f]{64}$"_qs);
+    for (const auto& d : ModelCatalogue::allModels()) {
+        SCOPED_TRACE(d.id.toStdString());
+        EXPECT_TRUE(sha256.match(d.sha256).hasMatch()) << d.sha256.toStdString();
+        EXPECT_TRUE(d.hasDigest());
+        EXPECT_EQ(d.extractedChecksums.isEmpty(), !d.isArchive());
+        for (const auto& [file, digest] : d.extractedChecksums) {
+            SCOPED_TRACE(file.toStdString());
+            EXPECT_TRUE(sha256.match(digest).hasMatch()) << digest.toStdString();
+        }
+    }
+}
+
 TEST(ModelCatalogueTest, LookupNeedsIdAndKind)
 {
     struct Case {

@@ -209,6 +209,25 @@ TEST_F(DownloadTest, EverySourceFailingReportsTheLastFailure)
     EXPECT_EQ(manager->partLength(model("f2", content)), 3000) << "first source's 1000 bytes, then 2000 more";
 }
 
+TEST_F(DownloadTest, AConnectionClosedBeforeItsLengthIsACutAndThePartStays)
+{
+    // The header announces the whole length; the first bytes come in the same packet and the
+    // server closes right after them.
+    const ModelDescriptor d = model("closed", content);
+    server.setRoute("/primary/closed", {.body = content, .closeAfter = 5000});
+    server.setRoute("/mirror/closed", {.body = content, .closeAfter = 5000});
+    const auto failure = prepare(d);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, ModelFailureKind::network);
+    EXPECT_EQ(manager->partLength(d), 10000) << "both sources' bytes kept for a resume";
+    EXPECT_EQ(server.requestsFor("/mirror/closed").value(0).range, "bytes=5000-");
+
+    server.setRoute("/primary/closed", {.body = content});
+    EXPECT_EQ(prepare(d), std::nullopt);
+    EXPECT_EQ(server.requestsFor("/primary/closed").value(1).range, "bytes=10000-");
+    EXPECT_EQ(pt::readFile(models() + "/closed.bin"), content);
+}
+
 TEST_F(DownloadTest, PauseStopsAtOnceAndResumeContinues)
 {
     const ModelDescriptor d = model("p", content);

@@ -123,6 +123,32 @@ TEST_F(WhisperEngineTest, LoadsAndDecodesSpeechForReal)
     EXPECT_EQ(tokens, 5);
 }
 
+TEST_F(WhisperEngineTest, TheIdleStateOfALargeModelIsFreedAfterTheIdlePeriod)
+{
+    const PcmAudio window = loadPcmAudio(WavFileAudioSource{speech_});
+    const struct {
+        const char* why;
+        qint64 largeStateBytes;
+        bool freed;
+    } cases[] = {{"a state above the threshold", 1, true}, {"a state below it", qint64(1) << 40, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        WhisperEngine engine(parlavox::testing::binaryFolder());
+        engine.setIdleStatePolicy({.idlePeriod = std::chrono::milliseconds(20), .largeStateBytes = c.largeStateBytes});
+        await(engine.load(model_));
+        const auto first = await(engine.transcribe(buildLiveTranscriptionRequest(window, QStringLiteral("fr"))));
+        EXPECT_EQ(engine.isIdleStateReleaseScheduled(), c.freed);
+        if (c.freed) {
+            EXPECT_TRUE(parlavox::testing::waitUntil([&] { return !engine.holdsIdleState(); }));
+        } else {
+            EXPECT_TRUE(engine.holdsIdleState());
+        }
+        // Decoding after the release makes a fresh state and gives the same text.
+        EXPECT_EQ(await(engine.transcribe(buildLiveTranscriptionRequest(window, QStringLiteral("fr")))), first);
+        await(engine.release());
+    }
+}
+
 TEST_F(WhisperEngineTest, EmptyAudioMissingFilesAndNoModel)
 {
     WhisperEngine engine(parlavox::testing::binaryFolder());

@@ -17,7 +17,7 @@ namespace parlavox::testing {
 
 // A small loopback HTTP/1.1 server for downloads: GET of registered paths with "range:
 // bytes=N-" answered 206/416, and scripted misbehaviour per path (a fixed status, a redirect, a
-// range ignored or answered from the wrong byte, a body cut short or stalled). Every request's
+// range ignored or answered from the wrong byte, a body cut short, stalled or closed at once). Every request's
 // path and range header are recorded. Lives on the thread that creates it.
 class RangeHttpServer : public QObject {
 public:
@@ -30,6 +30,7 @@ public:
         qint64 wrongRangeStart = -1;   // answer 206 from this byte whatever was asked
         qint64 cutAfter = -1;          // close the connection after this many body bytes
         qint64 stallAfter = -1;        // stop sending after this many body bytes, keep the connection
+        qint64 closeAfter = -1;        // send this many body bytes with the header at once, then close
     };
     struct Request {
         QByteArray path;
@@ -153,6 +154,13 @@ private:
         if (status == 206) {
             head += "Content-Range: bytes " + QByteArray::number(from) + '-' + QByteArray::number(size - 1) + '/'
                     + QByteArray::number(size) + "\r\n";
+        }
+        if (route.closeAfter >= 0) {
+            const QByteArray part = c.file ? (c.file->seek(from), c.file->read(route.closeAfter))
+                                           : c.body.mid(from, route.closeAfter);
+            socket->write(head + "\r\n" + part);
+            socket->disconnectFromHost();
+            return;
         }
         socket->write(head + "\r\n");
         c.position = from;
