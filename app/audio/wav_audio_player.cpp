@@ -118,7 +118,8 @@ void WavAudioPlayer::stopSink()
     const Microseconds reached = position();
     sink_->disconnect(this);
     sink_->stop();
-    sink_.reset();
+    // Often called from the sink's own state signal: it is deleted once that returns.
+    sink_.release()->deleteLater();
     base_ = reached;
 }
 

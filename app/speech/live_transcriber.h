@@ -2,7 +2,6 @@
 
 #include "app/audio/recorder_session.h"
 #include "app/core/reactive_controller.h"
-#include "app/models/model_engine.h"
 #include "app/speech/live_transcript.h"
 #include "app/speech/pcm_sample_buffer.h"
 #include "app/speech/transcription_engine.h"
