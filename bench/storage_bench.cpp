@@ -1,12 +1,15 @@
 // The encrypted report database: opening it and loading 2,000 reports with 10 takes each, and
-// flushing 100 edited reports. References in the same run: the two load queries read through
-// the connection without building reports, and 100 bare upserts in one transaction.
+// flushing 100 edited reports. Each benchmark times the product and its reference in the same
+// iterations and reports both medians and their ratio (counters product_ms, reference_ms,
+// ratio): the two load statements read through a bare connection without building reports,
+// and 100 bare report upserts in one transaction.
 #include "app/core/row_id.h"
 #include "app/storage/connection.h"
 #include "app/storage/database_key.h"
 #include "app/storage/database_provider.h"
 #include "app/storage/report_repository.h"
 #include "app/storage/report_service.h"
+#include "app/storage/store_take_audio.h"
 #include "tests/support/async.h"
 
 #include <QCoreApplication>
@@ -14,6 +17,10 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 using namespace parlavox;
 using namespace parlavox::storage;
@@ -89,103 +96,169 @@ Corpus& corpus()
     return instance;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Each iteration times the product, then the reference, on the same file: the report shows
+// both medians and their ratio, so that a loaded machine slows both alike.
+template<typename Product, typename Reference>
+void compare(benchmark::State& state, Product product, Reference reference)
+{
+    std::vector<double> productMs;
+    std::vector<double> referenceMs;
+    for (auto _ : state) {
+        const double p = product();
+        const double r = reference();
+        productMs.push_back(p);
+        referenceMs.push_back(r);
+        state.SetIterationTime(p / 1000.0);
+    }
+    const double p = median(productMs);
+    const double r = median(referenceMs);
+    state.counters["product_ms"] = p;
+    state.counters["reference_ms"] = r;
+    state.counters["ratio"] = r > 0 ? p / r : 0;
+}
+
+// The reference read: the same two statements, every column of every row read into a value.
+qsizetype readRowsOnly(Connection& conn)
+{
+    return conn.query(QStringLiteral("SELECT * FROM reports ORDER BY created_at DESC")).rows.size()
+        + conn.query(QStringLiteral("SELECT * FROM transcriptions ORDER BY report_id, position")).rows.size();
+}
+
+// Open and load everything, against a bare connection opened with the key and the same two
+// statements.
 void BM_OpenAndLoadAll(benchmark::State& state)
 {
     Corpus& c = corpus();
-    for (auto _ : state) {
-        DatabaseProvider provider(c.keys, nullptr, c.directory);
-        ReportRepository repository(provider);
-        const auto reports = await(repository.loadAll());
-        if (reports.size() != kReports || reports.first()->transcriptions.size() != kTakes)
-            state.SkipWithError("unexpected corpus");
-        await(provider.close());
-    }
+    const QString path = c.directory + QStringLiteral("/parlavox.db");
+    compare(state,
+        [&] {
+            const auto start = Clock::now();
+            DatabaseProvider provider(c.keys, nullptr, c.directory);
+            ReportRepository repository(provider);
+            const auto reports = await(repository.loadAll());
+            const double ms = msSince(start);
+            if (reports.size() != kReports || reports.first()->transcriptions.size() != kTakes)
+                state.SkipWithError("unexpected corpus");
+            await(provider.close());
+            return ms;
+        },
+        [&] {
+            const auto start = Clock::now();
+            auto conn = Connection::open(path, /*readOnly=*/true);
+            conn->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
+            conn->applyKey(c.keys.key);
+            benchmark::DoNotOptimize(readRowsOnly(*conn));
+            const double ms = msSince(start);
+            conn->close();
+            return ms;
+        });
 }
-BENCHMARK(BM_OpenAndLoadAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenAndLoadAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
-// Opening alone: key, cipher, the read-only key check and the configuration.
+// Opening alone: key, cipher, the key check and the configuration, against the bare open and
+// the first read.
 void BM_OpenOnly(benchmark::State& state)
 {
     Corpus& c = corpus();
-    for (auto _ : state) {
-        DatabaseProvider provider(c.keys, nullptr, c.directory);
-        await(provider.database());
-        await(provider.close());
-    }
+    const QString path = c.directory + QStringLiteral("/parlavox.db");
+    compare(state,
+        [&] {
+            const auto start = Clock::now();
+            DatabaseProvider provider(c.keys, nullptr, c.directory);
+            await(provider.database());
+            const double ms = msSince(start);
+            await(provider.close());
+            return ms;
+        },
+        [&] {
+            const auto start = Clock::now();
+            auto conn = Connection::open(path, /*readOnly=*/true);
+            conn->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
+            conn->applyKey(c.keys.key);
+            conn->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            const double ms = msSince(start);
+            conn->close();
+            return ms;
+        });
 }
-BENCHMARK(BM_OpenOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// Loading on an open database, against the same statements on the same connection.
 void BM_LoadAllOnOpenDatabase(benchmark::State& state)
 {
     Corpus& c = corpus();
     DatabaseProvider provider(c.keys, nullptr, c.directory);
     ReportRepository repository(provider);
     await(provider.database());
-    for (auto _ : state) benchmark::DoNotOptimize(await(repository.loadAll()));
+    compare(state,
+        [&] {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(await(repository.loadAll()));
+            return msSince(start);
+        },
+        [&] {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(await(provider.withDatabase([](Connection& conn) { return readRowsOnly(conn); })));
+            return msSince(start);
+        });
 }
-BENCHMARK(BM_LoadAllOnOpenDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadAllOnOpenDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
-// Reference: the same two queries read into values, no reports built.
-void BM_ReferenceReadRowsOnly(benchmark::State& state)
-{
-    Corpus& c = corpus();
-    DatabaseProvider provider(c.keys, nullptr, c.directory);
-    await(provider.database());
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(await(provider.withDatabase([](Connection& conn) {
-            return conn.query(QStringLiteral("SELECT * FROM reports ORDER BY created_at DESC")).rows.size()
-                + conn.query(QStringLiteral("SELECT * FROM transcriptions ORDER BY report_id, position")).rows.size();
-        })));
-    }
-}
-BENCHMARK(BM_ReferenceReadRowsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// 100 reports edited (title and one take each), written by one flush.
+// 100 reports edited (titles, and one take each with Arg 1), written by one flush, against 100
+// bare report upserts in one transaction on the same connection.
 void BM_Flush100EditedReports(benchmark::State& state)
 {
     Corpus& c = corpus();
     DatabaseProvider provider(c.keys, nullptr, c.directory);
     ReportRepository repository(provider);
-    ReportService service(repository, nullptr, {});
-    auto reports = await(repository.loadAll()).mid(0, 100);
-    const bool withTakes = state.range(0) != 0;
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ++round;
-        for (const auto& report : reports) {
-            report->title = QStringLiteral("Titre %1").arg(round);
-            service.scheduleReportWrite(report);
-            if (withTakes) {
-                report->transcriptions.first()->content = QStringLiteral("Prise %1").arg(round);
-                service.scheduleTranscriptionWrite(report, report->transcriptions.first());
-            }
-        }
-        state.ResumeTiming();
-        await(service.flush());
-    }
-    state.SetLabel(withTakes ? "titles + one take each" : "titles only (one batch)");
-}
-BENCHMARK(BM_Flush100EditedReports)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Reference: 100 bare report upserts in one transaction on the connection.
-void BM_ReferenceUpsert100InOneTransaction(benchmark::State& state)
-{
-    Corpus& c = corpus();
-    DatabaseProvider provider(c.keys, nullptr, c.directory);
-    ReportRepository repository(provider);
+    ReportService service(repository, nullptr, takeAudioStore(repository));
     auto reports = await(repository.loadAll()).mid(0, 100);
     std::vector<std::pair<QString, QVariantList>> statements;
-    for (const auto& report : reports) statements.push_back(upsertStatement(QStringLiteral("reports"), ReportRowMapper::toRow(*report)));
-    for (auto _ : state) {
-        await(provider.withDatabase([statements](Connection& conn) {
-            conn.transaction([&] {
-                for (const auto& s : statements) conn.execute(s.first, s.second);
-            });
-        }));
-    }
+    for (const auto& report : reports)
+        statements.push_back(upsertStatement(QStringLiteral("reports"), ReportRowMapper::toRow(*report)));
+    const bool withTakes = state.range(0) != 0;
+    int round = 0;
+    compare(state,
+        [&] {
+            ++round;
+            for (const auto& report : reports) {
+                report->title = QStringLiteral("Titre %1").arg(round);
+                service.scheduleReportWrite(report);
+                if (withTakes) {
+                    report->transcriptions.first()->content = QStringLiteral("Prise %1").arg(round);
+                    service.scheduleTranscriptionWrite(report, report->transcriptions.first());
+                }
+            }
+            const auto start = Clock::now();
+            await(service.flush());
+            return msSince(start);
+        },
+        [&] {
+            const auto start = Clock::now();
+            await(provider.withDatabase([&statements](Connection& conn) {
+                conn.transaction([&] {
+                    for (const auto& s : statements) conn.execute(s.first, s.second);
+                });
+            }));
+            return msSince(start);
+        });
+    state.SetLabel(withTakes ? "titles + one take each" : "titles only");
 }
-BENCHMARK(BM_ReferenceUpsert100InOneTransaction)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Flush100EditedReports)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 

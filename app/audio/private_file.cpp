@@ -85,21 +85,4 @@ void replaceFileAtomically(const QString& path, const QString& temporaryPath,
     syncDirectoryOf(path);
 }
 
-void makePrivateDirectory(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isDir()) return;
-    const QString parent = info.absolutePath();
-    if (!QDir().mkpath(parent)) {
-        throw std::runtime_error("Cannot create folder " + parent.toStdString());
-    }
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
-        throw systemError("Cannot create folder", path, errno);
-    }
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        throw std::runtime_error("Not a folder: " + path.toStdString());
-    }
-}
-
 } // namespace parlavox::audio

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/private_folder.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -13,8 +15,6 @@ namespace parlavox::audio {
 void replaceFileAtomically(const QString& path, const QString& temporaryPath,
                            std::initializer_list<QByteArrayView> parts);
 
-// Creates a folder and its parents; the folder itself is created readable by the user only.
-// Throws std::runtime_error when it cannot be created or is not a folder.
-void makePrivateDirectory(const QString& path);
+using core::makePrivateDirectory;
 
 } // namespace parlavox::audio

@@ -238,22 +238,26 @@ QCoro::Task<> TakeAudioCache::evictTake(QString takeId)
     co_return;
 }
 
+bool clearPlaybackDirectory(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink()) return true;
+    // A link in the folder's place is removed itself, never followed.
+    const bool removed = info.isSymLink() || !info.isDir() ? QFile::remove(folder)
+                                                           : QDir(folder).removeRecursively();
+    if (!removed) {
+        AppLogger::instance().warning(
+            QStringLiteral("Could not clear the playback cache: could not delete ") + folder);
+    }
+    return removed;
+}
+
 QCoro::Task<> TakeAudioCache::clear()
 {
     peaks_.clear();
     durations_.clear();
     sizes_.clear();
-    const QFileInfo folder(folder_);
-    if (folder.exists() || folder.isSymLink()) {
-        // A link in the folder's place is removed itself, never followed.
-        const bool removed = folder.isSymLink() || !folder.isDir()
-            ? QFile::remove(folder_)
-            : QDir(folder_).removeRecursively();
-        if (!removed) {
-            AppLogger::instance().warning(
-                QStringLiteral("Could not clear the playback cache: could not delete ") + folder_);
-        }
-    }
+    clearPlaybackDirectory(folder_);
     co_return;
 }
 

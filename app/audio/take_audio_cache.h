@@ -21,6 +21,11 @@ inline constexpr qint64 kPlaybackCacheBudget = 500ll * 1024 * 1024;
 // "playback" inside the audio cache folder: one WAV per materialised take. Nothing is created.
 QString playbackDirectoryPath();
 
+// Deletes a playback folder and the plaintext copies of stored takes in it (at close, and at
+// every start for what an end without the close sequence left). Logs a warning and answers
+// false when it cannot be deleted.
+bool clearPlaybackDirectory(const QString& folder = playbackDirectoryPath());
+
 // The process-wide cache of playback files (a take's stored audio written out as "<take id>.wav"),
 // kept under a size budget, and of each take's duration and waveform peaks. Everything runs
 // on the UI thread; only file writes and peak computation go to workers. No operation throws:

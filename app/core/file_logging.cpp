@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "package_info.h"
+#include "private_folder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,10 +35,13 @@ FileLoggingState& state()
     return s;
 }
 
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 bool appendTo(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    // Created readable by the user only: the log may name reports and files.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kPrivateFile)) return false;
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     return written;
@@ -102,9 +106,7 @@ QString describeFrame(const char* symbol)
 
 QString defaultLogFilePath()
 {
-    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (support.isEmpty()) throw std::runtime_error("The application-support folder is unknown");
-    return support + QStringLiteral("/parlavox_logs.txt");
+    return applicationSupportPath() + QStringLiteral("/parlavox_logs.txt");
 }
 
 QString formatLogEntry(const QDateTime& localTime, const QString& message)
@@ -116,6 +118,8 @@ QString formatLogEntry(const QDateTime& localTime, const QString& message)
 void startFileLogging(const QString& logFile)
 {
     FileLoggingState& s = state();
+    // A file left by an earlier version may be readable by others.
+    if (QFileInfo::exists(logFile)) QFile::setPermissions(logFile, kPrivateFile);
     {
         QMutexLocker lock(&s.mutex);
         const bool alreadyOn = s.logFile.has_value();
@@ -160,7 +164,13 @@ void appendLogLine(const QString& message)
     const QString path = *state().logFile;
     const QByteArray bytes = formatLogEntry(QDateTime::currentDateTime(), message).toUtf8();
     // A missing folder is created once; any other failure loses this entry only.
-    if (!appendTo(path, bytes) && QDir().mkpath(QFileInfo(path).path())) appendTo(path, bytes);
+    if (appendTo(path, bytes)) return;
+    try {
+        ensurePrivateDirectory(QFileInfo(path).path());
+    } catch (const std::exception&) {
+        return;
+    }
+    appendTo(path, bytes);
 }
 
 void logCrash(const QString& error, const QString& stackTrace)

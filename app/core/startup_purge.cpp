@@ -4,6 +4,7 @@
 #include "preferences_store.h"
 
 #include "app/audio/audio_cache_directory.h"
+#include "app/audio/take_audio_cache.h"
 #include "app/storage/database_files.h"
 
 #include <QFile>
@@ -28,6 +29,12 @@ bool shouldKeepStoredData(PreferencesStore& store)
 
 void purgeDataAtStartup(PreferencesStore& store)
 {
+    // Playback copies are plaintext: whatever the choice, none outlives the run that made it.
+    try {
+        audio::clearPlaybackDirectory();
+    } catch (const std::exception& error) {
+        AppLogger::instance().error(QStringLiteral("Startup purge failed: ") + QString::fromUtf8(error.what()));
+    }
     if (shouldKeepStoredData(store)) return;
     try {
         for (const QString& path : storage::databaseFiles()) {

@@ -9,7 +9,7 @@ class PreferencesStore;
 // keeps the data.
 bool shouldKeepStoredData(PreferencesStore& store);
 
-// When the data is not to be kept: deletes the database file and its companions that exist,
+// Deletes the playback copies of stored takes; then, when the data is not to be kept, deletes the database file and its companions that exist,
 // then the audio cache folder. A failure stops the purge and is logged ("Startup purge
 // failed: ..."); it never reaches the caller.
 void purgeDataAtStartup(PreferencesStore& store);

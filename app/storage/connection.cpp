@@ -4,7 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
+
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace parlavox::storage {
 
@@ -27,8 +33,26 @@ Connection::~Connection()
     }
 }
 
+namespace {
+// SQLite creates files with 0644; the database is made (or kept) readable by the user only
+// before it is opened, and its journals take the same mode from it.
+void makePrivateFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw SqliteError(SQLITE_CANTOPEN, QStringLiteral("Cannot open %1: %2")
+                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
+    ::close(fd);
+}
+} // namespace
+
 std::unique_ptr<Connection> Connection::open(const QString& path, bool readOnly)
 {
+    if (!readOnly && path != QLatin1String(":memory:")) makePrivateFile(path);
     sqlite3* db = nullptr;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
         | SQLITE_OPEN_NOMUTEX;

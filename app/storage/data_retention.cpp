@@ -52,10 +52,18 @@ QCoro::Task<> DataRetention::applyOnClose()
         auto close = provider_.close();
         co_await std::move(close);
     } else {
+        // Nothing may write after this point: pending edits are dropped, the timer stopped,
+        // and the writes already on their way finish before the files go.
+        reports_.discardPendingAndStop();
+        auto settling = reports_.writesSettled();
+        co_await std::move(settling);
         auto close = provider_.close();
         co_await std::move(close);
         auto erase = deleteDatabaseFiles();
         co_await std::move(erase);
+        // A later use must not create a new database holding what was just erased.
+        auto retire = provider_.retire();
+        co_await std::move(retire);
         clearAudioCache_();
     }
 }

@@ -1,6 +1,6 @@
 #include "database_files.h"
 
-#include <QStandardPaths>
+#include "app/core/private_folder.h"
 
 #include <stdexcept>
 
@@ -8,10 +8,7 @@ namespace parlavox::storage {
 
 QString databaseDirectory()
 {
-    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    // An empty location would turn the path into one at the file system's root.
-    if (support.isEmpty()) throw std::runtime_error("The application-support folder is unknown");
-    return support + QStringLiteral("/databases");
+    return core::applicationSupportPath() + QStringLiteral("/databases");
 }
 
 QString databasePath()

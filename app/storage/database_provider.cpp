@@ -1,6 +1,7 @@
 #include "app/storage/database_provider.h"
 
 #include "app/core/app_logger.h"
+#include "app/core/private_folder.h"
 #include "app/storage/database_error.h"
 #include "app/storage/database_files.h"
 #include "app/storage/database_key.h"
@@ -9,6 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace parlavox::storage {
 
@@ -184,10 +190,74 @@ QString moveDatabaseAside(const QStringList& files)
     return movedMain;
 }
 
+namespace {
+
+bool opensWithKey(const QString& path, const QString& key)
+{
+    try {
+        auto probe = Connection::open(path, /*readOnly=*/true);
+        probe->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
+        probe->applyKey(key);
+        probe->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+QStringList setAsideDatabases(const QString& path)
+{
+    const QFileInfo main(path);
+    const QRegularExpression pattern(QStringLiteral("^%1\\.unreadable-(\\d{8}-\\d{6})(?:-(\\d+))?\\.%2$")
+            .arg(QRegularExpression::escape(main.completeBaseName()),
+                QRegularExpression::escape(main.suffix())));
+    struct Found {
+        QString stamp;
+        int attempt;
+        QString path;
+    };
+    std::vector<Found> found;
+    const QDir folder = main.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        const auto match = pattern.match(name);
+        if (match.hasMatch())
+            found.push_back({match.captured(1), match.captured(2).toInt(), folder.filePath(name)});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.stamp, a.attempt) > std::tie(b.stamp, b.attempt);
+    });
+    QStringList paths;
+    for (const Found& f : found) paths.append(f.path);
+    return paths;
+}
+
+QString restoreSetAsideDatabase(const QStringList& files, const QString& key)
+{
+    if (files.isEmpty()) return {};
+    for (const QString& file : files) {
+        if (QFileInfo::exists(file)) return {};
+    }
+    for (const QString& candidate : setAsideDatabases(files.first())) {
+        if (!opensWithKey(candidate, key)) continue;
+        for (const QString& file : files) {
+            const QString from = candidate + file.mid(files.first().size());
+            if (QFileInfo::exists(from) && !QFile::rename(from, file)) {
+                throw std::runtime_error(
+                    ("could not restore " + from + " to " + file).toStdString());
+            }
+        }
+        return candidate;
+    }
+    return {};
+}
+
 DatabaseProvider::DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices,
     QString directory)
     : keyStore_(keyStore),
       directory_(directory.isEmpty() ? storage::databaseDirectory() : std::move(directory)),
+      inApplicationSupport_(directory_ == storage::databaseDirectory()),
       notices_(notices)
 {
 }
@@ -208,13 +278,22 @@ QStringList DatabaseProvider::databaseFiles() const
 
 QCoro::Task<QString> DatabaseProvider::encryptionKey()
 {
-    std::optional<QString> stored;
-    try {
-        stored = co_await keyStore_.read(databaseKeyEntry);
-    } catch (const KeyStoreError& error) {
-        throw DatabaseError(database_error::keychainUnavailable,
-            QStringLiteral("The keychain did not give the database key: ") + error.message());
+    // The keychain is asked once per run: a keychain that hangs or fails makes every later
+    // access fail at once with the same error instead of waiting again.
+    if (!keyRead_) {
+        keyRead_.emplace();
+        try {
+            auto reading = keyStore_.read(databaseKeyEntry);
+            keyRead_->value = co_await std::move(reading);
+        } catch (const KeyStoreError& error) {
+            keyRead_->failure = error.message();
+        }
     }
+    if (keyRead_->failure) {
+        throw DatabaseError(database_error::keychainUnavailable,
+            QStringLiteral("The keychain did not give the database key: ") + *keyRead_->failure);
+    }
+    const std::optional<QString> stored = keyRead_->value;
     if (stored) {
         if (isValidDatabaseKey(*stored)) co_return *stored;
         // Someone else's value, or a damaged one: it is not ours to replace.
@@ -230,11 +309,13 @@ QCoro::Task<QString> DatabaseProvider::encryptionKey()
     }
     const QString key = generateDatabaseKey();
     try {
-        co_await keyStore_.write(databaseKeyEntry, key);
+        auto writing = keyStore_.write(databaseKeyEntry, key);
+        co_await std::move(writing);
     } catch (const KeyStoreError& error) {
         throw DatabaseError(database_error::keychainUnavailable,
             QStringLiteral("The keychain did not store the database key: ") + error.message());
     }
+    keyRead_->value = key;
     co_return key;
 }
 
@@ -251,11 +332,21 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::database()
 
 QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
 {
-    if (!QDir().mkpath(directory_)) {
-        throw std::runtime_error(("could not create " + directory_).toStdString());
+    if (retired_) {
+        throw std::logic_error("The database was closed for good: its data was erased at close.");
     }
+    // The folders and the file hold medical data: readable by the user only.
+    if (inApplicationSupport_) core::ensurePrivateDirectory(core::applicationSupportPath());
+    core::ensurePrivateDirectory(directory_);
     const QString key = co_await encryptionKey();
     const QString path = databasePath();
+    const QStringList files = databaseFiles();
+    // No database in place: one set aside earlier that this key opens comes back first.
+    auto restoring = worker_.run([files, key] { return restoreSetAsideDatabase(files, key); });
+    if (const QString restored = co_await std::move(restoring); !restored.isEmpty()) {
+        AppLogger::instance().info(QStringLiteral("Restored the database set aside as ")
+            + QFileInfo(restored).fileName() + QStringLiteral(": the stored key opens it."));
+    }
     auto probe = worker_.run([path, key] { return refusesKey(path, key); });
     std::optional<QString> refused = co_await std::move(probe);
     if (!refused) {
@@ -269,11 +360,17 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
     }
     AppLogger::instance().error(QStringLiteral(
         "The database cannot be decrypted with the stored key; moving it aside. ") + *refused);
-    const QStringList files = databaseFiles();
     auto move = worker_.run([files] { return moveDatabaseAside(files); });
     const QString movedTo = co_await std::move(move);
     AppLogger::instance().warning(QStringLiteral("The unreadable database was kept as ") + movedTo);
-    if (notices_) {
+    // The key may be one that opened an earlier database: that one comes back, and no new
+    // database is made (nor set aside again at the next start).
+    auto restoring2 = worker_.run([files, key] { return restoreSetAsideDatabase(files, key); });
+    const QString restored = co_await std::move(restoring2);
+    if (!restored.isEmpty()) {
+        AppLogger::instance().info(QStringLiteral("Restored the database set aside as ")
+            + QFileInfo(restored).fileName() + QStringLiteral(": the stored key opens it."));
+    } else if (notices_) {
         notices_->pushError(databaseMovedAsideTitleKey, databaseMovedAsideDescriptionKey,
             {{QStringLiteral("fileName"), QFileInfo(movedTo).fileName()}});
     }
@@ -293,6 +390,13 @@ QCoro::Task<> DatabaseProvider::close()
         AppLogger::instance().warning(QStringLiteral("Failed to close the database cleanly: ")
             + QString::fromUtf8(error.what()));
     }
+}
+
+QCoro::Task<> DatabaseProvider::retire()
+{
+    retired_ = true;
+    auto closing = close();
+    co_await std::move(closing);
 }
 
 QCoro::Task<> DatabaseProvider::reclaimFreePages()

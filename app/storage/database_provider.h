@@ -53,11 +53,15 @@ public:
     QStringList databaseFiles() const;
 
     // The stored key; a new one only when the keychain definitely has none and no database
-    // file exists. Never overwrites a stored value.
+    // file exists. Never overwrites a stored value. The keychain is read once per provider:
+    // later calls reuse its answer, also a failure.
     QCoro::Task<QString> encryptionKey();
 
     // Forgets the connection at once, then closes it after the statements already queued.
     QCoro::Task<> close();
+    // Closes the connection and refuses every later open (the data was erased at close).
+    QCoro::Task<> retire();
+    bool isRetired() const { return retired_; }
     // "PRAGMA incremental_vacuum" on the open connection, if any.
     QCoro::Task<> reclaimFreePages();
 
@@ -75,11 +79,20 @@ private:
 
     QCoro::Task<std::shared_ptr<Connection>> openLocked();
 
+    // What the keychain answered, once per run: a value, none, or its failure.
+    struct KeyRead {
+        std::optional<QString> value;
+        std::optional<QString> failure;
+    };
+
     SecureKeyStore& keyStore_;
+    std::optional<KeyRead> keyRead_;
     QString directory_;
+    bool inApplicationSupport_;
     core::AppNotices* notices_;
     AsyncLock lock_;
     std::shared_ptr<Connection> connection_;
+    bool retired_ = false;
     DatabaseWorker worker_;
 };
 
@@ -95,5 +108,12 @@ std::optional<QString> refusesKey(const QString& path, const QString& key);
 // Moves the database file and its companions aside under a time-stamped name; returns the new
 // name of the database file (empty when it did not exist).
 QString moveDatabaseAside(const QStringList& files);
+
+// The files set aside by moveDatabaseAside for the database at `path`, newest first.
+QStringList setAsideDatabases(const QString& path);
+
+// When none of `files` exists: moves back into their place the newest set-aside database that
+// `key` opens, with its companions. Returns its set-aside name, or empty when none opens.
+QString restoreSetAsideDatabase(const QStringList& files, const QString& key);
 
 } // namespace parlavox::storage

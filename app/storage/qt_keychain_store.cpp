@@ -5,6 +5,9 @@
 #include <QCoroSignal>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 
 #include <memory>
 
@@ -38,13 +41,39 @@ bool keychainServiceReachable()
     return false;
 }
 
+const QString kSecretService = QStringLiteral("org.freedesktop.secrets");
+
+// A Secret Service that the bus can start but that never comes up makes every keychain call
+// wait for the bus's own 25 s: it is started here first, with a bounded wait.
+QCoro::Task<> startSecretService(std::chrono::milliseconds timeout)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) co_return;
+    if (bus.interface()->isServiceRegistered(kSecretService).value()) co_return;
+    if (!bus.interface()->activatableServiceNames().value().contains(kSecretService)) co_return;
+    QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("StartServiceByName"));
+    start << kSecretService << quint32(0);
+    QDBusPendingCall call = bus.asyncCall(start, int(timeout.count()));
+    QDBusPendingCallWatcher watcher(call);
+    if (!call.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    if (call.isError()) {
+        throw KeyStoreError(QStringLiteral("the keychain service did not start within %1 ms: %2")
+                .arg(timeout.count()).arg(call.error().message()));
+    }
+}
+
 QString describe(int code, const QString& errorText)
 {
     return QStringLiteral("keychain error %1: %2").arg(code).arg(errorText);
 }
 } // namespace
 
-QtKeychainStore::QtKeychainStore(QString service) : service_(std::move(service)) {}
+QtKeychainStore::QtKeychainStore(QString service, std::chrono::milliseconds startTimeout)
+    : service_(std::move(service)), startTimeout_(startTimeout)
+{
+}
 
 std::optional<QString> QtKeychainStore::interpretRead(int code, const QString& errorText,
     const QString& value)
@@ -61,6 +90,8 @@ std::optional<QString> QtKeychainStore::interpretRead(int code, const QString& e
 
 QCoro::Task<std::optional<QString>> QtKeychainStore::read(QString entry)
 {
+    auto starting = startSecretService(startTimeout_);
+    co_await std::move(starting);
     std::unique_ptr<QKeychain::ReadPasswordJob, JobDeleter> job(
         new QKeychain::ReadPasswordJob(service_));
     job->setAutoDelete(false);
@@ -76,6 +107,8 @@ QCoro::Task<std::optional<QString>> QtKeychainStore::read(QString entry)
 
 QCoro::Task<> QtKeychainStore::write(QString entry, QString value)
 {
+    auto starting = startSecretService(startTimeout_);
+    co_await std::move(starting);
     std::unique_ptr<QKeychain::WritePasswordJob, JobDeleter> job(
         new QKeychain::WritePasswordJob(service_));
     job->setAutoDelete(false);

@@ -2,12 +2,17 @@
 
 #include "app/storage/secure_key_store.h"
 
+#include <chrono>
+
 namespace parlavox::storage {
 
 // SecureKeyStore over QtKeychain (Secret Service on Linux), never with an insecure fallback.
 class QtKeychainStore final : public SecureKeyStore {
 public:
-    explicit QtKeychainStore(QString service = QStringLiteral("parlavox"));
+    // A Secret Service that the session bus can start is given `startTimeout` to come up
+    // before a call fails.
+    explicit QtKeychainStore(QString service = QStringLiteral("parlavox"),
+        std::chrono::milliseconds startTimeout = std::chrono::seconds(5));
 
     QCoro::Task<std::optional<QString>> read(QString entry) override;
     QCoro::Task<> write(QString entry, QString value) override;
@@ -19,6 +24,7 @@ public:
 
 private:
     QString service_;
+    std::chrono::milliseconds startTimeout_;
 };
 
 } // namespace parlavox::storage

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 
 namespace parlavox::storage {
 
@@ -194,6 +195,41 @@ QCoro::Task<QList<ReportPtr>> ReportRepository::loadAll()
 {
     auto work = provider_.withDatabase([](Connection& c) { return loadAllFrom(c); });
     co_return co_await std::move(work);
+}
+
+QCoro::Task<> ReportRepository::saveEdits(QList<PendingTakeWrite> takes, QList<ReportPtr> reports)
+{
+    if (takes.isEmpty() && reports.isEmpty()) co_return;
+    struct TakeStatements {
+        std::pair<QString, QVariantList> update;
+        std::pair<QString, QVariantList> upsert;
+    };
+    // Rows are taken here, on the calling thread; each report row once, in first-seen order.
+    std::vector<std::pair<QString, QVariantList>> reportUpserts;
+    QSet<QString> seen;
+    auto addReport = [&](const ReportPtr& report) {
+        if (seen.contains(report->id)) return;
+        seen.insert(report->id);
+        reportUpserts.push_back(upsertStatement(kReports, ReportRowMapper::toRow(*report)));
+    };
+    std::vector<TakeStatements> takeStatements;
+    takeStatements.reserve(size_t(takes.size()));
+    for (const PendingTakeWrite& w : std::as_const(takes)) {
+        addReport(w.report);
+        const Row row = takeRow(*w.report, *w.take);
+        takeStatements.push_back({textUpdate(row, w.take->id), upsertStatement(kTranscriptions, row)});
+    }
+    for (const ReportPtr& report : std::as_const(reports)) addReport(report);
+    auto work = provider_.withDatabase(
+        [reportUpserts = std::move(reportUpserts), takeStatements = std::move(takeStatements)](Connection& c) {
+            c.transaction([&] {
+                for (const auto& statement : reportUpserts) run(c, statement);
+                for (const auto& take : takeStatements) {
+                    if (c.execute(take.update.first, take.update.second) == 0) run(c, take.upsert);
+                }
+            });
+        });
+    co_await std::move(work);
 }
 
 QCoro::Task<> ReportRepository::saveReportsBatch(QList<ReportPtr> reports)

@@ -13,6 +13,12 @@
 
 namespace parlavox::storage {
 
+// A take edit to write together with its report.
+struct PendingTakeWrite {
+    core::ReportPtr report;
+    core::TranscriptionPtr take;
+};
+
 // All SQL for reports, takes and their audio. Rows are taken from the shared objects on the
 // calling (UI) thread; the statements run on the database's worker. Nothing is caught here.
 class ReportRepository {
@@ -32,6 +38,9 @@ public:
     QCoro::Task<std::optional<QByteArray>> readRecordingAudio(QString takeId);
     QCoro::Task<QList<core::ReportPtr>> loadAll();
     QCoro::Task<> saveReportsBatch(QList<core::ReportPtr> reports);
+    // The writes of saveTranscriptionText for every take and of saveReportsBatch, all in one
+    // transaction; each report row is written once. All or nothing.
+    QCoro::Task<> saveEdits(QList<PendingTakeWrite> takes, QList<core::ReportPtr> reports);
 
     // The full row of a take: its own columns, then report_id and position.
     static Row takeRow(const core::Report& report, const core::Transcription& take);

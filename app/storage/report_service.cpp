@@ -1,8 +1,13 @@
 #include "app/storage/report_service.h"
 
+#include "app/audio/staged_recording.h"
 #include "app/core/app_error.h"
 #include "app/core/app_logger.h"
 #include "app/core/file_logging.h"
+
+#include <QCoroFuture>
+
+#include <stdexcept>
 
 namespace parlavox::storage {
 
@@ -10,11 +15,34 @@ using core::AppLogger;
 using core::ReportPtr;
 using core::TranscriptionPtr;
 
+// Counts a write (or a whole flush) as in flight for as long as it lives.
+class ReportService::InFlight {
+public:
+    explicit InFlight(ReportService& service) : service_(service) { service_.writeStarted(); }
+    ~InFlight() { service_.writeEnded(); }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+private:
+    ReportService& service_;
+};
+
 ReportService::ReportService(ReportRepository& repository, core::AppNotices* notices,
-    StoreTakeAudio storeTakeAudio, QObject* parent)
+    StoreTakeAudio storeTakeAudio, std::unique_ptr<DebounceTimer> flushTimer, QObject* parent)
     : QObject(parent), repository_(repository), notices_(notices),
-      storeTakeAudio_(std::move(storeTakeAudio))
+      storeTakeAudio_(std::move(storeTakeAudio)),
+      flushTimer_(flushTimer ? std::move(flushTimer) : std::make_unique<QtDebounceTimer>(flushDelay))
 {
+    if (!storeTakeAudio_) {
+        throw std::invalid_argument("ReportService needs storeTakeAudio to save takes with their audio");
+    }
+    flushTimer_->setAction([this] {
+        // Not awaited: the flush completes on its own.
+        [](ReportService* self) -> QCoro::Task<> {
+            auto flushing = self->flush();
+            co_await std::move(flushing);
+        }(this);
+    });
 }
 
 ReportService::~ReportService()
@@ -24,12 +52,42 @@ ReportService::~ReportService()
 
 void ReportService::dispose()
 {
-    if (flushTimer_) {
-        flushTimer_->stop();
-        flushTimer_->deleteLater();
-        flushTimer_ = nullptr;
-    }
+    flushTimer_->cancel();
     ReactiveController::dispose();
+}
+
+void ReportService::discardPendingAndStop()
+{
+    stopped_ = true;
+    flushTimer_->cancel();
+    dirtyReports_.clear();
+    pendingTakes_.clear();
+    unstoredAudio_.clear();
+}
+
+void ReportService::writeStarted()
+{
+    ++inFlight_;
+}
+
+void ReportService::writeEnded()
+{
+    if (--inFlight_ > 0) return;
+    const auto waiters = std::move(settledWaiters_);
+    settledWaiters_.clear();
+    for (const auto& waiter : waiters) waiter->finish();
+}
+
+QCoro::Task<> ReportService::writesSettled()
+{
+    // A waiter resumes from the event loop: by then another write may have started.
+    while (inFlight_ > 0) {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        QFuture<void> settled = promise->future();
+        settledWaiters_.push_back(std::move(promise));
+        co_await settled;
+    }
 }
 
 bool ReportService::isDeleted(const ReportPtr& report) const
@@ -46,17 +104,24 @@ void ReportService::noteFailure()
 
 void ReportService::keepReport(const ReportPtr& report)
 {
-    if (!isDeleted(report)) dirtyReports_.putIfAbsent(report->id, report);
+    if (!isDeleted(report) && !stopped_) dirtyReports_.putIfAbsent(report->id, report);
 }
 
 void ReportService::keepTake(const ReportPtr& report, const TranscriptionPtr& take)
 {
-    if (isDeleted(report) || deletedTakes_.contains(take->id)) return;
+    if (isDeleted(report) || deletedTakes_.contains(take->id) || stopped_) return;
     pendingTakes_.putIfAbsent(take->id, PendingTakeWrite{report, take});
+}
+
+void ReportService::forgetTake(const QString& takeId)
+{
+    pendingTakes_.remove(takeId);
+    unstoredAudio_.remove(takeId);
 }
 
 QCoro::Task<bool> ReportService::runPersistence(QString name, QCoro::Task<> write)
 {
+    InFlight counted(*this);
     try {
         co_await std::move(write);
         failing_ = false;
@@ -70,10 +135,24 @@ QCoro::Task<bool> ReportService::runPersistence(QString name, QCoro::Task<> writ
     co_return false;
 }
 
+QCoro::Task<bool> ReportService::storeTakeWithAudio(QString name, ReportPtr report, TranscriptionPtr take)
+{
+    const QString wavPath = unstoredAudio_.value(take->id);
+    auto write = storeTakeAudio_(wavPath, report, take);
+    auto persisted = runPersistence(name, std::move(write));
+    const bool ok = co_await std::move(persisted);
+    if (ok && unstoredAudio_.value(take->id) == wavPath) {
+        unstoredAudio_.remove(take->id);
+        // Committed: the database holds the audio now, the staged copy can go.
+        audio::removeStagedRecording(wavPath);
+    }
+    co_return ok;
+}
+
 QCoro::Task<> ReportService::save(ReportPtr report)
 {
     dirtyReports_.remove(report->id);
-    if (isDeleted(report)) co_return;
+    if (isDeleted(report) || stopped_) co_return;
     auto write = repository_.saveReport(report);
     auto persisted = runPersistence(QStringLiteral("save"), std::move(write));
     const bool ok = co_await std::move(persisted);
@@ -82,6 +161,7 @@ QCoro::Task<> ReportService::save(ReportPtr report)
 
 QCoro::Task<> ReportService::create(ReportPtr report)
 {
+    if (stopped_) co_return;
     deletedReports_.remove(report->id);
     auto write = repository_.saveReport(report);
     auto persisted = runPersistence(QStringLiteral("create"), std::move(write));
@@ -92,13 +172,11 @@ QCoro::Task<> ReportService::create(ReportPtr report)
 QCoro::Task<> ReportService::saveTranscription(QString wavPath, ReportPtr report, TranscriptionPtr take)
 {
     dirtyReports_.remove(report->id);
-    if (isDeleted(report)) co_return;
-    auto write = storeTakeAudio_
-        ? storeTakeAudio_(wavPath, report, take)
-        : repository_.saveTranscription(std::nullopt, report, take);
-    auto persisted = runPersistence(QStringLiteral("saveTranscription"), std::move(write));
-    const bool ok = co_await std::move(persisted);
-    // The text is written again by the next flush; the audio stays in its file until then.
+    if (isDeleted(report) || stopped_) co_return;
+    unstoredAudio_.insert(take->id, wavPath);
+    auto write = storeTakeWithAudio(QStringLiteral("saveTranscription"), report, take);
+    const bool ok = co_await std::move(write);
+    // Written again, with its audio, by the next flush.
     if (!ok) keepTake(report, take);
 }
 
@@ -106,17 +184,23 @@ QCoro::Task<> ReportService::saveTranscriptionText(ReportPtr report, Transcripti
 {
     dirtyReports_.remove(report->id);
     pendingTakes_.remove(take->id);
-    if (isDeleted(report) || deletedTakes_.contains(take->id)) co_return;
-    auto write = repository_.saveTranscriptionText(report, take);
-    auto persisted = runPersistence(QStringLiteral("saveTranscriptionText"), std::move(write));
-    const bool ok = co_await std::move(persisted);
+    if (isDeleted(report) || deletedTakes_.contains(take->id) || stopped_) co_return;
+    bool ok = false;
+    if (unstoredAudio_.contains(take->id)) {
+        auto write = storeTakeWithAudio(QStringLiteral("saveTranscriptionText"), report, take);
+        ok = co_await std::move(write);
+    } else {
+        auto write = repository_.saveTranscriptionText(report, take);
+        auto persisted = runPersistence(QStringLiteral("saveTranscriptionText"), std::move(write));
+        ok = co_await std::move(persisted);
+    }
     if (!ok) keepTake(report, take);
 }
 
 QCoro::Task<> ReportService::deleteTranscription(ReportPtr report, QString takeId)
 {
     dirtyReports_.remove(report->id);
-    pendingTakes_.remove(takeId);
+    forgetTake(takeId);
     deletedTakes_.insert(takeId);
     if (isDeleted(report)) co_return;
     auto write = repository_.deleteTranscription(report, takeId);
@@ -128,7 +212,11 @@ QCoro::Task<> ReportService::deleteTranscription(ReportPtr report, QString takeI
 QCoro::Task<> ReportService::deleteReport(QString reportId)
 {
     dirtyReports_.remove(reportId);
-    pendingTakes_.removeIf([&](const PendingTakeWrite& w) { return w.report->id == reportId; });
+    pendingTakes_.removeIf([&](const PendingTakeWrite& w) {
+        if (w.report->id != reportId) return false;
+        unstoredAudio_.remove(w.take->id);
+        return true;
+    });
     deletedReports_.insert(reportId);
     auto write = repository_.deleteReport(reportId);
     auto persisted = runPersistence(QStringLiteral("delete"), std::move(write));
@@ -137,9 +225,10 @@ QCoro::Task<> ReportService::deleteReport(QString reportId)
 
 QCoro::Task<> ReportService::deleteEverything()
 {
-    if (flushTimer_) flushTimer_->stop();
+    flushTimer_->cancel();
     for (const ReportPtr& report : dirtyReports_.takeAll()) deletedReports_.insert(report->id);
     for (const PendingTakeWrite& w : pendingTakes_.takeAll()) deletedReports_.insert(w.report->id);
+    unstoredAudio_.clear();
     auto write = repository_.deleteAllReports();
     auto persisted = runPersistence(QStringLiteral("deleteEverything"), std::move(write));
     co_await std::move(persisted);
@@ -147,30 +236,65 @@ QCoro::Task<> ReportService::deleteEverything()
 
 QCoro::Task<> ReportService::flush()
 {
-    if (flushTimer_) flushTimer_->stop();
-    if (!pendingTakes_.isEmpty()) {
-        const QList<PendingTakeWrite> takes = pendingTakes_.takeAll();
-        for (const PendingTakeWrite& w : takes) {
-            // A delete may have come while an earlier write of this flush ran.
-            if (isDeleted(w.report) || deletedTakes_.contains(w.take->id)) continue;
-            auto write = repository_.saveTranscriptionText(w.report, w.take);
-            auto persisted = runPersistence(QStringLiteral("flushTranscription"), std::move(write));
-            if (!co_await std::move(persisted))
-                keepTake(w.report, w.take);
-        }
+    flushTimer_->cancel();
+    for (;;) {
+        const quint64 seen = scheduled_;
+        auto writing = writePending();
+        co_await std::move(writing);
+        auto settling = writesSettled();
+        co_await std::move(settling);
+        // Edits scheduled meanwhile are written too; writes kept after a failure are not
+        // tried again before the next flush.
+        if (stopped_ || scheduled_ == seen || pendingWriteCount() == 0) break;
     }
-    if (!dirtyReports_.isEmpty()) {
-        QList<ReportPtr> reports;
-        for (const ReportPtr& report : dirtyReports_.takeAll()) {
-            if (!isDeleted(report)) reports.append(report);
-        }
-        if (!reports.isEmpty()) {
-            auto write = repository_.saveReportsBatch(reports);
-            auto persisted = runPersistence(QStringLiteral("flush"), std::move(write));
-            if (!co_await std::move(persisted)) {
-                for (const ReportPtr& report : reports) keepReport(report);
-            }
-        }
+}
+
+QCoro::Task<> ReportService::writePending()
+{
+    if (stopped_) co_return;
+    InFlight counted(*this);
+    QList<PendingTakeWrite> withAudio;
+    QList<PendingTakeWrite> takes;
+    for (const PendingTakeWrite& w : pendingTakes_.takeAll()) {
+        if (isDeleted(w.report) || deletedTakes_.contains(w.take->id)) continue;
+        (unstoredAudio_.contains(w.take->id) ? withAudio : takes).append(w);
+    }
+    QList<ReportPtr> reports;
+    for (const ReportPtr& report : dirtyReports_.takeAll()) {
+        if (!isDeleted(report)) reports.append(report);
+    }
+    // Takes whose first save failed go again with their audio, one by one.
+    for (const PendingTakeWrite& w : std::as_const(withAudio)) {
+        if (isDeleted(w.report) || deletedTakes_.contains(w.take->id) || stopped_) continue;
+        auto write = storeTakeWithAudio(QStringLiteral("flushTranscription"), w.report, w.take);
+        if (!co_await std::move(write)) keepTake(w.report, w.take);
+    }
+    if (takes.isEmpty() && reports.isEmpty()) co_return;
+    // Everything in one transaction; when that fails, each write on its own, so that one bad
+    // row does not hold back the others and each failure is logged with its operation.
+    try {
+        auto batch = repository_.saveEdits(takes, reports);
+        co_await std::move(batch);
+        failing_ = false;
+        co_return;
+    } catch (...) {
+    }
+    for (const PendingTakeWrite& w : std::as_const(takes)) {
+        // A delete may have come while an earlier write of this flush ran.
+        if (isDeleted(w.report) || deletedTakes_.contains(w.take->id) || stopped_) continue;
+        auto write = repository_.saveTranscriptionText(w.report, w.take);
+        auto persisted = runPersistence(QStringLiteral("flushTranscription"), std::move(write));
+        if (!co_await std::move(persisted)) keepTake(w.report, w.take);
+    }
+    QList<ReportPtr> remaining;
+    for (const ReportPtr& report : std::as_const(reports)) {
+        if (!isDeleted(report)) remaining.append(report);
+    }
+    if (remaining.isEmpty() || stopped_) co_return;
+    auto write = repository_.saveReportsBatch(remaining);
+    auto persisted = runPersistence(QStringLiteral("flush"), std::move(write));
+    if (!co_await std::move(persisted)) {
+        for (const ReportPtr& report : std::as_const(remaining)) keepReport(report);
     }
 }
 
@@ -192,26 +316,21 @@ QCoro::Task<QList<ReportPtr>> ReportService::loadAll()
 
 void ReportService::restartTimer()
 {
-    if (!flushTimer_) {
-        flushTimer_ = new QTimer(this);
-        flushTimer_->setSingleShot(true);
-        flushTimer_->setInterval(flushDelayMs);
-        connect(flushTimer_, &QTimer::timeout, this, [this] {
-            // Not awaited: the flush completes on its own.
-            [](ReportService* self) -> QCoro::Task<> { co_await self->flush(); }(this);
-        });
-    }
-    flushTimer_->start();
+    flushTimer_->restart();
 }
 
 void ReportService::scheduleReportWrite(ReportPtr report)
 {
+    if (stopped_) return;
+    ++scheduled_;
     dirtyReports_.put(report->id, report);
     restartTimer();
 }
 
 void ReportService::scheduleTranscriptionWrite(ReportPtr report, TranscriptionPtr take)
 {
+    if (stopped_) return;
+    ++scheduled_;
     deletedTakes_.remove(take->id);
     pendingTakes_.put(take->id, PendingTakeWrite{report, take});
     restartTimer();

@@ -3,25 +3,24 @@
 #include "app/core/app_notices.h"
 #include "app/core/reactive_controller.h"
 #include "app/core/report.h"
+#include "app/storage/debounce_timer.h"
 #include "app/storage/report_repository.h"
+#include "app/storage/store_take_audio.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
-#include <QTimer>
+#include <QPromise>
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace parlavox::storage {
-
-// A take edit waiting to be written with its report.
-struct PendingTakeWrite {
-    core::ReportPtr report;
-    core::TranscriptionPtr take;
-};
 
 // Keys in insertion order; replacing the value of a key keeps its place.
 template<typename T>
@@ -75,32 +74,40 @@ private:
 // logged and never reaches the caller; edits are written behind a 750 ms debounce. A write
 // that fails stays pending for the next flush, and the user hears once that saving fails.
 // Writes of reports (and takes) deleted since they were asked for are dropped.
+//
+// A new take's staged WAV belongs to the service from saveTranscription on: it is deleted
+// once the take's audio is committed, and kept (and written again with the take) until then.
 class ReportService : public QObject, public core::ReactiveController {
 
 public:
-    // Reads a new take's WAV, sets its audio state and saves report, take and audio together.
-    using StoreTakeAudio = std::function<QCoro::Task<>(QString wavPath, core::ReportPtr report,
-        core::TranscriptionPtr take)>;
+    using StoreTakeAudio = storage::StoreTakeAudio;
 
-    static constexpr int flushDelayMs = 750;
+    static constexpr std::chrono::milliseconds flushDelay{750};
     static inline const QString failureTitleKey = QStringLiteral("reportPersistenceFailedTitle");
     static inline const QString failureDescriptionKey =
         QStringLiteral("reportPersistenceFailedDescription");
     static inline const QString loadFailureTitleKey = QStringLiteral("reportLoadFailedTitle");
 
+    // `storeTakeAudio` is required (see takeAudioStore); the flush timer is a QtDebounceTimer of
+    // flushDelay unless one is given.
     ReportService(ReportRepository& repository, core::AppNotices* notices,
-        StoreTakeAudio storeTakeAudio, QObject* parent = nullptr);
+        StoreTakeAudio storeTakeAudio, std::unique_ptr<DebounceTimer> flushTimer = nullptr,
+        QObject* parent = nullptr);
     ~ReportService() override;
 
     QCoro::Task<> save(core::ReportPtr report);
     QCoro::Task<> create(core::ReportPtr report);
+    // Stores a new take with its audio read from `wavPath`; the file is deleted once committed.
     QCoro::Task<> saveTranscription(QString wavPath, core::ReportPtr report, core::TranscriptionPtr take);
     QCoro::Task<> saveTranscriptionText(core::ReportPtr report, core::TranscriptionPtr take);
     QCoro::Task<> deleteTranscription(core::ReportPtr report, QString takeId);
     QCoro::Task<> deleteReport(QString reportId);
     QCoro::Task<> deleteEverything();
-    // Pending take edits one by one, then the dirty reports in one batch.
+    // Writes everything pending (take edits and reports in one transaction), then waits until
+    // no write of this service is in flight any more, also one started by the timer.
     QCoro::Task<> flush();
+    // Completes once no write of this service is in flight.
+    QCoro::Task<> writesSettled();
 
     // The stored reports; an empty list (and a notice) when they cannot be read.
     QCoro::Task<QList<core::ReportPtr>> loadAll();
@@ -110,29 +117,48 @@ public:
 
     // Cancels the flush timer without writing what is pending.
     void dispose();
+    // For an erase: drops everything pending, cancels the timer and ignores every later save,
+    // edit or flush. Deletions still run.
+    void discardPendingAndStop();
+    bool isStopped() const { return stopped_; }
 
     // Writes waiting for a flush (scheduled, or kept after a failure).
     qsizetype pendingWriteCount() const { return dirtyReports_.size() + pendingTakes_.size(); }
     bool isFailing() const { return failing_; }
+    // Takes whose audio waits to be stored with them.
+    qsizetype unstoredAudioCount() const { return unstoredAudio_.size(); }
 
 private:
+    class InFlight;
+
     // Runs a write; logs a failure with the operation's name. True when it succeeded.
     QCoro::Task<bool> runPersistence(QString name, QCoro::Task<> write);
+    // A take with the audio still to store: storeTakeAudio, then the staged file goes.
+    QCoro::Task<bool> storeTakeWithAudio(QString name, core::ReportPtr report, core::TranscriptionPtr take);
+    QCoro::Task<> writePending();
     void restartTimer();
     bool isDeleted(const core::ReportPtr& report) const;
     void noteFailure();
     void keepReport(const core::ReportPtr& report);
     void keepTake(const core::ReportPtr& report, const core::TranscriptionPtr& take);
+    void forgetTake(const QString& takeId);
+    void writeStarted();
+    void writeEnded();
 
     ReportRepository& repository_;
     core::AppNotices* notices_;
     StoreTakeAudio storeTakeAudio_;
+    std::unique_ptr<DebounceTimer> flushTimer_;
     InsertionOrderedMap<core::ReportPtr> dirtyReports_;
     InsertionOrderedMap<PendingTakeWrite> pendingTakes_;
-    QTimer* flushTimer_ = nullptr;
+    QHash<QString, QString> unstoredAudio_; // take id -> staged WAV
     QSet<QString> deletedReports_;
     QSet<QString> deletedTakes_;
     bool failing_ = false;
+    bool stopped_ = false;
+    int inFlight_ = 0;
+    quint64 scheduled_ = 0;
+    std::vector<std::shared_ptr<QPromise<void>>> settledWaiters_;
 };
 
 } // namespace parlavox::storage

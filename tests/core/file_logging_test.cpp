@@ -2,16 +2,19 @@
 #include "app/core/console.h"
 #include "app/core/file_logging.h"
 #include "app/core/preferences_store.h"
+#include "app/core/private_folder.h"
 #include "support/async.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace parlavox::core;
 using parlavox::testing::await;
@@ -23,6 +26,13 @@ QString readAll(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll());
+}
+
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
 }
 
 // File logging into a fresh folder, with the console lines that pass through counted.
@@ -100,6 +110,43 @@ TEST_F(FileLoggingTest, CopiesConsoleLinesAndStillPrintsThem)
     printLine("after");
     EXPECT_EQ(entries(), QStringList{"again\n"});
     EXPECT_EQ(console_.last(), "after");
+}
+
+TEST_F(FileLoggingTest, TheLogFileAndItsFolderAreReadableByTheUserOnly)
+{
+    startFileLogging(logFile_);
+    printLine("first line");
+    EXPECT_EQ(modeOf(QFileInfo(logFile_).path()), 0700);
+    EXPECT_EQ(modeOf(logFile_), 0600);
+
+    // A file left readable by others is tightened when logging starts.
+    stopFileLogging();
+    ASSERT_EQ(::chmod(QFile::encodeName(logFile_).constData(), 0644), 0);
+    startFileLogging(logFile_);
+    printLine("second line");
+    EXPECT_EQ(modeOf(logFile_), 0600);
+}
+
+TEST(PrivateFolder, CreatesAndTightensFoldersOfTheUser)
+{
+    QTemporaryDir dir;
+    const QString nested = dir.filePath("a/b/c");
+    ensurePrivateDirectory(nested);
+    for (const QString& folder : {dir.filePath("a"), dir.filePath("a/b"), nested}) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(modeOf(folder), 0700);
+    }
+    const QString open = dir.filePath("open");
+    ASSERT_EQ(::mkdir(QFile::encodeName(open).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    ensurePrivateDirectory(open);
+    EXPECT_EQ(modeOf(open), 0700);
+    // A link in a folder's place is refused, its target left alone.
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(QFile::link(open, link));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    EXPECT_THROW(ensurePrivateDirectory(link), std::runtime_error);
+    EXPECT_EQ(modeOf(open), 0755);
 }
 
 TEST_F(FileLoggingTest, RecordsAnUncaughtErrorAsACrashEntry)

@@ -53,12 +53,20 @@ TEST(ReactiveControllerTest, DisposeStopsReactionsThenSubscriptionsInOrder)
     EXPECT_TRUE(log.isEmpty()) << log.join(u',').toStdString();
 }
 
-TEST(ReactiveControllerTest, DisposeWithNothingInstalledIsHarmless)
+TEST(ReactiveControllerTest, DisposeWithNothingInstalledIsHarmlessAndLeavesItUsable)
 {
-    struct Empty : ReactiveController {} empty;
-    empty.dispose();
-    empty.dispose();
-    empty.cancelSubscriptions();
+    struct Late : ReactiveController {
+        void install(int& disposed) { addReactionDisposer([&disposed] { ++disposed; }); }
+    } controller;
+    EXPECT_NO_THROW(controller.dispose());
+    EXPECT_NO_THROW(controller.dispose());
+    EXPECT_NO_THROW(controller.cancelSubscriptions());
+    // A reaction installed afterwards is still released, once.
+    int disposed = 0;
+    controller.install(disposed);
+    controller.dispose();
+    controller.dispose();
+    EXPECT_EQ(disposed, 1);
 }
 
 #include "reactive_controller_test.moc"

@@ -1,4 +1,5 @@
 #include "app/audio/audio_cache_directory.h"
+#include "app/audio/take_audio_cache.h"
 #include "app/core/console.h"
 #include "app/core/entry_point.h"
 #include "app/core/preferences_store.h"
@@ -54,6 +55,10 @@ protected:
         }
         QFile take(audio::audioCacheDirectory() + "/recording_1.wav");
         ASSERT_TRUE(take.open(QIODevice::WriteOnly));
+        // A plaintext playback copy left by an end without the close sequence.
+        ASSERT_TRUE(QDir().mkpath(audio::playbackDirectoryPath()));
+        QFile copy(audio::playbackDirectoryPath() + "/take.wav");
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
     }
     static bool anyStoredData()
     {
@@ -97,6 +102,7 @@ TEST_F(StartupPurgeTest, KeepsDataUnlessTheConfigurationSaysFalse)
         createStoredData();
         purgeDataAtStartup(store_);
         EXPECT_EQ(anyStoredData(), c.keep);
+        EXPECT_FALSE(QFileInfo::exists(audio::playbackDirectoryPath())) << "purged whatever the choice";
     }
     EXPECT_TRUE(capturedMessages.isEmpty()) << capturedMessages.join('\n').toStdString();
 }

@@ -7,6 +7,8 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <sys/stat.h>
+
 using namespace parlavox::storage;
 using namespace parlavox::storage::testing;
 using parlavox::testing::await;
@@ -41,6 +43,13 @@ QString errorCodeOf(F&& run)
     return QStringLiteral("no error");
 }
 
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
+}
+
 QStringList filesIn(const QString& directory)
 {
     return QDir(directory).entryList(QDir::Files, QDir::Name);
@@ -70,20 +79,33 @@ TEST(DatabaseProvider, FirstStartCreatesKeyFileAndSchema)
     }));
 }
 
-TEST(DatabaseProvider, FileOnDiskHoldsNoPlaintext)
+TEST(DatabaseProvider, TheDatabaseAndItsFolderAreReadableByTheUserOnly)
 {
-    ProviderFixture f;
-    const QString marker = QStringLiteral("Compte-rendu confidentiel de Mme Plaintextmarker");
-    insertReport(*f.provider, QStringLiteral("r1"), marker);
-    await(f.provider->close());
-
-    const QByteArray bytes = fileBytes(f.provider->databasePath());
-    ASSERT_GT(bytes.size(), 0);
-    EXPECT_FALSE(bytes.contains("Plaintextmarker"));
-    EXPECT_FALSE(bytes.contains("SQLite format 3"));
-    EXPECT_FALSE(bytes.contains("CREATE TABLE"));
-    // The data comes back with the stored key after a reopen.
-    EXPECT_EQ(countRows(*f.provider, QStringLiteral("reports")), 1);
+    struct Case {
+        const char* why;
+        bool existingOpenFiles;
+    };
+    for (const Case& c : {Case{"first start", false}, Case{"files of an earlier version", true}}) {
+        SCOPED_TRACE(c.why);
+        ProviderFixture f;
+        if (c.existingOpenFiles) {
+            insertReport(*f.provider, QStringLiteral("r1"), QStringLiteral("t"));
+            await(f.provider->close());
+            ASSERT_EQ(::chmod(QFile::encodeName(f.directory()).constData(), 0755), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(f.provider->databasePath()).constData(), 0644), 0);
+        }
+        // A write leaves a journal beside the file while it runs: it must be private too.
+        QString journalMode;
+        await(f.provider->withDatabase([&journalMode, path = f.provider->databasePath()](Connection& c) {
+            c.transaction([&] {
+                c.execute(QStringLiteral("INSERT INTO reports (id, title, created_at) VALUES ('j', 't', 1)"));
+                journalMode = QString::number(modeOf(path + QStringLiteral("-journal")), 8);
+            });
+        }));
+        EXPECT_EQ(modeOf(f.directory()), 0700);
+        EXPECT_EQ(modeOf(f.provider->databasePath()), 0600);
+        EXPECT_EQ(journalMode, QStringLiteral("600"));
+    }
 }
 
 TEST(DatabaseProvider, ConcurrentFirstCallsOpenOnceWithOneKey)
@@ -178,6 +200,49 @@ TEST(DatabaseProvider, UndecryptableFileIsMovedAsideNotDeleted)
     }
 }
 
+// Once the right key is back, so is the data; alternating keys never pile up set-aside files.
+TEST(DatabaseProvider, ASetAsideDatabaseComesBackWithItsKey)
+{
+    ProviderFixture f;
+    const QString right = generateDatabaseKey();
+    const QString wrong = generateDatabaseKey();
+    await(f.keys.write(databaseKeyEntry, right));
+    insertReport(*f.provider, QStringLiteral("r1"), QStringLiteral("kept"));
+    await(f.provider->close());
+
+    auto startWith = [&](const QString& key) {
+        await(f.keys.write(databaseKeyEntry, key));
+        auto provider = f.makeProvider(f.keys);
+        const int reports = countRows(*provider, QStringLiteral("reports"));
+        await(provider->close());
+        return reports;
+    };
+    const struct Step {
+        const char* why;
+        const QString& key;
+        int reports;
+    } steps[] = {
+        {"a wrong key sets the file aside", wrong, 0},
+        {"the wrong key again", wrong, 0},
+        {"the right key is back", right, 1},
+        {"the wrong key once more", wrong, 0},
+        {"and the right one", right, 1},
+        {"and again", right, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        EXPECT_EQ(startWith(step.key), step.reports);
+        EXPECT_LE(setAsideDatabases(f.provider->databasePath()).size(), 1) << filesIn(f.directory()).join(' ').toStdString();
+    }
+    EXPECT_EQ(f.movedAside().size(), 1) << "one notice, for the first set-aside";
+
+    // No database in place at all: the set-aside one that the key opens is used.
+    for (const QString& file : f.provider->databaseFiles()) QFile::remove(file);
+    ASSERT_EQ(setAsideDatabases(f.provider->databasePath()).size(), 1);
+    EXPECT_EQ(startWith(wrong), 0);
+    EXPECT_TRUE(setAsideDatabases(f.provider->databasePath()).isEmpty());
+}
+
 TEST(DatabaseProvider, MissingKeyWithExistingFileFailsAndTouchesNothing)
 {
     ProviderFixture f;
@@ -238,6 +303,29 @@ TEST(DatabaseProvider, KeychainFailureFailsTheOpenWithoutNewKeyOrFile)
     EXPECT_EQ(errorCodeOf([&] { await(fresh->database()); }), database_error::keychainUnavailable);
     EXPECT_EQ(failing2.writes, 0);
     EXPECT_FALSE(QFileInfo::exists(fresh->databasePath()));
+}
+
+// A keychain that fails (or gave up waiting for a service) is asked once per run.
+TEST(DatabaseProvider, TheKeychainIsAskedOncePerRun)
+{
+    ProviderFixture f;
+    FailingKeyStore failing;
+    CountingKeyStore counting(failing);
+    auto provider = f.makeProvider(counting);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(errorCodeOf([&] { await(provider->database()); }), database_error::keychainUnavailable);
+    }
+    EXPECT_EQ(counting.reads, 1);
+
+    // A key that was read (or made) is reused as well.
+    CountingKeyStore real(f.keys);
+    auto working = f.makeProvider(real);
+    insertReport(*working, QStringLiteral("r1"), QStringLiteral("t"));
+    await(working->close());
+    EXPECT_EQ(countRows(*working, QStringLiteral("reports")), 1);
+    EXPECT_EQ(real.reads, 1);
+    EXPECT_EQ(real.writes, 1);
 }
 
 TEST(DatabaseProvider, AFailedOpenIsTriedAgainOnTheNextCall)

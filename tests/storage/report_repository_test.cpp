@@ -200,7 +200,9 @@ TEST(ReportRepository, DeletingTheMiddleTakeLeavesPositionsWithoutGaps)
     const auto middle = report->transcriptions.at(1);
     report->removeTranscription(middle);
     await(f.repository.deleteTranscription(report, middle->id));
-    EXPECT_EQ(f.count(QStringLiteral("SELECT group_concat(position) FROM transcriptions ORDER BY position")), 0);
+    EXPECT_EQ(f.cell(QStringLiteral("SELECT group_concat(position, ',') FROM "
+                                    "(SELECT position FROM transcriptions ORDER BY position)")).toString(),
+        QStringLiteral("0,1"));
     EXPECT_EQ(f.cell(QStringLiteral("SELECT group_concat(content || position, ',') FROM "
                                     "(SELECT * FROM transcriptions ORDER BY position)")).toString(),
         QStringLiteral("a0,c1"));
@@ -269,14 +271,49 @@ TEST(ReportRepository, BatchWritesEveryReportInOneTransaction)
     await(f.repository.saveReportsBatch({})); // nothing to do
 }
 
-TEST(ReportRepository, FileHoldsNoPlaintextOfReportsTakesOrAudio)
+// What is written reaches the file encrypted: no marker, no SQLite header, no schema text, and
+// it all comes back through the stored key.
+TEST(ReportRepository, FileHoldsNoPlaintext)
 {
-    RepositoryFixture f;
-    auto report = makeReport(QStringLiteral("Titre secretmarker"), 1);
-    report->llmContent = QStringLiteral("Conclusion secretmarker");
-    f.addTake(report, QStringLiteral("Prise secretmarker"), QByteArray("RIFFaudiosecretmarker"));
-    await(f.provider->close());
-    const QByteArray bytes = fileBytes(f.provider->databasePath());
-    EXPECT_FALSE(bytes.contains("secretmarker"));
-    EXPECT_FALSE(bytes.contains("RIFF"));
+    struct Case {
+        const char* why;
+        std::function<void(RepositoryFixture&)> write;
+        std::function<void(RepositoryFixture&)> readBack;
+    };
+    const Case cases[] = {
+        {"a row written through the connection",
+            [](RepositoryFixture& f) {
+                await(f.provider->withDatabase([](Connection& c) {
+                    c.execute(QStringLiteral("INSERT INTO reports (id, title, created_at) VALUES ('r1', ?, 1)"),
+                        {QStringLiteral("Compte-rendu confidentiel de Mme Secretmarker")});
+                }));
+            },
+            [](RepositoryFixture& f) { EXPECT_EQ(f.count(QStringLiteral("SELECT count(*) FROM reports")), 1); }},
+        {"a report, its take and its audio",
+            [](RepositoryFixture& f) {
+                auto report = makeReport(QStringLiteral("Titre secretmarker"), 1);
+                report->llmContent = QStringLiteral("Conclusion secretmarker");
+                f.addTake(report, QStringLiteral("Prise secretmarker"), QByteArray("RIFFaudiosecretmarker"));
+            },
+            [](RepositoryFixture& f) {
+                const auto loaded = f.load();
+                ASSERT_EQ(loaded.size(), 1);
+                EXPECT_EQ(loaded.first()->transcriptions.first()->content, QStringLiteral("Prise secretmarker"));
+                EXPECT_EQ(await(f.repository.readRecordingAudio(loaded.first()->transcriptions.first()->id)),
+                    QByteArray("RIFFaudiosecretmarker"));
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        RepositoryFixture f;
+        c.write(f);
+        await(f.provider->close());
+        const QByteArray bytes = fileBytes(f.provider->databasePath());
+        ASSERT_GT(bytes.size(), 0);
+        EXPECT_FALSE(bytes.toLower().contains("secretmarker"));
+        EXPECT_FALSE(bytes.contains("RIFF"));
+        EXPECT_FALSE(bytes.contains("SQLite format 3"));
+        EXPECT_FALSE(bytes.contains("CREATE TABLE"));
+        c.readBack(f);
+    }
 }

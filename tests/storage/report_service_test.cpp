@@ -6,8 +6,13 @@
 #include "app/storage/data_retention.h"
 #include "app/storage/database_error.h"
 #include "app/storage/report_service.h"
+#include "app/storage/store_take_audio.h"
+#include "app/audio/audio_cache_directory.h"
+#include "app/audio/wav_format.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace parlavox;
@@ -35,12 +40,21 @@ TranscriptionPtr addTake(const ReportPtr& report, const QString& text)
     return take;
 }
 
+// A short WAV staged in the audio cache folder, as a recording leaves it.
+QString stageTake(const QString& name, const QByteArray& samples = QByteArray(3200, '\x01'))
+{
+    const QString path = audio::audioCacheDirectory() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(audio::buildWavHeader(1, samples.size(), 16000) + samples);
+    return path;
+}
+
 struct ServiceFixture : ProviderFixture {
     ReportRepository repository{*provider};
-    ReportService service{repository, &notices,
-        [this](QString, ReportPtr report, TranscriptionPtr take) {
-            return repository.saveTranscription(QByteArray("audio"), report, take);
-        }};
+    ManualDebounceTimer* timer = new ManualDebounceTimer;
+    ReportService service{repository, &notices, takeAudioStore(repository),
+        std::unique_ptr<DebounceTimer>(timer)};
 
     QList<ReportPtr> stored() { return await(repository.loadAll()); }
     QString storedTitle(const QString& id)
@@ -65,6 +79,10 @@ struct ServiceFixture : ProviderFixture {
         const QString sql = QStringLiteral("DROP TRIGGER refuse_%1_u; DROP TRIGGER refuse_%1_i;").arg(table);
         await(provider->withDatabase([sql](Connection& c) { c.executeScript(sql); }));
     }
+    std::optional<QByteArray> storedAudio(const QString& takeId)
+    {
+        return await(repository.readRecordingAudio(takeId));
+    }
     int failureNotices() const
     {
         int n = 0;
@@ -87,13 +105,39 @@ TEST(ReportService, EditsAreWrittenOnceTheTypingPauses)
         take->content = QStringLiteral("c%1").arg(i);
         f.service.scheduleReportWrite(report);
         f.service.scheduleTranscriptionWrite(report, take);
-        QTest::qWait(100);
-        // Nothing reached the database while edits keep coming.
+        // Every edit pushes the write back; nothing reached the database yet.
+        EXPECT_TRUE(f.timer->isActive());
+        EXPECT_EQ(f.timer->restarts, 2 * i);
         EXPECT_EQ(f.storedTitle(report->id), QStringLiteral("v0"));
     }
+    f.timer->fire();
     ASSERT_TRUE(waitUntil([&] { return f.storedTitle(report->id) == QStringLiteral("v10"); }));
     EXPECT_EQ(f.stored().first()->transcriptions.first()->content, QStringLiteral("c10"));
     EXPECT_EQ(f.service.pendingWriteCount(), 0);
+}
+
+TEST(QtDebounceTimer, RunsOnceAfterTheRestartsPause)
+{
+    QtDebounceTimer timer(std::chrono::milliseconds(60));
+    int runs = 0;
+    QElapsedTimer sinceLast;
+    qint64 elapsedAtRun = -1;
+    timer.setAction([&] {
+        ++runs;
+        elapsedAtRun = sinceLast.elapsed();
+    });
+    for (int i = 0; i < 5; ++i) {
+        timer.restart();
+        sinceLast.start();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return runs > 0; }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_GE(elapsedAtRun, 50);
+    EXPECT_FALSE(timer.isActive());
+    timer.restart();
+    timer.cancel();
+    EXPECT_FALSE(timer.isActive());
 }
 
 TEST(ReportService, DirectWriteCancelsTheDebouncedOne)
@@ -209,7 +253,7 @@ TEST(ReportService, FlushWithNothingPendingTouchesNoDatabase)
     FailingKeyStore failing;
     auto provider = f.makeProvider(failing);
     ReportRepository repository(*provider);
-    ReportService service(repository, &f.notices, {});
+    ReportService service(repository, &f.notices, takeAudioStore(repository));
     await(service.flush());
     EXPECT_EQ(failing.reads, 0);
     EXPECT_TRUE(f.notices.notices().isEmpty());
@@ -221,7 +265,7 @@ TEST(ReportService, UnreadableDatabaseLoadsNothingAndSaysWhy)
     FailingKeyStore failing;
     auto provider = f.makeProvider(failing);
     ReportRepository repository(*provider);
-    ReportService service(repository, &f.notices, {});
+    ReportService service(repository, &f.notices, takeAudioStore(repository));
     LogCapture log;
     EXPECT_TRUE(await(service.loadAll()).isEmpty());
     EXPECT_TRUE(log.text().contains(QStringLiteral("Could not load stored reports: ")));
@@ -294,6 +338,43 @@ TEST(DataRetention, EraseDeletesTheFilesAndTheAudioCache)
     EXPECT_FALSE(again.text().contains(QStringLiteral("falling back")));
 }
 
+// After an erase nothing comes back: not the edits pending at close, not a write-behind flush
+// already running, not an edit made afterwards once its interval has passed.
+TEST(DataRetention, AnEraseSticksAfterTheDebounceInterval)
+{
+    for (const bool flushRunning : {false, true}) {
+        SCOPED_TRACE(flushRunning ? "write-behind flush running at close" : "edits pending at close");
+        RetentionFixture f;
+        f.keepData(false);
+        auto report = makeReport(QStringLiteral("r"));
+        await(f.service.create(report));
+        QList<TranscriptionPtr> takes;
+        for (int i = 0; i < 3; ++i) {
+            takes.append(addTake(report, QStringLiteral("t%1").arg(i)));
+            await(f.service.saveTranscriptionText(report, takes.last()));
+        }
+        for (const auto& take : takes) {
+            take->content = QStringLiteral("typed before closing");
+            f.service.scheduleTranscriptionWrite(report, take);
+        }
+        report->title = QStringLiteral("typed before closing");
+        f.service.scheduleReportWrite(report);
+        if (flushRunning) f.timer->fire();
+        await(f.retention.applyOnClose());
+
+        // The editor is still there for a moment: one more edit, then its interval passes.
+        report->title = QStringLiteral("typed after closing");
+        f.service.scheduleReportWrite(report);
+        f.timer->fire();
+        await(f.service.flush());
+        await(f.service.save(report));
+        EXPECT_EQ(QDir(f.directory()).entryList(QDir::Files), QStringList());
+        EXPECT_EQ(f.service.pendingWriteCount(), 0);
+        EXPECT_THROW(await(f.provider->database()), std::logic_error);
+        EXPECT_EQ(QDir(f.directory()).entryList(QDir::Files), QStringList());
+    }
+}
+
 TEST(DataRetention, UnsavedEditsAtCloseAreReported)
 {
     RetentionFixture f;
@@ -309,4 +390,192 @@ TEST(DataRetention, UnsavedEditsAtCloseAreReported)
     EXPECT_TRUE(printed.contains(QStringLiteral("1 report edit(s) could not be saved before closing.")));
     EXPECT_EQ(f.failureNotices(), 1);
     EXPECT_FALSE(f.provider->hasConnection());
+}
+
+TEST(ReportService, NeedsTheTakeAudioStore)
+{
+    ProviderFixture f;
+    ReportRepository repository(*f.provider);
+    EXPECT_THROW(ReportService(repository, &f.notices, {}), std::invalid_argument);
+}
+
+TEST(ReportService, ANewTakeIsStoredWithItsAudioThenItsStagedFileGoes)
+{
+    ServiceFixture f;
+    auto report = makeReport(QStringLiteral("r"));
+    await(f.service.create(report));
+    const QString wav = stageTake(QStringLiteral("recording_1.wav"));
+    const QByteArray bytes = fileBytes(wav);
+    ASSERT_FALSE(bytes.isEmpty());
+    auto take = addTake(report, QStringLiteral("t"));
+    await(f.service.saveTranscription(wav, report, take));
+    EXPECT_EQ(take->audioState, core::TakeAudioState::stored);
+    EXPECT_EQ(f.storedAudio(take->id), bytes);
+    EXPECT_EQ(f.stored().first()->transcriptions.first()->audioState, core::TakeAudioState::stored);
+    EXPECT_FALSE(QFileInfo::exists(wav));
+
+    // An imported file outside the audio cache folder is stored but never deleted.
+    QTemporaryDir elsewhere;
+    const QString imported = elsewhere.filePath(QStringLiteral("import.wav"));
+    {
+        QFile file(imported);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    auto second = addTake(report, QStringLiteral("u"));
+    await(f.service.saveTranscription(imported, report, second));
+    EXPECT_EQ(f.storedAudio(second->id), bytes);
+    EXPECT_TRUE(QFileInfo::exists(imported));
+
+    // No file: the take is saved and says its audio is missing.
+    auto third = addTake(report, QStringLiteral("v"));
+    await(f.service.saveTranscription(f.dir.filePath(QStringLiteral("gone.wav")), report, third));
+    EXPECT_EQ(third->audioState, core::TakeAudioState::missing);
+    EXPECT_FALSE(f.storedAudio(third->id).has_value());
+    EXPECT_EQ(f.stored().first()->transcriptions.size(), 3);
+}
+
+TEST(ReportService, AFailedTakeSaveKeepsItsAudioAndIsRetriedWithIt)
+{
+    struct Case {
+        const char* why;
+        std::function<void(ServiceFixture&, const ReportPtr&, const TranscriptionPtr&)> retry;
+    };
+    const Case cases[] = {
+        {"by the next flush", [](ServiceFixture& f, const ReportPtr&, const TranscriptionPtr&) {
+             await(f.service.flush());
+         }},
+        {"by a later text edit of the take",
+            [](ServiceFixture& f, const ReportPtr& report, const TranscriptionPtr& take) {
+                take->content = QStringLiteral("edited");
+                f.service.scheduleTranscriptionWrite(report, take);
+                f.timer->fire();
+                ASSERT_TRUE(waitUntil([&] { return f.service.unstoredAudioCount() == 0; }));
+            }},
+        {"by a direct text write", [](ServiceFixture& f, const ReportPtr& report, const TranscriptionPtr& take) {
+             take->content = QStringLiteral("edited");
+             await(f.service.saveTranscriptionText(report, take));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ServiceFixture f;
+        auto report = makeReport(QStringLiteral("r"));
+        await(f.service.create(report));
+        f.refuse(QStringLiteral("transcriptions"), QStringLiteral("content"));
+        const QString wav = stageTake(QStringLiteral("recording_2.wav"));
+        const QByteArray bytes = fileBytes(wav);
+        auto take = addTake(report, QStringLiteral("boom"));
+        await(f.service.saveTranscription(wav, report, take));
+        // Not committed: the staged file stays, the take waits with its audio.
+        EXPECT_TRUE(QFileInfo::exists(wav));
+        EXPECT_FALSE(f.storedAudio(take->id).has_value());
+        EXPECT_EQ(f.service.pendingWriteCount(), 1);
+        EXPECT_EQ(f.service.unstoredAudioCount(), 1);
+
+        f.allow(QStringLiteral("transcriptions"));
+        take->content = QStringLiteral("fine");
+        c.retry(f, report, take);
+        EXPECT_EQ(f.storedAudio(take->id), bytes);
+        EXPECT_EQ(f.service.pendingWriteCount(), 0);
+        EXPECT_EQ(f.service.unstoredAudioCount(), 0);
+        EXPECT_FALSE(QFileInfo::exists(wav));
+        ASSERT_EQ(f.stored().first()->transcriptions.size(), 1);
+        EXPECT_EQ(f.stored().first()->transcriptions.first()->audioState, core::TakeAudioState::stored);
+    }
+}
+
+TEST(StoreTakeAudio, SetsTheAudioStateFromWhatWasRead)
+{
+    ProviderFixture f;
+    ReportRepository repository(*f.provider);
+    struct Case {
+        const char* why;
+        QString path;
+        core::TakeAudioState state;
+        bool recording;
+    };
+    const QString wav = stageTake(QStringLiteral("recording_3.wav"));
+    const QString empty = f.dir.filePath(QStringLiteral("empty.wav"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const Case cases[] = {
+        {"a readable WAV", wav, core::TakeAudioState::stored, true},
+        {"an empty file", empty, core::TakeAudioState::missing, false},
+        {"no file", f.dir.filePath(QStringLiteral("none.wav")), core::TakeAudioState::missing, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto report = makeReport(QStringLiteral("r"));
+        auto take = addTake(report, QStringLiteral("t"));
+        await(storeTakeAudio(repository, c.path, report, take));
+        EXPECT_EQ(take->audioState, c.state);
+        EXPECT_EQ(await(repository.readRecordingAudio(take->id)).has_value(), c.recording);
+        const auto loaded = await(repository.loadAll());
+        bool found = false;
+        for (const auto& r : loaded) {
+            if (r->id == report->id) found = r->transcriptions.first()->audioState == c.state;
+        }
+        EXPECT_TRUE(found);
+    }
+    // storeTakeAudio never deletes the file: that is the service's call, after the commit.
+    EXPECT_TRUE(QFileInfo::exists(wav));
+}
+
+// An awaited flush comes back only when every edit is on disk or kept as unsaved, also those
+// that a flush started by the timer is still writing. Here that flush is slow (each take row
+// costs real work) and one take is refused, so that it goes on take by take.
+TEST(ReportService, AnAwaitedFlushWaitsForTheWritesInFlight)
+{
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "close keeping the data" : "flush");
+        ServiceFixture f;
+        core::AppState state;
+        DataRetention retention(*f.provider, f.service, state, {}, [] {});
+        auto report = makeReport(QStringLiteral("r"));
+        await(f.service.create(report));
+        QList<TranscriptionPtr> takes;
+        for (int i = 0; i < 8; ++i) {
+            takes.append(addTake(report, QStringLiteral("t%1").arg(i)));
+            await(f.service.saveTranscriptionText(report, takes.last()));
+        }
+        f.refuse(QStringLiteral("transcriptions"), QStringLiteral("content"));
+        await(f.provider->withDatabase([](Connection& c) {
+            c.executeScript(QStringLiteral(
+                "CREATE TEMP TRIGGER slow AFTER UPDATE ON transcriptions BEGIN "
+                "SELECT count(*) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                "FROM n WHERE x < 200000) SELECT x FROM n); END;"));
+        }));
+        for (const auto& take : takes) {
+            take->content = take == takes.at(5) ? QStringLiteral("boom") : QStringLiteral("edited");
+            f.service.scheduleTranscriptionWrite(report, take);
+        }
+        QStringList printed;
+        auto previous = core::setPrintHook([&](const QString& line) { printed.append(line); });
+        f.timer->fire(); // the write-behind flush starts and is not awaited
+        if (closing) {
+            await(retention.applyOnClose());
+        } else {
+            await(f.service.flush());
+        }
+        core::setPrintHook(previous);
+        // At that moment: seven edits on disk, the refused one kept as unsaved, nothing running.
+        EXPECT_EQ(f.service.pendingWriteCount(), 1);
+        if (closing) {
+            EXPECT_FALSE(f.provider->hasConnection());
+            EXPECT_TRUE(printed.contains(QStringLiteral("1 report edit(s) could not be saved before closing.")))
+                << printed.join('\n').toStdString();
+        }
+        // Read the file through a connection of its own, as the next start of the application would.
+        auto raw = openRaw(f.provider->databasePath(), f.storedKey());
+        EXPECT_EQ(scalar(*raw, QStringLiteral("SELECT count(*) FROM transcriptions WHERE content = 'edited'")), 7);
+        raw->close();
+        await(f.provider->close());
+        auto reopened = f.makeProvider(f.keys);
+        ReportRepository again(*reopened);
+        const auto loaded = await(again.loadAll());
+        ASSERT_EQ(loaded.size(), 1);
+        int edited = 0;
+        for (const auto& take : loaded.first()->transcriptions) edited += take->content == QStringLiteral("edited");
+        EXPECT_EQ(edited, 7);
+    }
 }

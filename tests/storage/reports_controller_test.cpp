@@ -15,7 +15,7 @@ TEST(ReportsController, LoadsReportsAndSelectsTheNewest)
 {
     ProviderFixture f;
     ReportRepository repository(*f.provider);
-    ReportService service(repository, &f.notices, {});
+    ReportService service(repository, &f.notices, takeAudioStore(repository));
     for (qint64 at : {1000, 3000, 2000}) {
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(at);
         auto report = std::make_shared<core::Report>(QString::number(at), QStringLiteral("r"), QString(),

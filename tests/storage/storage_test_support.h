@@ -3,6 +3,7 @@
 #include "app/storage/connection.h"
 #include "app/storage/database_key.h"
 #include "app/storage/database_provider.h"
+#include "app/storage/debounce_timer.h"
 #include "app/storage/qt_keychain_store.h"
 #include "support/async.h"
 
@@ -61,6 +62,29 @@ public:
     }
     int reads = 0;
     int writes = 0;
+};
+
+// A write-behind timer that the test runs by hand: "the interval has passed" is fire().
+class ManualDebounceTimer final : public DebounceTimer {
+public:
+    void restart() override
+    {
+        active_ = true;
+        ++restarts;
+    }
+    void cancel() override { active_ = false; }
+    bool isActive() const override { return active_; }
+    // Expires as the real timer would, when it is running.
+    void fire()
+    {
+        if (!active_) return;
+        active_ = false;
+        expire();
+    }
+    int restarts = 0;
+
+private:
+    bool active_ = false;
 };
 
 // Opens an existing file with a given key, outside the provider, to look at what it holds.

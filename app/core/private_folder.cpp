@@ -1,0 +1,86 @@
+#include "private_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace parlavox::core {
+
+namespace {
+
+std::runtime_error systemError(const char* what, const QString& path, int error)
+{
+    return std::runtime_error(std::string(what) + " " + path.toStdString() + ": "
+                              + std::strerror(error));
+}
+
+} // namespace
+
+void makePrivateDirectory(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(clean).isDir()) return;
+    // Create from the first missing ancestor down, each one 0700.
+    QStringList missing;
+    for (QString at = clean; !QFileInfo::exists(at) && !QFileInfo(at).isSymLink();
+         at = QFileInfo(at).path()) {
+        missing.prepend(at);
+        if (QFileInfo(at).path() == at) break;
+    }
+    for (const QString& folder : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+            throw systemError("Cannot create folder", folder, errno);
+        }
+    }
+    struct stat st {};
+    if (::lstat(QFile::encodeName(clean).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        throw std::runtime_error("Not a folder: " + clean.toStdString());
+    }
+}
+
+void ensurePrivateDirectory(const QString& path)
+{
+    makePrivateDirectory(path);
+    const QByteArray native = QFile::encodeName(path);
+    // Open without following a link, then check and tighten the folder actually opened.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw systemError("Cannot open folder", path, errno);
+    struct stat st {};
+    std::string problem;
+    if (::fstat(fd, &st) != 0) {
+        problem = std::strerror(errno);
+    } else if (st.st_uid != ::geteuid()) {
+        problem = "it belongs to another user";
+    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+        problem = std::string("its mode cannot be made private: ") + std::strerror(errno);
+    }
+    ::close(fd);
+    if (!problem.empty()) {
+        throw std::runtime_error("Unsafe folder " + path.toStdString() + ": " + problem);
+    }
+}
+
+QString applicationSupportPath()
+{
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // An empty location would turn every path into one at the file system's root.
+    if (support.isEmpty()) throw std::runtime_error("The application-support folder is unknown");
+    return support;
+}
+
+QString privateApplicationSupportDirectory()
+{
+    const QString support = applicationSupportPath();
+    ensurePrivateDirectory(support);
+    return support;
+}
+
+} // namespace parlavox::core
