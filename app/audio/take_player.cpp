@@ -78,6 +78,7 @@ QCoro::Task<> TakePlayer::syncReport(std::shared_ptr<core::Report> report)
 
 QCoro::Task<> TakePlayer::refreshDurations(std::shared_ptr<core::Report> report)
 {
+    ++refreshes_;
     bool changed = false;
     for (const auto& take : report->transcriptions) {
         if (take->audioState != core::TakeAudioState::stored && take->audioState != core::TakeAudioState::unknown) continue;
@@ -93,6 +94,7 @@ QCoro::Task<> TakePlayer::refreshDurations(std::shared_ptr<core::Report> report)
         timeline_ = buildPlaybackTimeline(*report, durationOverrides_);
         publishState();
     }
+    --refreshes_;
 }
 
 void TakePlayer::applyTakeDuration(const QString& takeId, Microseconds duration)

@@ -74,6 +74,8 @@ public:
     QBindable<TakePlayerState> bindableState() { return &state_; }
     bool isPlaying() const { return state().isPlaying; }
     const PlaybackTimeline& timeline() const { return timeline_; }
+    // Lengths of a report's takes are still being read from their files.
+    bool isRefreshingDurations() const { return refreshes_ > 0; }
 
 Q_SIGNALS:
     void stateChanged();
@@ -95,6 +97,7 @@ private:
     std::optional<QString> singleTakeId_;
     std::optional<QString> pendingDurationTakeId_;
     quint64 generation_ = 0;
+    int refreshes_ = 0;
     QHash<QString, Microseconds> durationOverrides_;
 
     Q_OBJECT_BINDABLE_PROPERTY(TakePlayer, TakePlayerState, state_, &TakePlayer::stateChanged)

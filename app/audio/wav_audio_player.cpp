@@ -25,6 +25,8 @@ QCoro::Task<> WavAudioPlayer::setSource(QString path)
     if (info.formatTag != kWavFormatPcm || info.bitsPerSample != 16 || info.channels < 1 || info.sampleRate <= 0) {
         throw std::runtime_error(QStringLiteral("%1 is not a 16-bit PCM WAV file").arg(path).toStdString());
     }
+    // Reading the header moved the file on: playback starts at the first sample.
+    if (!file->seek(info.dataOffset)) throw std::runtime_error(QStringLiteral("Cannot read %1").arg(path).toStdString());
     file_ = std::move(file);
     info_ = info;
     base_ = Microseconds{0};

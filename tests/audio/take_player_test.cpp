@@ -145,6 +145,12 @@ protected:
         player_ = player.get();
         takePlayer_ = std::make_unique<TakePlayer>(cache_, std::move(player));
     }
+    // Nothing of the player may still run when the cache and the files go.
+    ~TakePlayerTest() override
+    {
+        waitUntil([&] { return !takePlayer_->isRefreshingDurations() && !takePlayer_->state().isLoading; });
+        await(takePlayer_->stop());
+    }
 
     // Stored audio answered after a short wait, like the database.
     TakeAudioCache::RecordingAudioLoader loader()
@@ -271,6 +277,50 @@ TEST_F(TakePlayerTest, ErrorKeysForMissingAudioAndFailingPlayback)
     sync(reportWith(QStringLiteral("empty"), {{QStringLiteral("n"), 2.0, TakeAudioState::none}}));
     await(takePlayer_->playFrom(microseconds(0)));
     EXPECT_EQ(takePlayer_->state().errorKey, kPlaybackNoAudioKey);
+}
+
+// The real output: Qt Multimedia plays the take into PulseAudio; the default sink's monitor
+// hears it.
+TEST(WavAudioPlayerOverPulseAudio, PlaysTheTakeIntoTheSink)
+{
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    ASSERT_FALSE(output.isNull()) << "run under scripts/with-services.sh";
+    QTemporaryDir dir;
+    const QString take = dir.filePath(QStringLiteral("take.wav"));
+    {
+        QFile file(take);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(wavOf(1.5, 12000));
+    }
+    QProcess monitor;
+    monitor.start(QStringLiteral("parec"), {QStringLiteral("--device=") + QString::fromUtf8(output.id()) + QStringLiteral(".monitor"),
+                                            QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
+                                            QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    ASSERT_TRUE(monitor.waitForStarted());
+    QByteArray heard;
+    QObject::connect(&monitor, &QProcess::readyReadStandardOutput, [&] { heard += monitor.readAllStandardOutput(); });
+    ASSERT_TRUE(waitUntil([&] { return heard.size() > 3200; }));
+
+    WavAudioPlayer player;
+    bool completed = false;
+    QObject::connect(&player, &AudioPlayer::completed, [&] { completed = true; });
+    await(player.setSource(take));
+    await(player.resume());
+    ASSERT_TRUE(waitUntil([&] { return completed; }, 15000));
+    const qsizetype before = heard.size();
+    ASSERT_TRUE(waitUntil([&] { return heard.size() > before + 16000; }));
+    monitor.kill();
+    monitor.waitForFinished();
+
+    // The take's constant level, held for most of its 1.5 s, is in what the sink played.
+    const auto* samples = reinterpret_cast<const qint16*>(heard.constData());
+    qsizetype run = 0;
+    qsizetype longest = 0;
+    for (qsizetype i = 0; i < heard.size() / 2; ++i) {
+        run = std::abs(samples[i] - 12000) <= 200 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GT(longest, 16000) << "played samples found: " << longest;
 }
 
 } // namespace
