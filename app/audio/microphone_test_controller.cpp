@@ -78,6 +78,7 @@ MicrophoneTestController::MicrophoneTestController(RecorderService& recorderServ
         store_.setRecordedDuration(Microseconds(startedAt_.nsecsElapsed() / 1000));
     });
     autoStop_.setSingleShot(true);
+    autoStop_.setTimerType(Qt::PreciseTimer);
     autoStop_.setInterval(kAutoStop);
     connect(&autoStop_, &QTimer::timeout, this, [this] { [[maybe_unused]] auto stopping = stopTest(); });
     addSubscription(connect(player_.get(), &AudioPlayer::completed, this, [this] {
