@@ -1,5 +1,5 @@
+#include "app/application/entry_point.h"
 #include "app/audio/audio_cache_directory.h"
-#include "app/core/entry_point.h"
 #include "app/core/guarded_application.h"
 #include "engine/engine.h"
 #include "runner/audio_decode_handler.h"
@@ -58,15 +58,14 @@ int main(int argc, char** argv)
     parlavox::runner::AudioDecodeHandler audioDecode(parlavox::audio::audioCacheDirectoryPath());
     mainEngine.messenger().setHandler(parlavox::runner::AudioDecodeHandler::channelName, audioDecode.methodHandler());
 
-    auto started = parlavox::core::main(mainEngine);
+    auto started = parlavox::application::main(mainEngine);
     // The overlay panel's engine is created on the first "show" of the overlay channel.
 
     // --quit-after-ms N: closes the main window after N ms (smoke tests).
     const QStringList arguments = QApplication::arguments();
     const int quitIndex = arguments.indexOf(QStringLiteral("--quit-after-ms"));
     if (quitIndex >= 0 && quitIndex + 1 < arguments.size()) {
-        QTimer::singleShot(arguments.at(quitIndex + 1).toInt(), &mainEngine.view(),
-                           [&] { mainEngine.view().close(); });
+        QTimer::singleShot(arguments.at(quitIndex + 1).toInt(), &mainEngine.view(), [&] { mainEngine.view().close(); });
     }
     if (!mainEngine.view().isVisible()) mainEngine.view().show();
     return application.exec();

@@ -1,6 +1,6 @@
 #include "app/core/hotkey_chord.h"
 
-#include "app/core/app_config_json.h"
+#include "app/core/config_json.h"
 
 #include <cmath>
 #include <limits>

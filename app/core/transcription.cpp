@@ -6,7 +6,7 @@ namespace parlavox::core {
 
 Transcription::Transcription(QString rawContent, QString content,
                              std::optional<std::chrono::microseconds> duration,
-                             QList<text::LexiconCorrection> lexiconCorrections,
+                             QList<core::LexiconCorrection> lexiconCorrections,
                              std::optional<QString> modelId,
                              std::optional<std::chrono::microseconds> repetitionCollapsed,
                              std::optional<QString> id, std::optional<QDateTime> createdAt, bool isEdited,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/take_audio_state.h"
-#include "app/text/lexicon_correction.h"
+#include "app/core/lexicon_correction.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,7 +19,7 @@ class Transcription {
 public:
     Transcription(QString rawContent, QString content,
                   std::optional<std::chrono::microseconds> duration,
-                  QList<text::LexiconCorrection> lexiconCorrections, std::optional<QString> modelId,
+                  QList<core::LexiconCorrection> lexiconCorrections, std::optional<QString> modelId,
                   std::optional<std::chrono::microseconds> repetitionCollapsed,
                   std::optional<QString> id = std::nullopt, std::optional<QDateTime> createdAt = std::nullopt,
                   bool isEdited = false, TakeAudioState audioState = TakeAudioState::unknown);
@@ -34,7 +34,7 @@ public:
     int revision = 0; // in memory only: +1 per applied retranscription
     std::optional<QString> modelId;
     std::optional<std::chrono::microseconds> repetitionCollapsed;
-    QList<text::LexiconCorrection> lexiconCorrections;
+    QList<core::LexiconCorrection> lexiconCorrections;
 
     QString toString() const;
 };
@@ -47,7 +47,7 @@ struct RetranscriptionResult {
     QString content;
     std::optional<QString> modelId;
     std::optional<std::chrono::microseconds> repetitionCollapsed;
-    QList<text::LexiconCorrection> lexiconCorrections;
+    QList<core::LexiconCorrection> lexiconCorrections;
 };
 
 } // namespace parlavox::core

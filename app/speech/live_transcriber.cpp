@@ -25,10 +25,9 @@ microseconds monotonicNow()
 
 } // namespace
 
-LiveTranscriber::LiveTranscriber(audio::RecorderSession& recorder, LiveTranscriberInputs inputs,
-                                 text::TranscriptPostProcessor& postProcessor, Clock clock,
+LiveTranscriber::LiveTranscriber(audio::RecorderSession& recorder, LiveTranscriberInputs inputs, Clock clock,
                                  std::chrono::milliseconds tickInterval, QObject* parent)
-    : QObject(parent), recorder_(recorder), inputs_(std::move(inputs)), postProcessor_(postProcessor),
+    : QObject(parent), recorder_(recorder), inputs_(std::move(inputs)),
       clock_(clock ? std::move(clock) : Clock(&monotonicNow))
 {
     ticker_.setInterval(tickInterval);
@@ -36,9 +35,15 @@ LiveTranscriber::LiveTranscriber(audio::RecorderSession& recorder, LiveTranscrib
     observe(recorder_.bindableState(), [this] { onRecorderState(recorder_.state()); });
 }
 
-LiveTranscriber::~LiveTranscriber() { QObject::disconnect(pcmConnection_); }
+LiveTranscriber::~LiveTranscriber()
+{
+    QObject::disconnect(pcmConnection_);
+}
 
-bool LiveTranscriber::isAvailable() const { return inputs_.isAvailable && inputs_.isAvailable(); }
+bool LiveTranscriber::isAvailable() const
+{
+    return inputs_.isAvailable && inputs_.isAvailable();
+}
 
 void LiveTranscriber::start(QString language)
 {
@@ -91,7 +96,7 @@ void LiveTranscriber::step(bool allowTentative)
             return;
         }
         if (cut) {
-            takeWindow(cut->position);  // silence: dropped undecoded
+            takeWindow(cut->position); // silence: dropped undecoded
             continue;
         }
         if (allowTentative && transcript().pace == LivePace::keepingUp && buffer_.duration() >= kTentativeMinimum
@@ -144,11 +149,13 @@ QCoro::Task<QString> LiveTranscriber::decodeWindow(std::vector<float> window)
     TranscriptionEngine& engine = inputs_.engine();
     if (!engine.isLoaded()) co_return QString();
     try {
-        auto transcribing = engine.transcribe(buildLiveTranscriptionRequest(audio::PcmAudio{std::move(window), 16000}, language_));
+        auto transcribing = engine.transcribe(
+            buildLiveTranscriptionRequest(audio::PcmAudio{std::move(window), 16000}, language_));
         const TranscriptionResult result = co_await transcribing;
         co_return result.text.trimmed();
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Live window failed to decode: ") + QString::fromUtf8(error.what()));
+        AppLogger::instance().warning(QStringLiteral("Live window failed to decode: ")
+                                      + QString::fromUtf8(error.what()));
     }
     co_return QString();
 }
@@ -163,10 +170,11 @@ QCoro::Task<> LiveTranscriber::commitWindow(std::vector<float> window)
     if (!self) co_return;
     updatePace(speech, clock_() - started);
     if (!active_ || text.isEmpty()) co_return;
-    const text::PostProcessingOptions options =
-        inputs_.postProcessingOptions ? inputs_.postProcessingOptions() : text::PostProcessingOptions{};
-    auto processing = postProcessor_.process(text, language_, options);
-    const QString processed = co_await processing;
+    QString processed = text;
+    if (inputs_.postProcess) {
+        auto processing = inputs_.postProcess(text, language_);
+        processed = co_await processing;
+    }
     if (self && active_) publish(transcript().withCommitted(processed.trimmed()));
 }
 
@@ -195,8 +203,8 @@ void LiveTranscriber::updatePace(microseconds speech, microseconds decodeTime)
     }
     slowCount_ = 0;
     if (ratio > 0.7 && transcript().pace == LivePace::keepingUp) {
-        AppLogger::instance().info(QStringLiteral("Live transcription dropping the tentative tail at %1x realtime.")
-                                       .arg(ratio, 0, 'f', 2));
+        AppLogger::instance().info(
+            QStringLiteral("Live transcription dropping the tentative tail at %1x realtime.").arg(ratio, 0, 'f', 2));
         publish(transcript().withPace(LivePace::committedOnly));
     }
 }

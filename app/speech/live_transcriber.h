@@ -5,7 +5,6 @@
 #include "app/speech/live_transcript.h"
 #include "app/speech/pcm_sample_buffer.h"
 #include "app/speech/transcription_engine.h"
-#include "app/text/transcript_post_processor.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,13 +20,13 @@
 namespace parlavox::speech {
 
 // What the preview reads of the application: whether it may run, whether the operation queue
-// is busy, which engine decodes (that of the selected model, else the default model), and
-// the post-processing options of finished takes.
+// is busy, which engine decodes (that of the selected model, else the default model), and the
+// post-processing chain of finished takes with the current options (text, language).
 struct LiveTranscriberInputs {
     std::function<bool()> isAvailable;
     std::function<bool()> isQueueBusy;
     std::function<TranscriptionEngine&()> engine;
-    std::function<text::PostProcessingOptions()> postProcessingOptions;
+    std::function<QCoro::Task<QString>(QString text, QString language)> postProcess;
 };
 
 // The live preview of a take: listens to the recorder's PCM, cuts the buffered audio at
@@ -46,8 +45,7 @@ public:
     static constexpr std::chrono::milliseconds kTickInterval{1500};
     static constexpr std::chrono::microseconds kTentativeMinimum{900000};
 
-    LiveTranscriber(audio::RecorderSession& recorder, LiveTranscriberInputs inputs,
-                    text::TranscriptPostProcessor& postProcessor, Clock clock = {},
+    LiveTranscriber(audio::RecorderSession& recorder, LiveTranscriberInputs inputs, Clock clock = {},
                     std::chrono::milliseconds tickInterval = kTickInterval, QObject* parent = nullptr);
     ~LiveTranscriber() override;
 
@@ -87,7 +85,6 @@ private:
 
     audio::RecorderSession& recorder_;
     LiveTranscriberInputs inputs_;
-    text::TranscriptPostProcessor& postProcessor_;
     Clock clock_;
     QTimer ticker_;
     PcmSampleBuffer buffer_;

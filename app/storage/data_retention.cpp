@@ -13,8 +13,9 @@ namespace parlavox::storage {
 using core::AppLogger;
 
 DataRetention::DataRetention(DatabaseProvider& provider, ReportService& reports,
-    core::AppState& state, ReleasePlaybackCache releasePlaybackCache, ClearAudioCache clearAudioCache)
-    : provider_(provider), reports_(reports), state_(state),
+    ConfiguredKeepData configuredKeepData, ReleasePlaybackCache releasePlaybackCache,
+    ClearAudioCache clearAudioCache)
+    : provider_(provider), reports_(reports), configuredKeepData_(std::move(configuredKeepData)),
       releasePlaybackCache_(std::move(releasePlaybackCache)),
       clearAudioCache_(clearAudioCache ? std::move(clearAudioCache) : ClearAudioCache([] { audio::clearAudioCache(); }))
 {
@@ -22,8 +23,7 @@ DataRetention::DataRetention(DatabaseProvider& provider, ReportService& reports,
 
 bool DataRetention::keepDataOnClose() const
 {
-    const auto& config = state_.appConfig().value();
-    return config ? config->keepDataOnClose : true;
+    return configuredKeepData_().value_or(true);
 }
 
 QCoro::Task<> DataRetention::applyOnClose()

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/core/app_state.h"
 #include "app/storage/database_provider.h"
 #include "app/storage/report_service.h"
 
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 
 namespace parlavox::storage {
 
@@ -18,8 +18,10 @@ public:
     using ReleasePlaybackCache = std::function<QCoro::Task<>()>;
     // Deletes the audio cache folder with its staged takes.
     using ClearAudioCache = std::function<void()>;
+    // The loaded configuration's keepDataOnClose; nothing while no configuration is loaded.
+    using ConfiguredKeepData = std::function<std::optional<bool>()>;
 
-    DataRetention(DatabaseProvider& provider, ReportService& reports, core::AppState& state,
+    DataRetention(DatabaseProvider& provider, ReportService& reports, ConfiguredKeepData configuredKeepData,
         ReleasePlaybackCache releasePlaybackCache = {}, ClearAudioCache clearAudioCache = {});
 
     // Applies the close policy once; never throws.
@@ -32,7 +34,7 @@ public:
 private:
     DatabaseProvider& provider_;
     ReportService& reports_;
-    core::AppState& state_;
+    ConfiguredKeepData configuredKeepData_;
     ReleasePlaybackCache releasePlaybackCache_;
     ClearAudioCache clearAudioCache_;
 };

@@ -110,15 +110,15 @@ QMap<QString, QString> readErrorsAndSuggestions(const QVariant& value)
     return result;
 }
 
-QList<text::LexiconCorrection> readCorrections(const QVariant& value)
+QList<core::LexiconCorrection> readCorrections(const QVariant& value)
 {
-    QList<text::LexiconCorrection> result;
+    QList<core::LexiconCorrection> result;
     if (!isText(value) || value.toString().isEmpty()) return result;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray()) return result;
     for (const QJsonValue element : document.array()) {
-        if (auto correction = text::LexiconCorrection::fromJson(element)) result.append(*correction);
+        if (auto correction = core::LexiconCorrection::fromJson(element)) result.append(*correction);
     }
     return result;
 }

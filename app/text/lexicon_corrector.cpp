@@ -259,7 +259,7 @@ LexiconCorrectionResult correctWithIndex(const TranscriptionResult& result, cons
         for (auto it = matches.crbegin(); it != matches.crend(); ++it)
             segment.text.replace(it->start, it->end - it->start, it->replacement);
         for (const LexiconMatch& match : matches)
-            corrected.corrections.append(LexiconCorrection{match.original, match.replacement, match.confidence});
+            corrected.corrections.append(core::LexiconCorrection{match.original, match.replacement, match.confidence});
     }
     corrected.result.text = joinSegmentTexts(corrected.result.segments);
     return corrected;

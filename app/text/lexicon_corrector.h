@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/text/lexicon_cache.h"
-#include "app/text/lexicon_correction.h"
+#include "app/core/lexicon_correction.h"
 #include "app/text/vocabulary_transcript.h"
 
 #include <QCoroTask>
@@ -38,7 +38,7 @@ struct LexiconMatch {
 
 struct LexiconCorrectionResult {
     TranscriptionResult result;
-    QList<LexiconCorrection> corrections;
+    QList<core::LexiconCorrection> corrections;
 };
 
 // Corrections apply only below this word confidence, to spans of at least this length, and

@@ -17,11 +17,11 @@ QCoro::Task<LexiconCorrectionResult> correctVocabulary(LexiconCorrector& correct
     co_return corrected;
 }
 
-QString vocabularyLogLine(const QList<LexiconCorrection>& corrections)
+QString vocabularyLogLine(const QList<core::LexiconCorrection>& corrections)
 {
     if (corrections.isEmpty()) return {};
     QStringList confidences;
-    for (const LexiconCorrection& correction : corrections)
+    for (const core::LexiconCorrection& correction : corrections)
         confidences << QString::number(correction.confidence, 'f', 2);
     return QStringLiteral("Vocabulary: %1 %2 applied (confidence %3).")
         .arg(corrections.size())

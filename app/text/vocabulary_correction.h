@@ -11,6 +11,6 @@ QCoro::Task<LexiconCorrectionResult> correctVocabulary(LexiconCorrector& correct
                                                        QString language, bool enabled);
 
 // "Vocabulary: 2 corrections applied (confidence 0.41, 0.55)."; empty for no correction.
-QString vocabularyLogLine(const QList<LexiconCorrection>& corrections);
+QString vocabularyLogLine(const QList<core::LexiconCorrection>& corrections);
 
 } // namespace parlavox::text

@@ -1,9 +1,10 @@
-#include "app/core/app_state.h"
+#include "app/application/app_state.h"
 #include "app/core/reactive_controller.h"
 #include "app/models/model_catalogue.h"
 
 #include <gtest/gtest.h>
 
+using namespace parlavox::application;
 using namespace parlavox::core;
 using parlavox::models::LoadModelStatus;
 

@@ -14,7 +14,7 @@ namespace {
 
 TranscriptionPtr take(const QString& raw, const QString& content)
 {
-    return std::make_shared<Transcription>(raw, content, 1500ms, QList<parlavox::text::LexiconCorrection>{},
+    return std::make_shared<Transcription>(raw, content, 1500ms, QList<parlavox::core::LexiconCorrection>{},
                                            QStringLiteral("large-v3"), std::nullopt);
 }
 

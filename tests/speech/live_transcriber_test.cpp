@@ -2,6 +2,7 @@
 #include "app/speech/live_transcriber.h"
 #include "app/speech/pcm_sample_buffer.h"
 #include "app/speech/whisper_engine.h"
+#include "app/text/transcript_post_processor.h"
 
 #include "../audio/log_capture.h"
 #include "speech_fixtures.h"
@@ -29,11 +30,15 @@ constexpr int kRate = 16000;
 std::vector<float> tone(double seconds, float amplitude = 0.5f)
 {
     std::vector<float> samples(std::size_t(seconds * kRate));
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = amplitude * float(std::sin(2 * M_PI * 300.0 * double(i) / kRate));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = amplitude * float(std::sin(2 * M_PI * 300.0 * double(i) / kRate));
     return samples;
 }
 
-std::vector<float> silence(double seconds) { return std::vector<float>(std::size_t(seconds * kRate), 0.0f); }
+std::vector<float> silence(double seconds)
+{
+    return std::vector<float>(std::size_t(seconds * kRate), 0.0f);
+}
 
 std::vector<float> operator+(std::vector<float> a, const std::vector<float>& b)
 {
@@ -55,9 +60,9 @@ QByteArray pcm16(const std::vector<float>& samples)
 TEST(PcmSampleBuffer, CarriesASampleSplitAcrossChunksAndGrowsByDoubling)
 {
     PcmSampleBuffer buffer;
-    buffer.appendPcm16(QByteArray("\x00\x40\x01", 3));  // 0x4000, then the low byte of the next sample
+    buffer.appendPcm16(QByteArray("\x00\x40\x01", 3)); // 0x4000, then the low byte of the next sample
     buffer.appendPcm16(QByteArray());
-    buffer.appendPcm16(QByteArray("\x80\xff\x7f", 3));  // completes 0x8001, then 0x7fff
+    buffer.appendPcm16(QByteArray("\x80\xff\x7f", 3)); // completes 0x8001, then 0x7fff
     ASSERT_EQ(buffer.length(), 3u);
     EXPECT_FLOAT_EQ(buffer.samples()[0], 0.5f);
     EXPECT_FLOAT_EQ(buffer.samples()[1], -32767.0f / 32768.0f);
@@ -135,7 +140,8 @@ protected:
     LiveTranscriberInputs inputs()
     {
         return {[this] { return available_; }, [this] { return queueBusy_; },
-                [this]() -> TranscriptionEngine& { return engine_; }, [] { return parlavox::text::PostProcessingOptions{}; }};
+                [this]() -> TranscriptionEngine& { return engine_; },
+                [this](QString text, QString language) { return postProcessor_.process(text, language, {}); }};
     }
 
     // One window of speech, closed by a pause, as the recorder would deliver it.
@@ -147,7 +153,7 @@ protected:
     PacedEngine engine_{clock_};
     parlavox::text::TranscriptPostProcessor postProcessor_;
     RecorderSession recorder_;
-    LiveTranscriber live_{recorder_, inputs(), postProcessor_, [this] { return clock_; }, std::chrono::milliseconds(20)};
+    LiveTranscriber live_{recorder_, inputs(), [this] { return clock_; }, std::chrono::milliseconds(20)};
 };
 
 TEST_F(LiveTranscriberTest, PaceDropsTheTentativeTailThenStopsWhenBehind)
@@ -164,12 +170,10 @@ TEST_F(LiveTranscriberTest, PaceDropsTheTentativeTailThenStopsWhenBehind)
         bool active;
     };
     const Step steps[] = {
-        {0.5, LivePace::keepingUp, true},
-        {0.8, LivePace::committedOnly, true},  // the tentative tail goes
-        {1.2, LivePace::committedOnly, true},  // one slow window
-        {0.5, LivePace::committedOnly, true},  // ... then a fast one resets the count
-        {1.2, LivePace::committedOnly, true},
-        {1.2, LivePace::behind, false},        // two in a row: the preview stops
+        {0.5, LivePace::keepingUp, true},     {0.8, LivePace::committedOnly, true}, // the tentative tail goes
+        {1.2, LivePace::committedOnly, true},                                       // one slow window
+        {0.5, LivePace::committedOnly, true},                                 // ... then a fast one resets the count
+        {1.2, LivePace::committedOnly, true}, {1.2, LivePace::behind, false}, // two in a row: the preview stops
     };
     int committed = 0;
     for (const Step& step : steps) {
@@ -177,7 +181,9 @@ TEST_F(LiveTranscriberTest, PaceDropsTheTentativeTailThenStopsWhenBehind)
         engine_.ratio = step.ratio;
         const int before = engine_.decodes;
         sayWindow();
-        ASSERT_TRUE(waitUntil([&] { return engine_.decodes > before && (live_.transcript().committed.size() > committed || !live_.isActive()); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return engine_.decodes > before && (live_.transcript().committed.size() > committed || !live_.isActive());
+        }));
         committed = int(live_.transcript().committed.size());
         ASSERT_TRUE(waitUntil([&] { return live_.transcript().pace == step.pace; }));
         EXPECT_EQ(live_.isActive(), step.active);
@@ -238,10 +244,10 @@ TEST(LiveTranscriberWithWhisper, CommitsTextForSpokenWindows)
     RecorderSession recorder;
     LiveTranscriber live(recorder,
                          {[] { return true; }, [] { return false; }, [&]() -> TranscriptionEngine& { return whisper; },
-                          [] { return parlavox::text::PostProcessingOptions{}; }},
-                         postProcessor);
+                          [&](QString text, QString language) { return postProcessor.process(text, language, {}); }});
     live.start(QStringLiteral("fr"));
-    const QByteArray speech = parlavox::testing::makeSpeechPcm(dir, QStringLiteral("Le patient ne présente aucune douleur."));
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(
+        dir, QStringLiteral("Le patient ne présente aucune douleur."));
     emit recorder.pcmChunk(speech + QByteArray(16000, '\0'));
     ASSERT_TRUE(waitUntil([&] { return !live.transcript().committed.isEmpty(); }, 60000));
     EXPECT_FALSE(live.transcript().committed.first().isEmpty());

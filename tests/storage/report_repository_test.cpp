@@ -25,7 +25,7 @@ ReportPtr makeReport(const QString& title, qint64 createdMs)
 TranscriptionPtr makeTake(const QString& text)
 {
     return std::make_shared<Transcription>(text, text, std::nullopt,
-        QList<text::LexiconCorrection>{}, std::nullopt, std::nullopt);
+        QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt);
 }
 
 struct RepositoryFixture : ProviderFixture {
@@ -71,7 +71,7 @@ TEST(ReportRepository, RoundTripsEveryStoredField)
     report->llmContent = QStringLiteral("Mis en page");
     report->errorsAndSuggestions = {{QStringLiteral("b"), QStringLiteral("deux")}, {QStringLiteral("a"), QStringLiteral("un")}};
     auto take = std::make_shared<Transcription>(QStringLiteral(" brut "), QStringLiteral("traité"),
-        std::chrono::microseconds(1'234'567), QList<text::LexiconCorrection>{{"tibia", "tibial", 0.5}},
+        std::chrono::microseconds(1'234'567), QList<core::LexiconCorrection>{{"tibia", "tibial", 0.5}},
         QStringLiteral("whisper-small"), std::chrono::microseconds(2'500), std::nullopt,
         QDateTime::fromMSecsSinceEpoch(42), true, core::TakeAudioState::stored);
     report->addTranscription(take);

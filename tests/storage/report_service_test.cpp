@@ -1,6 +1,6 @@
 #include "storage_test_support.h"
 
-#include "app/core/app_state.h"
+#include "app/application/app_state.h"
 #include "app/core/console.h"
 #include "app/core/row_id.h"
 #include "app/storage/data_retention.h"
@@ -35,7 +35,7 @@ ReportPtr makeReport(const QString& title)
 TranscriptionPtr addTake(const ReportPtr& report, const QString& text)
 {
     auto take = std::make_shared<Transcription>(text, text, std::nullopt,
-        QList<text::LexiconCorrection>{}, std::nullopt, std::nullopt);
+        QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt);
     report->addTranscription(take);
     return take;
 }
@@ -278,10 +278,14 @@ TEST(ReportService, UnreadableDatabaseLoadsNothingAndSaysWhy)
 namespace {
 
 struct RetentionFixture : ServiceFixture {
-    core::AppState state;
+    application::AppState state;
     int playbackReleased = 0;
     int audioCleared = 0;
-    DataRetention retention{*provider, service, state,
+    DataRetention retention{*provider, service,
+        [this]() -> std::optional<bool> {
+            const auto& config = state.appConfig().value();
+            return config ? std::optional(config->keepDataOnClose) : std::nullopt;
+        },
         [this]() -> QCoro::Task<> {
             ++playbackReleased;
             co_return;
@@ -290,9 +294,9 @@ struct RetentionFixture : ServiceFixture {
 
     void keepData(bool keep)
     {
-        core::AppConfig config;
+        application::AppConfig config;
         config.keepDataOnClose = keep;
-        state.setAppConfig(core::ConfigState().loaded(config));
+        state.setAppConfig(application::ConfigState().loaded(config));
     }
 };
 
@@ -529,8 +533,8 @@ TEST(ReportService, AnAwaitedFlushWaitsForTheWritesInFlight)
     for (const bool closing : {false, true}) {
         SCOPED_TRACE(closing ? "close keeping the data" : "flush");
         ServiceFixture f;
-        core::AppState state;
-        DataRetention retention(*f.provider, f.service, state, {}, [] {});
+        // No configuration loaded: the data is kept.
+        DataRetention retention(*f.provider, f.service, [] { return std::optional<bool>(); }, {}, [] {});
         auto report = makeReport(QStringLiteral("r"));
         await(f.service.create(report));
         QList<TranscriptionPtr> takes;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace parlavox::text;
+using parlavox::core::LexiconCorrection;
 
 namespace {
 

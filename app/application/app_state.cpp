@@ -1,0 +1,424 @@
+#include "app/application/app_state.h"
+
+#include "app/models/model_catalogue.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace parlavox::application {
+
+using models::LoadModelStatus;
+using models::ModelAvailability;
+using models::ModelCatalogue;
+using models::ModelKind;
+
+std::optional<models::ModelState> ModelStates::value(const QString& modelId) const
+{
+    for (const auto& state : values_) {
+        if (state.descriptor().id == modelId) return state;
+    }
+    return std::nullopt;
+}
+
+void ModelStates::put(const models::ModelState& state)
+{
+    for (auto& existing : values_) {
+        if (existing.descriptor().id == state.descriptor().id) {
+            existing = state;
+            return;
+        }
+    }
+    values_.append(state);
+}
+
+void ModelStates::remove(const QString& modelId)
+{
+    values_.removeIf([&](const models::ModelState& state) { return state.descriptor().id == modelId; });
+}
+
+AppState::AppState(QObject* parent) : QObject(parent)
+{
+    loadModelStatus_.setValue(LoadModelStatus::idle);
+    appConfig_.setValue(ConfigState());
+    reports_.setValue(ReportsState());
+    modelStates_.setValue(ModelStates());
+    sessionRecorder_ = new audio::RecorderSession(this);
+    selectedReport_.setValue(SelectedReportState());
+    operationQueue_.setValue(OperationQueue());
+    bindDerivedValues();
+}
+
+// Each binding reads only what it needs, so it re-runs only when that changes; a result equal
+// to the previous one notifies nobody.
+void AppState::bindDerivedValues()
+{
+    const auto config = [this] { return appConfig_.value().value(); };
+
+    hasUpdateToAnnounce_.setBinding([this, config] {
+        const auto update = availableUpdate_.value();
+        if (!update) return false;
+        const auto c = config();
+        return !c || !c->skippedUpdateVersion || update->latestVersion != *c->skippedUpdateVersion;
+    });
+    activeDownload_.setBinding([this]() -> OptionalModelState {
+        for (const auto& state : modelStates_.value().values()) {
+            if (state.availability() == ModelAvailability::downloading) return state;
+        }
+        return std::nullopt;
+    });
+    isDownloadingModel_.setBinding([this] { return activeDownload_.value().has_value(); });
+    isCheckingIntegrity_.setBinding([this] {
+        const auto& states = modelStates_.value().values();
+        return std::any_of(states.begin(), states.end(), [](const models::ModelState& state) {
+            return state.availability() == ModelAvailability::verifying;
+        });
+    });
+    isReadyToTranscribe_.setBinding([this] {
+        return selectedModel_.value().has_value() && !isDownloadingModel_.value()
+            && loadModelStatus_.value() == LoadModelStatus::ready;
+    });
+    hasCompletedSetup_.setBinding([config] {
+        const auto c = config();
+        return c ? c->hasCompletedSetup : true;
+    });
+    hasLLMFormattingModelSelected_.setBinding([config] {
+        const auto c = config();
+        return c && c->selectedModelIdFor(ModelKind::instruct).has_value();
+    });
+    enableSpecificAudioFormatting_.setBinding([config] {
+        const auto c = config();
+        return c ? c->enableSpecificAudioFormatting : true;
+    });
+    enableMeasurementFormatting_.setBinding([config] {
+        const auto c = config();
+        return c ? c->enableMeasurementFormatting : false;
+    });
+    preferredFormattingMode_.setBinding([config] {
+        const auto c = config();
+        return c ? c->reportFormattingMode : core::ReportFormattingMode::local;
+    });
+    prefersBeautifyLLMFormatting_.setBinding([config] {
+        const auto c = config();
+        return c ? c->enableBeautifyLLMFormatting : false;
+    });
+    formattingModelResidency_.setBinding([config] {
+        const auto c = config();
+        return c ? c->formattingModelResidency : core::FormattingModelResidency::never;
+    });
+    enableLiveTranscription_.setBinding([config] {
+        const auto c = config();
+        return c ? c->enableLiveTranscription : false;
+    });
+    theme_.setBinding([config] {
+        const auto c = config();
+        return c ? c->theme : core::ParlavoxTheme::light;
+    });
+    enableKeyboardShortcuts_.setBinding([config] {
+        const auto c = config();
+        return c ? c->enableKeyboardShortcuts : true;
+    });
+    showShortcutHints_.setBinding([this, config] {
+        const auto c = config();
+        return enableKeyboardShortcuts_.value() && (c ? c->showShortcutHints : true);
+    });
+    askTitleOnCreate_.setBinding([config] {
+        const auto c = config();
+        return c ? c->askTitleOnCreate : true;
+    });
+    enableGlobalHotkey_.setBinding([config] {
+        const auto c = config();
+        return c ? c->enableGlobalHotkey : false;
+    });
+    globalHotkey_.setBinding([config] {
+        const auto c = config();
+        return c && c->globalHotkey ? *c->globalHotkey : core::HotkeyChord::defaultChord;
+    });
+    interfaceSize_.setBinding([config] {
+        const auto c = config();
+        return c ? c->interfaceSize : core::InterfaceSize::standard;
+    });
+    insertIntoActiveApp_.setBinding([config] {
+        const auto c = config();
+        return c ? c->insertIntoActiveApp : false;
+    });
+    dictationTargetPolicy_.setBinding([config] {
+        const auto c = config();
+        return c ? c->dictationTargetPolicy : core::DictationTargetPolicy::whereDictationStarted;
+    });
+    dictationDeliveryMode_.setBinding([config] {
+        const auto c = config();
+        return c ? c->dictationDeliveryMode : core::DictationDeliveryMode::paste;
+    });
+    formatDictationInsertion_.setBinding([config] {
+        const auto c = config();
+        return c ? c->formatDictationInsertion : true;
+    });
+    dictationFormattingMode_.setBinding([config] {
+        const auto c = config();
+        return c ? c->dictationFormattingMode : core::ReportFormattingMode::local;
+    });
+    preferredInstructModel_.setBinding([config]() -> OptionalModelDescriptor {
+        const auto c = config();
+        if (c) {
+            if (auto chosen = models::findModelDescriptor(c->selectedModelIdFor(ModelKind::instruct),
+                                                          ModelKind::instruct)) {
+                return chosen;
+            }
+        }
+        const auto& instruct = ModelCatalogue::instructModels();
+        if (instruct.isEmpty()) return std::nullopt;
+        return instruct.first();
+    });
+    isInstructModelReady_.setBinding([this] {
+        const auto state = modelStateOf(preferredInstructModel_.value());
+        return state && state->availability() == ModelAvailability::ready;
+    });
+    formattingMode_.setBinding([this] { return effectiveFormattingMode(preferredFormattingMode_.value()); });
+    enableReportFormatting_.setBinding([this] { return formattingMode_.value() != core::ReportFormattingMode::off; });
+    isFormattingDegraded_.setBinding([this] {
+        return preferredFormattingMode_.value() == core::ReportFormattingMode::ai && !isInstructModelReady_.value();
+    });
+    showsFormattingDegradedNotice_.setBinding([this, config] {
+        const auto c = config();
+        return isFormattingDegraded_.value() && !(c && c->hasDismissedFormattingDegradedNotice);
+    });
+    enableBeautifyLLMFormatting_.setBinding(
+        [this] { return prefersBeautifyLLMFormatting_.value() && enableReportFormatting_.value(); });
+}
+
+bool AppState::enableLexiconCorrection() const
+{
+    const auto& config = appConfig_.value().value();
+    return config ? config->enableLexiconCorrection : true;
+}
+
+void AppState::putModelState(const models::ModelState& state)
+{
+    auto states = modelStates_.value();
+    states.put(state);
+    modelStates_.setValue(std::move(states));
+}
+
+void AppState::removeModelState(const QString& modelId)
+{
+    auto states = modelStates_.value();
+    states.remove(modelId);
+    modelStates_.setValue(std::move(states));
+}
+
+void AppState::appendOperation(const core::PendingOperationPtr& operation)
+{
+    auto queue = operationQueue_.value();
+    queue.append(operation);
+    operationQueue_.setValue(std::move(queue));
+}
+
+void AppState::removeOperation(const core::PendingOperationPtr& operation)
+{
+    auto queue = operationQueue_.value();
+    if (!queue.removeOne(operation)) return;
+    operationQueue_.setValue(std::move(queue));
+}
+
+OptionalModelState AppState::modelStateOf(const OptionalModelDescriptor& descriptor) const
+{
+    if (!descriptor) return std::nullopt;
+    return modelStates_.value().value(descriptor->id);
+}
+
+core::ReportFormattingMode AppState::effectiveFormattingMode(core::ReportFormattingMode mode) const
+{
+    if (mode == core::ReportFormattingMode::ai && !isInstructModelReady_.value()) return core::ReportFormattingMode::local;
+    return mode;
+}
+
+QList<core::ReportPtr> AppState::reportsNewestFirst() const
+{
+    QList<core::ReportPtr> sorted = reports_.value().value().value_or(QList<core::ReportPtr>());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const core::ReportPtr& a, const core::ReportPtr& b) { return a->createdAt > b->createdAt; });
+    return sorted;
+}
+
+bool AppState::isRetranscriptionPending(const QString& transcriptionId) const
+{
+    const auto queue = operationQueue_.value();
+    return std::any_of(queue.begin(), queue.end(), [&](const core::PendingOperationPtr& job) {
+        const auto* retranscription = dynamic_cast<const core::PendingRetranscription*>(job.get());
+        return retranscription && retranscription->transcriptionId == transcriptionId;
+    });
+}
+
+bool AppState::isFormattingPending(const std::optional<QString>& reportId) const
+{
+    if (!reportId) return false;
+    const auto queue = operationQueue_.value();
+    return std::any_of(queue.begin(), queue.end(), [&](const core::PendingOperationPtr& job) {
+        return job->kind() == core::PendingOperation::Kind::formatting && job->report->id == *reportId;
+    });
+}
+
+bool AppState::isTranscriptionPending(const std::optional<QString>& reportId) const
+{
+    if (!reportId) return false;
+    const auto queue = operationQueue_.value();
+    return std::any_of(queue.begin(), queue.end(), [&](const core::PendingOperationPtr& job) {
+        return job->kind() != core::PendingOperation::Kind::formatting && job->report->id == *reportId;
+    });
+}
+
+std::shared_ptr<core::PendingRetranscription> AppState::pendingRetranscriptionFor(const QString& transcriptionId) const
+{
+    for (const auto& job : operationQueue_.value()) {
+        auto retranscription = std::dynamic_pointer_cast<core::PendingRetranscription>(job);
+        if (retranscription && retranscription->transcriptionId == transcriptionId && !retranscription->skipped) {
+            return retranscription;
+        }
+    }
+    return nullptr;
+}
+
+void AppState::replaceReport(const core::ReportPtr& report)
+{
+    const ReportsState current = reports_.value();
+    if (!current.value()) throw std::logic_error("replaceReport: the report list is not loaded");
+    QList<core::ReportPtr> copy = *current.value();
+    for (auto& existing : copy) {
+        if (existing->id == report->id) {
+            existing = report;
+            break;
+        }
+    }
+    StateAction action;
+    reports_.setValue(current.copyWith(copy));
+    const SelectedReportState selected = selectedReport_.value();
+    if (selected.value() && *selected.value() && (*selected.value())->id == report->id) {
+        selectedReport_.setValue(selected.copyWith(report));
+    }
+}
+
+void AppState::removeReport(const QString& reportId)
+{
+    const ReportsState current = reports_.value();
+    QList<core::ReportPtr> remaining = current.value().value_or(QList<core::ReportPtr>());
+    remaining.removeIf([&](const core::ReportPtr& report) { return report->id == reportId; });
+
+    StateAction action;
+    reports_.setValue(current.copyWith(remaining));
+    const SelectedReportState selected = selectedReport_.value();
+    if (selected.value() && *selected.value() && (*selected.value())->id == reportId) {
+        const QList<core::ReportPtr> newest = reportsNewestFirst();
+        selectedReport_.setValue(newest.isEmpty() ? selected.copyWith(std::nullopt) : selected.copyWith(newest.first()));
+    }
+}
+
+namespace {
+
+QString text(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+template<typename E>
+    requires std::is_enum_v<E> && requires { core::EnumNames<E>::type; }
+QString text(E value)
+{
+    return core::enumText(value);
+}
+
+QString text(models::LoadModelStatus value)
+{
+    return models::toString(value);
+}
+
+template<typename T>
+QString text(const std::optional<T>& value)
+{
+    return value ? value->toString() : QStringLiteral("null");
+}
+
+template<typename T>
+QString text(const core::ObjectState<T>& value)
+{
+    return value.toString();
+}
+
+QString text(const core::HotkeyChord& value)
+{
+    return value.toString();
+}
+
+QString text(const ModelStates& value)
+{
+    QStringList entries;
+    for (const auto& state : value.values()) entries << state.descriptor().id + QStringLiteral(": ") + state.toString();
+    return QStringLiteral("{") + entries.join(QStringLiteral(", ")) + QStringLiteral("}");
+}
+
+QString text(const OperationQueue& value)
+{
+    QStringList entries;
+    for (const auto& job : value) entries << job->toString();
+    return QStringLiteral("[") + entries.join(QStringLiteral(", ")) + QStringLiteral("]");
+}
+
+QString text(const core::PendingOperationPtr& value)
+{
+    return value ? value->toString() : QStringLiteral("null");
+}
+
+} // namespace
+
+QString AppState::toString() const
+{
+    QStringList entries;
+#define PARLAVOX_ENTRY(name) entries << QStringLiteral(#name ": ") + text(name##_.value())
+    PARLAVOX_ENTRY(appConfig);
+    PARLAVOX_ENTRY(reports);
+    PARLAVOX_ENTRY(selectedModel);
+    PARLAVOX_ENTRY(modelStates);
+    PARLAVOX_ENTRY(loadModelStatus);
+    entries << QStringLiteral("sessionRecorder: ") + sessionRecorder_->toString();
+    PARLAVOX_ENTRY(selectedReport);
+    PARLAVOX_ENTRY(operationQueue);
+    PARLAVOX_ENTRY(currentOperation);
+    PARLAVOX_ENTRY(availableUpdate);
+    PARLAVOX_ENTRY(hasUpdateToAnnounce);
+    PARLAVOX_ENTRY(activeDownload);
+    PARLAVOX_ENTRY(isDownloadingModel);
+    PARLAVOX_ENTRY(isCheckingIntegrity);
+    PARLAVOX_ENTRY(isReadyToTranscribe);
+    PARLAVOX_ENTRY(hasCompletedSetup);
+    PARLAVOX_ENTRY(hasLLMFormattingModelSelected);
+    PARLAVOX_ENTRY(enableSpecificAudioFormatting);
+    PARLAVOX_ENTRY(enableMeasurementFormatting);
+    PARLAVOX_ENTRY(preferredFormattingMode);
+    PARLAVOX_ENTRY(prefersBeautifyLLMFormatting);
+    PARLAVOX_ENTRY(formattingModelResidency);
+    PARLAVOX_ENTRY(enableLiveTranscription);
+    PARLAVOX_ENTRY(theme);
+    PARLAVOX_ENTRY(enableKeyboardShortcuts);
+    PARLAVOX_ENTRY(showShortcutHints);
+    PARLAVOX_ENTRY(askTitleOnCreate);
+    PARLAVOX_ENTRY(enableGlobalHotkey);
+    PARLAVOX_ENTRY(globalHotkey);
+    PARLAVOX_ENTRY(interfaceSize);
+    PARLAVOX_ENTRY(insertIntoActiveApp);
+    PARLAVOX_ENTRY(dictationTargetPolicy);
+    PARLAVOX_ENTRY(dictationDeliveryMode);
+    PARLAVOX_ENTRY(formatDictationInsertion);
+    PARLAVOX_ENTRY(dictationFormattingMode);
+    PARLAVOX_ENTRY(preferredInstructModel);
+    PARLAVOX_ENTRY(isInstructModelReady);
+    PARLAVOX_ENTRY(formattingMode);
+    PARLAVOX_ENTRY(enableReportFormatting);
+    PARLAVOX_ENTRY(isFormattingDegraded);
+    PARLAVOX_ENTRY(showsFormattingDegradedNotice);
+    PARLAVOX_ENTRY(enableBeautifyLLMFormatting);
+#undef PARLAVOX_ENTRY
+    return entries.join(QStringLiteral(",\n")) + QStringLiteral("\n    ");
+}
+
+} // namespace parlavox::application

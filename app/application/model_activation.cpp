@@ -1,0 +1,168 @@
+#include "app/application/model_activation.h"
+
+#include "app/application/app_config_repository.h"
+#include "app/application/app_controller.h"
+#include "app/core/app_logger.h"
+#include "app/core/app_notices.h"
+#include "app/application/app_state.h"
+#include "app/models/model_catalogue.h"
+#include "app/models/model_exception.h"
+#include "app/models/model_manager.h"
+#include "app/speech/transcription_engines.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace parlavox::application {
+
+ModelActivation::ModelActivation(AppState& state, AppController& controller,
+                                 AppConfigRepository& config, core::AppNotices& notices, models::ModelManager& manager,
+                                 speech::TranscriptionEngines& engines)
+    : state_(state), controller_(controller), config_(config), notices_(notices), manager_(manager), engines_(engines)
+{
+}
+
+QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descriptor)
+{
+    const quint64 request = ++requests_;
+    const auto overtaken = [this, request] { return request != requests_; };
+    const std::optional<models::ModelDescriptor> previous = state_.selectedModel();
+    {
+        StateAction action;
+        state_.setSelectedModel(descriptor);
+        state_.setLoadModelStatus(models::LoadModelStatus::loading);
+    }
+
+    std::exception_ptr failure;
+    try {
+        const QString file = co_await manager_.ensureModelFile(descriptor);
+        // A newer activation owns the engines and the status from here on.
+        if (overtaken()) co_return false;
+        // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).
+        std::function<void(AppConfig&)> remember = [descriptor](AppConfig& config) {
+            if (!config.selectedModelIds) config.selectedModelIds = SelectedModelIds{};
+            auto& ids = *config.selectedModelIds;
+            const auto it = std::find_if(ids.begin(), ids.end(), [&](const auto& e) { return e.first == descriptor.kind; });
+            if (it != ids.end()) {
+                it->second = descriptor.id;
+            } else {
+                ids.append({descriptor.kind, descriptor.id});
+            }
+        };
+        co_await controller_.updateConfig(std::move(remember));
+        if (overtaken()) co_return false;
+
+        speech::TranscriptionEngine& target = engines_.engineFor(descriptor.engine);
+        for (speech::TranscriptionEngine* engine : engines_.all()) {
+            if (engine != &target) engine->unload();
+        }
+        const QString path = descriptor.isArchive() ? extractedModelDirectory(descriptor).value_or(QString()) : file;
+        if (target.isLoaded() && target.loadedPath() == path) {
+            state_.setLoadModelStatus(models::LoadModelStatus::ready);
+            co_return true;
+        }
+        co_await target.load(path, speech::modelFileExpectation(descriptor));
+        if (overtaken()) {
+            // The newer activation picked another engine after this load began: free it.
+            const auto& winner = state_.selectedModel();
+            if (winner && &engines_.engineFor(winner->engine) != &target) target.unload();
+            co_return false;
+        }
+        state_.setLoadModelStatus(models::LoadModelStatus::ready);
+        co_return true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (overtaken()) {
+        core::AppLogger::instance().info(QStringLiteral("Activation of ") + descriptor.id
+                                         + QStringLiteral(" was overtaken by a newer one: ") + models::describeModelError(failure));
+        co_return false;
+    }
+    core::AppLogger::instance().error(QStringLiteral("Unable to activate model ") + descriptor.id + QStringLiteral(": ")
+                                      + models::describeModelError(failure));
+    const auto kept = restorePreviousModel(previous);
+    announceModelFailure(failure, kept);
+    co_return false;
+}
+
+std::optional<models::ModelDescriptor> ModelActivation::restorePreviousModel(const std::optional<models::ModelDescriptor>& previous)
+{
+    if (previous && engines_.engineFor(previous->engine).isLoaded()) {
+        StateAction action;
+        state_.setSelectedModel(previous);
+        state_.setLoadModelStatus(models::LoadModelStatus::ready);
+        core::AppLogger::instance().info(QStringLiteral("Kept ") + previous->id
+                                         + QStringLiteral(" active: the switch did not complete."));
+        return previous;
+    }
+    state_.setLoadModelStatus(models::LoadModelStatus::error);
+    return std::nullopt;
+}
+
+void ModelActivation::announceModelFailure(std::exception_ptr error, const std::optional<models::ModelDescriptor>& kept)
+{
+    if (!kept || !error) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const models::ModelException& e) {
+        if (e.kind() == models::ModelFailureKind::cancelled) return;
+        notices_.pushError(failureTitleKey, QStringLiteral("modelError_") + modelFailureKindName(e.kind()));
+    } catch (...) {
+    }
+}
+
+std::optional<QString> ModelActivation::extractedModelDirectory(const models::ModelDescriptor& descriptor)
+{
+    if (!descriptor.isArchive()) {
+        throw std::invalid_argument((descriptor.id + QStringLiteral(" is not an archive-backed model.")).toStdString());
+    }
+    const auto location = manager_.locateModel(descriptor);
+    if (!location) return std::nullopt;
+    return QFileInfo(location->file).path();
+}
+
+QCoro::Task<> ModelActivation::preloadSelectedModel()
+{
+    const AppConfig config = co_await config_.load();
+    std::optional<QString> id;
+    if (config.selectedModelIds) {
+        for (const auto& [kind, modelId] : *config.selectedModelIds) {
+            if (kind == models::ModelKind::transcription) id = modelId;
+        }
+    }
+    // The manager's catalogue: the one whose sources it fetches from.
+    const QList<models::ModelDescriptor>& catalogue = manager_.catalogue();
+    std::optional<models::ModelDescriptor> descriptor =
+        models::findModelDescriptor(id, models::ModelKind::transcription, catalogue);
+    if (!descriptor) descriptor = models::firstModelOfKind(models::ModelKind::transcription, catalogue);
+    if (!descriptor) {
+        core::AppLogger::instance().warning(QStringLiteral("The catalogue holds no transcription model to preload."));
+        co_return;
+    }
+    co_await activateModel(*descriptor);
+}
+
+bool ModelActivation::hasReadyInstructModel() const
+{
+    return application::hasReadyInstructModel(state_);
+}
+
+bool hasReadyInstructModel(const AppState& state)
+{
+    const ModelStates states = state.modelStates();
+    for (const models::ModelDescriptor& descriptor : models::ModelCatalogue::instructModels()) {
+        const auto s = states.value(descriptor.id);
+        if (s && s->availability() == models::ModelAvailability::ready) return true;
+    }
+    return false;
+}
+
+void ModelActivation::clearSelectedModelId(AppConfig& config, models::ModelKind kind, const QString& modelId)
+{
+    if (!config.selectedModelIds) return;
+    auto& ids = *config.selectedModelIds;
+    ids.removeIf([&](const auto& entry) { return entry.first == kind && entry.second == modelId; });
+}
+
+} // namespace parlavox::application

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/application/app_config.h"
+#include "app/models/model_descriptor.h"
+#include "app/models/model_kind.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace parlavox::core {
+class AppNotices;
+} // namespace parlavox::core
+
+namespace parlavox::application {
+class AppConfigRepository;
+class AppController;
+class AppState;
+} // namespace parlavox::application
+
+namespace parlavox::speech {
+class TranscriptionEngines;
+}
+
+namespace parlavox::models {
+class ModelManager;
+}
+
+namespace parlavox::application {
+
+// Makes a transcription model the one dictation uses: selects it, has its file ready
+// (downloading it when needed), remembers the choice, frees the other engine and loads it.
+// Overlapping activations: the last request wins; an overtaken one changes nothing more.
+class ModelActivation {
+public:
+    static inline const QString failureTitleKey = QStringLiteral("notificationDownloadModelErrorTitle");
+
+    ModelActivation(AppState& state, AppController& controller, AppConfigRepository& config,
+                    core::AppNotices& notices, models::ModelManager& manager, speech::TranscriptionEngines& engines);
+
+    // True when the model is loaded and active.
+    QCoro::Task<bool> activateModel(models::ModelDescriptor descriptor);
+    // Activates the configured transcription model, else the catalogue's default.
+    QCoro::Task<> preloadSelectedModel();
+    // After a failed activation: the previous model again when its engine still holds a model.
+    std::optional<models::ModelDescriptor> restorePreviousModel(const std::optional<models::ModelDescriptor>& previous);
+    // The error notice of a failed switch (only with a kept model and a model failure, not cancelled).
+    void announceModelFailure(std::exception_ptr error, const std::optional<models::ModelDescriptor>& kept);
+    // The folder holding an archive model's located files. Throws std::invalid_argument for a
+    // single-file model.
+    std::optional<QString> extractedModelDirectory(const models::ModelDescriptor& descriptor);
+
+    bool hasReadyInstructModel() const;
+    static void clearSelectedModelId(AppConfig& config, models::ModelKind kind, const QString& modelId);
+
+private:
+    AppState& state_;
+    AppController& controller_;
+    AppConfigRepository& config_;
+    core::AppNotices& notices_;
+    models::ModelManager& manager_;
+    speech::TranscriptionEngines& engines_;
+    quint64 requests_ = 0;
+};
+
+// Whether some instruct model of the catalogue is ready in these states.
+bool hasReadyInstructModel(const AppState& state);
+
+} // namespace parlavox::application

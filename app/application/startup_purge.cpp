@@ -1,0 +1,56 @@
+#include "app/application/startup_purge.h"
+
+#include "app/core/app_logger.h"
+#include "app/core/preferences_store.h"
+
+#include "app/audio/audio_cache_directory.h"
+#include "app/audio/take_audio_cache.h"
+#include "app/storage/database_files.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <stdexcept>
+
+namespace parlavox::application {
+
+bool shouldKeepStoredData(core::PreferencesStore& store)
+{
+    const std::optional<QString> stored = store.readStringPreference(QStringLiteral("app_config"));
+    if (!stored) return true;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return true;
+    const QJsonValue keep = document.object().value(QStringLiteral("keepDataOnClose"));
+    return !(keep.isBool() && !keep.toBool());
+}
+
+void purgeDataAtStartup(core::PreferencesStore& store)
+{
+    // Playback copies are plaintext: whatever the choice, none outlives the run that made it.
+    try {
+        audio::clearPlaybackDirectory();
+    } catch (const std::exception& error) {
+        core::AppLogger::instance().error(QStringLiteral("Startup purge failed: ") + QString::fromUtf8(error.what()));
+    }
+    if (shouldKeepStoredData(store)) return;
+    try {
+        for (const QString& path : storage::databaseFiles()) {
+            const QFileInfo info(path);
+            if (!info.exists() && !info.isSymLink()) continue;
+            QFile file(path);
+            if (!file.remove()) {
+                throw std::runtime_error(QStringLiteral("Could not delete %1: %2")
+                                             .arg(path, file.errorString())
+                                             .toStdString());
+            }
+        }
+        audio::clearAudioCache();
+    } catch (const std::exception& error) {
+        core::AppLogger::instance().error(QStringLiteral("Startup purge failed: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace parlavox::application

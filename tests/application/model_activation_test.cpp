@@ -1,0 +1,229 @@
+#include "app/application/app_controller.h"
+#include "app/core/app_notices.h"
+#include "app/application/app_state.h"
+#include "app/core/preferences_store.h"
+#include "app/application/prefs_app_config_repository.h"
+#include "app/application/model_activation.h"
+#include "app/models/model_manager.h"
+#include "app/speech/transcription_engines.h"
+
+#include "models/model_fixtures.h"
+#include "speech/speech_fixtures.h"
+#include "support/async.h"
+#include "support/range_http_server.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace parlavox;
+using namespace parlavox::application;
+using namespace parlavox::models;
+namespace pt = parlavox::testing;
+using pt::await;
+using pt::waitUntil;
+
+namespace {
+
+// Activation against the real whisper.cpp engine with generated models, a real manager on
+// private folders and the real settings store.
+class ActivationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        models_ = new QTemporaryDir;
+        tinyA_ = pt::readFile(pt::makeWhisperModel(*models_, "a.bin"));
+        tinyB_ = pt::readFile(pt::makeWhisperModel(*models_, "b.bin", {"--seed", "2"}));
+    }
+    static void TearDownTestSuite() { delete models_; }
+
+    void SetUp() override
+    {
+        preferences.instance().remove(ModelManager::verificationCacheKey);
+        preferences.instance().remove(QStringLiteral("app_config"));
+        ModelManager::Options options;
+        options.catalogue = loopbackCatalogue();
+        options.applicationSupportDirectory = root.filePath("support");
+        options.resourcesDirectory = root.filePath("bundled");
+        manager = std::make_unique<ModelManager>(preferences, options);
+        repository = std::make_unique<application::PrefsAppConfigRepository>(preferences);
+        controller = std::make_unique<application::AppController>(state, *repository, notices);
+        engines = std::make_unique<speech::TranscriptionEngines>(pt::binaryFolder());
+        activation = std::make_unique<ModelActivation>(state, *controller, *repository, notices, *manager, *engines);
+    }
+    void TearDown() override { await(engines->release()); }
+
+    // The catalogue with every source on the loopback server, where nothing is routed: a test
+    // that falls back to a catalogue model never reaches the network.
+    QList<ModelDescriptor> loopbackCatalogue() const
+    {
+        QList<ModelDescriptor> catalogue = ModelCatalogue::allModels();
+        for (ModelDescriptor& d : catalogue) {
+            d.primaryUrl = server.url("/catalogue/" + d.fileName.toLatin1());
+            d.mirrorUrl = server.url("/catalogue-mirror/" + d.fileName.toLatin1());
+        }
+        return catalogue;
+    }
+
+    // A whisper model at /<id> on the server; installed beforehand when asked.
+    ModelDescriptor whisperModel(const QString& id, const QByteArray& content, bool installed)
+    {
+        const ModelDescriptor d =
+            pt::singleFileModel(id, content, server.url("/" + id.toLatin1()), server.url("/mirror/" + id.toLatin1()));
+        server.setRoute("/" + id.toLatin1(), {.body = content});
+        if (installed) pt::writeFile(manager->modelsDirectory() + "/" + d.fileName, content);
+        return d;
+    }
+
+    std::optional<QString> configuredTranscriptionId()
+    {
+        const application::AppConfig config = await(repository->load());
+        for (const auto& [kind, id] : config.selectedModelIds.value_or(application::SelectedModelIds{})) {
+            if (kind == ModelKind::transcription) return id;
+        }
+        return std::nullopt;
+    }
+
+    static inline QTemporaryDir* models_ = nullptr;
+    static inline QByteArray tinyA_, tinyB_;
+
+    QTemporaryDir root;
+    core::PreferencesStore preferences;
+    application::AppState state;
+    core::AppNotices notices;
+    pt::RangeHttpServer server;
+    std::unique_ptr<ModelManager> manager;
+    std::unique_ptr<application::PrefsAppConfigRepository> repository;
+    std::unique_ptr<application::AppController> controller;
+    std::unique_ptr<speech::TranscriptionEngines> engines;
+    std::unique_ptr<ModelActivation> activation;
+};
+
+} // namespace
+
+TEST_F(ActivationTest, DownloadsLoadsAndRemembers)
+{
+    const ModelDescriptor a = whisperModel("wa", tinyA_, false);
+    EXPECT_TRUE(await(activation->activateModel(a), 60000));
+    EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::ready);
+    EXPECT_EQ(state.selectedModel(), a);
+    EXPECT_EQ(engines->whisper.loadedPath(), manager->modelsDirectory() + "/wa.bin");
+    EXPECT_FALSE(engines->sherpaOnnx.isLoaded());
+    EXPECT_EQ(configuredTranscriptionId(), "wa");
+    EXPECT_EQ(server.requests.size(), 1);
+
+    // The same model again: nothing reloaded.
+    const quintptr handle = engines->whisper.handle();
+    EXPECT_TRUE(await(activation->activateModel(a), 60000));
+    EXPECT_EQ(engines->whisper.handle(), handle);
+    EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::ready);
+}
+
+TEST_F(ActivationTest, AFailedSwitchKeepsThePreviousModel)
+{
+    const ModelDescriptor a = whisperModel("ka", tinyA_, true);
+    ModelDescriptor broken = whisperModel("kb", tinyB_, false);
+    server.setRoute("/kb", {.status = 404});
+    server.setRoute("/mirror/kb", {.status = 503});
+    ASSERT_TRUE(await(activation->activateModel(a), 60000));
+
+    EXPECT_FALSE(await(activation->activateModel(broken), 60000));
+    EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::ready);
+    EXPECT_EQ(state.selectedModel(), a);
+    EXPECT_TRUE(engines->whisper.isLoaded());
+    ASSERT_TRUE(notices.latest());
+    EXPECT_EQ(notices.latest()->titleKey, ModelActivation::failureTitleKey);
+    EXPECT_EQ(notices.latest()->description, "modelError_network");
+}
+
+TEST_F(ActivationTest, AFailureWithNothingLoadedIsAnError)
+{
+    // A file that passes its digest but is no whisper model: the engine refuses it.
+    const ModelDescriptor junk = whisperModel("junk", pt::patternBytes(4096), true);
+    EXPECT_FALSE(await(activation->activateModel(junk), 60000));
+    EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::error);
+    EXPECT_EQ(state.selectedModel(), junk);
+    EXPECT_FALSE(notices.latest()) << "no notice without a kept model";
+}
+
+TEST_F(ActivationTest, TheLastOfTwoOverlappingActivationsWins)
+{
+    // The first request waits on a stalled download while the second one completes.
+    const ModelDescriptor slow = whisperModel("slow", tinyA_, false);
+    server.route("/slow").stallAfter = 1000;
+    const ModelDescriptor fast = whisperModel("fast", tinyB_, true);
+    bool slowDone = false;
+    bool slowResult = true;
+    [](ModelActivation* activation, ModelDescriptor d, bool* done, bool* result) -> QCoro::Task<> {
+        *result = co_await activation->activateModel(d);
+        *done = true;
+    }(activation.get(), slow, &slowDone, &slowResult);
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsFor("/slow").isEmpty(); }));
+
+    EXPECT_TRUE(await(activation->activateModel(fast), 60000));
+    server.resumeStalled();
+    ASSERT_TRUE(waitUntil([&] { return slowDone; }, 60000));
+
+    EXPECT_FALSE(slowResult);
+    EXPECT_EQ(manager->stateOf(slow).availability(), ModelAvailability::ready) << "its download did finish";
+    EXPECT_EQ(state.selectedModel(), fast);
+    EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::ready);
+    EXPECT_EQ(engines->whisper.loadedPath(), manager->modelsDirectory() + "/fast.bin");
+    EXPECT_FALSE(engines->sherpaOnnx.isLoaded());
+    EXPECT_EQ(speech::LoadedModel::liveCount(), 1);
+    EXPECT_EQ(configuredTranscriptionId(), "fast");
+}
+
+TEST_F(ActivationTest, PreloadFallsBackToTheDefaultModel)
+{
+    const struct {
+        const char* why;
+        std::optional<QString> configured;
+    } cases[] = {{"nothing configured", std::nullopt}, {"an id the catalogue lost", QStringLiteral("gone-model")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.configured) {
+            await(controller->updateConfig([&](application::AppConfig& config) {
+                config.selectedModelIds = application::SelectedModelIds{{ModelKind::transcription, *c.configured}};
+            }));
+        }
+        // The default model is neither installed nor served here, so it fails; what matters
+        // is which model was chosen.
+        await(activation->preloadSelectedModel(), 60000);
+        ASSERT_TRUE(state.selectedModel());
+        EXPECT_EQ(state.selectedModel(), ModelCatalogue::defaultTranscriptionModel());
+        EXPECT_EQ(state.selectedModel()->primaryUrl.host(), u"127.0.0.1") << "the manager's catalogue";
+        EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::error);
+    }
+}
+
+TEST(ModelSelectionTest, ClearSelectedModelIdOnlyRemovesThatModel)
+{
+    const struct {
+        const char* why;
+        QString cleared;
+        application::SelectedModelIds after;
+    } cases[] = {
+        {"the configured model", "a", {{ModelKind::instruct, "q"}}},
+        {"another model", "b", {{ModelKind::transcription, "a"}, {ModelKind::instruct, "q"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        application::AppConfig config;
+        config.selectedModelIds = application::SelectedModelIds{{ModelKind::transcription, "a"}, {ModelKind::instruct, "q"}};
+        ModelActivation::clearSelectedModelId(config, ModelKind::transcription, c.cleared);
+        EXPECT_EQ(config.selectedModelIds, c.after);
+    }
+}
+
+TEST(ModelSelectionTest, ReadyInstructModel)
+{
+    application::AppState state;
+    EXPECT_FALSE(hasReadyInstructModel(state));
+    const ModelDescriptor& second = ModelCatalogue::instructModels()[1];
+    state.putModelState(ModelState(second, ModelAvailability::verifying, ModelOrigin::downloaded, 0, 1));
+    EXPECT_FALSE(hasReadyInstructModel(state));
+    state.putModelState(ModelState(second, ModelAvailability::ready, ModelOrigin::downloaded, 1, 1));
+    EXPECT_TRUE(hasReadyInstructModel(state));
+}
