@@ -21,10 +21,8 @@ std::optional<qint64> integerArgument(const QVariantMap& arguments, const QStrin
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    default:
-        return std::nullopt;
+    case QMetaType::ULongLong: return value.toLongLong();
+    default: return std::nullopt;
     }
 }
 
@@ -71,11 +69,15 @@ AudioDecodeHandler::AudioDecodeHandler(QString allowedFolder, QObject* parent)
     queue_.setExpiryTimeout(-1);
 }
 
-AudioDecodeHandler::~AudioDecodeHandler() { queue_.waitForDone(); }
+AudioDecodeHandler::~AudioDecodeHandler()
+{
+    queue_.waitForDone();
+}
 
 engine::MethodHandler AudioDecodeHandler::methodHandler()
 {
-    return [this](const engine::MethodCall& call, engine::MethodResponder respond) { handle(call, std::move(respond)); };
+    return
+        [this](const engine::MethodCall& call, engine::MethodResponder respond) { handle(call, std::move(respond)); };
 }
 
 void AudioDecodeHandler::handle(const engine::MethodCall& call, engine::MethodResponder respond)
@@ -89,15 +91,16 @@ void AudioDecodeHandler::handle(const engine::MethodCall& call, engine::MethodRe
         respond(engine::ChannelReply::error(QStringLiteral("decode_failed"), kIncomplete));
         return;
     }
-    QFuture<DecodeResult> decoding = QtConcurrent::run(&queue_, [decoder = decoder_, request = *request]() -> DecodeResult {
-        try {
-            return decoder->decode(request);
-        } catch (const AudioDecodeError& error) {
-            return error.failure();
-        } catch (...) {
-            return AudioDecodeFailure::decodeFailed;
-        }
-    });
+    QFuture<DecodeResult> decoding = QtConcurrent::run(&queue_,
+                                                       [decoder = decoder_, request = *request]() -> DecodeResult {
+                                                           try {
+                                                               return decoder->decode(request);
+                                                           } catch (const AudioDecodeError& error) {
+                                                               return error.failure();
+                                                           } catch (...) {
+                                                               return AudioDecodeFailure::decodeFailed;
+                                                           }
+                                                       });
     decoding.then(this, [respond](DecodeResult result) {
         if (const auto* failure = std::get_if<AudioDecodeFailure>(&result)) {
             respond(engine::ChannelReply::error(audioDecodeFailureCode(*failure), kCouldNotDecode));

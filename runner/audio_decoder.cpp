@@ -34,7 +34,10 @@ constexpr std::size_t kWriteBlock = 1 << 16;
 // Slack over the limit while counting decoded samples: encoder padding is not a longer file.
 constexpr double kLimitSlackSeconds = 1.0;
 
-[[noreturn]] void fail(AudioDecodeFailure failure, const QString& detail) { throw AudioDecodeError(failure, detail); }
+[[noreturn]] void fail(AudioDecodeFailure failure, const QString& detail)
+{
+    throw AudioDecodeError(failure, detail);
+}
 
 QString avErrorText(int code)
 {
@@ -148,7 +151,8 @@ std::unique_ptr<AVFormatContext, FormatCloser> openSource(const QString& source)
     }
     std::unique_ptr<AVFormatContext, FormatCloser> guarded(context);
     // A format guessed from a few lucky bytes (a text file taken for MPEG audio) is no audio.
-    if (context->probe_score < AVPROBE_SCORE_RETRY) fail(AudioDecodeFailure::noAudio, QStringLiteral("not an audio file"));
+    if (context->probe_score < AVPROBE_SCORE_RETRY)
+        fail(AudioDecodeFailure::noAudio, QStringLiteral("not an audio file"));
     return guarded;
 }
 
@@ -156,7 +160,8 @@ std::unique_ptr<AVFormatContext, FormatCloser> openSource(const QString& source)
 std::optional<double> knownDuration(const AVFormatContext& format, const AVStream& stream)
 {
     if (format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return std::nullopt;
-    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) return double(stream.duration) * av_q2d(stream.time_base);
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+        return double(stream.duration) * av_q2d(stream.time_base);
     if (format.duration != AV_NOPTS_VALUE && format.duration > 0) return double(format.duration) / AV_TIME_BASE;
     return std::nullopt;
 }
@@ -247,8 +252,7 @@ QString audioDecodeFailureCode(AudioDecodeFailure failure)
 AudioDecodeError::AudioDecodeError(AudioDecodeFailure failure, const QString& detail)
     : std::runtime_error((audioDecodeFailureCode(failure) + QStringLiteral(": ") + detail).toStdString()),
       failure_(failure)
-{
-}
+{}
 
 AudioDecoder::AudioDecoder(QString allowedFolder) : allowedFolder_(std::move(allowedFolder))
 {
@@ -289,7 +293,8 @@ AudioDecodeOutcome AudioDecoder::decode(const AudioDecodeRequest& request) const
     const bool limited = request.maxSeconds > 0;
     if (limited) {
         if (const auto seconds = knownDuration(*format, stream); seconds && *seconds > request.maxSeconds) {
-            fail(AudioDecodeFailure::tooLong, QStringLiteral("%1 s over the limit of %2 s").arg(*seconds).arg(request.maxSeconds));
+            fail(AudioDecodeFailure::tooLong,
+                 QStringLiteral("%1 s over the limit of %2 s").arg(*seconds).arg(request.maxSeconds));
         }
     }
     const double sampleLimit = limited ? (request.maxSeconds + kLimitSlackSeconds) * inputRate

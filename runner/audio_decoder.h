@@ -9,11 +9,11 @@ namespace parlavox::runner {
 // One file to decode into the samples of a WAV file whose header the App writes.
 struct AudioDecodeRequest {
     QString source;
-    QString destination;      // an existing file inside the allowed folder
+    QString destination; // an existing file inside the allowed folder
     double sampleRate = 16000;
     quint32 channels = 1;
-    qint64 headerBytes = 44;  // the samples start here; the bytes before are not touched
-    double maxSeconds = 0;    // 0: no limit
+    qint64 headerBytes = 44; // the samples start here; the bytes before are not touched
+    double maxSeconds = 0;   // 0: no limit
 };
 
 enum class AudioDecodeFailure { unsupportedFormat, noAudio, tooLong, unreadable, writeFailed, decodeFailed };

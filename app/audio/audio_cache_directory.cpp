@@ -70,11 +70,10 @@ QString audioCacheDirectory()
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        const QString why = error == ELOOP     ? QStringLiteral("it is a symbolic link")
-                          : error == ENOTDIR ? QStringLiteral("it is not a folder")
-                                             : systemError(error);
-        throw AudioCacheError(
-            QStringLiteral("Unsafe audio cache folder %1: %2").arg(path, why).toStdString());
+        const QString why = error == ELOOP ? QStringLiteral("it is a symbolic link")
+            : error == ENOTDIR             ? QStringLiteral("it is not a folder")
+                                           : systemError(error);
+        throw AudioCacheError(QStringLiteral("Unsafe audio cache folder %1: %2").arg(path, why).toStdString());
     }
     struct stat info {};
     QString problem;
@@ -87,8 +86,7 @@ QString audioCacheDirectory()
     }
     ::close(fd);
     if (!problem.isEmpty()) {
-        throw AudioCacheError(
-            QStringLiteral("Unsafe audio cache folder %1: %2").arg(path, problem).toStdString());
+        throw AudioCacheError(QStringLiteral("Unsafe audio cache folder %1: %2").arg(path, problem).toStdString());
     }
     return path;
 }
@@ -129,8 +127,8 @@ bool clearAudioCache(const QStringList& keep)
     const QString path = audioCacheDirectoryPath();
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return clearAudioCache();
-    const QFileInfoList entries =
-        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                           | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (kept.contains(entry.absoluteFilePath()) && entry.isFile() && !entry.isSymLink()) continue;
         const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()

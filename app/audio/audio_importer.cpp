@@ -41,10 +41,11 @@ qint64 replyInteger(const QVariantMap& reply, const QString& key, qint64 fallbac
 const QStringList& supportedAudioExtensions()
 {
     static const QStringList extensions{
-        QStringLiteral("wav"), QStringLiteral("wave"), QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("m4b"),
-        QStringLiteral("mp4"), QStringLiteral("aac"),  QStringLiteral("amr"), QStringLiteral("3gp"), QStringLiteral("3gpp"),
-        QStringLiteral("aif"), QStringLiteral("aiff"), QStringLiteral("aifc"), QStringLiteral("caf"), QStringLiteral("flac"),
-        QStringLiteral("ogg"), QStringLiteral("oga"),  QStringLiteral("opus"), QStringLiteral("wma"), QStringLiteral("asf")};
+        QStringLiteral("wav"),  QStringLiteral("wave"), QStringLiteral("mp3"),  QStringLiteral("m4a"),
+        QStringLiteral("m4b"),  QStringLiteral("mp4"),  QStringLiteral("aac"),  QStringLiteral("amr"),
+        QStringLiteral("3gp"),  QStringLiteral("3gpp"), QStringLiteral("aif"),  QStringLiteral("aiff"),
+        QStringLiteral("aifc"), QStringLiteral("caf"),  QStringLiteral("flac"), QStringLiteral("ogg"),
+        QStringLiteral("oga"),  QStringLiteral("opus"), QStringLiteral("wma"),  QStringLiteral("asf")};
     return extensions;
 }
 
@@ -54,7 +55,10 @@ QString audioFileExtension(const QString& path)
     return dot < 0 ? QString() : path.mid(dot + 1).toLower();
 }
 
-bool isSupportedAudioFile(const QString& path) { return supportedAudioExtensions().contains(audioFileExtension(path)); }
+bool isSupportedAudioFile(const QString& path)
+{
+    return supportedAudioExtensions().contains(audioFileExtension(path));
+}
 
 bool isWavExtension(const QString& path)
 {
@@ -75,12 +79,16 @@ QString audioDecodeFailureName(AudioDecodeFailure failure)
     return {};
 }
 
-QString toString(AudioDecodeFailure failure) { return QStringLiteral("AudioDecodeFailure.") + audioDecodeFailureName(failure); }
+QString toString(AudioDecodeFailure failure)
+{
+    return QStringLiteral("AudioDecodeFailure.") + audioDecodeFailureName(failure);
+}
 
 AudioDecodeFailure audioDecodeFailureFromCode(const QString& code)
 {
-    for (auto failure : {AudioDecodeFailure::unsupportedFormat, AudioDecodeFailure::noAudio, AudioDecodeFailure::tooLong,
-                         AudioDecodeFailure::unreadable, AudioDecodeFailure::writeFailed, AudioDecodeFailure::decodeFailed}) {
+    for (auto failure :
+         {AudioDecodeFailure::unsupportedFormat, AudioDecodeFailure::noAudio, AudioDecodeFailure::tooLong,
+          AudioDecodeFailure::unreadable, AudioDecodeFailure::writeFailed, AudioDecodeFailure::decodeFailed}) {
         QString snake;
         for (const QChar c : audioDecodeFailureName(failure)) {
             if (c.isUpper()) {
@@ -111,10 +119,10 @@ QString audioImportDescriptionKey(AudioDecodeFailure failure)
 AudioImportException::AudioImportException(AudioDecodeFailure kind, QString message)
     : std::runtime_error((toString(kind) + QStringLiteral(": ") + message).toStdString()), kind_(kind),
       message_(std::move(message))
-{
-}
+{}
 
-AudioImportResult AudioImportResult::failure(const QString& source, const QString& descriptionKey, const QVariantMap& extra)
+AudioImportResult AudioImportResult::failure(const QString& source, const QString& descriptionKey,
+                                             const QVariantMap& extra)
 {
     QVariantMap args{{QStringLiteral("file"), QFileInfo(source).fileName()}};
     for (auto it = extra.cbegin(); it != extra.cend(); ++it) args.insert(it.key(), it.value());
@@ -124,8 +132,9 @@ AudioImportResult AudioImportResult::failure(const QString& source, const QStrin
 QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source)
 {
     if (!isSupportedAudioFile(source)) {
-        co_return AudioImportResult::failure(source, QStringLiteral("errorImportAudioUnsupportedDescription"),
-                                             {{QStringLiteral("extensions"), supportedAudioExtensions().join(QStringLiteral(", "))}});
+        co_return AudioImportResult::failure(
+            source, QStringLiteral("errorImportAudioUnsupportedDescription"),
+            {{QStringLiteral("extensions"), supportedAudioExtensions().join(QStringLiteral(", "))}});
     }
     if (isCanonicalWav(source)) co_return AudioImportResult::file(source);
 
@@ -158,7 +167,8 @@ bool AudioImporter::isCanonicalWav(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) return false;
     try {
         const WavInfo info = parseWavHeader(file.read(65536), file.size());
-        return info.formatTag == kWavFormatPcm && info.bitsPerSample == 16 && info.sampleRate == 16000 && info.channels == 1;
+        return info.formatTag == kWavFormatPcm && info.bitsPerSample == 16 && info.sampleRate == 16000
+            && info.channels == 1;
     } catch (const std::exception&) {
         return false;
     }
@@ -182,7 +192,8 @@ QCoro::Task<QString> AudioImporter::convert(QString source, QString destination)
     writeHeaderAt(destination, QIODevice::WriteOnly | QIODevice::Truncate, buildWavHeader(1, 0, 16000));
     auto decoding = decodeToWav(destination, source);
     const DecodedAudio decoded = co_await decoding;
-    if (decoded.bytes <= 0) throw AudioImportException(AudioDecodeFailure::noAudio, QStringLiteral("The decoder wrote no samples"));
+    if (decoded.bytes <= 0)
+        throw AudioImportException(AudioDecodeFailure::noAudio, QStringLiteral("The decoder wrote no samples"));
     writeHeaderAt(destination, QIODevice::ReadWrite,
                   buildWavHeader(int(decoded.channels), decoded.bytes, decoded.sampleRate));
     AppLogger::instance().info(QStringLiteral("Imported %1 as %2 frames at %3 Hz, %4 ch")
@@ -197,9 +208,12 @@ QCoro::Task<DecodedAudio> AudioImporter::decodeToWav(QString destination, QStrin
 {
     engine::MethodChannel channel(messenger_, kChannel);
     const QVariantMap arguments{
-        {QStringLiteral("source"), source},          {QStringLiteral("destination"), destination},
-        {QStringLiteral("sampleRate"), qint64(16000)}, {QStringLiteral("channels"), qint64(1)},
-        {QStringLiteral("bitsPerSample"), qint64(16)}, {QStringLiteral("headerBytes"), qint64(kCanonicalWavHeaderSize)},
+        {QStringLiteral("source"), source},
+        {QStringLiteral("destination"), destination},
+        {QStringLiteral("sampleRate"), qint64(16000)},
+        {QStringLiteral("channels"), qint64(1)},
+        {QStringLiteral("bitsPerSample"), qint64(16)},
+        {QStringLiteral("headerBytes"), qint64(kCanonicalWavHeaderSize)},
         {QStringLiteral("maxSeconds"), kImportMaxSeconds},
     };
     auto calling = channel.invokeMethod(QStringLiteral("decodeToWav"), arguments);
@@ -207,8 +221,10 @@ QCoro::Task<DecodedAudio> AudioImporter::decodeToWav(QString destination, QStrin
     switch (reply.kind()) {
     case engine::ChannelReply::Kind::MissingHandler:
     case engine::ChannelReply::Kind::NotImplemented:
-        AppLogger::instance().warning(QStringLiteral("Audio decode channel unavailable, refusing \"") + source + QStringLiteral("\""));
-        throw AudioImportException(AudioDecodeFailure::unsupportedFormat, QStringLiteral("The runner has no audio decoder"));
+        AppLogger::instance().warning(QStringLiteral("Audio decode channel unavailable, refusing \"") + source
+                                      + QStringLiteral("\""));
+        throw AudioImportException(AudioDecodeFailure::unsupportedFormat,
+                                   QStringLiteral("The runner has no audio decoder"));
     case engine::ChannelReply::Kind::Error:
         throw AudioImportException(audioDecodeFailureFromCode(reply.errorCode()),
                                    reply.errorMessage().isEmpty() ? reply.errorCode() : reply.errorMessage());
@@ -216,7 +232,8 @@ QCoro::Task<DecodedAudio> AudioImporter::decodeToWav(QString destination, QStrin
     }
     if (reply.result().typeId() != QMetaType::QVariantMap) {
         throw AudioImportException(AudioDecodeFailure::decodeFailed,
-                                   QStringLiteral("The decoder answered ") + QString::fromLatin1(reply.result().typeName()));
+                                   QStringLiteral("The decoder answered ")
+                                       + QString::fromLatin1(reply.result().typeName()));
     }
     const QVariantMap map = reply.result().toMap();
     DecodedAudio decoded;
@@ -232,8 +249,8 @@ void AudioImporter::removePartial(const QString& path)
     QFile file(path);
     if (!file.exists()) return;
     if (!file.remove()) {
-        AppLogger::instance().warning(QStringLiteral("Could not remove the half-written import ") + path + QStringLiteral(": ")
-                                      + file.errorString());
+        AppLogger::instance().warning(QStringLiteral("Could not remove the half-written import ") + path
+                                      + QStringLiteral(": ") + file.errorString());
     }
 }
 

@@ -59,7 +59,8 @@ struct AudioImportResult {
 
     static AudioImportResult file(QString path) { return {std::move(path), std::nullopt}; }
     // Title "errorImportAudioTitle", tone error, `file` = the source's base name plus `extra`.
-    static AudioImportResult failure(const QString& source, const QString& descriptionKey, const QVariantMap& extra = {});
+    static AudioImportResult failure(const QString& source, const QString& descriptionKey,
+                                     const QVariantMap& extra = {});
 };
 
 inline const QString kImportAudioTitleKey = QStringLiteral("errorImportAudioTitle");

@@ -30,10 +30,12 @@ QString toString(MicrophoneFailure failure)
 
 MicrophoneException::MicrophoneException(MicrophoneFailure failure, std::optional<QString> cause)
     : std::runtime_error(describe(failure, cause).toStdString()), failure_(failure), cause_(std::move(cause))
-{
-}
+{}
 
-QString MicrophoneException::toString() const { return describe(failure_, cause_); }
+QString MicrophoneException::toString() const
+{
+    return describe(failure_, cause_);
+}
 
 QString MicrophoneException::errorKey() const
 {

@@ -22,7 +22,7 @@ struct RecordingConfig {
     int bitRate = 128000;
     int sampleRate = 16000;
     int channels = 1;
-    std::optional<InputDevice> device;  // none: the system default
+    std::optional<InputDevice> device; // none: the system default
 };
 
 // The microphone: one recording at a time, 16-bit little-endian PCM. Operations run in call

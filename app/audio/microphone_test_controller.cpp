@@ -20,9 +20,15 @@ namespace {
 
 using core::AppLogger;
 
-QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString errorText(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
 
-QString optionalText(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
+QString optionalText(const std::optional<QString>& value)
+{
+    return value ? *value : QStringLiteral("null");
+}
 
 } // namespace
 
@@ -37,7 +43,10 @@ QString microphoneTestStageName(MicrophoneTestStage stage)
     return {};
 }
 
-QString toString(MicrophoneTestStage stage) { return QStringLiteral("MicrophoneTestStage.") + microphoneTestStageName(stage); }
+QString toString(MicrophoneTestStage stage)
+{
+    return QStringLiteral("MicrophoneTestStage.") + microphoneTestStageName(stage);
+}
 
 QString MicrophoneViewStateImpl::toString() const
 {
@@ -67,16 +76,16 @@ QString MicrophoneViewStateImpl::toString() const
     return entries.join(QStringLiteral(",\n")) + QStringLiteral("\n    ");
 }
 
-MicrophoneTestController::MicrophoneTestController(RecorderService& recorderService, std::unique_ptr<MicrophoneRecorder> recorder,
+MicrophoneTestController::MicrophoneTestController(RecorderService& recorderService,
+                                                   std::unique_ptr<MicrophoneRecorder> recorder,
                                                    std::unique_ptr<AudioPlayer> player, QObject* parent)
     : QObject(parent), recorderService_(recorderService),
       recorder_(recorder ? std::move(recorder) : std::make_unique<QtMicrophoneRecorder>()),
       player_(player ? std::move(player) : std::make_unique<WavAudioPlayer>())
 {
     tick_.setInterval(kTick);
-    connect(&tick_, &QTimer::timeout, this, [this] {
-        store_.setRecordedDuration(Microseconds(startedAt_.nsecsElapsed() / 1000));
-    });
+    connect(&tick_, &QTimer::timeout, this,
+            [this] { store_.setRecordedDuration(Microseconds(startedAt_.nsecsElapsed() / 1000)); });
     autoStop_.setSingleShot(true);
     autoStop_.setTimerType(Qt::PreciseTimer);
     autoStop_.setInterval(kAutoStop);

@@ -59,7 +59,10 @@ public:
 
     bool isRecording() const { return stage() == MicrophoneTestStage::recording; }
     bool isPlaying() const { return stage() == MicrophoneTestStage::playing; }
-    bool hasSample() const { return stage() == MicrophoneTestStage::recorded || stage() == MicrophoneTestStage::playing; }
+    bool hasSample() const
+    {
+        return stage() == MicrophoneTestStage::recorded || stage() == MicrophoneTestStage::playing;
+    }
     bool hasNoDevice() const { return !isLoadingDevices() && devices().isEmpty(); }
     bool capturedSound() const { return peakLevel() > 0.05; }
 
@@ -90,23 +93,26 @@ Q_SIGNALS:
     void errorKeyChanged();
 
 private:
-    Q_OBJECT_BINDABLE_PROPERTY(MicrophoneViewStateImpl, InputDevices, devices_, &MicrophoneViewStateImpl::devicesChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(MicrophoneViewStateImpl, InputDevices, devices_,
+                               &MicrophoneViewStateImpl::devicesChanged)
     Q_OBJECT_BINDABLE_PROPERTY(MicrophoneViewStateImpl, std::optional<InputDevice>, selectedDevice_,
                                &MicrophoneViewStateImpl::selectedDeviceChanged)
     Q_OBJECT_BINDABLE_PROPERTY(MicrophoneViewStateImpl, std::optional<QString>, missingDeviceLabel_,
                                &MicrophoneViewStateImpl::missingDeviceLabelChanged)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(MicrophoneViewStateImpl, bool, isLoadingDevices_, false,
                                          &MicrophoneViewStateImpl::isLoadingDevicesChanged)
-    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(MicrophoneViewStateImpl, MicrophoneTestStage, stage_, MicrophoneTestStage::idle,
-                                         &MicrophoneViewStateImpl::stageChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(MicrophoneViewStateImpl, MicrophoneTestStage, stage_,
+                                         MicrophoneTestStage::idle, &MicrophoneViewStateImpl::stageChanged)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(MicrophoneViewStateImpl, double, inputLevel_, 0.0,
                                          &MicrophoneViewStateImpl::inputLevelChanged)
-    Q_OBJECT_BINDABLE_PROPERTY(MicrophoneViewStateImpl, QList<double>, inputLevels_, &MicrophoneViewStateImpl::inputLevelsChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(MicrophoneViewStateImpl, QList<double>, inputLevels_,
+                               &MicrophoneViewStateImpl::inputLevelsChanged)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(MicrophoneViewStateImpl, double, peakLevel_, 0.0,
                                          &MicrophoneViewStateImpl::peakLevelChanged)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(MicrophoneViewStateImpl, Microseconds, recordedDuration_, Microseconds{0},
                                          &MicrophoneViewStateImpl::recordedDurationChanged)
-    Q_OBJECT_BINDABLE_PROPERTY(MicrophoneViewStateImpl, std::optional<QString>, errorKey_, &MicrophoneViewStateImpl::errorKeyChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(MicrophoneViewStateImpl, std::optional<QString>, errorKey_,
+                               &MicrophoneViewStateImpl::errorKeyChanged)
 };
 
 // The microphone test: device choice, a short recording of its own with a level meter and a

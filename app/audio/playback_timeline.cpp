@@ -22,7 +22,8 @@ std::optional<PlaybackTimelineEntry> PlaybackTimeline::entryOf(const QString& ta
 std::optional<PlaybackTimelineEntry> PlaybackTimeline::entryAfter(const QString& takeId) const
 {
     for (qsizetype i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].takeId == takeId) return i + 1 < entries_.size() ? std::optional(entries_[i + 1]) : std::nullopt;
+        if (entries_[i].takeId == takeId)
+            return i + 1 < entries_.size() ? std::optional(entries_[i + 1]) : std::nullopt;
     }
     return std::nullopt;
 }
@@ -76,8 +77,10 @@ PlaybackTimeline buildPlaybackTimeline(const core::Report& report, const QHash<Q
     QList<PlaybackTimelineEntry> entries;
     Microseconds start{0};
     for (const auto& take : report.transcriptions) {
-        if (take->audioState != core::TakeAudioState::stored && take->audioState != core::TakeAudioState::unknown) continue;
-        const Microseconds duration = overrides.contains(take->id) ? overrides.value(take->id) : take->duration.value_or(Microseconds{0});
+        if (take->audioState != core::TakeAudioState::stored && take->audioState != core::TakeAudioState::unknown)
+            continue;
+        const Microseconds duration = overrides.contains(take->id) ? overrides.value(take->id)
+                                                                   : take->duration.value_or(Microseconds{0});
         if (duration.count() <= 0) continue;
         entries.append({take->id, start, duration});
         start += duration;

@@ -42,9 +42,15 @@ QtMicrophoneRecorder::QtMicrophoneRecorder(QObject* parent) : MicrophoneRecorder
     connect(&amplitudeTimer_, &QTimer::timeout, this, &QtMicrophoneRecorder::emitAmplitude);
 }
 
-QtMicrophoneRecorder::~QtMicrophoneRecorder() { dispose(); }
+QtMicrophoneRecorder::~QtMicrophoneRecorder()
+{
+    dispose();
+}
 
-QCoro::Task<bool> QtMicrophoneRecorder::hasPermission() { co_return true; }
+QCoro::Task<bool> QtMicrophoneRecorder::hasPermission()
+{
+    co_return true;
+}
 
 QCoro::Task<InputDevices> QtMicrophoneRecorder::listInputDevices()
 {
@@ -97,7 +103,8 @@ void QtMicrophoneRecorder::startSource(const RecordingConfig& config)
     source->setBufferSize(config.sampleRate * config.channels * 2 / 10);
     connect(source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
         if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError) {
-            core::AppLogger::instance().warning(QStringLiteral("Microphone stopped: ") + audioErrorName(source_->error()));
+            core::AppLogger::instance().warning(QStringLiteral("Microphone stopped: ")
+                                                + audioErrorName(source_->error()));
         }
     });
     QIODevice* input = source->start();
@@ -145,7 +152,10 @@ void QtMicrophoneRecorder::startAmplitudeReadings(std::chrono::milliseconds inte
     amplitudeTimer_.start(interval);
 }
 
-void QtMicrophoneRecorder::stopAmplitudeReadings() { amplitudeTimer_.stop(); }
+void QtMicrophoneRecorder::stopAmplitudeReadings()
+{
+    amplitudeTimer_.stop();
+}
 
 QCoro::Task<> QtMicrophoneRecorder::pause()
 {

@@ -11,8 +11,7 @@ RecorderService::RecorderService(InputDeviceStore& store, RecorderFactory makeRe
     : store_(store),
       makeRecorder_(makeRecorder ? std::move(makeRecorder)
                                  : RecorderFactory([] { return std::make_unique<QtMicrophoneRecorder>(); }))
-{
-}
+{}
 
 QCoro::Task<std::optional<QString>> RecorderService::storedInputDeviceId()
 {
@@ -34,7 +33,8 @@ QCoro::Task<InputDevices> RecorderService::listInputDevices()
         auto listing = recorder->listInputDevices();
         devices = co_await listing;
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not enumerate input devices: ") + QString::fromUtf8(error.what()));
+        AppLogger::instance().warning(QStringLiteral("Could not enumerate input devices: ")
+                                      + QString::fromUtf8(error.what()));
         devices.clear();
     }
     recorder->dispose();
@@ -53,7 +53,8 @@ QCoro::Task<std::optional<InputDevice>> RecorderService::resolveInputDevice(std:
     for (const InputDevice& device : *devices) {
         if (device.id == *storedId) co_return device;
     }
-    AppLogger::instance().warning(QStringLiteral("The chosen input device is not connected; recording from the system default."));
+    AppLogger::instance().warning(
+        QStringLiteral("The chosen input device is not connected; recording from the system default."));
     co_return std::nullopt;
 }
 

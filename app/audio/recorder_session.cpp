@@ -20,7 +20,10 @@ namespace {
 
 using core::AppLogger;
 
-QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString errorText(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
 
 // Clears a flag when the scope ends, whatever way it ends.
 class FlagScope {
@@ -36,10 +39,7 @@ private:
 
 } // namespace
 
-RecorderSession::RecorderSession(QObject* parent)
-    : RecorderSession(std::make_unique<QtMicrophoneRecorder>(), parent)
-{
-}
+RecorderSession::RecorderSession(QObject* parent) : RecorderSession(std::make_unique<QtMicrophoneRecorder>(), parent) {}
 
 RecorderSession::RecorderSession(std::unique_ptr<MicrophoneRecorder> recorder, QObject* parent)
     : QObject(parent), recorder_(std::move(recorder))
@@ -75,7 +75,8 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
 
     RecordingConfig config;
     config.encoder = livePreview ? RecordingConfig::Encoder::pcm16Stream : RecordingConfig::Encoder::wavFile;
-    if (device && std::any_of(devices.cbegin(), devices.cend(), [&](const InputDevice& d) { return d.id == device->id; })) {
+    if (device
+        && std::any_of(devices.cbegin(), devices.cend(), [&](const InputDevice& d) { return d.id == device->id; })) {
         config.device = device;
     }
 
@@ -129,8 +130,8 @@ void RecorderSession::onPcmChunk(const QByteArray& chunk)
 void RecorderSession::startLevels()
 {
     resetLevels();
-    amplitudeConnection_ =
-        connect(recorder_.get(), &MicrophoneRecorder::amplitudeChanged, this, &RecorderSession::onAmplitude);
+    amplitudeConnection_ = connect(recorder_.get(), &MicrophoneRecorder::amplitudeChanged, this,
+                                   &RecorderSession::onAmplitude);
     recorder_->startAmplitudeReadings(kAmplitudeInterval);
 }
 
@@ -173,7 +174,8 @@ void RecorderSession::startElapsedTimer()
 
 std::chrono::milliseconds RecorderSession::stopwatchElapsed() const
 {
-    return stopwatchBanked_ + (stopwatch_.isValid() ? std::chrono::milliseconds(stopwatch_.elapsed()) : std::chrono::milliseconds{0});
+    return stopwatchBanked_
+        + (stopwatch_.isValid() ? std::chrono::milliseconds(stopwatch_.elapsed()) : std::chrono::milliseconds{0});
 }
 
 QCoro::Task<> RecorderSession::pause()

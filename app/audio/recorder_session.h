@@ -81,7 +81,10 @@ public:
     double levelFloor() const { return levelFloor_; }
     MicrophoneRecorder& recorder() { return *recorder_; }
 
-    QString toString() const { return QStringLiteral("RecorderSession(") + audio::toString(state()) + QStringLiteral(")"); }
+    QString toString() const
+    {
+        return QStringLiteral("RecorderSession(") + audio::toString(state()) + QStringLiteral(")");
+    }
 
 Q_SIGNALS:
     void stateChanged();

@@ -13,7 +13,10 @@ namespace {
 
 using core::AppLogger;
 
-QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString errorText(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
 
 } // namespace
 
@@ -81,7 +84,8 @@ QCoro::Task<> TakePlayer::refreshDurations(std::shared_ptr<core::Report> report)
     ++refreshes_;
     bool changed = false;
     for (const auto& take : report->transcriptions) {
-        if (take->audioState != core::TakeAudioState::stored && take->audioState != core::TakeAudioState::unknown) continue;
+        if (take->audioState != core::TakeAudioState::stored && take->audioState != core::TakeAudioState::unknown)
+            continue;
         if (durationOverrides_.contains(take->id)) continue;
         auto reading = cache_.durationOf(take->id);
         const std::optional<Microseconds> duration = co_await reading;
@@ -120,7 +124,8 @@ QCoro::Task<> TakePlayer::toggleTake(QString takeId)
         co_await pausing;
         co_return;
     }
-    const Microseconds start = current.takeId == takeId && current.position < entry->end() ? current.position : entry->start;
+    const Microseconds start = current.takeId == takeId && current.position < entry->end() ? current.position
+                                                                                           : entry->start;
     singleTakeId_ = takeId;
     auto playing = playFrom(start);
     co_await playing;

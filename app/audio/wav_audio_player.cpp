@@ -12,7 +12,10 @@ WavAudioPlayer::WavAudioPlayer(QObject* parent) : AudioPlayer(parent)
     connect(&positionTimer_, &QTimer::timeout, this, [this] { emit positionChanged(position()); });
 }
 
-WavAudioPlayer::~WavAudioPlayer() { dispose(); }
+WavAudioPlayer::~WavAudioPlayer()
+{
+    dispose();
+}
 
 QCoro::Task<> WavAudioPlayer::setSource(QString path)
 {
@@ -26,7 +29,8 @@ QCoro::Task<> WavAudioPlayer::setSource(QString path)
         throw std::runtime_error(QStringLiteral("%1 is not a 16-bit PCM WAV file").arg(path).toStdString());
     }
     // Reading the header moved the file on: playback starts at the first sample.
-    if (!file->seek(info.dataOffset)) throw std::runtime_error(QStringLiteral("Cannot read %1").arg(path).toStdString());
+    if (!file->seek(info.dataOffset))
+        throw std::runtime_error(QStringLiteral("Cannot read %1").arg(path).toStdString());
     file_ = std::move(file);
     info_ = info;
     base_ = Microseconds{0};
@@ -47,7 +51,8 @@ QCoro::Task<> WavAudioPlayer::seek(Microseconds position)
     stopSink();
     const qint64 frame = std::clamp<qint64>(position.count() * info_.sampleRate / 1000000, 0, info_.frameCount());
     base_ = Microseconds(frame * 1000000 / info_.sampleRate);
-    if (!file_->seek(info_.dataOffset + frame * info_.bytesPerFrame())) throw std::runtime_error("cannot seek in the file");
+    if (!file_->seek(info_.dataOffset + frame * info_.bytesPerFrame()))
+        throw std::runtime_error("cannot seek in the file");
     if (wasPlaying) startSink();
     co_return;
 }
@@ -61,7 +66,7 @@ QCoro::Task<> WavAudioPlayer::resume()
         playing_ = true;
         positionTimer_.start();
     } else {
-        if (file_->pos() >= info_.dataOffset + info_.dataLength) co_return;  // at the end: nothing to play
+        if (file_->pos() >= info_.dataOffset + info_.dataLength) co_return; // at the end: nothing to play
         startSink();
     }
     co_return;

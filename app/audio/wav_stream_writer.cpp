@@ -18,7 +18,8 @@ WavStreamWriter::~WavStreamWriter()
 void WavStreamWriter::open(const QString& path)
 {
     file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         throw std::runtime_error(QStringLiteral("Cannot open %1: %2").arg(path, file_.errorString()).toStdString());
     }
     dataBytes_ = 0;

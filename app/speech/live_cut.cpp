@@ -8,7 +8,9 @@ namespace parlavox::speech {
 
 QString LiveCut::toString() const
 {
-    return QStringLiteral("LiveCut(%1, hasSpeech: %2)").arg(position).arg(hasSpeech ? QStringLiteral("true") : QStringLiteral("false"));
+    return QStringLiteral("LiveCut(%1, hasSpeech: %2)")
+        .arg(position)
+        .arg(hasSpeech ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 namespace {
@@ -26,7 +28,8 @@ LiveCut quietestCut(const std::vector<double>& envelope)
             found = true;
         }
     }
-    const std::size_t position = std::clamp<std::size_t>(frame * liveFrameSamples, kLiveMinimumWindow, kLiveMaximumWindow);
+    const std::size_t position = std::clamp<std::size_t>(frame * liveFrameSamples, kLiveMinimumWindow,
+                                                         kLiveMaximumWindow);
     return LiveCut{position, true};
 }
 

@@ -18,11 +18,11 @@ struct LiveCut {
     bool operator==(const LiveCut&) const = default;
 };
 
-inline constexpr std::size_t kLiveMinimumWindow = 32000;   // 2 s at 16 kHz
-inline constexpr std::size_t kLiveMaximumWindow = 128000;  // 8 s
-inline constexpr int liveFrameSamples = 320;               // 20 ms
-inline constexpr std::size_t kLiveQuietTailFrames = 20;    // 400 ms
-inline constexpr std::size_t kLiveLongSearchStartFrame = 200;  // 4 s
+inline constexpr std::size_t kLiveMinimumWindow = 32000;      // 2 s at 16 kHz
+inline constexpr std::size_t kLiveMaximumWindow = 128000;     // 8 s
+inline constexpr int liveFrameSamples = 320;                  // 20 ms
+inline constexpr std::size_t kLiveQuietTailFrames = 20;       // 400 ms
+inline constexpr std::size_t kLiveLongSearchStartFrame = 200; // 4 s
 
 // A cut at a pause of the buffered 16 kHz samples, or none while the speaker goes on:
 // silence is cut whole without speech; under 8 s a cut at the end once the last 400 ms are

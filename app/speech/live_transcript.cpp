@@ -12,7 +12,10 @@ QString livePaceName(LivePace pace)
     return {};
 }
 
-QString toString(LivePace pace) { return QStringLiteral("LivePace.") + livePaceName(pace); }
+QString toString(LivePace pace)
+{
+    return QStringLiteral("LivePace.") + livePaceName(pace);
+}
 
 QString LiveTranscript::text() const
 {

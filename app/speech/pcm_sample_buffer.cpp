@@ -16,7 +16,8 @@ float sampleOf(std::uint8_t low, std::uint8_t high)
 
 std::chrono::microseconds samplesDuration(std::size_t samples)
 {
-    return std::chrono::microseconds((std::int64_t(samples) * 1000000 + PcmSampleBuffer::kSampleRate / 2) / PcmSampleBuffer::kSampleRate);
+    return std::chrono::microseconds((std::int64_t(samples) * 1000000 + PcmSampleBuffer::kSampleRate / 2)
+                                     / PcmSampleBuffer::kSampleRate);
 }
 
 void PcmSampleBuffer::appendPcm16(QByteArrayView bytes)
@@ -67,6 +68,9 @@ void PcmSampleBuffer::reset()
     carried_.reset();
 }
 
-std::chrono::microseconds PcmSampleBuffer::duration() const { return samplesDuration(length_); }
+std::chrono::microseconds PcmSampleBuffer::duration() const
+{
+    return samplesDuration(length_);
+}
 
 } // namespace parlavox::speech

@@ -37,7 +37,7 @@ public:
         ++listings;
         if (holdListing) co_await qCoro(this, &FakeMicrophoneRecorder::released);
         if (listingError) throw std::runtime_error(listingError->toStdString());
-        co_return audio::InputDevices(devices);  // a copy: the member stays
+        co_return audio::InputDevices(devices); // a copy: the member stays
     }
 
     QCoro::Task<> startToFile(audio::RecordingConfig config, QString path) override

@@ -211,10 +211,10 @@ TEST_F(RecorderSessionTest, StreamModeFileHoldsExactlyTheBytesReceivedAcrossPaus
         sent += chunk;
         fake_->emitChunk(chunk);
     };
-    send(QByteArray("\x01\x02\x03", 3));  // an odd chunk: the next one carries on
+    send(QByteArray("\x01\x02\x03", 3)); // an odd chunk: the next one carries on
     send(QByteArray(3201, '\x11'));
     await(session_->pause());
-    fake_->emitChunk(QByteArray(640, '\x7f'));  // nothing arrives while paused
+    fake_->emitChunk(QByteArray(640, '\x7f')); // nothing arrives while paused
     await(session_->resume());
     send(QByteArray());
     send(QByteArray(1600, '\x22'));
@@ -256,7 +256,9 @@ TEST_F(RecorderSessionTest, StopWithoutATakeAndDisposeKeepingQueuedTakes)
 
     await(session_->dispose({queued->path}));
     EXPECT_TRUE(QFileInfo::exists(queued->path)) << "a take still queued survives the close";
-    EXPECT_FALSE(QFileInfo::exists(abandoned)) << abandoned.toStdString() << " kept " << queued->path.toStdString() << " in " << QDir(QFileInfo(abandoned).absolutePath()).entryList().join(',').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(abandoned))
+        << abandoned.toStdString() << " kept " << queued->path.toStdString() << " in "
+        << QDir(QFileInfo(abandoned).absolutePath()).entryList().join(',').toStdString();
     EXPECT_FALSE(QFileInfo::exists(other.fileName()));
 }
 
@@ -269,7 +271,8 @@ protected:
 
 TEST_F(RecorderOverPulseAudioTest, RecordsExactlyTheSpeechFedToTheMicrophone)
 {
-    const QByteArray speech = parlavox::testing::makeSpeechPcm(dir_, QStringLiteral("Patient de soixante ans, tension normale."));
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(
+        dir_, QStringLiteral("Patient de soixante ans, tension normale."));
     ASSERT_GT(speech.size(), 32000);
     for (bool live : {true, false}) {
         SCOPED_TRACE(live ? "stream mode" : "file mode");
@@ -282,10 +285,9 @@ TEST_F(RecorderOverPulseAudioTest, RecordsExactlyTheSpeechFedToTheMicrophone)
         ASSERT_EQ(session.state(), RecorderState::recording);
         const QString path = *session.currentPath();
         microphone.feed(speech);
-        const auto recorded = [&] {
-            return live ? received.size() : QFileInfo(path).size() - kCanonicalWavHeaderSize;
-        };
-        ASSERT_TRUE(waitUntil([&] { return recorded() >= speech.size(); }, 30000)) << recorded() << " of " << speech.size();
+        const auto recorded = [&] { return live ? received.size() : QFileInfo(path).size() - kCanonicalWavHeaderSize; };
+        ASSERT_TRUE(waitUntil([&] { return recorded() >= speech.size(); }, 30000))
+            << recorded() << " of " << speech.size();
         EXPECT_FALSE(session.levels().isEmpty()) << "levels follow the speech";
         EXPECT_GT(session.elapsed().count(), 0);
 

@@ -29,14 +29,15 @@ using std::chrono::seconds;
 
 namespace {
 
-std::shared_ptr<Report> reportWith(const QString& id, std::initializer_list<std::tuple<QString, double, TakeAudioState>> takes)
+std::shared_ptr<Report> reportWith(const QString& id,
+                                   std::initializer_list<std::tuple<QString, double, TakeAudioState>> takes)
 {
     auto report = Report::newReport(QStringLiteral("Report"));
     report->id = id;
     for (const auto& [takeId, secs, audio] : takes) {
         auto take = std::make_shared<Transcription>(QString(), QString(), microseconds(std::llround(secs * 1e6)),
-                                                    QList<parlavox::text::LexiconCorrection>{}, std::nullopt, std::nullopt,
-                                                    takeId, std::nullopt, false, audio);
+                                                    QList<parlavox::text::LexiconCorrection>{}, std::nullopt,
+                                                    std::nullopt, takeId, std::nullopt, false, audio);
         report->transcriptions.append(take);
     }
     return report;
@@ -56,10 +57,11 @@ QByteArray wavOf(double secs, qint16 value = 1000)
 
 TEST(PlaybackTimeline, LaysTakesWithAudioEndToEnd)
 {
-    const auto report = reportWith(QStringLiteral("r"), {{QStringLiteral("a"), 10, TakeAudioState::stored},
-                                                         {QStringLiteral("b"), 0, TakeAudioState::stored},
-                                                         {QStringLiteral("c"), 5, TakeAudioState::none},
-                                                         {QStringLiteral("d"), 8, TakeAudioState::unknown}});
+    const auto report = reportWith(QStringLiteral("r"),
+                                   {{QStringLiteral("a"), 10, TakeAudioState::stored},
+                                    {QStringLiteral("b"), 0, TakeAudioState::stored},
+                                    {QStringLiteral("c"), 5, TakeAudioState::none},
+                                    {QStringLiteral("d"), 8, TakeAudioState::unknown}});
     const PlaybackTimeline timeline = buildPlaybackTimeline(*report);
     ASSERT_EQ(timeline.entries().size(), 2);
     EXPECT_EQ(timeline.entries()[0], (PlaybackTimelineEntry{QStringLiteral("a"), seconds(0), seconds(10)}));
@@ -183,8 +185,9 @@ protected:
 TEST_F(TakePlayerTest, ASingleTakeStopsAtItsEndAndPlaysAgainFromItsStart)
 {
     // Stored lengths are wrong; the files' headers win and move the later start.
-    sync(reportWith(QStringLiteral("r"), {{QStringLiteral("a"), 0.9, TakeAudioState::stored},
-                                          {QStringLiteral("b"), 0.5, TakeAudioState::stored}}));
+    sync(reportWith(
+        QStringLiteral("r"),
+        {{QStringLiteral("a"), 0.9, TakeAudioState::stored}, {QStringLiteral("b"), 0.5, TakeAudioState::stored}}));
     EXPECT_EQ(takePlayer_->timeline().takeStart(QStringLiteral("b")), microseconds(1000000));
 
     await(takePlayer_->toggleTake(QStringLiteral("a")));
@@ -196,7 +199,7 @@ TEST_F(TakePlayerTest, ASingleTakeStopsAtItsEndAndPlaysAgainFromItsStart)
     ASSERT_TRUE(waitUntil([&] { return !takePlayer_->state().isPlaying; }));
     EXPECT_EQ(takePlayer_->state().position, microseconds(1000000));
     EXPECT_EQ(takePlayer_->state().takeOffset, microseconds(1000000));
-    player_->complete();  // the player finishing its source after the pause changes nothing
+    player_->complete(); // the player finishing its source after the pause changes nothing
     EXPECT_EQ(takePlayer_->state().takeId, QStringLiteral("a")) << "the next take does not start";
     EXPECT_FALSE(takePlayer_->state().isPlaying);
 
@@ -209,8 +212,9 @@ TEST_F(TakePlayerTest, ASingleTakeStopsAtItsEndAndPlaysAgainFromItsStart)
 
 TEST_F(TakePlayerTest, ContinuousPlaybackGoesOnToTheNextTakeAndSeeksByFraction)
 {
-    sync(reportWith(QStringLiteral("r"), {{QStringLiteral("a"), 1.0, TakeAudioState::stored},
-                                          {QStringLiteral("b"), 0.5, TakeAudioState::unknown}}));
+    sync(reportWith(
+        QStringLiteral("r"),
+        {{QStringLiteral("a"), 1.0, TakeAudioState::stored}, {QStringLiteral("b"), 0.5, TakeAudioState::unknown}}));
     await(takePlayer_->playFrom(microseconds(0)));
     player_->complete();
     ASSERT_TRUE(waitUntil([&] {
@@ -235,8 +239,9 @@ TEST_F(TakePlayerTest, ContinuousPlaybackGoesOnToTheNextTakeAndSeeksByFraction)
 
 TEST_F(TakePlayerTest, ASecondPlayWhileTheFirstMaterialisesWins)
 {
-    sync(reportWith(QStringLiteral("r"), {{QStringLiteral("a"), 1.0, TakeAudioState::stored},
-                                          {QStringLiteral("b"), 0.5, TakeAudioState::stored}}));
+    sync(reportWith(
+        QStringLiteral("r"),
+        {{QStringLiteral("a"), 1.0, TakeAudioState::stored}, {QStringLiteral("b"), 0.5, TakeAudioState::stored}}));
     bool firstDone = false;
     // The lambda outlives its coroutine: the frame reads the captures through it.
     auto firstRun = [&]() -> QCoro::Task<> {
@@ -258,8 +263,9 @@ TEST_F(TakePlayerTest, ErrorKeysForMissingAudioAndFailingPlayback)
 {
     audio_.remove(QStringLiteral("b"));
     expectedTotal_ = microseconds(1500000);
-    sync(reportWith(QStringLiteral("r"), {{QStringLiteral("a"), 1.0, TakeAudioState::stored},
-                                          {QStringLiteral("b"), 0.5, TakeAudioState::stored}}));
+    sync(reportWith(
+        QStringLiteral("r"),
+        {{QStringLiteral("a"), 1.0, TakeAudioState::stored}, {QStringLiteral("b"), 0.5, TakeAudioState::stored}}));
     await(takePlayer_->toggleTake(QStringLiteral("zz")));
     EXPECT_EQ(takePlayer_->state().errorKey, kPlaybackNoAudioKey);
     await(takePlayer_->toggleTake(QStringLiteral("b")));
@@ -293,9 +299,10 @@ TEST(WavAudioPlayerOverPulseAudio, PlaysTheTakeIntoTheSink)
         file.write(wavOf(1.5, 12000));
     }
     QProcess monitor;
-    monitor.start(QStringLiteral("parec"), {QStringLiteral("--device=") + QString::fromUtf8(output.id()) + QStringLiteral(".monitor"),
-                                            QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
-                                            QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    monitor.start(QStringLiteral("parec"),
+                  {QStringLiteral("--device=") + QString::fromUtf8(output.id()) + QStringLiteral(".monitor"),
+                   QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
+                   QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
     ASSERT_TRUE(monitor.waitForStarted());
     QByteArray heard;
     QObject::connect(&monitor, &QProcess::readyReadStandardOutput, [&] { heard += monitor.readAllStandardOutput(); });

@@ -45,25 +45,27 @@ protected:
         auto tone = [](const QString& name, double seconds, const QStringList& codec = {}) {
             const QString path = sources_->filePath(name);
             runProgram(QStringLiteral("ffmpeg"),
-                       QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                   QStringLiteral("-i"),
+                       QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                   QStringLiteral("lavfi"), QStringLiteral("-i"),
                                    QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
                                    QStringLiteral("-ac"), QStringLiteral("2")}
                            + codec + QStringList{path});
         };
-        for (const char* name : {"tone.mp3", "tone.m4a", "tone.flac", "tone.aiff", "tone.wav"}) tone(QString::fromLatin1(name), 3);
+        for (const char* name : {"tone.mp3", "tone.m4a", "tone.flac", "tone.aiff", "tone.wav"})
+            tone(QString::fromLatin1(name), 3);
         tone(QStringLiteral("tone.ogg"), 3, {QStringLiteral("-c:a"), QStringLiteral("libopus")});
         tone(QStringLiteral("tone.opus"), 3);
         tone(QStringLiteral("thirty.wav"), 30);
         // No Xing header: the container only guesses its length, the decoder counts it.
         tone(QStringLiteral("forty.mp3"), 40, {QStringLiteral("-write_xing"), QStringLiteral("0")});
         runProgram(QStringLiteral("ffmpeg"),
-                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("testsrc=duration=1:size=64x48:rate=10"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
-                    sources_->filePath(QStringLiteral("video.mp4"))});
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                    QStringLiteral("-i"), QStringLiteral("testsrc=duration=1:size=64x48:rate=10"),
+                    QStringLiteral("-c:v"), QStringLiteral("mpeg4"), sources_->filePath(QStringLiteral("video.mp4"))});
         const QByteArray mp3 = readFile(sources_->filePath(QStringLiteral("tone.mp3")));
         writeFile(sources_->filePath(QStringLiteral("truncated.mp3")), mp3.left(mp3.size() / 3));
-        writeFile(sources_->filePath(QStringLiteral("headless.wav")), readFile(sources_->filePath(QStringLiteral("tone.wav"))).left(20));
+        writeFile(sources_->filePath(QStringLiteral("headless.wav")),
+                  readFile(sources_->filePath(QStringLiteral("tone.wav"))).left(20));
         writeFile(sources_->filePath(QStringLiteral("empty.m4a")), {});
         writeFile(sources_->filePath(QStringLiteral("notes.mp3")), "Compte rendu de consultation.\n");
         writeFile(sources_->filePath(QStringLiteral("list.mp3")),
@@ -159,7 +161,8 @@ TEST_F(AudioDecoderTest, FailuresHaveTheirCodesAndNeverHang)
         {"a FIFO", source("fifo.wav"), destination(), 0, AudioDecodeFailure::unreadable},
         {"a folder", source(QString()), destination(), 0, AudioDecodeFailure::unreadable},
         {"a missing source", source("missing.mp3"), destination(), 0, AudioDecodeFailure::unreadable},
-        {"a missing destination", source("tone.wav"), cache_.filePath("missing.wav"), 0, AudioDecodeFailure::writeFailed},
+        {"a missing destination", source("tone.wav"), cache_.filePath("missing.wav"), 0,
+         AudioDecodeFailure::writeFailed},
         {"a destination outside the cache", source("tone.wav"), outside, 0, AudioDecodeFailure::writeFailed},
         {"a destination that is a link", source("tone.wav"), link, 0, AudioDecodeFailure::writeFailed},
         {"longer than the limit", source("thirty.wav"), destination(), 29, AudioDecodeFailure::tooLong},
@@ -206,7 +209,7 @@ protected:
 
     QVariantMap arguments(const QString& from, const QString& to)
     {
-        return {{"source", from}, {"destination", to}, {"sampleRate", 16000}, {"channels", 1},
+        return {{"source", from},      {"destination", to}, {"sampleRate", 16000}, {"channels", 1},
                 {"bitsPerSample", 16}, {"headerBytes", 44}, {"maxSeconds", 14400}};
     }
 

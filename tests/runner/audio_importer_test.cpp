@@ -35,7 +35,10 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList cacheFiles() { return QDir(audioCacheDirectoryPath()).entryList(QDir::Files); }
+QStringList cacheFiles()
+{
+    return QDir(audioCacheDirectoryPath()).entryList(QDir::Files);
+}
 
 TEST(AudioImportFilter, ExtensionsAreComparedInLowerCase)
 {
@@ -60,7 +63,8 @@ TEST(AudioImportFilter, ExtensionsAreComparedInLowerCase)
         EXPECT_EQ(isWavExtension(c.path), c.wav);
     }
     EXPECT_EQ(supportedAudioExtensions().size(), 20);
-    EXPECT_EQ(supportedAudioExtensions().join(QStringLiteral(", ")).left(24), QStringLiteral("wav, wave, mp3, m4a, m4b"));
+    EXPECT_EQ(supportedAudioExtensions().join(QStringLiteral(", ")).left(24),
+              QStringLiteral("wav, wave, mp3, m4a, m4b"));
 }
 
 TEST(AudioImportFilter, RunnerCodesAndNoticeKeys)
@@ -71,14 +75,20 @@ TEST(AudioImportFilter, RunnerCodesAndNoticeKeys)
         QString key;
     };
     const Case cases[] = {
-        {QStringLiteral("unsupported_format"), AudioDecodeFailure::unsupportedFormat, QStringLiteral("errorImportAudioDecodeDescription")},
+        {QStringLiteral("unsupported_format"), AudioDecodeFailure::unsupportedFormat,
+         QStringLiteral("errorImportAudioDecodeDescription")},
         {QStringLiteral("no_audio"), AudioDecodeFailure::noAudio, QStringLiteral("errorImportAudioNoAudioDescription")},
         {QStringLiteral("too_long"), AudioDecodeFailure::tooLong, QStringLiteral("errorImportAudioTooLongDescription")},
-        {QStringLiteral("unreadable"), AudioDecodeFailure::unreadable, QStringLiteral("errorImportAudioDecodeDescription")},
-        {QStringLiteral("write_failed"), AudioDecodeFailure::writeFailed, QStringLiteral("errorImportAudioWriteDescription")},
-        {QStringLiteral("decode_failed"), AudioDecodeFailure::decodeFailed, QStringLiteral("errorImportAudioDecodeDescription")},
-        {QStringLiteral("noAudio"), AudioDecodeFailure::decodeFailed, QStringLiteral("errorImportAudioDecodeDescription")},
-        {QStringLiteral("exploded"), AudioDecodeFailure::decodeFailed, QStringLiteral("errorImportAudioDecodeDescription")},
+        {QStringLiteral("unreadable"), AudioDecodeFailure::unreadable,
+         QStringLiteral("errorImportAudioDecodeDescription")},
+        {QStringLiteral("write_failed"), AudioDecodeFailure::writeFailed,
+         QStringLiteral("errorImportAudioWriteDescription")},
+        {QStringLiteral("decode_failed"), AudioDecodeFailure::decodeFailed,
+         QStringLiteral("errorImportAudioDecodeDescription")},
+        {QStringLiteral("noAudio"), AudioDecodeFailure::decodeFailed,
+         QStringLiteral("errorImportAudioDecodeDescription")},
+        {QStringLiteral("exploded"), AudioDecodeFailure::decodeFailed,
+         QStringLiteral("errorImportAudioDecodeDescription")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code.toStdString());
@@ -94,13 +104,15 @@ protected:
     {
         sources_ = new QTemporaryDir;
         auto make = [](const QString& name, const QStringList& format) {
-            runProgram(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                                                             QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                                             QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2")}
-                                                     + format + QStringList{sources_->filePath(name)});
+            runProgram(QStringLiteral("ffmpeg"),
+                       QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2")}
+                           + format + QStringList{sources_->filePath(name)});
         };
         make(QStringLiteral("stereo.wav"), {QStringLiteral("-ac"), QStringLiteral("2")});
-        make(QStringLiteral("canonical.wav"), {QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-ac"), QStringLiteral("1")});
+        make(QStringLiteral("canonical.wav"),
+             {QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-ac"), QStringLiteral("1")});
         make(QStringLiteral("tone.ogg"), {QStringLiteral("-c:a"), QStringLiteral("libopus")});
         make(QStringLiteral("tone.mp3"), {QStringLiteral("-ac"), QStringLiteral("2")});
     }
@@ -170,20 +182,27 @@ TEST_F(AudioImporterTest, DecoderOutcomes)
     const QVariantMap noBytes{{QStringLiteral("frames"), 0}, {QStringLiteral("bytes"), 0}};
     struct Case {
         const char* why;
-        std::optional<ChannelReply> reply;  // none: no handler on the channel
+        std::optional<ChannelReply> reply; // none: no handler on the channel
         QString file;
-        std::optional<QString> descriptionKey;  // none: the file itself is transcribed
+        std::optional<QString> descriptionKey; // none: the file itself is transcribed
     };
     const Case cases[] = {
-        {"a WAV the decoder refuses is used raw", ChannelReply::error(QStringLiteral("unsupported_format"), QStringLiteral("Could not decode the file")),
+        {"a WAV the decoder refuses is used raw",
+         ChannelReply::error(QStringLiteral("unsupported_format"), QStringLiteral("Could not decode the file")),
          QStringLiteral("stereo.wav"), std::nullopt},
-        {"another format it refuses", ChannelReply::error(QStringLiteral("unsupported_format"), QStringLiteral("Could not decode the file")),
+        {"another format it refuses",
+         ChannelReply::error(QStringLiteral("unsupported_format"), QStringLiteral("Could not decode the file")),
          QStringLiteral("tone.ogg"), QStringLiteral("errorImportAudioDecodeDescription")},
-        {"no samples written", ChannelReply::value(noBytes), QStringLiteral("tone.mp3"), QStringLiteral("errorImportAudioNoAudioDescription")},
-        {"too long", ChannelReply::error(QStringLiteral("too_long"), {}), QStringLiteral("tone.mp3"), QStringLiteral("errorImportAudioTooLongDescription")},
-        {"a code outside the six", ChannelReply::error(QStringLiteral("gremlins"), {}), QStringLiteral("tone.mp3"), QStringLiteral("errorImportAudioDecodeDescription")},
-        {"a reply that is no map", ChannelReply::value(QStringLiteral("done")), QStringLiteral("tone.mp3"), QStringLiteral("errorImportAudioDecodeDescription")},
-        {"no decoder in the runner", std::nullopt, QStringLiteral("tone.mp3"), QStringLiteral("errorImportAudioDecodeDescription")},
+        {"no samples written", ChannelReply::value(noBytes), QStringLiteral("tone.mp3"),
+         QStringLiteral("errorImportAudioNoAudioDescription")},
+        {"too long", ChannelReply::error(QStringLiteral("too_long"), {}), QStringLiteral("tone.mp3"),
+         QStringLiteral("errorImportAudioTooLongDescription")},
+        {"a code outside the six", ChannelReply::error(QStringLiteral("gremlins"), {}), QStringLiteral("tone.mp3"),
+         QStringLiteral("errorImportAudioDecodeDescription")},
+        {"a reply that is no map", ChannelReply::value(QStringLiteral("done")), QStringLiteral("tone.mp3"),
+         QStringLiteral("errorImportAudioDecodeDescription")},
+        {"no decoder in the runner", std::nullopt, QStringLiteral("tone.mp3"),
+         QStringLiteral("errorImportAudioDecodeDescription")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -196,7 +215,8 @@ TEST_F(AudioImporterTest, DecoderOutcomes)
         const AudioImportResult result = await(importer_.prepare(source(c.file)));
         if (!c.descriptionKey) {
             EXPECT_EQ(result.path, source(c.file));
-            EXPECT_TRUE(log.contains(QStringLiteral("Decoder refused ") + source(c.file) + QStringLiteral(" (unsupportedFormat), using it raw")));
+            EXPECT_TRUE(log.contains(QStringLiteral("Decoder refused ") + source(c.file)
+                                     + QStringLiteral(" (unsupportedFormat), using it raw")));
         } else {
             ASSERT_TRUE(result.notice.has_value());
             EXPECT_FALSE(result.path.has_value());
@@ -206,7 +226,8 @@ TEST_F(AudioImporterTest, DecoderOutcomes)
             EXPECT_EQ(result.notice->args.value(QStringLiteral("file")).toString(), c.file);
             EXPECT_EQ(result.notice->args.value(QStringLiteral("minutes")).toString(), QStringLiteral("240"));
         }
-        EXPECT_TRUE(cacheFiles().isEmpty()) << "no half-written import is left: " << cacheFiles().join(',').toStdString();
+        EXPECT_TRUE(cacheFiles().isEmpty())
+            << "no half-written import is left: " << cacheFiles().join(',').toStdString();
     }
 }
 
@@ -217,7 +238,8 @@ TEST_F(AudioImporterTest, RefusesOtherExtensionsWithoutCallingTheDecoder)
     ASSERT_TRUE(result.notice.has_value());
     EXPECT_EQ(result.notice->description, QStringLiteral("errorImportAudioUnsupportedDescription"));
     EXPECT_EQ(result.notice->args.value(QStringLiteral("file")).toString(), QStringLiteral("notes.txt"));
-    EXPECT_EQ(result.notice->args.value(QStringLiteral("extensions")).toString(), supportedAudioExtensions().join(QStringLiteral(", ")));
+    EXPECT_EQ(result.notice->args.value(QStringLiteral("extensions")).toString(),
+              supportedAudioExtensions().join(QStringLiteral(", ")));
     EXPECT_EQ(calls_, 0);
 }
 

@@ -23,7 +23,8 @@ inline QByteArray runProgram(const QString& program, const QStringList& argument
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
         ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString()
                       << " failed: " << process.readAllStandardError().toStdString();
         return {};
@@ -32,14 +33,17 @@ inline QByteArray runProgram(const QString& program, const QStringList& argument
 }
 
 // Synthetic French speech as raw 16 kHz mono 16-bit PCM (espeak-ng, then sox).
-inline QByteArray makeSpeechPcm(const QTemporaryDir& dir, const QString& text, const QString& name = QStringLiteral("speech"))
+inline QByteArray makeSpeechPcm(const QTemporaryDir& dir, const QString& text,
+                                const QString& name = QStringLiteral("speech"))
 {
     const QString wav = dir.filePath(name + QStringLiteral(".wav"));
     const QString raw = dir.filePath(name + QStringLiteral(".raw"));
-    runProgram(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("fr"), QStringLiteral("-w"), wav, text});
-    runProgram(QStringLiteral("sox"), {wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
-                                       QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"), QStringLiteral("signed-integer"),
-                                       QStringLiteral("-t"), QStringLiteral("raw"), raw});
+    runProgram(QStringLiteral("espeak-ng"),
+               {QStringLiteral("-v"), QStringLiteral("fr"), QStringLiteral("-w"), wav, text});
+    runProgram(QStringLiteral("sox"),
+               {wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
+                QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"), QStringLiteral("signed-integer"),
+                QStringLiteral("-t"), QStringLiteral("raw"), raw});
     QFile file(raw);
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "no speech at " << raw.toStdString();
@@ -58,11 +62,12 @@ public:
         static std::atomic<int> counter{0};
         name_ = QStringLiteral("parlavox_mic_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
         fifo_ = dir_.filePath(QStringLiteral("mic.fifo"));
-        const QByteArray index = runProgram(
-            QStringLiteral("pactl"),
-            {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"), QStringLiteral("source_name=") + name_,
-             QStringLiteral("file=") + fifo_, QStringLiteral("format=s16le"), QStringLiteral("rate=16000"),
-             QStringLiteral("channels=1"), QStringLiteral("source_properties=device.description=") + label});
+        const QByteArray index = runProgram(QStringLiteral("pactl"),
+                                            {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+                                             QStringLiteral("source_name=") + name_, QStringLiteral("file=") + fifo_,
+                                             QStringLiteral("format=s16le"), QStringLiteral("rate=16000"),
+                                             QStringLiteral("channels=1"),
+                                             QStringLiteral("source_properties=device.description=") + label});
         module_ = QString::fromUtf8(index).trimmed();
         if (module_.isEmpty()) return;
         // Qt learns of the new source through PulseAudio's events.
@@ -99,7 +104,8 @@ public:
         if (!out.open(QIODevice::WriteOnly) || out.write(pcm) != pcm.size()) ADD_FAILURE() << "cannot stage the feed";
         out.close();
         feeder_ = std::make_unique<QProcess>();
-        feeder_->start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PARLAVOX_TOOLS_DIR "/feed_pipe_source.py"), fifo_, file});
+        feeder_->start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(PARLAVOX_TOOLS_DIR "/feed_pipe_source.py"), fifo_, file});
         if (!feeder_->waitForStarted(10000)) ADD_FAILURE() << "the feeder did not start";
     }
 
