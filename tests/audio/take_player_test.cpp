@@ -36,7 +36,7 @@ std::shared_ptr<Report> reportWith(const QString& id,
     report->id = id;
     for (const auto& [takeId, secs, audio] : takes) {
         auto take = std::make_shared<Transcription>(QString(), QString(), microseconds(std::llround(secs * 1e6)),
-                                                    QList<parlavox::text::LexiconCorrection>{}, std::nullopt,
+                                                    QList<parlavox::core::LexiconCorrection>{}, std::nullopt,
                                                     std::nullopt, takeId, std::nullopt, false, audio);
         report->transcriptions.append(take);
     }
