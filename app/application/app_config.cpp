@@ -11,22 +11,6 @@ namespace {
 
 using namespace core::configjson;
 
-std::optional<double> readNumber(const QJsonObject& json, const QString& key)
-{
-    const QJsonValue value = json.value(key);
-    if (isAbsent(value)) return std::nullopt;
-    if (!value.isDouble()) throwTypeError(key, "a number", value);
-    return value.toDouble();
-}
-
-std::optional<QString> readString(const QJsonObject& json, const QString& key)
-{
-    const QJsonValue value = json.value(key);
-    if (isAbsent(value)) return std::nullopt;
-    if (!value.isString()) throwTypeError(key, "a string", value);
-    return value.toString();
-}
-
 std::optional<SelectedModelIds> readSelectedModelIds(const QJsonObject& json)
 {
     const QString key = QStringLiteral("selectedModelIds");
@@ -51,14 +35,91 @@ std::optional<SelectedModelIds> readSelectedModelIds(const QJsonObject& json)
     return ids;
 }
 
-core::OrderedJson nullable(const std::optional<double>& value)
+// The codecs of the rows of PARLAVOX_APP_CONFIG_FIELDS: readCodec(json, key, new-record value)
+// and writeCodec(value). readBool, readStrictEnum and readLenientEnum come from configjson.
+
+template<typename T>
+std::optional<T> readNullable(const QJsonObject& json, const QString& key, const std::optional<T>& initial,
+                              bool (QJsonValue::*isType)() const, const char* typeName, T (*convert)(const QJsonValue&))
+{
+    const QJsonValue value = json.value(key);
+    if (isAbsent(value)) return initial;
+    if (!(value.*isType)()) throwTypeError(key, typeName, value);
+    return convert(value);
+}
+
+std::optional<double> readNumber(const QJsonObject& json, const QString& key, const std::optional<double>& initial)
+{
+    return readNullable<double>(json, key, initial, &QJsonValue::isDouble, "a number",
+                                [](const QJsonValue& v) { return v.toDouble(); });
+}
+
+std::optional<QString> readText(const QJsonObject& json, const QString& key, const std::optional<QString>& initial)
+{
+    return readNullable<QString>(json, key, initial, &QJsonValue::isString, "a string",
+                                 [](const QJsonValue& v) { return v.toString(); });
+}
+
+std::optional<core::HotkeyChord> readHotkey(const QJsonObject& json, const QString& key,
+                                            const std::optional<core::HotkeyChord>& initial)
+{
+    const QJsonValue chord = json.value(key);
+    return isAbsent(chord) ? initial : std::optional(core::HotkeyChord::fromJson(chord));
+}
+
+// An absent map reads as none, not as the new record's empty map.
+std::optional<SelectedModelIds> readModelIds(const QJsonObject& json, const QString&,
+                                             const std::optional<SelectedModelIds>&)
+{
+    return readSelectedModelIds(json);
+}
+
+core::OrderedJson writeBool(bool value)
+{
+    return core::OrderedJson(value);
+}
+
+template<typename T>
+core::OrderedJson writeNullable(const std::optional<T>& value)
 {
     return value ? core::OrderedJson(*value) : core::OrderedJson();
 }
 
-core::OrderedJson nullable(const std::optional<QString>& value)
+core::OrderedJson writeNumber(const std::optional<double>& value)
 {
-    return value ? core::OrderedJson(*value) : core::OrderedJson();
+    return writeNullable(value);
+}
+
+core::OrderedJson writeText(const std::optional<QString>& value)
+{
+    return writeNullable(value);
+}
+
+template<typename E>
+core::OrderedJson writeStrictEnum(E value)
+{
+    return core::OrderedJson(core::enumName(value));
+}
+
+template<typename E>
+core::OrderedJson writeLenientEnum(E value)
+{
+    return core::OrderedJson(core::enumName(value));
+}
+
+core::OrderedJson writeHotkey(const std::optional<core::HotkeyChord>& value)
+{
+    return value ? value->toJson() : core::OrderedJson();
+}
+
+core::OrderedJson writeModelIds(const std::optional<SelectedModelIds>& value)
+{
+    core::OrderedJson models;
+    if (value) {
+        models = core::OrderedJson::object();
+        for (const auto& [kind, id] : *value) models.insert(models::modelKindName(kind), id);
+    }
+    return models;
 }
 
 } // namespace
@@ -74,98 +135,19 @@ bool SelectedModelIds::operator==(const SelectedModelIds& other) const
 
 core::OrderedJson AppConfig::toJson() const
 {
-    core::OrderedJson models;
-    if (selectedModelIds) {
-        models = core::OrderedJson::object();
-        for (const auto& [kind, id] : *selectedModelIds) models.insert(models::modelKindName(kind), id);
-    }
     auto json = core::OrderedJson::object();
-    json.insert(QStringLiteral("selectedModelIds"), std::move(models));
-    json.insert(QStringLiteral("useOverlayMode"), useOverlayMode);
-    json.insert(QStringLiteral("overlayAppSwitchPolicy"), core::enumName(overlayAppSwitchPolicy));
-    json.insert(QStringLiteral("overlayX"), nullable(overlayX));
-    json.insert(QStringLiteral("overlayY"), nullable(overlayY));
-    json.insert(QStringLiteral("windowX"), nullable(windowX));
-    json.insert(QStringLiteral("windowY"), nullable(windowY));
-    json.insert(QStringLiteral("windowWidth"), nullable(windowWidth));
-    json.insert(QStringLiteral("windowHeight"), nullable(windowHeight));
-    json.insert(QStringLiteral("windowMaximized"), windowMaximized);
-    json.insert(QStringLiteral("keepDataOnClose"), keepDataOnClose);
-    json.insert(QStringLiteral("enableSpecificAudioFormatting"), enableSpecificAudioFormatting);
-    json.insert(QStringLiteral("enableLexiconCorrection"), enableLexiconCorrection);
-    json.insert(QStringLiteral("enableMeasurementFormatting"), enableMeasurementFormatting);
-    json.insert(QStringLiteral("reportFormattingMode"), core::enumName(reportFormattingMode));
-    json.insert(QStringLiteral("enableBeautifyLLMFormatting"), enableBeautifyLLMFormatting);
-    json.insert(QStringLiteral("formattingModelResidency"), core::enumName(formattingModelResidency));
-    json.insert(QStringLiteral("enableLiveTranscription"), enableLiveTranscription);
-    json.insert(QStringLiteral("inputDeviceId"), nullable(inputDeviceId));
-    json.insert(QStringLiteral("inputDeviceLabel"), nullable(inputDeviceLabel));
-    json.insert(QStringLiteral("interfaceSize"), core::enumName(interfaceSize));
-    json.insert(QStringLiteral("hasCompletedSetup"), hasCompletedSetup);
-    json.insert(QStringLiteral("skippedUpdateVersion"), nullable(skippedUpdateVersion));
-    json.insert(QStringLiteral("theme"), core::enumName(theme));
-    json.insert(QStringLiteral("enableKeyboardShortcuts"), enableKeyboardShortcuts);
-    json.insert(QStringLiteral("showShortcutHints"), showShortcutHints);
-    json.insert(QStringLiteral("askTitleOnCreate"), askTitleOnCreate);
-    json.insert(QStringLiteral("enableGlobalHotkey"), enableGlobalHotkey);
-    json.insert(QStringLiteral("globalHotkey"), globalHotkey ? globalHotkey->toJson() : core::OrderedJson());
-    json.insert(QStringLiteral("hasDismissedFormattingDegradedNotice"), hasDismissedFormattingDegradedNotice);
-    json.insert(QStringLiteral("insertIntoActiveApp"), insertIntoActiveApp);
-    json.insert(QStringLiteral("dictationTargetPolicy"), core::enumName(dictationTargetPolicy));
-    json.insert(QStringLiteral("dictationDeliveryMode"), core::enumName(dictationDeliveryMode));
-    json.insert(QStringLiteral("formatDictationInsertion"), formatDictationInsertion);
-    json.insert(QStringLiteral("dictationFormattingMode"), core::enumName(dictationFormattingMode));
+#define PARLAVOX_WRITE_FIELD(Type, name, initial, codec) json.insert(QStringLiteral(#name), write##codec(name));
+    PARLAVOX_APP_CONFIG_FIELDS(PARLAVOX_WRITE_FIELD)
+#undef PARLAVOX_WRITE_FIELD
     return json;
 }
 
 AppConfig AppConfig::fromJson(const QJsonObject& json)
 {
-    const AppConfig d = defaults();
     AppConfig c;
-    c.selectedModelIds = readSelectedModelIds(json);
-    c.useOverlayMode = readBool(json, QStringLiteral("useOverlayMode"), d.useOverlayMode);
-    c.overlayAppSwitchPolicy =
-        readStrictEnum(json, QStringLiteral("overlayAppSwitchPolicy"), d.overlayAppSwitchPolicy);
-    c.overlayX = readNumber(json, QStringLiteral("overlayX"));
-    c.overlayY = readNumber(json, QStringLiteral("overlayY"));
-    c.windowX = readNumber(json, QStringLiteral("windowX"));
-    c.windowY = readNumber(json, QStringLiteral("windowY"));
-    c.windowWidth = readNumber(json, QStringLiteral("windowWidth"));
-    c.windowHeight = readNumber(json, QStringLiteral("windowHeight"));
-    c.windowMaximized = readBool(json, QStringLiteral("windowMaximized"), d.windowMaximized);
-    c.keepDataOnClose = readBool(json, QStringLiteral("keepDataOnClose"), d.keepDataOnClose);
-    c.enableSpecificAudioFormatting =
-        readBool(json, QStringLiteral("enableSpecificAudioFormatting"), d.enableSpecificAudioFormatting);
-    c.enableLexiconCorrection = readBool(json, QStringLiteral("enableLexiconCorrection"), d.enableLexiconCorrection);
-    c.enableMeasurementFormatting =
-        readBool(json, QStringLiteral("enableMeasurementFormatting"), d.enableMeasurementFormatting);
-    c.reportFormattingMode = readLenientEnum(json, QStringLiteral("reportFormattingMode"), d.reportFormattingMode);
-    c.enableBeautifyLLMFormatting =
-        readBool(json, QStringLiteral("enableBeautifyLLMFormatting"), d.enableBeautifyLLMFormatting);
-    c.formattingModelResidency =
-        readLenientEnum(json, QStringLiteral("formattingModelResidency"), d.formattingModelResidency);
-    c.enableLiveTranscription = readBool(json, QStringLiteral("enableLiveTranscription"), d.enableLiveTranscription);
-    c.inputDeviceId = readString(json, QStringLiteral("inputDeviceId"));
-    c.inputDeviceLabel = readString(json, QStringLiteral("inputDeviceLabel"));
-    c.interfaceSize = readLenientEnum(json, QStringLiteral("interfaceSize"), d.interfaceSize);
-    c.hasCompletedSetup = readBool(json, QStringLiteral("hasCompletedSetup"), d.hasCompletedSetup);
-    c.skippedUpdateVersion = readString(json, QStringLiteral("skippedUpdateVersion"));
-    c.theme = readStrictEnum(json, QStringLiteral("theme"), d.theme);
-    c.enableKeyboardShortcuts = readBool(json, QStringLiteral("enableKeyboardShortcuts"), d.enableKeyboardShortcuts);
-    c.showShortcutHints = readBool(json, QStringLiteral("showShortcutHints"), d.showShortcutHints);
-    c.askTitleOnCreate = readBool(json, QStringLiteral("askTitleOnCreate"), d.askTitleOnCreate);
-    c.enableGlobalHotkey = readBool(json, QStringLiteral("enableGlobalHotkey"), d.enableGlobalHotkey);
-    const QJsonValue chord = json.value(QStringLiteral("globalHotkey"));
-    c.globalHotkey = isAbsent(chord) ? std::nullopt : std::optional(core::HotkeyChord::fromJson(chord));
-    c.hasDismissedFormattingDegradedNotice = readBool(
-        json, QStringLiteral("hasDismissedFormattingDegradedNotice"), d.hasDismissedFormattingDegradedNotice);
-    c.insertIntoActiveApp = readBool(json, QStringLiteral("insertIntoActiveApp"), d.insertIntoActiveApp);
-    c.dictationTargetPolicy = readLenientEnum(json, QStringLiteral("dictationTargetPolicy"), d.dictationTargetPolicy);
-    c.dictationDeliveryMode = readLenientEnum(json, QStringLiteral("dictationDeliveryMode"), d.dictationDeliveryMode);
-    c.formatDictationInsertion =
-        readBool(json, QStringLiteral("formatDictationInsertion"), d.formatDictationInsertion);
-    c.dictationFormattingMode =
-        readLenientEnum(json, QStringLiteral("dictationFormattingMode"), d.dictationFormattingMode);
+#define PARLAVOX_READ_FIELD(Type, name, initial, codec) c.name = read##codec(json, QStringLiteral(#name), c.name);
+    PARLAVOX_APP_CONFIG_FIELDS(PARLAVOX_READ_FIELD)
+#undef PARLAVOX_READ_FIELD
     return c;
 }
 

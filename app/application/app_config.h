@@ -22,49 +22,62 @@ struct SelectedModelIds : QList<std::pair<models::ModelKind, QString>> {
     bool operator==(const SelectedModelIds& other) const;
 };
 
+// Every setting of the record, one row each, in declaration order (also the order of the
+// keys the JSON writer emits): X(type, name = JSON key, value of a new record, codec).
+// The codec names how the value is read and written: Bool, Number and Text (absent or null
+// reads as the new-record value, a wrong type is a ConfigTypeError), StrictEnum (an unknown
+// name is a ConfigArgumentError), LenientEnum (an unknown name reads as the new-record
+// value), Hotkey and ModelIds. A new setting is one row here.
+#define PARLAVOX_APP_CONFIG_FIELDS(X)                                                                    \
+    X(std::optional<SelectedModelIds>, selectedModelIds, SelectedModelIds{}, ModelIds)                   \
+    X(bool, useOverlayMode, false, Bool)                                                                 \
+    X(core::OverlayAppSwitchPolicy, overlayAppSwitchPolicy, core::OverlayAppSwitchPolicy::always, StrictEnum) \
+    X(std::optional<double>, overlayX, std::nullopt, Number)                                             \
+    X(std::optional<double>, overlayY, std::nullopt, Number)                                             \
+    X(std::optional<double>, windowX, std::nullopt, Number)                                              \
+    X(std::optional<double>, windowY, std::nullopt, Number)                                              \
+    X(std::optional<double>, windowWidth, std::nullopt, Number)                                          \
+    X(std::optional<double>, windowHeight, std::nullopt, Number)                                         \
+    X(bool, windowMaximized, false, Bool)                                                                \
+    X(bool, keepDataOnClose, true, Bool)                                                                 \
+    X(bool, enableSpecificAudioFormatting, true, Bool)                                                   \
+    X(bool, enableLexiconCorrection, true, Bool)                                                         \
+    X(bool, enableMeasurementFormatting, false, Bool)                                                    \
+    X(core::ReportFormattingMode, reportFormattingMode, core::ReportFormattingMode::local, LenientEnum)  \
+    X(bool, enableBeautifyLLMFormatting, false, Bool)                                                    \
+    X(core::FormattingModelResidency, formattingModelResidency, core::FormattingModelResidency::never,   \
+      LenientEnum)                                                                                       \
+    X(bool, enableLiveTranscription, false, Bool)                                                        \
+    X(std::optional<QString>, inputDeviceId, std::nullopt, Text)                                         \
+    X(std::optional<QString>, inputDeviceLabel, std::nullopt, Text)                                      \
+    X(core::InterfaceSize, interfaceSize, core::InterfaceSize::standard, LenientEnum)                    \
+    X(bool, hasCompletedSetup, false, Bool)                                                              \
+    X(std::optional<QString>, skippedUpdateVersion, std::nullopt, Text)                                  \
+    X(core::ParlavoxTheme, theme, core::ParlavoxTheme::light, StrictEnum)                                \
+    X(bool, enableKeyboardShortcuts, true, Bool)                                                         \
+    X(bool, showShortcutHints, true, Bool)                                                               \
+    X(bool, askTitleOnCreate, true, Bool)                                                                \
+    X(bool, enableGlobalHotkey, false, Bool)                                                             \
+    X(std::optional<core::HotkeyChord>, globalHotkey, std::nullopt, Hotkey)                              \
+    X(bool, hasDismissedFormattingDegradedNotice, false, Bool)                                           \
+    X(bool, insertIntoActiveApp, false, Bool)                                                            \
+    X(core::DictationTargetPolicy, dictationTargetPolicy, core::DictationTargetPolicy::whereDictationStarted, \
+      LenientEnum)                                                                                       \
+    X(core::DictationDeliveryMode, dictationDeliveryMode, core::DictationDeliveryMode::paste, LenientEnum) \
+    X(bool, formatDictationInsertion, true, Bool)                                                        \
+    X(core::ReportFormattingMode, dictationFormattingMode, core::ReportFormattingMode::local, LenientEnum)
+
 // The user's persisted settings: one JSON object under the preference "app_config".
 // A plain value: every change is a read-modify-write of a freshly loaded copy.
 struct AppConfig {
-    std::optional<SelectedModelIds> selectedModelIds = SelectedModelIds{};
-    bool useOverlayMode = false;
-    core::OverlayAppSwitchPolicy overlayAppSwitchPolicy = core::OverlayAppSwitchPolicy::always;
-    std::optional<double> overlayX;
-    std::optional<double> overlayY;
-    std::optional<double> windowX;
-    std::optional<double> windowY;
-    std::optional<double> windowWidth;
-    std::optional<double> windowHeight;
-    bool windowMaximized = false;
-    bool keepDataOnClose = true;
-    bool enableSpecificAudioFormatting = true;
-    bool enableLexiconCorrection = true;
-    bool enableMeasurementFormatting = false;
-    core::ReportFormattingMode reportFormattingMode = core::ReportFormattingMode::local;
-    bool enableBeautifyLLMFormatting = false;
-    core::FormattingModelResidency formattingModelResidency = core::FormattingModelResidency::never;
-    bool enableLiveTranscription = false;
-    std::optional<QString> inputDeviceId;
-    std::optional<QString> inputDeviceLabel;
-    core::InterfaceSize interfaceSize = core::InterfaceSize::standard;
-    bool hasCompletedSetup = false;
-    std::optional<QString> skippedUpdateVersion;
-    core::ParlavoxTheme theme = core::ParlavoxTheme::light;
-    bool enableKeyboardShortcuts = true;
-    bool showShortcutHints = true;
-    bool askTitleOnCreate = true;
-    bool enableGlobalHotkey = false;
-    std::optional<core::HotkeyChord> globalHotkey;
-    bool hasDismissedFormattingDegradedNotice = false;
-    bool insertIntoActiveApp = false;
-    core::DictationTargetPolicy dictationTargetPolicy = core::DictationTargetPolicy::whereDictationStarted;
-    core::DictationDeliveryMode dictationDeliveryMode = core::DictationDeliveryMode::paste;
-    bool formatDictationInsertion = true;
-    core::ReportFormattingMode dictationFormattingMode = core::ReportFormattingMode::local;
+#define PARLAVOX_CONFIG_FIELD(Type, name, initial, codec) Type name = initial;
+    PARLAVOX_APP_CONFIG_FIELDS(PARLAVOX_CONFIG_FIELD)
+#undef PARLAVOX_CONFIG_FIELD
 
     // A new record (an empty model map, not none).
     static AppConfig defaults() { return AppConfig{}; }
 
-    // All 35 keys in declaration order; none as null.
+    // Every key in declaration order; none as null.
     core::OrderedJson toJson() const;
     // Decodes a record; absent keys take their defaults. Throws ConfigTypeError or
     // ConfigArgumentError; never yields a partial record.

@@ -56,6 +56,20 @@ void AppState::bindDerivedValues()
 {
     const auto config = [this] { return appConfig_.value().value(); };
 
+#define PARLAVOX_BIND_Derived(name, field)
+#define PARLAVOX_BIND_Config(name, field)                                                                \
+    name##_.setBinding([config] {                                                                        \
+        const auto c = config();                                                                         \
+        return c ? c->field : AppConfig::defaults().field;                                               \
+    });
+#define PARLAVOX_BIND_DERIVED_VALUE(Type, name, visibility, source, field) PARLAVOX_BIND_##source(name, field)
+    PARLAVOX_APP_STATE_DERIVED(PARLAVOX_BIND_DERIVED_VALUE)
+#undef PARLAVOX_BIND_DERIVED_VALUE
+#undef PARLAVOX_BIND_Config
+#undef PARLAVOX_BIND_Derived
+
+    // Values computed from more than one field, or not a new record's value without one.
+
     hasUpdateToAnnounce_.setBinding([this, config] {
         const auto update = availableUpdate_.value();
         if (!update) return false;
@@ -87,77 +101,13 @@ void AppState::bindDerivedValues()
         const auto c = config();
         return c && c->selectedModelIdFor(ModelKind::instruct).has_value();
     });
-    enableSpecificAudioFormatting_.setBinding([config] {
-        const auto c = config();
-        return c ? c->enableSpecificAudioFormatting : true;
-    });
-    enableMeasurementFormatting_.setBinding([config] {
-        const auto c = config();
-        return c ? c->enableMeasurementFormatting : false;
-    });
-    preferredFormattingMode_.setBinding([config] {
-        const auto c = config();
-        return c ? c->reportFormattingMode : core::ReportFormattingMode::local;
-    });
-    prefersBeautifyLLMFormatting_.setBinding([config] {
-        const auto c = config();
-        return c ? c->enableBeautifyLLMFormatting : false;
-    });
-    formattingModelResidency_.setBinding([config] {
-        const auto c = config();
-        return c ? c->formattingModelResidency : core::FormattingModelResidency::never;
-    });
-    enableLiveTranscription_.setBinding([config] {
-        const auto c = config();
-        return c ? c->enableLiveTranscription : false;
-    });
-    theme_.setBinding([config] {
-        const auto c = config();
-        return c ? c->theme : core::ParlavoxTheme::light;
-    });
-    enableKeyboardShortcuts_.setBinding([config] {
-        const auto c = config();
-        return c ? c->enableKeyboardShortcuts : true;
-    });
     showShortcutHints_.setBinding([this, config] {
         const auto c = config();
         return enableKeyboardShortcuts_.value() && (c ? c->showShortcutHints : true);
     });
-    askTitleOnCreate_.setBinding([config] {
-        const auto c = config();
-        return c ? c->askTitleOnCreate : true;
-    });
-    enableGlobalHotkey_.setBinding([config] {
-        const auto c = config();
-        return c ? c->enableGlobalHotkey : false;
-    });
     globalHotkey_.setBinding([config] {
         const auto c = config();
         return c && c->globalHotkey ? *c->globalHotkey : core::HotkeyChord::defaultChord;
-    });
-    interfaceSize_.setBinding([config] {
-        const auto c = config();
-        return c ? c->interfaceSize : core::InterfaceSize::standard;
-    });
-    insertIntoActiveApp_.setBinding([config] {
-        const auto c = config();
-        return c ? c->insertIntoActiveApp : false;
-    });
-    dictationTargetPolicy_.setBinding([config] {
-        const auto c = config();
-        return c ? c->dictationTargetPolicy : core::DictationTargetPolicy::whereDictationStarted;
-    });
-    dictationDeliveryMode_.setBinding([config] {
-        const auto c = config();
-        return c ? c->dictationDeliveryMode : core::DictationDeliveryMode::paste;
-    });
-    formatDictationInsertion_.setBinding([config] {
-        const auto c = config();
-        return c ? c->formatDictationInsertion : true;
-    });
-    dictationFormattingMode_.setBinding([config] {
-        const auto c = config();
-        return c ? c->dictationFormattingMode : core::ReportFormattingMode::local;
     });
     preferredInstructModel_.setBinding([config]() -> OptionalModelDescriptor {
         const auto c = config();
@@ -385,38 +335,9 @@ QString AppState::toString() const
     PARLAVOX_ENTRY(operationQueue);
     PARLAVOX_ENTRY(currentOperation);
     PARLAVOX_ENTRY(availableUpdate);
-    PARLAVOX_ENTRY(hasUpdateToAnnounce);
-    PARLAVOX_ENTRY(activeDownload);
-    PARLAVOX_ENTRY(isDownloadingModel);
-    PARLAVOX_ENTRY(isCheckingIntegrity);
-    PARLAVOX_ENTRY(isReadyToTranscribe);
-    PARLAVOX_ENTRY(hasCompletedSetup);
-    PARLAVOX_ENTRY(hasLLMFormattingModelSelected);
-    PARLAVOX_ENTRY(enableSpecificAudioFormatting);
-    PARLAVOX_ENTRY(enableMeasurementFormatting);
-    PARLAVOX_ENTRY(preferredFormattingMode);
-    PARLAVOX_ENTRY(prefersBeautifyLLMFormatting);
-    PARLAVOX_ENTRY(formattingModelResidency);
-    PARLAVOX_ENTRY(enableLiveTranscription);
-    PARLAVOX_ENTRY(theme);
-    PARLAVOX_ENTRY(enableKeyboardShortcuts);
-    PARLAVOX_ENTRY(showShortcutHints);
-    PARLAVOX_ENTRY(askTitleOnCreate);
-    PARLAVOX_ENTRY(enableGlobalHotkey);
-    PARLAVOX_ENTRY(globalHotkey);
-    PARLAVOX_ENTRY(interfaceSize);
-    PARLAVOX_ENTRY(insertIntoActiveApp);
-    PARLAVOX_ENTRY(dictationTargetPolicy);
-    PARLAVOX_ENTRY(dictationDeliveryMode);
-    PARLAVOX_ENTRY(formatDictationInsertion);
-    PARLAVOX_ENTRY(dictationFormattingMode);
-    PARLAVOX_ENTRY(preferredInstructModel);
-    PARLAVOX_ENTRY(isInstructModelReady);
-    PARLAVOX_ENTRY(formattingMode);
-    PARLAVOX_ENTRY(enableReportFormatting);
-    PARLAVOX_ENTRY(isFormattingDegraded);
-    PARLAVOX_ENTRY(showsFormattingDegradedNotice);
-    PARLAVOX_ENTRY(enableBeautifyLLMFormatting);
+#define PARLAVOX_DERIVED_ENTRY(Type, name, visibility, source, field) PARLAVOX_ENTRY(name);
+    PARLAVOX_APP_STATE_DERIVED(PARLAVOX_DERIVED_ENTRY)
+#undef PARLAVOX_DERIVED_ENTRY
 #undef PARLAVOX_ENTRY
     return entries.join(QStringLiteral(",\n")) + QStringLiteral("\n    ");
 }

@@ -61,6 +61,50 @@ private:                                                                        
     Q_PROPERTY(Type name READ name NOTIFY name##Changed BINDABLE name##Bindable)                         \
     PARLAVOX_STATE_VALUE(Type, name)
 
+// The derived values of the store, one row each, in declaration order:
+// X(type, name, Qml or Cpp (readable from QML or not), source, configuration field).
+// Source Config: the loaded configuration's field, or a new record's value while none is
+// loaded (bound by bindDerivedValues from this row). Source Derived: computed by a binding
+// written in bindDerivedValues; the field column is unused (_).
+#define PARLAVOX_APP_STATE_DERIVED(X) \
+    X(bool, hasUpdateToAnnounce, Qml, Derived, _)                                                      \
+    X(OptionalModelState, activeDownload, Cpp, Derived, _)                                             \
+    X(bool, isDownloadingModel, Qml, Derived, _)                                                       \
+    X(bool, isCheckingIntegrity, Qml, Derived, _)                                                      \
+    X(bool, isReadyToTranscribe, Qml, Derived, _)                                                      \
+    X(bool, hasCompletedSetup, Qml, Derived, _)                                                        \
+    X(bool, hasLLMFormattingModelSelected, Qml, Derived, _)                                            \
+    X(bool, enableSpecificAudioFormatting, Qml, Config, enableSpecificAudioFormatting)                 \
+    X(bool, enableMeasurementFormatting, Qml, Config, enableMeasurementFormatting)                     \
+    X(core::ReportFormattingMode, preferredFormattingMode, Cpp, Config, reportFormattingMode)          \
+    X(bool, prefersBeautifyLLMFormatting, Qml, Config, enableBeautifyLLMFormatting)                    \
+    X(core::FormattingModelResidency, formattingModelResidency, Cpp, Config, formattingModelResidency) \
+    X(bool, enableLiveTranscription, Qml, Config, enableLiveTranscription)                             \
+    X(core::ParlavoxTheme, theme, Cpp, Config, theme)                                                  \
+    X(bool, enableKeyboardShortcuts, Qml, Config, enableKeyboardShortcuts)                             \
+    X(bool, showShortcutHints, Qml, Derived, _)                                                        \
+    X(bool, askTitleOnCreate, Qml, Config, askTitleOnCreate)                                           \
+    X(bool, enableGlobalHotkey, Qml, Config, enableGlobalHotkey)                                       \
+    X(core::HotkeyChord, globalHotkey, Cpp, Derived, _)                                                \
+    X(core::InterfaceSize, interfaceSize, Cpp, Config, interfaceSize)                                  \
+    X(bool, insertIntoActiveApp, Qml, Config, insertIntoActiveApp)                                     \
+    X(core::DictationTargetPolicy, dictationTargetPolicy, Cpp, Config, dictationTargetPolicy)          \
+    X(core::DictationDeliveryMode, dictationDeliveryMode, Cpp, Config, dictationDeliveryMode)          \
+    X(bool, formatDictationInsertion, Qml, Config, formatDictationInsertion)                           \
+    X(core::ReportFormattingMode, dictationFormattingMode, Cpp, Config, dictationFormattingMode)       \
+    X(OptionalModelDescriptor, preferredInstructModel, Cpp, Derived, _)                                \
+    X(bool, isInstructModelReady, Qml, Derived, _)                                                     \
+    X(core::ReportFormattingMode, formattingMode, Cpp, Derived, _)                                     \
+    X(bool, enableReportFormatting, Qml, Derived, _)                                                   \
+    X(bool, isFormattingDegraded, Qml, Derived, _)                                                     \
+    X(bool, showsFormattingDegradedNotice, Qml, Derived, _)                                            \
+    X(bool, enableBeautifyLLMFormatting, Qml, Derived, _)
+
+#define PARLAVOX_STATE_VALUE_Qml(Type, name) PARLAVOX_STATE_QML_VALUE(Type, name)
+#define PARLAVOX_STATE_VALUE_Cpp(Type, name) PARLAVOX_STATE_VALUE(Type, name)
+#define PARLAVOX_STATE_DERIVED_VALUE(Type, name, visibility, source, field) \
+    PARLAVOX_STATE_VALUE_##visibility(Type, name)
+
 // The single observable store of the main engine: what the application shows and works on,
 // and every setting and readiness flag derived from it. UI thread only.
 class AppState : public QObject {
@@ -78,38 +122,7 @@ class AppState : public QObject {
     PARLAVOX_STATE_VALUE(OptionalAvailableUpdate, availableUpdate)
 
     // Derived values, in declaration order; each notifies only when its result changes.
-    PARLAVOX_STATE_QML_VALUE(bool, hasUpdateToAnnounce)
-    PARLAVOX_STATE_VALUE(OptionalModelState, activeDownload)
-    PARLAVOX_STATE_QML_VALUE(bool, isDownloadingModel)
-    PARLAVOX_STATE_QML_VALUE(bool, isCheckingIntegrity)
-    PARLAVOX_STATE_QML_VALUE(bool, isReadyToTranscribe)
-    PARLAVOX_STATE_QML_VALUE(bool, hasCompletedSetup)
-    PARLAVOX_STATE_QML_VALUE(bool, hasLLMFormattingModelSelected)
-    PARLAVOX_STATE_QML_VALUE(bool, enableSpecificAudioFormatting)
-    PARLAVOX_STATE_QML_VALUE(bool, enableMeasurementFormatting)
-    PARLAVOX_STATE_VALUE(core::ReportFormattingMode, preferredFormattingMode)
-    PARLAVOX_STATE_QML_VALUE(bool, prefersBeautifyLLMFormatting)
-    PARLAVOX_STATE_VALUE(core::FormattingModelResidency, formattingModelResidency)
-    PARLAVOX_STATE_QML_VALUE(bool, enableLiveTranscription)
-    PARLAVOX_STATE_VALUE(core::ParlavoxTheme, theme)
-    PARLAVOX_STATE_QML_VALUE(bool, enableKeyboardShortcuts)
-    PARLAVOX_STATE_QML_VALUE(bool, showShortcutHints)
-    PARLAVOX_STATE_QML_VALUE(bool, askTitleOnCreate)
-    PARLAVOX_STATE_QML_VALUE(bool, enableGlobalHotkey)
-    PARLAVOX_STATE_VALUE(core::HotkeyChord, globalHotkey)
-    PARLAVOX_STATE_VALUE(core::InterfaceSize, interfaceSize)
-    PARLAVOX_STATE_QML_VALUE(bool, insertIntoActiveApp)
-    PARLAVOX_STATE_VALUE(core::DictationTargetPolicy, dictationTargetPolicy)
-    PARLAVOX_STATE_VALUE(core::DictationDeliveryMode, dictationDeliveryMode)
-    PARLAVOX_STATE_QML_VALUE(bool, formatDictationInsertion)
-    PARLAVOX_STATE_VALUE(core::ReportFormattingMode, dictationFormattingMode)
-    PARLAVOX_STATE_VALUE(OptionalModelDescriptor, preferredInstructModel)
-    PARLAVOX_STATE_QML_VALUE(bool, isInstructModelReady)
-    PARLAVOX_STATE_VALUE(core::ReportFormattingMode, formattingMode)
-    PARLAVOX_STATE_QML_VALUE(bool, enableReportFormatting)
-    PARLAVOX_STATE_QML_VALUE(bool, isFormattingDegraded)
-    PARLAVOX_STATE_QML_VALUE(bool, showsFormattingDegradedNotice)
-    PARLAVOX_STATE_QML_VALUE(bool, enableBeautifyLLMFormatting)
+    PARLAVOX_APP_STATE_DERIVED(PARLAVOX_STATE_DERIVED_VALUE)
 
 public:
     explicit AppState(QObject* parent = nullptr);
