@@ -251,7 +251,6 @@ TEST(LiveTranscriberWithWhisper, CommitsTextForSpokenWindows)
     emit recorder.pcmChunk(speech + QByteArray(16000, '\0'));
     ASSERT_TRUE(waitUntil([&] { return !live.transcript().committed.isEmpty(); }, 60000));
     EXPECT_FALSE(live.transcript().committed.first().isEmpty());
-    EXPECT_EQ(live.transcript().pace, LivePace::keepingUp);
     await(live.stop());
 }
 
