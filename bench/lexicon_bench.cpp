@@ -1,7 +1,8 @@
 // Lexicon correction on the real word lists.
 //  - Index build per language; reference in the same run: reading and cleaning its two lists.
-//  - Correcting a 1,000-word French transcript (one word in five uncertain); reference: only
-//    scoring its words from the tokens.
+//  - Correcting a French transcript of 1,000 to 8,000 words (one word in five uncertain);
+//    reference in the same run: only scoring its words from the tokens (BM_CorrectAgainstScoring
+//    prints both per 1,000 words and their ratio).
 //  - Common-list size: with the first N everyday words of assets/lexicons/<lang>.common.txt,
 //    how many true corrections of tools/lexicons/measure/<lang>.txt are made ("kept", of
 //    "cases") and how many ordinary sentences stay unchanged ("avoided", of "ordinary"); set
@@ -17,6 +18,9 @@
 #include <QRegularExpression>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
 
 using namespace parlavox::text;
 
@@ -65,7 +69,8 @@ struct Measure {
 Measure measureSet(const QString& lang)
 {
     Measure measure;
-    for (const QString& line : fileLines(QStringLiteral(PARLAVOX_SOURCE_DIR "/tools/lexicons/measure/") + lang + u".txt"_qs)) {
+    for (const QString& line :
+         fileLines(QStringLiteral(PARLAVOX_SOURCE_DIR "/tools/lexicons/measure/") + lang + u".txt"_qs)) {
         const QStringList fields = line.split(u'\t');
         if (fields.size() == 3 && fields[0] == u"C") measure.corrections.append({fields[1], fields[2]});
         if (fields.size() == 2 && fields[0] == u"O") measure.ordinary.append(fields[1]);
@@ -98,19 +103,20 @@ void BM_LexiconIndexBuild(benchmark::State& state)
 }
 BENCHMARK(BM_LexiconIndexBuild)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-// 1,000 words in 50 segments of 20: French dictation with one word in five uncertain.
-TranscriptionResult thousandWords()
+// `count` words in segments of 20: French dictation with one word in five uncertain.
+TranscriptionResult frenchDictation(int count)
 {
-    const QStringList words = QStringLiteral(
-        "le patient présente une bradicardie sinusale avec dispnée d'effort depuis trois semaines "
-        "sous amlodipinne et lévotyroxine sans fièvre ni frissons la marche reste possible avec une canne "
-        "examen clinique abdomen souple dépressible indolore pas d'œdème des membres inférieurs auscultation")
-                                  .split(u' ');
+    const QStringList words =
+        QStringLiteral(
+            "le patient présente une bradicardie sinusale avec dispnée d'effort depuis trois semaines "
+            "sous amlodipinne et lévotyroxine sans fièvre ni frissons la marche reste possible avec une canne "
+            "examen clinique abdomen souple dépressible indolore pas d'œdème des membres inférieurs auscultation")
+            .split(u' ');
     TranscriptionResult result;
     int k = 0;
-    for (int s = 0; s < 50; ++s) {
+    while (k < count) {
         TranscriptSegment segment;
-        for (int w = 0; w < 20; ++w, ++k) {
+        for (int w = 0; w < 20 && k < count; ++w, ++k) {
             const QString word = words.at(k % words.size());
             segment.tokens.append({u' ' + word, k % 5 == 0 ? 0.3 : 0.95});
             segment.text += u' ' + word;
@@ -121,12 +127,20 @@ TranscriptionResult thousandWords()
     return result;
 }
 
+TranscriptionResult thousandWords()
+{
+    return frenchDictation(1000);
+}
+
+void scoreAll(const TranscriptionResult& input)
+{
+    for (const auto& segment : input.segments) benchmark::DoNotOptimize(scoredWords(segment));
+}
+
 void BM_ScoreWords1000(benchmark::State& state)
 {
     const TranscriptionResult input = thousandWords();
-    for (auto _ : state) {
-        for (const auto& segment : input.segments) benchmark::DoNotOptimize(scoredWords(segment));
-    }
+    for (auto _ : state) scoreAll(input);
 }
 BENCHMARK(BM_ScoreWords1000)->Unit(benchmark::kMillisecond);
 
@@ -146,6 +160,39 @@ void BM_Correct1000Words(benchmark::State& state)
 }
 BENCHMARK(BM_Correct1000Words)->Unit(benchmark::kMillisecond);
 
+// The product's correction and its reference, the scoring pass over the same words, timed
+// alternately in one run: "product_ms" and "reference_ms" per 1,000 words, and their ratio.
+// The sizes show whether the time grows linearly with the transcript.
+void BM_CorrectAgainstScoring(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const LexiconIndexPtr index = buildLexiconIndexFor(u"fr"_qs, {std::make_shared<LexiconAssetSource>()});
+    const int count = int(state.range(0));
+    const TranscriptionResult input = frenchDictation(count);
+    const PhoneticEncoder& encoder = *phoneticEncoderFor(u"fr");
+    const Stemmer& stemmer = stemmerFor(u"fr");
+    Clock::duration product{};
+    Clock::duration reference{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(correctWithIndex(input, *index, encoder, stemmer));
+        const auto t1 = Clock::now();
+        scoreAll(input);
+        const auto t2 = Clock::now();
+        product += t1 - t0;
+        reference += t2 - t1;
+    }
+    const double perThousand = 1000.0 / count / double(state.iterations());
+    const auto ms = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() * perThousand;
+    };
+    state.counters["product_ms"] = ms(product);
+    state.counters["reference_ms"] = ms(reference);
+    state.counters["ratio"] = ms(reference) > 0 ? ms(product) / ms(reference) : 0;
+    state.SetLabel(std::to_string(count) + " words, times per 1000 words");
+}
+BENCHMARK(BM_CorrectAgainstScoring)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 void BM_CommonListSize(benchmark::State& state)
 {
     const QString lang = language(int(state.range(0)));
@@ -162,11 +209,15 @@ void BM_CommonListSize(benchmark::State& state)
         kept = wrong = avoided = 0;
         for (const auto& [marked, expected] : measure.corrections) {
             const QString out = correctWithIndex(resultOf(segmentOf(marked, false)), index, *phoneticEncoderFor(lang),
-                                                 stemmerFor(lang)).result.text;
-            if (out == expected) ++kept;
-            else if (out != QString(marked).remove(u'*')) ++wrong;
+                                                 stemmerFor(lang))
+                                    .result.text;
+            if (out == expected)
+                ++kept;
+            else if (out != QString(marked).remove(u'*'))
+                ++wrong;
             if (printChanges && size == seeds.size() && out != expected)
-                fprintf(stderr, "%s: missed \"%s\", got \"%s\"\n", qPrintable(lang), qPrintable(expected), qPrintable(out));
+                fprintf(stderr, "%s: missed \"%s\", got \"%s\"\n", qPrintable(lang), qPrintable(expected),
+                        qPrintable(out));
         }
         for (const QString& sentence : measure.ordinary) {
             const auto out = correctWithIndex(resultOf(segmentOf(sentence, true)), index, *phoneticEncoderFor(lang),

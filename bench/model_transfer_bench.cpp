@@ -1,6 +1,7 @@
-// Model files: SHA-256 of a 3 GB file against sha256sum on the same file, and a 1 GB download
-// from the loopback server against curl on the same server, in the same run. The ratios
-// (ours / reference, throughput) are printed at the end.
+// Model files: SHA-256 of a 3 GB file against sha256sum on the same file, and the preparation
+// of a 1 GB model (transfer, digest, move into place) from the loopback server against curl on
+// the same server, alternating in the same run. The ratios (ours / reference, throughput) are
+// printed at the end, with the figures they come from.
 #include "app/core/preferences_store.h"
 #include "app/models/file_digest.h"
 #include "app/models/model_manager.h"
@@ -21,6 +22,8 @@
 
 #include <map>
 #include <string>
+
+#include <sys/resource.h>
 
 using namespace parlavox;
 
@@ -53,6 +56,15 @@ void record(benchmark::State& state, const std::string& name, qint64 bytes, doub
     state.SetIterationTime(seconds);
     state.SetBytesProcessed(state.bytes_processed() + bytes);
     add(name, bytes, seconds);
+}
+
+// User and system time of every thread of this process (the loopback server's included).
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 void runOrFail(benchmark::State& state, const QString& program, const QStringList& arguments)
@@ -157,53 +169,68 @@ struct DownloadFixture {
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/model.bin").arg(server->port)); }
 };
 
-void BM_PrepareModelDownload(benchmark::State& state)
+// One preparation of the served file by a fresh manager: transfer, digest check, move into place.
+// Records the whole and the part until the manager starts verifying.
+void prepareOnce(const DownloadFixture& fixture, core::PreferencesStore& preferences)
 {
-    DownloadFixture& fixture = DownloadFixture::get();
-    core::PreferencesStore preferences;
     models::ModelDescriptor d;
     d.id = QStringLiteral("bench");
     d.fileName = QStringLiteral("bench.bin");
     d.primaryUrl = d.mirrorUrl = fixture.url();
     d.sha256 = fixture.digest;
     d.sizeBytes = kDownloadBytes;
+    QTemporaryDir support;
+    models::ModelManager::Options options;
+    options.catalogue = {};
+    options.applicationSupportDirectory = support.path();
+    options.resourcesDirectory = support.filePath(QStringLiteral("none"));
+    models::ModelManager manager(preferences, options);
+    QElapsedTimer timer;
     double transferSeconds = 0;
-    for (auto _ : state) {
-        QTemporaryDir support;
-        models::ModelManager::Options options;
-        options.catalogue = {};
-        options.applicationSupportDirectory = support.path();
-        options.resourcesDirectory = support.filePath(QStringLiteral("none"));
-        models::ModelManager manager(preferences, options);
-        QElapsedTimer timer;
-        QObject::connect(&manager, &models::ModelManager::stateChanged, &manager, [&](const models::ModelState& s) {
-            if (s.availability() == models::ModelAvailability::verifying && transferSeconds == 0) {
-                transferSeconds = timer.nsecsElapsed() / 1e9;
-            }
-        });
-        transferSeconds = 0;
-        timer.start();
-        testing::await(manager.prepare(d), 600000);
-        record(state, "prepare", kDownloadBytes, timer.nsecsElapsed() / 1e9);
-        add("transfer", kDownloadBytes, transferSeconds);
-    }
+    QObject::connect(&manager, &models::ModelManager::stateChanged, &manager, [&](const models::ModelState& s) {
+        if (s.availability() == models::ModelAvailability::verifying && transferSeconds == 0) {
+            transferSeconds = timer.nsecsElapsed() / 1e9;
+        }
+    });
+    const double cpuBefore = processCpuSeconds();
+    timer.start();
+    testing::await(manager.prepare(d), 600000);
+    add("prepare", kDownloadBytes, timer.nsecsElapsed() / 1e9);
+    add("prepare_cpu", kDownloadBytes, processCpuSeconds() - cpuBefore);
+    add("transfer", kDownloadBytes, transferSeconds);
 }
-BENCHMARK(BM_PrepareModelDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-void BM_CurlDownload(benchmark::State& state)
+void curlOnce(benchmark::State& state, const DownloadFixture& fixture)
 {
-    DownloadFixture& fixture = DownloadFixture::get();
     const QString out = workDir().filePath(QStringLiteral("curl.bin"));
-    for (auto _ : state) {
-        QFile::remove(out);
-        QElapsedTimer timer;
-        timer.start();
-        runOrFail(state, QStringLiteral("curl"), {QStringLiteral("-sSf"), QStringLiteral("-o"), out, fixture.url().toString()});
-        record(state, "curl", kDownloadBytes, timer.nsecsElapsed() / 1e9);
-    }
+    QFile::remove(out);
+    QElapsedTimer timer;
+    timer.start();
+    runOrFail(state, QStringLiteral("curl"),
+              {QStringLiteral("-sSf"), QStringLiteral("-o"), out, fixture.url().toString()});
+    add("curl", kDownloadBytes, timer.nsecsElapsed() / 1e9);
     QFile::remove(out);
 }
-BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The preparation and curl from the same server, alternating (which goes first swaps every
+// iteration), so that both see the same load of the machine.
+void BM_PrepareModelAgainstCurl(benchmark::State& state)
+{
+    DownloadFixture& fixture = DownloadFixture::get();
+    core::PreferencesStore preferences;
+    bool curlFirst = false;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (curlFirst) curlOnce(state, fixture);
+        prepareOnce(fixture, preferences);
+        if (!curlFirst) curlOnce(state, fixture);
+        curlFirst = !curlFirst;
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.SetBytesProcessed(state.bytes_processed() + 2 * kDownloadBytes);
+    }
+}
+BENCHMARK(BM_PrepareModelAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
 } // namespace
 
@@ -223,12 +250,16 @@ int main(int argc, char** argv)
     };
     const auto ratio = [&](const char* ours, const char* reference) {
         if (!totals().count(ours) || !totals().count(reference)) return;
-        std::printf("%s / %s: %.1f MB/s / %.1f MB/s = %.2f\n", ours, reference, rate(ours) / 1e6,
-                    rate(reference) / 1e6, rate(ours) / rate(reference));
+        std::printf("%s / %s: %.1f MB/s / %.1f MB/s = %.2f\n", ours, reference, rate(ours) / 1e6, rate(reference) / 1e6,
+                    rate(ours) / rate(reference));
     };
     ratio("hash", "sha256sum");
     ratio("prepare", "curl");
     ratio("transfer", "curl");
+    if (totals().count("prepare_cpu")) {
+        const auto& [bytes, seconds] = totals()["prepare_cpu"];
+        std::printf("prepare: %.2f s of processor time per GB, every thread of the process\n", seconds / (bytes / 1e9));
+    }
     if (madeFixture) {
         madeFixture->server->quit();
         madeFixture->server->wait();

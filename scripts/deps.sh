@@ -32,12 +32,15 @@ DEBIAN_PACKAGES=(
   xvfb x11-utils openbox xauth dbus dbus-x11 gnome-keyring libsecret-tools
   pulseaudio pulseaudio-utils espeak-ng sox
   python3-onnx
+  clang libclang-rt-14-dev
 )
 
 install_debian_packages() {
   local stamp="$CACHE_ROOT/stamps/apt-$(printf '%s\n' "${DEBIAN_PACKAGES[@]}" | sha256sum | cut -c1-16)"
-  if [[ -f "$stamp" ]] && dpkg -s "${DEBIAN_PACKAGES[@]}" >/dev/null 2>&1; then
+  # Installed packages are enough: a changed list does not need apt when nothing is missing.
+  if dpkg -s "${DEBIAN_PACKAGES[@]}" >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then
     log "Debian packages present"
+    mkdir -p "$CACHE_ROOT/stamps"; touch "$stamp"
     return
   fi
   log "installing Debian packages"

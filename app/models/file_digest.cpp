@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -20,10 +22,7 @@ namespace parlavox::models {
 
 namespace {
 
-struct DigestResult {
-    QString digest;
-    QString error;
-};
+using DigestResult = GrowingFileDigest::Result;
 
 std::runtime_error hashError(const QString& path, const QString& what)
 {
@@ -68,6 +67,128 @@ QString hashFileSha256(const QString& path)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), length).toHex());
 }
 
+struct GrowingFileDigest::Progress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    qint64 available = 0;         // bytes the writer has flushed
+    qint64 woken = 0;             // `available` when the worker was last woken
+    std::optional<qint64> length; // the final length, once known
+    bool stopped = false;
+};
+
+namespace {
+
+using Sha256Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+Sha256Context newSha256(const QString& path)
+{
+    Sha256Context context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+        throw hashError(path, QStringLiteral("SHA-256 is not available"));
+    }
+    return context;
+}
+
+QString finalHex(EVP_MD_CTX* context, const QString& path)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context, digest, &length) != 1) {
+        throw hashError(path, QStringLiteral("SHA-256 final failed"));
+    }
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), length).toHex());
+}
+
+// The worker of GrowingFileDigest: hashes up to what the writer reported, then waits for more
+// or for the final length (once known, the file is read to it).
+QString followGrowingFile(GrowingFileDigest::Progress& progress, const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw hashError(path, QString::fromLocal8Bit(std::strerror(errno)));
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const Sha256Context context = newSha256(path);
+    std::vector<unsigned char> buffer(256 << 10);
+    qint64 hashed = 0;
+    for (;;) {
+        qint64 target = 0;
+        {
+            std::unique_lock lock(progress.mutex);
+            progress.changed.wait(lock, [&] {
+                return progress.stopped || progress.available - hashed >= GrowingFileDigest::wakeStep
+                    || progress.length.has_value();
+            });
+            if (progress.stopped) throw hashError(path, QStringLiteral("stopped"));
+            target = progress.length.value_or(progress.available);
+        }
+        if (hashed > target) throw hashError(path, QStringLiteral("the file is longer than its final length"));
+        while (hashed < target) {
+            const size_t want = static_cast<size_t>(std::min<qint64>(qint64(buffer.size()), target - hashed));
+            const ssize_t n = ::pread(fd, buffer.data(), want, hashed);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw hashError(path, QString::fromLocal8Bit(std::strerror(errno)));
+            if (n == 0) throw hashError(path, QStringLiteral("the file is shorter than written"));
+            if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(n)) != 1) {
+                throw hashError(path, QStringLiteral("SHA-256 update failed"));
+            }
+            hashed += n;
+        }
+        const std::lock_guard lock(progress.mutex);
+        if (progress.length && hashed == *progress.length) break;
+    }
+    return finalHex(context.get(), path);
+}
+
+DigestResult digestOfGrowingFile(std::shared_ptr<GrowingFileDigest::Progress> progress, QString path)
+{
+    try {
+        return {followGrowingFile(*progress, path), {}};
+    } catch (const std::exception& e) {
+        return {{}, QString::fromUtf8(e.what())};
+    }
+}
+
+} // namespace
+
+GrowingFileDigest::GrowingFileDigest(QString path) : progress_(std::make_shared<Progress>())
+{
+    worker_ = QtConcurrent::run(&digestOfGrowingFile, progress_, std::move(path));
+}
+
+GrowingFileDigest::~GrowingFileDigest()
+{
+    {
+        const std::lock_guard lock(progress_->mutex);
+        progress_->stopped = true;
+    }
+    progress_->changed.notify_all();
+}
+
+void GrowingFileDigest::advance(qint64 length)
+{
+    {
+        const std::lock_guard lock(progress_->mutex);
+        if (length <= progress_->available) return;
+        progress_->available = length;
+        if (length - progress_->woken < wakeStep) return;
+        progress_->woken = length;
+    }
+    progress_->changed.notify_all();
+}
+
+QCoro::Task<QString> GrowingFileDigest::finish(qint64 length)
+{
+    {
+        const std::lock_guard lock(progress_->mutex);
+        progress_->length = length;
+    }
+    progress_->changed.notify_all();
+    // A copy of the future: the object may go away while the worker finishes.
+    QFuture<DigestResult> worker = worker_;
+    const DigestResult result = co_await worker;
+    if (!result.error.isEmpty()) throw std::runtime_error(result.error.toStdString());
+    co_return result.digest;
+}
+
 namespace {
 
 DigestResult digestOf(const QString& path)
@@ -94,8 +215,7 @@ std::optional<QString> fileFingerprint(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) return std::nullopt;
-    return QString::number(info.size()) + QLatin1Char(':')
-        + QString::number(info.lastModified().toMSecsSinceEpoch());
+    return QString::number(info.size()) + QLatin1Char(':') + QString::number(info.lastModified().toMSecsSinceEpoch());
 }
 
 } // namespace parlavox::models

@@ -20,16 +20,16 @@ Lexicon LexiconAssetSource::load(const QString& language) const
 
 LexiconCache::LexiconCache() : LexiconCache(Sources{std::make_shared<LexiconAssetSource>()}) {}
 
-LexiconCache::LexiconCache(Sources sources) : m_sources(std::move(sources)) {}
+LexiconCache::LexiconCache(Sources sources) : sources_(std::move(sources)) {}
 
 QFuture<LexiconIndexPtr> LexiconCache::indexFor(QStringView language)
 {
     const QString key = languageKey(language);
-    const auto found = m_indexes.constFind(key);
-    if (found != m_indexes.cend()) return *found;
+    const auto found = indexes_.constFind(key);
+    if (found != indexes_.cend()) return *found;
     QFuture<LexiconIndexPtr> pending =
-        QtConcurrent::run([key, sources = m_sources] { return buildLexiconIndexFor(key, sources); });
-    m_indexes.insert(key, pending);
+        QtConcurrent::run([key, sources = sources_] { return buildLexiconIndexFor(key, sources); });
+    indexes_.insert(key, pending);
     return pending;
 }
 

@@ -42,8 +42,8 @@ public:
     QFuture<LexiconIndexPtr> indexFor(QStringView language);
 
 private:
-    Sources m_sources;
-    QHash<QString, QFuture<LexiconIndexPtr>> m_indexes;
+    Sources sources_;
+    QHash<QString, QFuture<LexiconIndexPtr>> indexes_;
 };
 
 // Builds the index of a language key from the sources, in the calling thread.

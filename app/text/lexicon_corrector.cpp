@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace parlavox::text {
 namespace {
@@ -53,31 +54,44 @@ bool sameStems(const QString& folded, const QString& candidate, const Stemmer& s
     return true;
 }
 
-// What the window tests need of each word, computed once per segment.
-struct WordFacts {
-    bool common = false;
-    std::optional<QString> key; // encoded on first use
-};
-
+// Finds the matches of one segment. What the window tests need of each word is computed once;
+// the tests that look at single words then cost one comparison per window, so that only the
+// few windows that pass them fold their text, look up terms and compute phonetic keys. Every
+// test only refuses, so their order does not change which window matches.
 class SegmentMatcher {
 public:
     SegmentMatcher(const QString& text, const QList<ScoredWord>& words, const LexiconIndex& index,
                    const PhoneticEncoder& encoder, const Stemmer& stemmer)
-        : m_text(text), m_words(words), m_index(index), m_encoder(encoder), m_stemmer(stemmer)
+        : text_(text), words_(words), index_(index), encoder_(encoder), stemmer_(stemmer)
     {
-        m_facts.resize(words.size());
-        for (qsizetype i = 0; i < words.size(); ++i)
-            m_facts[i].common = index.commonWords.contains(foldLower(words.at(i).text));
+        const qsizetype count = words.size();
+        keys_.resize(count);
+        nextUncertain_.resize(count + 1);
+        nextCommon_.resize(count + 1);
+        nextDigit_.resize(count + 1);
+        nextBreak_.resize(count + 1);
+        nextUncertain_[count] = nextCommon_[count] = nextDigit_[count] = nextBreak_[count] = int(count);
+        for (qsizetype k = count - 1; k >= 0; --k) {
+            const ScoredWord& word = words.at(k);
+            const int here = int(k);
+            nextUncertain_[k] = word.confidence < kLexiconConfidenceThreshold ? here : nextUncertain_[k + 1];
+            nextCommon_[k] = index.commonWords.contains(foldLower(word.text)) ? here : nextCommon_[k + 1];
+            nextDigit_[k] = hasAsciiDigit(word.text) ? here : nextDigit_[k + 1];
+            // Between each two words of a window the text may hold only whitespace.
+            const bool breaks = k + 1 == count || words.at(k + 1).start < word.end
+                || !onlySpaces(QStringView(text).mid(word.end, words.at(k + 1).start - word.end));
+            nextBreak_[k] = breaks ? here : nextBreak_[k + 1];
+        }
     }
 
     QList<LexiconMatch> run()
     {
         QList<LexiconMatch> matches;
-        const int count = int(m_words.size());
+        const int count = int(words_.size());
         int i = 0;
         while (i < count) {
             int advance = 1;
-            for (int n = std::min(m_index.maxWords, count - i); n >= 1; --n) {
+            for (int n = std::min(index_.maxWords, count - i); n >= 1; --n) {
                 if (!contiguous(i, n)) continue;
                 if (auto match = test(i, n)) {
                     matches.append(*match);
@@ -91,45 +105,34 @@ public:
     }
 
 private:
-    bool contiguous(int first, int n) const
-    {
-        for (int k = first; k + 1 < first + n; ++k) {
-            const int gapStart = m_words.at(k).end;
-            const int gapEnd = m_words.at(k + 1).start;
-            if (gapEnd < gapStart || !onlySpaces(QStringView(m_text).mid(gapStart, gapEnd - gapStart)))
-                return false;
-        }
-        return true;
-    }
+    // The window of n words from `first` holds no word of the kind `next` marks.
+    static bool without(const std::vector<int>& next, int first, int n) { return next[first] >= first + n; }
+
+    bool contiguous(int first, int n) const { return nextBreak_[first] >= first + n - 1; }
 
     const QString& keyOf(int word)
     {
-        auto& key = m_facts[word].key;
-        if (!key) key = m_encoder.encode(m_words.at(word).text);
+        auto& key = keys_[word];
+        if (!key) key = encoder_.encode(words_.at(word).text);
         return *key;
     }
 
     std::optional<LexiconMatch> test(int first, int n)
     {
-        const int start = m_words.at(first).start;
-        const int end = m_words.at(first + n - 1).end;
-        double confidence = 1.0;
-        for (int k = first; k < first + n; ++k) confidence = std::min(confidence, m_words.at(k).confidence);
-        if (!(confidence < kLexiconConfidenceThreshold)) return std::nullopt;
+        if (without(nextUncertain_, first, n)) return std::nullopt;
+        if (!without(nextCommon_, first, n) || !without(nextDigit_, first, n)) return std::nullopt;
+        const int start = words_.at(first).start;
+        const int end = words_.at(first + n - 1).end;
         if (end - start < kLexiconShortestSpan) return std::nullopt;
-        const QStringView span = QStringView(m_text).mid(start, end - start);
-        if (hasAsciiDigit(span)) return std::nullopt;
+        if (start != 0 && isUpperLetter(text_.at(start))) return std::nullopt;
+        const QStringView span = QStringView(text_).mid(start, end - start);
         const QString folded = foldLower(span.toString());
-        if (m_index.terms.contains(folded)) return std::nullopt;
-        for (int k = first; k < first + n; ++k) {
-            if (m_facts.at(k).common) return std::nullopt;
-        }
-        if (start != 0 && isUpperLetter(span.front())) return std::nullopt;
+        if (index_.terms.contains(folded)) return std::nullopt;
         QString key;
         for (int k = first; k < first + n; ++k) key += keyOf(k);
         if (key.isEmpty()) return std::nullopt;
-        const auto group = m_index.byKey.constFind(key);
-        if (group == m_index.byKey.cend()) return std::nullopt;
+        const auto group = index_.byKey.constFind(key);
+        if (group == index_.byKey.cend()) return std::nullopt;
 
         const int bound = std::max(2, int(folded.size() / 3));
         int bestDistance = bound + 1;
@@ -140,7 +143,7 @@ private:
             if (candidate.wordCount != n) continue;
             anyCandidate = true;
             if (candidate.folded == folded) return std::nullopt;
-            if (sameStems(folded, candidate.folded, m_stemmer)) return std::nullopt;
+            if (sameStems(folded, candidate.folded, stemmer_)) return std::nullopt;
             const int distance = boundedEditDistance(folded, candidate.folded, bound);
             if (distance > bound) continue;
             if (distance < bestDistance) {
@@ -152,15 +155,23 @@ private:
             }
         }
         if (!anyCandidate || !best || tie) return std::nullopt;
+        double confidence = 1.0;
+        for (int k = first; k < first + n; ++k) confidence = std::min(confidence, words_.at(k).confidence);
         return LexiconMatch{start, end, span.toString(), keepCase(span, best->term), confidence};
     }
 
-    const QString& m_text;
-    const QList<ScoredWord>& m_words;
-    const LexiconIndex& m_index;
-    const PhoneticEncoder& m_encoder;
-    const Stemmer& m_stemmer;
-    std::vector<WordFacts> m_facts;
+    const QString& text_;
+    const QList<ScoredWord>& words_;
+    const LexiconIndex& index_;
+    const PhoneticEncoder& encoder_;
+    const Stemmer& stemmer_;
+    std::vector<std::optional<QString>> keys_; // phonetic keys, encoded on first use
+    // For each word, the index of the first word from it on that is uncertain, common, holds a
+    // digit, or is not followed by whitespace alone (the word count when there is none).
+    std::vector<int> nextUncertain_;
+    std::vector<int> nextCommon_;
+    std::vector<int> nextDigit_;
+    std::vector<int> nextBreak_;
 };
 
 LexiconCorrectionResult unchanged(const TranscriptionResult& result)
@@ -173,16 +184,14 @@ LexiconCorrectionResult unchanged(const TranscriptionResult& result)
 QString keepCase(QStringView span, const QString& term)
 {
     if (span.size() >= 2 && span == span.toString().toUpper()) return term.toUpper();
-    if (!span.isEmpty() && isUpperLetter(span.front()) && !term.isEmpty())
-        return term.left(1).toUpper() + term.mid(1);
+    if (!span.isEmpty() && isUpperLetter(span.front()) && !term.isEmpty()) return term.left(1).toUpper() + term.mid(1);
     return term;
 }
 
 QList<ScoredWord> scoredWords(const TranscriptSegment& segment)
 {
-    static const QRegularExpression wordPattern(
-        QStringLiteral("[\\p{L}\\p{N}](?:[\\p{L}\\p{N}\\-]*[\\p{L}\\p{N}])?"),
-        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression wordPattern(QStringLiteral("[\\p{L}\\p{N}](?:[\\p{L}\\p{N}\\-]*[\\p{L}\\p{N}])?"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
     if (segment.tokens.isEmpty()) return {};
 
     QString joined;
@@ -265,13 +274,13 @@ LexiconCorrectionResult correctWithIndex(const TranscriptionResult& result, cons
     return corrected;
 }
 
-LexiconCorrector::LexiconCorrector(std::shared_ptr<LexiconCache> cache) : m_cache(std::move(cache)) {}
+LexiconCorrector::LexiconCorrector(std::shared_ptr<LexiconCache> cache) : cache_(std::move(cache)) {}
 
 QCoro::Task<LexiconCorrectionResult> LexiconCorrector::correct(TranscriptionResult result, QString language)
 {
     const PhoneticEncoder* encoder = phoneticEncoderFor(language);
     if (!encoder) co_return unchanged(result);
-    QFuture<LexiconIndexPtr> pending = m_cache->indexFor(language);
+    QFuture<LexiconIndexPtr> pending = cache_->indexFor(language);
     const LexiconIndexPtr index = co_await pending;
     if (!index || index->isEmpty()) co_return unchanged(result);
     co_return correctWithIndex(result, *index, *encoder, stemmerFor(language));

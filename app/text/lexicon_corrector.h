@@ -73,10 +73,10 @@ public:
     // nothing matches, or more words would change than the cap allows.
     QCoro::Task<LexiconCorrectionResult> correct(TranscriptionResult result, QString language);
 
-    [[nodiscard]] LexiconCache& cache() const { return *m_cache; }
+    [[nodiscard]] LexiconCache& cache() const { return *cache_; }
 
 private:
-    std::shared_ptr<LexiconCache> m_cache;
+    std::shared_ptr<LexiconCache> cache_;
 };
 
 } // namespace parlavox::text

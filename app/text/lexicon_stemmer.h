@@ -11,14 +11,14 @@ class Stemmer {
 public:
     using Stem = QString (*)(const QString& word);
 
-    Stemmer(QString code, Stem stem) : m_code(std::move(code)), m_stem(stem) {}
+    Stemmer(QString code, Stem stem) : code_(std::move(code)), stem_(stem) {}
 
-    [[nodiscard]] const QString& code() const { return m_code; }
-    [[nodiscard]] QString stem(const QString& word) const { return m_stem(word); }
+    [[nodiscard]] const QString& code() const { return code_; }
+    [[nodiscard]] QString stem(const QString& word) const { return stem_(word); }
 
 private:
-    QString m_code;
-    Stem m_stem;
+    QString code_;
+    Stem stem_;
 };
 
 // The stemmer of the language's key ("en", "fr", "de", "it", "es"); any other language gets

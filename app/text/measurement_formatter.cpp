@@ -29,8 +29,7 @@ qsizetype leadLength(QStringView s)
             cp = QChar::surrogateToUcs4(s[i], s[i + 1]);
             len = 2;
         }
-        if (QChar::isLetterOrNumber(cp))
-            break;
+        if (QChar::isLetterOrNumber(cp)) break;
         i += len;
     }
     return i;
@@ -46,8 +45,7 @@ qsizetype trailLength(QStringView s)
             cp = QChar::surrogateToUcs4(s[i - 2], s[i - 1]);
             len = 2;
         }
-        if (QChar::isLetterOrNumber(cp))
-            break;
+        if (QChar::isLetterOrNumber(cp)) break;
         i -= len;
     }
     return s.size() - i;
@@ -56,84 +54,62 @@ qsizetype trailLength(QStringView s)
 bool containsWord(const QStringList& list, QStringView word)
 {
     for (const QString& w : list)
-        if (w == word)
-            return true;
+        if (w == word) return true;
     return false;
 }
 
 // Ends with a letter, a digit or "%".
 bool endsWithLetterDigitOrPercent(const QString& s)
 {
-    if (s.isEmpty())
-        return false;
-    if (s.back() == u'%')
-        return true;
+    if (s.isEmpty()) return false;
+    if (s.back() == u'%') return true;
     return trailLength(s) == 0;
-}
-
-// The place of the lowest non-zero digit: 2000 -> 1000, 250 -> 10, 7 -> 1.
-qint64 lowestPlace(qint64 x)
-{
-    qint64 place = 1;
-    while (x > 0 && x % 10 == 0) {
-        x /= 10;
-        place *= 10;
-    }
-    return place;
 }
 
 } // namespace
 
-MeasurementFormatter::MeasurementFormatter(NumberProfile profile) : m_profile(std::move(profile))
+MeasurementFormatter::MeasurementFormatter(NumberProfile profile) : profile_(std::move(profile))
 {
-    const NumberWords& n = m_profile.numberWords;
+    const NumberWords& n = profile_.numberWords;
     for (const auto& [word, value] : n.values)
-        m_wordTable.insert_or_assign(word, NumberToken{NumberTokenKind::atom, value});
+        wordTable_.insert_or_assign(word, NumberToken{NumberTokenKind::atom, value});
     if (n.tensRule) {
         const TensRule& rule = *n.tensRule;
         for (const auto& [tens, tensWord] : n.tensWords) {
             for (const auto& [unitValue, unitWord] : n.unitWords) {
                 QString u = unitWord;
                 for (const auto& [v, spelling] : rule.unitSpellings)
-                    if (v == unitValue)
-                        u = spelling;
+                    if (v == unitValue) u = spelling;
                 QString composed;
                 if (rule.order == TensOrder::unitFirst) {
                     composed = u + rule.joiner + tensWord;
                 } else {
-                    const QString t = rule.elidedUnits.contains(unitValue) ? tensWord.chopped(1)
-                                                                          : tensWord;
+                    const QString t = rule.elidedUnits.contains(unitValue) ? tensWord.chopped(1) : tensWord;
                     composed = t + rule.joiner + u;
                 }
-                m_wordTable.try_emplace(composed, NumberToken{NumberTokenKind::atom, tens + unitValue});
+                wordTable_.try_emplace(composed, NumberToken{NumberTokenKind::atom, tens + unitValue});
             }
         }
     }
-    for (const QString& w : n.hundredWords)
-        m_wordTable.insert_or_assign(w, NumberToken{NumberTokenKind::hundred, 100});
+    for (const QString& w : n.hundredWords) wordTable_.insert_or_assign(w, NumberToken{NumberTokenKind::hundred, 100});
     for (const auto& [word, value] : n.scaleWords)
-        m_wordTable.insert_or_assign(word, NumberToken{NumberTokenKind::scale, value});
-    for (const QString& w : n.conjunctions)
-        m_wordTable.insert_or_assign(w, NumberToken{NumberTokenKind::connector, 0});
+        wordTable_.insert_or_assign(word, NumberToken{NumberTokenKind::scale, value});
+    for (const QString& w : n.conjunctions) wordTable_.insert_or_assign(w, NumberToken{NumberTokenKind::connector, 0});
     for (const QString& w : n.decimalWords)
-        m_wordTable.insert_or_assign(w, NumberToken{NumberTokenKind::decimalPoint, 0});
+        wordTable_.insert_or_assign(w, NumberToken{NumberTokenKind::decimalPoint, 0});
 
-    for (const auto& [word, token] : m_wordTable)
-        if (token.kind == NumberTokenKind::atom)
-            m_atomValues.insert(token.value);
+    for (const auto& [word, token] : wordTable_)
+        if (token.kind == NumberTokenKind::atom) atomValues_.insert(token.value);
 
-    const QList<UnitEntry>& units = m_profile.unitTable.units;
+    const QList<UnitEntry>& units = profile_.unitTable.units;
     for (int u = 0; u < units.size(); ++u)
-        for (const QStringList& form : units[u].spokenForms)
-            m_unitForms.append({form, u});
-    std::stable_sort(m_unitForms.begin(), m_unitForms.end(),
+        for (const QStringList& form : units[u].spokenForms) unitForms_.append({form, u});
+    std::stable_sort(unitForms_.begin(), unitForms_.end(),
                      [](const UnitForm& a, const UnitForm& b) { return a.words.size() > b.words.size(); });
 
-    for (const QString& w : n.hundredWords)
-        m_scaleList.append({w, 100});
-    for (const auto& [word, value] : n.scaleWords)
-        m_scaleList.append({word, value});
-    std::stable_sort(m_scaleList.begin(), m_scaleList.end(),
+    for (const QString& w : n.hundredWords) scaleList_.append({w, 100});
+    for (const auto& [word, value] : n.scaleWords) scaleList_.append({word, value});
+    std::stable_sort(scaleList_.begin(), scaleList_.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
 }
 
@@ -145,18 +121,14 @@ QList<MeasurementFormatter::WordToken> MeasurementFormatter::tokenize(const QStr
     const qsizetype size = view.size();
     // Count first: growing a list of tokens costs more than scanning the text twice.
     qsizetype count = 0;
-    for (qsizetype k = 0; k < size; ++k)
-        count += !isSpace(view[k]) && (k == 0 || isSpace(view[k - 1]));
+    for (qsizetype k = 0; k < size; ++k) count += !isSpace(view[k]) && (k == 0 || isSpace(view[k - 1]));
     tokens.reserve(count);
     while (pos < size) {
         const qsizetype sepStart = pos;
-        while (pos < size && isSpace(view[pos]))
-            ++pos;
-        if (pos == size)
-            break;
+        while (pos < size && isSpace(view[pos])) ++pos;
+        if (pos == size) break;
         const qsizetype start = pos;
-        while (pos < size && !isSpace(view[pos]))
-            ++pos;
+        while (pos < size && !isSpace(view[pos])) ++pos;
         WordToken t;
         t.separator = view.sliced(sepStart, start - sepStart);
         t.separatorBreaks = hasBreak(t.separator);
@@ -175,8 +147,8 @@ QList<MeasurementFormatter::WordToken> MeasurementFormatter::tokenize(const QStr
 
 const NumberToken* MeasurementFormatter::lookup(QStringView word) const
 {
-    const auto it = m_wordTable.find(word);
-    return it == m_wordTable.end() ? nullptr : &it->second;
+    const auto it = wordTable_.find(word);
+    return it == wordTable_.end() ? nullptr : &it->second;
 }
 
 std::optional<QList<NumberToken>> MeasurementFormatter::parseCore(QStringView core) const
@@ -186,202 +158,84 @@ std::optional<QList<NumberToken>> MeasurementFormatter::parseCore(QStringView co
 
 std::optional<QList<NumberToken>> MeasurementFormatter::parseLowerCore(QStringView lowerCore) const
 {
-    if (lowerCore.isEmpty())
-        return std::nullopt;
+    if (lowerCore.isEmpty()) return std::nullopt;
     QList<NumberToken> result;
     for (QStringView piece : lowerCore.tokenize(u'-', Qt::SkipEmptyParts)) {
         if (const NumberToken* token = lookup(piece)) {
             result.append(*token);
             continue;
         }
-        if (!m_profile.numberWords.compoundWords)
-            return std::nullopt;
+        if (!profile_.numberWords.compoundWords) return std::nullopt;
         const std::optional<qint64> value = decompose(piece, 0);
-        if (!value)
-            return std::nullopt;
+        if (!value) return std::nullopt;
         result.append({NumberTokenKind::atom, *value});
     }
-    if (result.isEmpty())
-        return std::nullopt;
+    if (result.isEmpty()) return std::nullopt;
     return result;
 }
 
 std::optional<qint64> MeasurementFormatter::decompose(QStringView word, int depth) const
 {
-    if (depth > 3 || word.isEmpty())
-        return std::nullopt;
+    if (depth > 3 || word.isEmpty()) return std::nullopt;
     const NumberToken* token = lookup(word);
-    if (token && token->kind == NumberTokenKind::atom)
-        return token->value;
-    for (const auto& [w, v] : m_scaleList) {
+    if (token && token->kind == NumberTokenKind::atom) return token->value;
+    for (const auto& [w, v] : scaleList_) {
         const qsizetype at = word.indexOf(w);
-        if (at < 0)
-            continue;
+        if (at < 0) continue;
         const QStringView left = word.first(at);
         const QStringView right = word.sliced(at + w.size());
         const std::optional<qint64> l = left.isEmpty() ? std::optional<qint64>(1) : decompose(left, depth + 1);
         const std::optional<qint64> r = right.isEmpty() ? std::optional<qint64>(0) : decompose(right, depth + 1);
-        if (!l || !r)
-            continue;
+        if (!l || !r) continue;
         // The multiplier stays below the next order and the rest below this one
         // ("zweihundertfünfzig", not "hunderthundert").
         const qint64 maxLeft = v == 100 ? 100 : 1000;
-        if (*l < 1 || *l >= maxLeft || *r >= v)
-            continue;
+        if (*l < 1 || *l >= maxLeft || *r >= v) continue;
         qint64 product = 0;
         qint64 sum = 0;
-        if (__builtin_mul_overflow(*l, v, &product) || __builtin_add_overflow(product, *r, &sum))
-            continue;
+        if (__builtin_mul_overflow(*l, v, &product) || __builtin_add_overflow(product, *r, &sum)) continue;
         return sum;
     }
     return std::nullopt;
 }
 
-// Reads number tokens the way one number is spoken. Each part must fit below what came
-// before it ("deux trois" and "cent cent" are not numbers); conjunctions stand only where
-// the language puts them inside a number; an overflow is no value.
 std::optional<qint64> MeasurementFormatter::evaluate(const QList<NumberToken>& tokens) const
 {
-    const NumberWords& n = m_profile.numberWords;
-    qint64 current = 0;
-    qint64 total = 0;
-    qint64 limit = -1;      // additive parts must stay below it; -1: no limit yet
-    qint64 lastScale = -1;  // the last scale word used; later ones must be smaller
-    bool seen = false;
-    bool zero = false;      // a lone zero takes nothing after it
-    bool afterConnector = false;
-
+    NumberReader reader(profile_.numberWords, atomValues_);
     for (const NumberToken& token : tokens) {
-        switch (token.kind) {
-        case NumberTokenKind::decimalPoint:
-            continue;
-        case NumberTokenKind::connector: {
-            if (afterConnector || !seen || zero)
-                return std::nullopt;
-            const qint64 sub = current % 100;
-            bool allowed = false;
-            if (n.conjunctionPlace == ConjunctionPlace::afterTens)
-                allowed = sub >= 20 && sub % 10 == 0;
-            else if (n.conjunctionPlace == ConjunctionPlace::afterHundreds)
-                allowed = sub == 0;
-            if (!allowed)
-                return std::nullopt;
-            afterConnector = true;
-            continue;
-        }
-        case NumberTokenKind::scale: {
-            if (afterConnector || zero || current >= 1000)
-                return std::nullopt;
-            if (lastScale != -1 && token.value >= lastScale)
-                return std::nullopt;
-            qint64 part = 0;
-            if (__builtin_mul_overflow(current == 0 ? 1 : current, token.value, &part)
-                || __builtin_add_overflow(total, part, &total))
-                return std::nullopt;
-            current = 0;
-            lastScale = token.value;
-            limit = token.value;
-            break;
-        }
-        case NumberTokenKind::hundred: {
-            if (afterConnector || zero)
-                return std::nullopt;
-            // Only the part below a thousand is multiplied ("zweitausend drei hundert").
-            const qint64 group = current % 1000;
-            if (group >= 100)
-                return std::nullopt;
-            current = current - group + (group == 0 ? 1 : group) * 100;
-            limit = 100;
-            break;
-        }
-        case NumberTokenKind::atom: {
-            const qint64 d = token.value;
-            if (zero)
-                return std::nullopt;
-            if (d == 0) {
-                if (seen || afterConnector)
-                    return std::nullopt;
-                zero = true;
-                break;
-            }
-            const qint64 sub = current % 100;
-            if (afterConnector) {
-                if (d >= 100 || (n.conjunctionPlace == ConjunctionPlace::afterTens && sub + d >= 100))
-                    return std::nullopt;
-                if (!n.conjunctionAtoms.isEmpty() && !n.conjunctionAtoms.contains(d))
-                    return std::nullopt;
-                if (n.conjunctionAtoms.isEmpty() && n.conjunctionPlace == ConjunctionPlace::afterTens && d > 9)
-                    return std::nullopt;
-            }
-            // A multiplier base after a small unit multiplies it ("quatre-vingts").
-            if (n.multiplierBases.contains(d) && sub >= 2 && sub <= 9 && !afterConnector) {
-                current += sub * d - sub;
-                limit = lowestPlace(sub * d);
-                break;
-            }
-            bool fits = limit == -1 || d < limit;
-            // Vigesimal tens take 10..19 ("soixante-dix", "quatre-vingt-onze").
-            if (!fits && !n.multiplierBases.isEmpty() && d >= 10 && d <= 19) {
-                for (qint64 base : n.multiplierBases)
-                    if (sub >= 3 * base && sub % base == 0 && sub / base <= 4)
-                        fits = true;
-            }
-            if (!fits)
-                return std::nullopt;
-            // Two words side by side that one word says ("ten seven" is "seventeen").
-            if (sub != 0 && d < 100 && m_atomValues.contains(sub + d))
-                return std::nullopt;
-            if (__builtin_add_overflow(current, d, &current))
-                return std::nullopt;
-            limit = lowestPlace(d);
-            break;
-        }
-        }
-        seen = true;
-        afterConnector = false;
+        if (!reader.read(token)) return std::nullopt;
     }
-    if (!seen || afterConnector)
-        return std::nullopt;
-    qint64 result = 0;
-    if (__builtin_add_overflow(current, total, &result))
-        return std::nullopt;
-    return result;
+    return reader.value();
 }
 
 std::optional<QString> MeasurementFormatter::fraction(qint64 integer, const QList<NumberToken>& tokens) const
 {
-    if (tokens.isEmpty())
-        return std::nullopt;
-    const QString& separator = m_profile.numberWords.decimalSeparator;
+    if (tokens.isEmpty()) return std::nullopt;
+    const QString& separator = profile_.numberWords.decimalSeparator;
     const bool digits = std::all_of(tokens.cbegin(), tokens.cend(), [](const NumberToken& t) {
         return t.kind == NumberTokenKind::atom && t.value >= 0 && t.value <= 9;
     });
     if (digits) {
         QString out = QString::number(integer) + separator;
-        for (const NumberToken& t : tokens)
-            out += QChar(u'0' + char16_t(t.value));
+        for (const NumberToken& t : tokens) out += QChar(u'0' + char16_t(t.value));
         return out;
     }
     const std::optional<qint64> b = evaluate(tokens);
-    if (!b)
-        return std::nullopt;
+    if (!b) return std::nullopt;
     return QString::number(integer) + separator + QString::number(*b);
 }
 
-std::optional<MeasurementFormatter::NumberRun>
-MeasurementFormatter::numberRunAt(const QList<WordToken>& tokens, int i) const
+std::optional<MeasurementFormatter::NumberRun> MeasurementFormatter::numberRunAt(const QList<WordToken>& tokens,
+                                                                                 int i) const
 {
     QList<QList<NumberToken>> groups;
     int j = i;
     for (; j < tokens.size(); ++j) {
         const WordToken& t = tokens[j];
-        if (j > i && t.separatorBreaks)
-            break;
-        if (!t.lead.isEmpty() || !t.trail.isEmpty())
-            break;
+        if (j > i && t.separatorBreaks) break;
+        if (!t.lead.isEmpty() || !t.trail.isEmpty()) break;
         std::optional<QList<NumberToken>> parsed = parseLowerCore(t.lowerCore);
-        if (!parsed)
-            break;
+        if (!parsed) break;
         groups.append(std::move(*parsed));
     }
     const auto onlyJoiners = [](const QList<NumberToken>& group) {
@@ -389,32 +243,33 @@ MeasurementFormatter::numberRunAt(const QList<WordToken>& tokens, int i) const
             return t.kind == NumberTokenKind::connector || t.kind == NumberTokenKind::decimalPoint;
         });
     };
-    // A conjunction or decimal word is no number by itself: it does not start one.
-    if (!groups.isEmpty() && onlyJoiners(groups.first()))
-        return std::nullopt;
+    const auto onlyConnectors = [](const QList<NumberToken>& group) {
+        return std::all_of(group.cbegin(), group.cend(),
+                           [](const NumberToken& t) { return t.kind == NumberTokenKind::connector; });
+    };
+    // A conjunction is no number by itself: it does not start one ("et deux milligrammes").
+    // A run that starts with a decimal word goes on: it has no integer part, so it is copied
+    // as spoken, never written as a whole number ("virgule cinq" is not "5").
+    if (!groups.isEmpty() && onlyConnectors(groups.first())) return std::nullopt;
     while (!groups.isEmpty() && onlyJoiners(groups.last())) {
         groups.removeLast();
         --j;
     }
-    if (groups.isEmpty())
-        return std::nullopt;
+    if (groups.isEmpty()) return std::nullopt;
 
     QList<NumberToken> flat;
-    for (const auto& g : groups)
-        flat += g;
+    for (const auto& g : groups) flat += g;
     NumberRun run;
     run.end = j;
-    run.singleOneWord = groups.size() == 1 && containsWord(m_profile.numberWords.oneWords, tokens[i].lowerCore);
+    run.singleOneWord = groups.size() == 1 && containsWord(profile_.numberWords.oneWords, tokens[i].lowerCore);
 
     const auto isPoint = [](const NumberToken& t) { return t.kind == NumberTokenKind::decimalPoint; };
     const auto points = std::count_if(flat.cbegin(), flat.cend(), isPoint);
-    if (points >= 2)
-        return run;
+    if (points >= 2) return run;
     const auto firstPoint = std::find_if(flat.cbegin(), flat.cend(), isPoint);
     const QList<NumberToken> integerPart(flat.cbegin(), firstPoint);
     const std::optional<qint64> value = evaluate(integerPart);
-    if (!value)
-        return run;
+    if (!value) return run;
     if (firstPoint == flat.cend()) {
         run.text = QString::number(*value);
     } else {
@@ -424,45 +279,38 @@ MeasurementFormatter::numberRunAt(const QList<WordToken>& tokens, int i) const
     return run;
 }
 
-std::optional<MeasurementFormatter::UnitFormMatch>
-MeasurementFormatter::unitFormAt(const QList<WordToken>& tokens, int k) const
+std::optional<MeasurementFormatter::UnitFormMatch> MeasurementFormatter::unitFormAt(const QList<WordToken>& tokens,
+                                                                                    int k) const
 {
-    for (const UnitForm& form : m_unitForms) {
+    for (const UnitForm& form : unitForms_) {
         const int count = int(form.words.size());
-        if (k + count > tokens.size())
-            continue;
+        if (k + count > tokens.size()) continue;
         bool ok = true;
         for (int l = 0; l < count && ok; ++l) {
             const WordToken& t = tokens[k + l];
-            ok = t.lead.isEmpty() && (t.trail.isEmpty() || l == count - 1)
-                 && (l == 0 || !t.separatorBreaks) && t.lowerCore == form.words[l];
+            ok = t.lead.isEmpty() && (t.trail.isEmpty() || l == count - 1) && (l == 0 || !t.separatorBreaks)
+                && t.lowerCore == form.words[l];
         }
-        if (ok)
-            return UnitFormMatch{form.unit, k + count};
+        if (ok) return UnitFormMatch{form.unit, k + count};
     }
     return std::nullopt;
 }
 
-std::optional<MeasurementFormatter::MeasureMatch>
-MeasurementFormatter::unitMatchAt(const QList<WordToken>& tokens, int k) const
+std::optional<MeasurementFormatter::MeasureMatch> MeasurementFormatter::unitMatchAt(const QList<WordToken>& tokens,
+                                                                                    int k) const
 {
     const std::optional<UnitFormMatch> first = unitFormAt(tokens, k);
-    if (!first)
-        return std::nullopt;
-    const UnitEntry& unit = m_profile.unitTable.units[first->unit];
-    if (unit.role == UnitRole::denominator)
-        return std::nullopt;
+    if (!first) return std::nullopt;
+    const UnitEntry& unit = profile_.unitTable.units[first->unit];
+    if (unit.role == UnitRole::denominator) return std::nullopt;
 
-    const QStringList& halfWords = m_profile.numberWords.halfWords;
+    const QStringList& halfWords = profile_.numberWords.halfWords;
     if (!halfWords.isEmpty()) {
         for (int h = first->end; h < first->end + 2 && h < tokens.size(); ++h) {
             const WordToken& t = tokens[h];
-            if (t.separatorBreaks)
-                break;
-            if (containsWord(halfWords, t.lowerCore))
-                return std::nullopt;
-            if (!t.lead.isEmpty() || !t.trail.isEmpty())
-                break;
+            if (t.separatorBreaks) break;
+            if (containsWord(halfWords, t.lowerCore)) return std::nullopt;
+            if (!t.lead.isEmpty() || !t.trail.isEmpty()) break;
         }
     }
 
@@ -475,14 +323,14 @@ MeasurementFormatter::unitMatchAt(const QList<WordToken>& tokens, int k) const
         const WordToken& per = tokens[end];
         const WordToken& next = tokens[end + 1];
         if (!per.separatorBreaks && per.lead.isEmpty() && per.trail.isEmpty()
-            && containsWord(m_profile.unitTable.perWords, per.lowerCore) && !next.separatorBreaks
+            && containsWord(profile_.unitTable.perWords, per.lowerCore) && !next.separatorBreaks
             && next.lead.isEmpty()) {
             const std::optional<UnitFormMatch> second = unitFormAt(tokens, end + 1);
             if (second) {
-                const UnitEntry& denominator = m_profile.unitTable.units[second->unit];
+                const UnitEntry& denominator = profile_.unitTable.units[second->unit];
                 if (denominator.role != UnitRole::numerator) {
                     match.text = space + unit.symbol + u'/' + denominator.symbol
-                                 + tokens[second->end - 1].trail.toString();
+                        + tokens[second->end - 1].trail.toString();
                     match.end = second->end;
                 }
             }
@@ -491,60 +339,50 @@ MeasurementFormatter::unitMatchAt(const QList<WordToken>& tokens, int k) const
     return match;
 }
 
-std::optional<MeasurementFormatter::MeasureMatch>
-MeasurementFormatter::measureAfter(const QList<WordToken>& tokens, int i, const NumberRun& run) const
+std::optional<MeasurementFormatter::MeasureMatch> MeasurementFormatter::measureAfter(const QList<WordToken>& tokens,
+                                                                                     int i, const NumberRun& run) const
 {
-    const NumberWords& n = m_profile.numberWords;
+    const NumberWords& n = profile_.numberWords;
     // The second end of a spoken range stays in words, like the first.
     if (i >= 2) {
         const QString& joiner = tokens[i - 1].lowerCore;
         if (containsWord(n.rangeWords, joiner) || containsWord(n.pairWords, joiner)) {
             const std::optional<QList<NumberToken>> before = parseLowerCore(tokens[i - 2].lowerCore);
-            if (before
-                && std::none_of(before->cbegin(), before->cend(), [](const NumberToken& t) {
-                       return t.kind == NumberTokenKind::connector
-                              || t.kind == NumberTokenKind::decimalPoint;
-                   }))
+            if (before && std::none_of(before->cbegin(), before->cend(), [](const NumberToken& t) {
+                    return t.kind == NumberTokenKind::connector || t.kind == NumberTokenKind::decimalPoint;
+                }))
                 return std::nullopt;
         }
     }
     const int k = run.end;
-    if (k >= tokens.size() || tokens[k].separatorBreaks || !tokens[k].lead.isEmpty())
-        return std::nullopt;
-    if (auto unit = unitMatchAt(tokens, k))
-        return unit;
-    if (run.singleOneWord)
-        return std::nullopt;
+    if (k >= tokens.size() || tokens[k].separatorBreaks || !tokens[k].lead.isEmpty()) return std::nullopt;
+    if (auto unit = unitMatchAt(tokens, k)) return unit;
+    if (run.singleOneWord) return std::nullopt;
     const WordToken& t = tokens[k];
-    if (containsWord(m_profile.frequencyWords.words, t.lowerCore))
-        return MeasureMatch{m_profile.frequencyWords.joiner + t.core.toString() + t.trail.toString(),
-                            k + 1, _Measure::frequency};
+    if (containsWord(profile_.frequencyWords.words, t.lowerCore))
+        return MeasureMatch{profile_.frequencyWords.joiner + t.core.toString() + t.trail.toString(), k + 1,
+                            _Measure::frequency};
     return std::nullopt;
 }
 
 MeasurementFormatter::MeasureStep MeasurementFormatter::stepAt(const QList<WordToken>& tokens, int i) const
 {
     const WordToken& token = tokens[i];
-    const FrequencyWords& frequency = m_profile.frequencyWords;
+    const FrequencyWords& frequency = profile_.frequencyWords;
     if (frequency.glued && token.lead.isEmpty()) {
         const QString& core = token.lowerCore;
         for (const QString& word : frequency.words) {
-            if (word.size() >= core.size() || !core.endsWith(word))
-                continue;
+            if (word.size() >= core.size() || !core.endsWith(word)) continue;
             const std::optional<QList<NumberToken>> parsed = parseLowerCore(QStringView(core).chopped(word.size()));
-            if (!parsed)
-                continue;
+            if (!parsed) continue;
             const std::optional<qint64> value = evaluate(*parsed);
-            if (!value)
-                continue;
-            return {QString::number(*value) + frequency.joiner + word + token.trail.toString(), 1,
-                    _Measure::frequency};
+            if (!value) continue;
+            return {QString::number(*value) + frequency.joiner + word + token.trail.toString(), 1, _Measure::frequency};
         }
     }
 
     const std::optional<NumberRun> run = numberRunAt(tokens, i);
-    if (!run)
-        return {token.text.toString(), 1, _Measure::none};
+    if (!run) return {token.text.toString(), 1, _Measure::none};
     if (run->text) {
         if (const std::optional<MeasureMatch> match = measureAfter(tokens, i, *run))
             return {*run->text + match->text, match->end - i, match->kind};
@@ -559,11 +397,9 @@ MeasurementFormatter::MeasureStep MeasurementFormatter::stepAt(const QList<WordT
 
 QString MeasurementFormatter::format(const QString& text) const
 {
-    if (!m_profile.supportsMeasurements())
-        return text;
+    if (!profile_.supportsMeasurements()) return text;
     const QList<WordToken> tokens = tokenize(text);
-    if (tokens.isEmpty())
-        return text;
+    if (tokens.isEmpty()) return text;
 
     QString out;
     out.reserve(text.size());
@@ -573,11 +409,9 @@ QString MeasurementFormatter::format(const QString& text) const
     while (i < tokens.size()) {
         MeasureStep step = stepAt(tokens, i);
         const QStringView separator = tokens[i].separator;
-        const bool comma = previousKind == _Measure::unit && step.kind == _Measure::frequency
-                           && !separator.isEmpty() && !separator.contains(u'\n')
-                           && endsWithLetterDigitOrPercent(previousText);
-        if (comma)
-            out += u',';
+        const bool comma = previousKind == _Measure::unit && step.kind == _Measure::frequency && !separator.isEmpty()
+            && !separator.contains(u'\n') && endsWithLetterDigitOrPercent(previousText);
+        if (comma) out += u',';
         out += separator;
         out += step.text;
         i += step.count;
@@ -604,20 +438,17 @@ bool MeasurementFormatter::isNumberWord(QStringView word) const
 QList<QPair<qsizetype, qsizetype>> MeasurementFormatter::spokenDecimalSpans(const QString& text) const
 {
     QList<QPair<qsizetype, qsizetype>> spans;
-    const QStringList& decimalWords = m_profile.numberWords.decimalWords;
-    if (decimalWords.isEmpty())
-        return spans;
+    const QStringList& decimalWords = profile_.numberWords.decimalWords;
+    if (decimalWords.isEmpty()) return spans;
     const QList<WordToken> tokens = tokenize(text);
     for (int k = 1; k + 1 < tokens.size(); ++k) {
         const WordToken& point = tokens[k];
         const WordToken& before = tokens[k - 1];
         const WordToken& after = tokens[k + 1];
-        if (!point.lead.isEmpty() || !point.trail.isEmpty() || !containsWord(decimalWords, point.lowerCore))
-            continue;
+        if (!point.lead.isEmpty() || !point.trail.isEmpty() || !containsWord(decimalWords, point.lowerCore)) continue;
         if (point.separatorBreaks || after.separatorBreaks || !before.trail.isEmpty() || !after.lead.isEmpty())
             continue;
-        if (!isNumberWord(before.core) || !isNumberWord(after.core))
-            continue;
+        if (!isNumberWord(before.core) || !isNumberWord(after.core)) continue;
         spans.append({point.core.data() - text.constData(), point.core.size()});
     }
     return spans;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/text/number_profile.h"
+#include "app/text/number_reader.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,13 +18,6 @@ namespace parlavox::text {
 // What one formatting step produced.
 enum class _Measure { unit, frequency, none };
 
-enum class NumberTokenKind { atom, hundred, scale, connector, decimalPoint };
-
-struct NumberToken {
-    NumberTokenKind kind = NumberTokenKind::atom;
-    qint64 value = 0;
-};
-
 // Writes spoken quantities of one language as figures and unit symbols
 // ("vingt-cinq milligrammes par kilo" -> "25 mg/kg"); everything else is copied unchanged.
 // Immutable after construction; format() keeps no state.
@@ -33,7 +27,7 @@ public:
 
     [[nodiscard]] QString format(const QString& text) const;
 
-    [[nodiscard]] const NumberProfile& profile() const { return m_profile; }
+    [[nodiscard]] const NumberProfile& profile() const { return profile_; }
 
     // True when the word (punctuation around it is ignored, any case) is a number word of
     // this language: it parses into number tokens of which at least one is not a conjunction
@@ -60,7 +54,7 @@ private:
         QStringView separator; // whitespace before the token
         QStringView lead;      // leading characters that are neither letters nor digits
         QStringView core;
-        QStringView trail;     // trailing characters that are neither letters nor digits
+        QStringView trail; // trailing characters that are neither letters nor digits
         QString lowerCore;
         bool separatorBreaks = false; // the separator holds a line feed or carriage return
     };
@@ -94,12 +88,11 @@ private:
     std::optional<QString> fraction(qint64 integer, const QList<NumberToken>& tokens) const;
     MeasureStep stepAt(const QList<WordToken>& tokens, int i) const;
     std::optional<NumberRun> numberRunAt(const QList<WordToken>& tokens, int i) const;
-    std::optional<MeasureMatch> measureAfter(const QList<WordToken>& tokens, int i,
-                                             const NumberRun& run) const;
+    std::optional<MeasureMatch> measureAfter(const QList<WordToken>& tokens, int i, const NumberRun& run) const;
     std::optional<UnitFormMatch> unitFormAt(const QList<WordToken>& tokens, int k) const;
     std::optional<MeasureMatch> unitMatchAt(const QList<WordToken>& tokens, int k) const;
 
-    NumberProfile m_profile;
+    NumberProfile profile_;
     // Looked up by views of the text, without copying each word.
     struct WordHash {
         using is_transparent = void;
@@ -111,10 +104,10 @@ private:
     };
     const NumberToken* lookup(QStringView word) const;
 
-    std::unordered_map<QString, NumberToken, WordHash, WordEqual> m_wordTable;
-    QList<UnitForm> m_unitForms;
-    QList<QPair<QString, qint64>> m_scaleList;
-    QSet<qint64> m_atomValues; // values a single atom word has ("seventeen"), for the fit check
+    std::unordered_map<QString, NumberToken, WordHash, WordEqual> wordTable_;
+    QList<UnitForm> unitForms_;
+    QList<QPair<QString, qint64>> scaleList_;
+    QSet<qint64> atomValues_; // values a single atom word has ("seventeen"), for the fit check
 };
 
 } // namespace parlavox::text

@@ -2,8 +2,6 @@
 
 #include "app/text/text_folding.h"
 
-#include <QRegularExpression>
-
 #include <array>
 #include <initializer_list>
 #include <utility>
@@ -14,46 +12,87 @@ namespace {
 
 using Literal = std::pair<const char16_t*, const char16_t*>;
 
-void literals(QString& s, std::initializer_list<Literal> rules)
+// Replaces every occurrence of `from`, left to right without overlap, by `to`. The text is
+// only rebuilt when `from` occurs in it.
+void replaceLiteral(QString& s, QStringView from, QStringView to)
 {
-    for (const auto& [from, to] : rules)
-        s.replace(QStringView(from).toString(), QStringView(to).toString());
-}
-
-// Replaces every match by prefix + the expression's single group, inserted literally.
-void prefixGroup(QString& s, const QRegularExpression& re, QStringView prefix)
-{
+    qsizetype at = QStringView(s).indexOf(from);
+    if (at < 0) return;
     QString out;
-    qsizetype last = 0;
-    auto it = re.globalMatch(s);
-    if (!it.hasNext())
-        return;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(s).sliced(last, m.capturedStart() - last);
-        out += prefix;
-        out += m.capturedView(1);
-        last = m.capturedEnd();
+    out.reserve(s.size() + to.size());
+    qsizetype copied = 0;
+    while (at >= 0) {
+        out += QStringView(s).sliced(copied, at - copied);
+        out += to;
+        copied = at + from.size();
+        at = QStringView(s).indexOf(from, copied);
     }
-    out += QStringView(s).sliced(last);
+    out += QStringView(s).sliced(copied);
     s = std::move(out);
 }
 
-// Replaces every match by a fixed text.
-void replaceAll(QString& s, const QRegularExpression& re, QStringView by)
+void literals(QString& s, std::initializer_list<Literal> rules)
 {
+    for (const auto& [from, to] : rules) replaceLiteral(s, from, to);
+}
+
+// Writes `prefix` in place of every `lead` that one of `followers` comes right after, keeping
+// that character: the pattern "lead([followers])" with prefix + group, left to right.
+void prefixBefore(QString& s, QStringView lead, QStringView followers, QStringView prefix)
+{
+    const qsizetype n = s.size();
+    const qsizetype length = lead.size();
+    qsizetype at = QStringView(s).indexOf(lead);
+    if (at < 0) return;
     QString out;
-    qsizetype last = 0;
-    auto it = re.globalMatch(s);
-    if (!it.hasNext())
-        return;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(s).sliced(last, m.capturedStart() - last);
-        out += by;
-        last = m.capturedEnd();
+    qsizetype copied = 0;
+    while (at >= 0 && at + length < n) {
+        if (!followers.contains(s[at + length])) {
+            at = QStringView(s).indexOf(lead, at + 1);
+            continue;
+        }
+        if (out.isNull()) out.reserve(n + prefix.size());
+        out += QStringView(s).sliced(copied, at - copied);
+        out += prefix;
+        out += s[at + length];
+        copied = at + length + 1;
+        at = QStringView(s).indexOf(lead, copied);
     }
-    out += QStringView(s).sliced(last);
+    if (out.isNull()) return;
+    out += QStringView(s).sliced(copied);
+    s = std::move(out);
+}
+
+// Writes `by` in place of every match of "(alternatives...)(?![blockers])", left to right: at
+// each place the first alternative found there that no blocker follows.
+void replaceUnlessFollowed(QString& s, std::initializer_list<QStringView> alternatives, QStringView blockers,
+                           QStringView by)
+{
+    const QStringView view(s);
+    QString out;
+    qsizetype copied = 0;
+    qsizetype i = 0;
+    while (i < view.size()) {
+        qsizetype matched = 0;
+        for (const QStringView alternative : alternatives) {
+            const qsizetype end = i + alternative.size();
+            if (view.sliced(i).startsWith(alternative) && (end == view.size() || !blockers.contains(view[end]))) {
+                matched = alternative.size();
+                break;
+            }
+        }
+        if (matched == 0) {
+            ++i;
+            continue;
+        }
+        if (out.isNull()) out.reserve(view.size());
+        out += view.sliced(copied, i - copied);
+        out += by;
+        i += matched;
+        copied = i;
+    }
+    if (out.isNull()) return;
+    out += view.sliced(copied);
     s = std::move(out);
 }
 
@@ -66,8 +105,7 @@ void collapseDoubles(QString& s)
     const QStringView view(s);
     qsizetype i = 0;
     while (i < view.size()) {
-        const qsizetype len =
-            view[i].isHighSurrogate() && i + 1 < view.size() && view[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype len = view[i].isHighSurrogate() && i + 1 < view.size() && view[i + 1].isLowSurrogate() ? 2 : 1;
         const QStringView c = view.sliced(i, len);
         out += c;
         i += (i + 2 * len <= view.size() && view.sliced(i + len, len) == c) ? 2 * len : len;
@@ -75,14 +113,28 @@ void collapseDoubles(QString& s)
     s = std::move(out);
 }
 
+// Keeps only the letters (Unicode category L, a surrogate pair counted as one character).
+QString lettersOnly(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    qsizetype i = 0;
+    while (i < s.size()) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            if (QChar::isLetter(QChar::surrogateToUcs4(s[i], s[i + 1]))) out += QStringView(s).sliced(i, 2);
+            i += 2;
+            continue;
+        }
+        if (!s[i].isSurrogate() && s[i].isLetter()) out += s[i];
+        ++i;
+    }
+    return out;
+}
+
 // Lower-cases and keeps only Unicode letters.
 QString lowerLetters(const QString& word)
 {
-    static const QRegularExpression notLetter(QStringLiteral("[^\\p{L}]"),
-                                              QRegularExpression::UseUnicodePropertiesOption);
-    QString s = word.toLower();
-    replaceAll(s, notLetter, {});
-    return s;
+    return lettersOnly(word.toLower());
 }
 
 bool isVowel(QChar c)
@@ -92,32 +144,38 @@ bool isVowel(QChar c)
 
 QString encodeEnglish(const QString& word)
 {
-    QString s = foldLower(word);
-    static const QRegularExpression notLetter(QStringLiteral("[^\\p{L}]"),
-                                              QRegularExpression::UseUnicodePropertiesOption);
-    replaceAll(s, notLetter, {});
-    if (s.isEmpty())
-        return s;
-    static const QRegularExpression silent(QStringLiteral("^(?:[kgp](?=n)|p(?=s)|w(?=r))"));
-    const QRegularExpressionMatch m = silent.match(s);
-    if (m.hasMatch())
-        s.remove(m.capturedStart(), m.capturedLength());
-    if (s.isEmpty())
-        return s;
-    literals(s, {{u"tch", u"C"}, {u"ch", u"k"}, {u"sh", u"S"}, {u"ph", u"f"}, {u"th", u"0"},
-                 {u"wh", u"w"}, {u"gh", u""}, {u"ck", u"k"}, {u"dg", u"j"}, {u"qu", u"kw"},
-                 {u"q", u"k"}, {u"x", u"ks"}, {u"ae", u"e"}, {u"oe", u"e"}});
-    static const QRegularExpression softC(QStringLiteral("c([eiy])"));
-    prefixGroup(s, softC, u"s");
+    QString s = lettersOnly(foldLower(word));
+    if (s.isEmpty()) return s;
+    // A silent first letter: "kn", "gn", "pn", "ps", "wr".
+    if (s.size() >= 2) {
+        const QChar first = s[0];
+        const QChar second = s[1];
+        if (((first == u'k' || first == u'g' || first == u'p') && second == u'n') || (first == u'p' && second == u's')
+            || (first == u'w' && second == u'r'))
+            s.remove(0, 1);
+    }
+    literals(s,
+             {{u"tch", u"C"},
+              {u"ch", u"k"},
+              {u"sh", u"S"},
+              {u"ph", u"f"},
+              {u"th", u"0"},
+              {u"wh", u"w"},
+              {u"gh", u""},
+              {u"ck", u"k"},
+              {u"dg", u"j"},
+              {u"qu", u"kw"},
+              {u"q", u"k"},
+              {u"x", u"ks"},
+              {u"ae", u"e"},
+              {u"oe", u"e"}});
+    prefixBefore(s, u"c", u"eiy", u"s");
     literals(s, {{u"c", u"k"}, {u"z", u"s"}, {u"y", u"i"}, {u"h", u""}});
-    if (s.size() >= 4 && s.endsWith(u'e') && !isVowel(s[s.size() - 2]))
-        s.chop(1);
+    if (s.size() >= 4 && s.endsWith(u'e') && !isVowel(s[s.size() - 2])) s.chop(1);
     bool firstVowel = true;
     for (QChar& c : s) {
-        if (!isVowel(c))
-            continue;
-        if (!firstVowel)
-            c = u'A';
+        if (!isVowel(c)) continue;
+        if (!firstVowel) c = u'A';
         firstVowel = false;
     }
     collapseDoubles(s);
@@ -127,8 +185,7 @@ QString encodeEnglish(const QString& word)
 QString encodeFrench(const QString& word)
 {
     QString s = lowerLetters(word);
-    if (s.isEmpty())
-        return s;
+    if (s.isEmpty()) return s;
     literals(s, {{u"ç", u"s"}, {u"œ", u"e"}, {u"æ", u"e"}});
     if (s.size() >= 4) {
         if (s.endsWith(u"es"))
@@ -139,29 +196,31 @@ QString encodeFrench(const QString& word)
             s.chop(1);
     }
     literals(s, {{u"ph", u"f"}, {u"th", u"t"}, {u"ch", u"C"}, {u"gn", u"N"}});
-    static const QRegularExpression sc(QStringLiteral("sc([eiyéèêëîï])"));
-    prefixGroup(s, sc, u"s");
+    constexpr QStringView frontVowels = u"eiyéèêëîï";
+    prefixBefore(s, u"sc", frontVowels, u"s");
     literals(s, {{u"qu", u"k"}, {u"q", u"k"}, {u"x", u"ks"}});
-    static const QRegularExpression gu(QStringLiteral("gu([eiyéèêëîï])"));
-    prefixGroup(s, gu, u"G");
-    static const QRegularExpression c(QStringLiteral("c([eiyéèêëîï])"));
-    prefixGroup(s, c, u"s");
+    prefixBefore(s, u"gu", frontVowels, u"G");
+    prefixBefore(s, u"c", frontVowels, u"s");
     literals(s, {{u"c", u"k"}});
-    static const QRegularExpression g(QStringLiteral("g([eiyéèêëîï])"));
-    prefixGroup(s, g, u"j");
+    prefixBefore(s, u"g", frontVowels, u"j");
     literals(s, {{u"G", u"g"}});
-    static const QRegularExpression ti(QStringLiteral("ti(on|en)"));
-    prefixGroup(s, ti, u"si");
+    literals(s, {{u"tion", u"sion"}, {u"tien", u"sien"}});
     literals(s, {{u"y", u"i"}});
     s = foldAccents(s);
-    literals(s, {{u"eau", u"o"}, {u"au", u"o"}, {u"oeu", u"e"}, {u"eu", u"e"}, {u"ou", u"u"},
-                 {u"oi", u"wa"}, {u"ai", u"e"}, {u"ei", u"e"}});
-    static const QRegularExpression nasalI(QStringLiteral("(ain|ein|in|im)(?![aeioumn])"));
-    replaceAll(s, nasalI, u"1");
-    static const QRegularExpression nasalO(QStringLiteral("(on|om)(?![aeioumn])"));
-    replaceAll(s, nasalO, u"2");
-    static const QRegularExpression nasalA(QStringLiteral("(an|am|en|em)(?![aeioumn])"));
-    replaceAll(s, nasalA, u"3");
+    literals(s,
+             {{u"eau", u"o"},
+              {u"au", u"o"},
+              {u"oeu", u"e"},
+              {u"eu", u"e"},
+              {u"ou", u"u"},
+              {u"oi", u"wa"},
+              {u"ai", u"e"},
+              {u"ei", u"e"}});
+    // Nasal vowels, unless a vowel, m or n follows.
+    constexpr QStringView notNasal = u"aeioumn";
+    replaceUnlessFollowed(s, {u"ain", u"ein", u"in", u"im"}, notNasal, u"1");
+    replaceUnlessFollowed(s, {u"on", u"om"}, notNasal, u"2");
+    replaceUnlessFollowed(s, {u"an", u"am", u"en", u"em"}, notNasal, u"3");
     literals(s, {{u"h", u""}});
     collapseDoubles(s);
     return s;
@@ -170,16 +229,25 @@ QString encodeFrench(const QString& word)
 QString encodeGerman(const QString& word)
 {
     QString s = lowerLetters(word);
-    if (s.isEmpty())
-        return s;
-    literals(s, {{u"ß", u"s"}, {u"äu", u"oi"}, {u"eu", u"oi"}, {u"ie", u"i"}, {u"ei", u"ai"},
-                 {u"sch", u"S"}, {u"chs", u"ks"}, {u"ch", u"X"}, {u"ck", u"k"}, {u"ph", u"f"},
-                 {u"th", u"t"}, {u"dt", u"t"}, {u"tz", u"ts"}, {u"qu", u"kv"}});
-    if (s.startsWith(u"sp") || s.startsWith(u"st"))
-        s[0] = u'S';
+    if (s.isEmpty()) return s;
+    literals(s,
+             {{u"ß", u"s"},
+              {u"äu", u"oi"},
+              {u"eu", u"oi"},
+              {u"ie", u"i"},
+              {u"ei", u"ai"},
+              {u"sch", u"S"},
+              {u"chs", u"ks"},
+              {u"ch", u"X"},
+              {u"ck", u"k"},
+              {u"ph", u"f"},
+              {u"th", u"t"},
+              {u"dt", u"t"},
+              {u"tz", u"ts"},
+              {u"qu", u"kv"}});
+    if (s.startsWith(u"sp") || s.startsWith(u"st")) s[0] = u'S';
     literals(s, {{u"v", u"f"}, {u"w", u"v"}, {u"z", u"ts"}});
-    static const QRegularExpression c(QStringLiteral("c([eiäy])"));
-    prefixGroup(s, c, u"ts");
+    prefixBefore(s, u"c", u"eiäy", u"ts");
     literals(s, {{u"c", u"k"}, {u"x", u"ks"}, {u"y", u"i"}, {u"j", u"i"}, {u"h", u""}});
     s = foldAccents(s);
     if (!s.isEmpty()) {
@@ -198,25 +266,27 @@ QString encodeGerman(const QString& word)
 QString encodeItalian(const QString& word)
 {
     QString s = lowerLetters(word);
-    if (s.isEmpty())
-        return s;
+    if (s.isEmpty()) return s;
     collapseDoubles(s);
-    literals(s, {{u"gli", u"L"}, {u"gn", u"N"}, {u"ph", u"f"}, {u"th", u"t"}, {u"ch", u"k"},
-                 {u"gh", u"g"}});
-    static const QRegularExpression sci(QStringLiteral("sci([aouàòù])"));
-    prefixGroup(s, sci, u"S");
-    static const QRegularExpression sc(QStringLiteral("sc([eiéè])"));
-    prefixGroup(s, sc, u"S");
-    static const QRegularExpression ci(QStringLiteral("ci([aouàòù])"));
-    prefixGroup(s, ci, u"C");
-    static const QRegularExpression c(QStringLiteral("c([eiéè])"));
-    prefixGroup(s, c, u"C");
-    static const QRegularExpression gi(QStringLiteral("gi([aouàòù])"));
-    prefixGroup(s, gi, u"J");
-    static const QRegularExpression g(QStringLiteral("g([eiéè])"));
-    prefixGroup(s, g, u"J");
-    literals(s, {{u"c", u"k"}, {u"qu", u"kw"}, {u"q", u"k"}, {u"z", u"ts"}, {u"x", u"ks"},
-                 {u"j", u"i"}, {u"y", u"i"}, {u"w", u"v"}, {u"h", u""}});
+    literals(s, {{u"gli", u"L"}, {u"gn", u"N"}, {u"ph", u"f"}, {u"th", u"t"}, {u"ch", u"k"}, {u"gh", u"g"}});
+    constexpr QStringView backVowels = u"aouàòù";
+    constexpr QStringView frontVowels = u"eiéè";
+    prefixBefore(s, u"sci", backVowels, u"S");
+    prefixBefore(s, u"sc", frontVowels, u"S");
+    prefixBefore(s, u"ci", backVowels, u"C");
+    prefixBefore(s, u"c", frontVowels, u"C");
+    prefixBefore(s, u"gi", backVowels, u"J");
+    prefixBefore(s, u"g", frontVowels, u"J");
+    literals(s,
+             {{u"c", u"k"},
+              {u"qu", u"kw"},
+              {u"q", u"k"},
+              {u"z", u"ts"},
+              {u"x", u"ks"},
+              {u"j", u"i"},
+              {u"y", u"i"},
+              {u"w", u"v"},
+              {u"h", u""}});
     s = foldAccents(s);
     collapseDoubles(s);
     return s;
@@ -225,17 +295,13 @@ QString encodeItalian(const QString& word)
 QString encodeSpanish(const QString& word)
 {
     QString s = lowerLetters(word);
-    if (s.isEmpty())
-        return s;
-    literals(s, {{u"ñ", u"N"}, {u"gü", u"gw"}, {u"ch", u"C"}, {u"ph", u"f"}, {u"qu", u"k"},
-                 {u"y", u"i"}});
-    static const QRegularExpression gu(QStringLiteral("gu([eiéí])"));
-    prefixGroup(s, gu, u"G");
-    static const QRegularExpression g(QStringLiteral("g([eiéí])"));
-    prefixGroup(s, g, u"j");
+    if (s.isEmpty()) return s;
+    literals(s, {{u"ñ", u"N"}, {u"gü", u"gw"}, {u"ch", u"C"}, {u"ph", u"f"}, {u"qu", u"k"}, {u"y", u"i"}});
+    constexpr QStringView frontVowels = u"eiéí";
+    prefixBefore(s, u"gu", frontVowels, u"G");
+    prefixBefore(s, u"g", frontVowels, u"j");
     literals(s, {{u"G", u"g"}, {u"z", u"s"}});
-    static const QRegularExpression c(QStringLiteral("c([eiéí])"));
-    prefixGroup(s, c, u"s");
+    prefixBefore(s, u"c", frontVowels, u"s");
     literals(s, {{u"c", u"k"}, {u"v", u"b"}, {u"w", u"b"}, {u"x", u"ks"}, {u"h", u""}});
     s = foldAccents(s);
     collapseDoubles(s);
@@ -255,8 +321,7 @@ const PhoneticEncoder* phoneticEncoderFor(QStringView language)
     }};
     const QString key = languageKey(language);
     for (const PhoneticEncoder& encoder : registry)
-        if (encoder.code() == key)
-            return &encoder;
+        if (encoder.code() == key) return &encoder;
     return nullptr;
 }
 

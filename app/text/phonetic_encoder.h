@@ -10,14 +10,14 @@ class PhoneticEncoder {
 public:
     using Encode = QString (*)(const QString& word);
 
-    PhoneticEncoder(QString code, Encode encode) : m_code(std::move(code)), m_encode(encode) {}
+    PhoneticEncoder(QString code, Encode encode) : code_(std::move(code)), encode_(encode) {}
 
-    [[nodiscard]] const QString& code() const { return m_code; }
-    [[nodiscard]] QString encode(const QString& word) const { return m_encode(word); }
+    [[nodiscard]] const QString& code() const { return code_; }
+    [[nodiscard]] QString encode(const QString& word) const { return encode_(word); }
 
 private:
-    QString m_code;
-    Encode m_encode;
+    QString code_;
+    Encode encode_;
 };
 
 // The encoder of the language's key ("fr", "en", "de", "es", "it"), or nullptr.

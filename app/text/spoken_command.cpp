@@ -23,6 +23,21 @@ QString spokenCommandOutput(SpokenCommand command)
     return {};
 }
 
+bool isPunctuationCommand(SpokenCommand command)
+{
+    switch (command) {
+    case SpokenCommand::fullStop:
+    case SpokenCommand::comma:
+    case SpokenCommand::colon:
+    case SpokenCommand::semicolon:
+    case SpokenCommand::questionMark:
+    case SpokenCommand::exclamationMark:
+    case SpokenCommand::fullStopNewLine:
+    case SpokenCommand::fullStopNewParagraph: return true;
+    default: return false;
+    }
+}
+
 QString spokenCommandName(SpokenCommand command)
 {
     switch (command) {

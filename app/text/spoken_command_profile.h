@@ -16,11 +16,25 @@ struct NumberProfile;
 class MeasurementFormatter;
 class SpokenCommandProfile;
 
-// Decides, for one match of a rule's pattern in `text` (from `start` to `end`), that the words
-// are not a command after all: the checks a pattern cannot express (an unbounded look-behind,
-// a decimal word between two numbers).
-using RuleRefusal = bool (*)(const SpokenCommandProfile& profile, QStringView text,
-                             qsizetype start, qsizetype end);
+// A stretch of the text, from `start` to `end` (exclusive).
+struct TextSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// One match of a rule's pattern in the text the rule runs on, and where the rules before it
+// wrote punctuation (spans in ascending order).
+struct RuleMatch {
+    QStringView text;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    const QList<TextSpan>* written = nullptr;
+};
+
+// Decides, for one match of a rule's pattern, that the words are not a command after all: the
+// checks a pattern cannot express (an unbounded look-behind, a decimal word between two
+// numbers, a guard lifted after a punctuation command).
+using RuleRefusal = bool (*)(const SpokenCommandProfile& profile, const RuleMatch& match);
 
 // One spoken form of a command. The pattern is compiled once, case-insensitive, with Unicode
 // word boundaries, so that a spoken form matches only as whole words.
@@ -45,9 +59,8 @@ struct QuotePair {
 // Everything the post-processing chain knows about one dictation language.
 class SpokenCommandProfile {
 public:
-    SpokenCommandProfile(QString code, QList<SpokenCommandRule> rules,
-                         QList<TextReplacement> wordCorrections, QuotePair quotePair,
-                         const NumberProfile* numberProfile);
+    SpokenCommandProfile(QString code, QList<SpokenCommandRule> rules, QList<TextReplacement> wordCorrections,
+                         QuotePair quotePair, const NumberProfile* numberProfile);
     virtual ~SpokenCommandProfile();
     SpokenCommandProfile(const SpokenCommandProfile&) = delete;
     SpokenCommandProfile& operator=(const SpokenCommandProfile&) = delete;

@@ -1,5 +1,7 @@
 #include "app/text/spoken_command_rules.h"
 
+#include <algorithm>
+
 namespace parlavox::text {
 namespace {
 
@@ -41,14 +43,15 @@ QString withUnicodeWordBoundaries(QStringView pattern)
     return out;
 }
 
-SpokenCommandRule rule(SpokenCommand command, QStringView pattern, QStringView label,
-                       RuleRefusal refuses = nullptr)
+SpokenCommandRule rule(SpokenCommand command, QStringView pattern, QStringView label, RuleRefusal refuses = nullptr)
 {
-    return {command, QRegularExpression(withUnicodeWordBoundaries(pattern), kRuleOptions),
-            label.toString(), refuses};
+    return {command, QRegularExpression(withUnicodeWordBoundaries(pattern), kRuleOptions), label.toString(), refuses};
 }
 
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
 
 // "\s" of a pattern without Unicode properties.
 bool isPatternSpace(QChar c)
@@ -94,14 +97,14 @@ QStringView withoutTrail(QStringView token)
 
 // A decimal word between two numbers ("trente-huit virgule cinq", "dos coma cinco") is part
 // of the number, not the comma command.
-bool refusesDecimalComma(const SpokenCommandProfile& profile, QStringView text, qsizetype start,
-                         qsizetype end)
+bool refusesDecimalComma(const SpokenCommandProfile& profile, const RuleMatch& match)
 {
-    qsizetype wordEnd = start;
-    while (wordEnd < end && text[wordEnd].isLetter()) ++wordEnd;
-    if (!profile.isDecimalWord(text.sliced(start, wordEnd - start))) return false;
-    const QStringView before = tokenBefore(text, start);
-    const QStringView after = tokenAfter(text, end);
+    const QStringView text = match.text;
+    qsizetype wordEnd = match.start;
+    while (wordEnd < match.end && text[wordEnd].isLetter()) ++wordEnd;
+    if (!profile.isDecimalWord(text.sliced(match.start, wordEnd - match.start))) return false;
+    const QStringView before = tokenBefore(text, match.start);
+    const QStringView after = tokenAfter(text, match.end);
     if (before.isEmpty() || after.isEmpty()) return false;
     if (withoutTrail(before).size() != before.size()) return false; // "huit, virgule"
     if (withoutLead(after).size() != after.size()) return false;    // "virgule (cinq"
@@ -121,26 +124,114 @@ bool followsStateOrScale(QStringView text, qsizetype start)
     while (i > 0 && isPatternSpace(text[i - 1])) --i;
     if (i == spacesEnd || i < 6) return false;
     const QStringView word = text.sliced(i - 6, 6);
-    if (word.compare(u"estado", Qt::CaseInsensitive) != 0
-        && word.compare(u"escala", Qt::CaseInsensitive) != 0) {
+    if (word.compare(u"estado", Qt::CaseInsensitive) != 0 && word.compare(u"escala", Qt::CaseInsensitive) != 0) {
         return false;
     }
     i -= 6;
     return i == 0 || !isWordChar(text[i - 1]);
 }
 
-bool refusesSpanishComa(const SpokenCommandProfile& profile, QStringView text, qsizetype start,
-                        qsizetype end)
+bool refusesSpanishComa(const SpokenCommandProfile& profile, const RuleMatch& match)
 {
-    return followsStateOrScale(text, start) || refusesDecimalComma(profile, text, start, end);
+    return followsStateOrScale(match.text, match.start) || refusesDecimalComma(profile, match);
+}
+
+// True when a punctuation command ends right before the match, whitespace apart: one that an
+// earlier rule already wrote ("?" of "point d'interrogation"), or one still spoken that a
+// later rule will write ("point" of "point à la ligne"). Punctuation the engine wrote itself
+// does not count: "Douleur. À la ligne médiane" is prose.
+bool followsPunctuationCommand(const SpokenCommandProfile& profile, const RuleMatch& match)
+{
+    qsizetype before = match.start;
+    while (before > 0 && match.text[before - 1].isSpace()) --before;
+    if (before == 0) return false;
+    if (match.written) {
+        for (const TextSpan& span : *match.written) {
+            if (span.end == before) return true;
+        }
+    }
+    // The longest spoken punctuation ("punto interrogativo", look-behinds included) is far
+    // shorter than this.
+    constexpr qsizetype kReach = 96;
+    const QStringView head = match.text.first(before);
+    const qsizetype from = std::max<qsizetype>(0, before - kReach);
+    for (const SpokenCommandRule& rule : profile.rules()) {
+        if (!isPunctuationCommand(rule.command)) continue;
+        auto found = rule.pattern.globalMatch(head, from);
+        while (found.hasNext()) {
+            if (found.next().capturedEnd() == before) return true;
+        }
+    }
+    return false;
+}
+
+// The position right after the spoken form: the match without the "," and "." it swallows.
+qsizetype spokenFormEnd(const RuleMatch& match)
+{
+    qsizetype end = match.end;
+    while (end > match.start && (match.text[end - 1] == u',' || match.text[end - 1] == u'.')) --end;
+    return end;
+}
+
+QRegularExpression guardPattern(QStringView pattern)
+{
+    return QRegularExpression(withUnicodeWordBoundaries(pattern), kRuleOptions);
+}
+
+// A line command followed by a word that makes it prose ("à la ligne axillaire", "a new
+// line of") is kept as text, unless a punctuation command comes right before it: "point à la
+// ligne des patients" is a full stop, a new line and a sentence that starts with "des".
+bool lineCommandInProse(const SpokenCommandProfile& profile, const RuleMatch& match, const QRegularExpression& prose)
+{
+    const auto followed = prose.match(match.text, spokenFormEnd(match), QRegularExpression::NormalMatch,
+                                      QRegularExpression::AnchorAtOffsetMatchOption);
+    return followed.hasMatch() && !followsPunctuationCommand(profile, match);
+}
+
+bool refusesFrenchLineInProse(const SpokenCommandProfile& profile, const RuleMatch& match)
+{
+    static const QRegularExpression prose = guardPattern(
+        uR"(\s+(?:de|d['’]|du|des|axillaires?|médiane|médio\p{L}*|mamelonnaire|blanche)\b)");
+    return lineCommandInProse(profile, match, prose);
+}
+
+bool refusesEnglishLineInProse(const SpokenCommandProfile& profile, const RuleMatch& match)
+{
+    static const QRegularExpression prose = guardPattern(uR"(\s+of\b)");
+    return lineCommandInProse(profile, match, prose);
+}
+
+bool refusesGermanLineInProse(const SpokenCommandProfile& profile, const RuleMatch& match)
+{
+    static const QRegularExpression prose = guardPattern(uR"(\s+(?:der|des|von)\b)");
+    return lineCommandInProse(profile, match, prose);
+}
+
+bool refusesItalianLineInProse(const SpokenCommandProfile& profile, const RuleMatch& match)
+{
+    static const QRegularExpression prose = guardPattern(uR"(\s+(?:del|della|di)\b)");
+    return lineCommandInProse(profile, match, prose);
+}
+
+bool refusesSpanishLineInProse(const SpokenCommandProfile& profile, const RuleMatch& match)
+{
+    static const QRegularExpression prose = guardPattern(uR"(\s+(?:de|del)\b)");
+    return lineCommandInProse(profile, match, prose);
 }
 
 } // namespace
 
 // Beyond the spoken forms themselves, the patterns hold: "\b" around every spoken form (a
 // command matches only as whole words), look-behinds whose alternatives stand at the top level
-// (PCRE2 10.42 needs each alternative fixed-length), and on every new-line rule a look-ahead
-// like the Italian "a capo" one, so that "à la ligne axillaire" or "a new line of" stay text.
+// (PCRE2 10.42 needs each alternative fixed-length), and on every new-line rule a guard like
+// the Italian "a capo" one, so that "à la ligne axillaire" or "a new line of" stay text.
+// Guards of prose:
+//  - a full-stop or colon word before "de", "di", "del"... is a count or a noun ("deux points
+//    de compression", "punto di sutura"); a full-stop word after a determiner or a preposition
+//    is a noun ("faire le point", "a questo punto", "en punto"): no sentence ends with them;
+//  - a guard's look-ahead never crosses a line break: a break written by a command ("point
+//    à la ligne des ...") ends the phrase;
+//  - a line command is a command right after a punctuation command, whatever follows.
 
 QList<SpokenCommandRule> frenchCommandRules()
 {
@@ -157,11 +248,12 @@ QList<SpokenCommandRule> frenchCommandRules()
         rule(C::questionMark, uR"([\.,\s]*\bpoint\s+d['’]interrogation\b[,\.]*)", u"point d'interrogation"),
         rule(C::exclamationMark, uR"([\.,\s]*\bpoint\s+d['’]exclamation\b[,\.]*)", u"point d'exclamation"),
         rule(C::newParagraph, uR"(,?\s*\bnouveau\s+paragraphe\b(,|\.)*)", u"nouveau paragraphe"),
-        rule(C::newLine,
-             uR"(,?\s*\b(a|à)\s+la\s+ligne\b(?!\s+(?:de|d['’]|du|des|axillaires?|médiane|médio\p{L}*|mamelonnaire|blanche)\b)(,|\.)*)",
-             u"à la ligne"),
-        rule(C::colon, uR"([\.\s,]*\bdeux points\b[\.,]*)", u"deux points"),
-        rule(C::fullStop, uR"(\bpoint\b(?!\s+(?:de|d['’]|du|des)\b)\.*)", u"point"),
+        rule(C::newLine, uR"(,?\s*\b(a|à)\s+la\s+ligne\b(,|\.)*)", u"à la ligne", refusesFrenchLineInProse),
+        rule(C::colon, uR"([\.\s,]*\bdeux points\b(?![^\S\r\n]+(?:de|d['’]|du|des)\b)[\.,]*)", u"deux points"),
+        rule(
+            C::fullStop,
+            uR"((?<!\ble\s|\bun\s|\bau\s|\bdu\s|\bde\s|\bce\s|\bcet\s|\bchaque\s|\btout\s|\bquel\s|\baucun\s|\bson\s|\bmon\s|\bton\s|\bleur\s|\bnotre\s|\bvotre\s)\bpoint\b(?![^\S\r\n]+(?:de|d['’]|du|des)\b)\.*)",
+            u"point"),
         rule(C::comma, uR"(\bvirgule\b,*)", u"virgule", refusesDecimalComma),
     };
 }
@@ -180,14 +272,17 @@ QList<SpokenCommandRule> englishCommandRules()
         rule(C::questionMark, uR"([\.,\s]*\bquestion\s+mark\b[,\.]*)", u"question mark"),
         rule(C::exclamationMark, uR"([\.,\s]*\bexclamation\s+(?:mark|point)\b[,\.]*)", u"exclamation mark"),
         rule(C::newParagraph, uR"(,?\s*\bnew\s+paragraph\b(,|\.)*)", u"new paragraph"),
-        rule(C::newLine, uR"(,?\s*\b(?:new\s+line|line\s+break)\b(?!\s+of\b)(,|\.)*)", u"new line"),
-        rule(C::colon,
-             uR"([\.,\s]*(?<!\bthe\s|\ba\s|\ban\s|\bsigmoid\s|\btransverse\s|\bascending\s|\bdescending\s|\bproximal\s|\bdistal\s|\bentire\s|\bwhole\s)\bcolon\b(?!\s+(?:was|is|were|appeared|shows?|showed))[,\.]*)",
-             u"colon"),
+        rule(C::newLine, uR"(,?\s*\b(?:new\s+line|line\s+break)\b(,|\.)*)", u"new line", refusesEnglishLineInProse),
+        // The organ: after a possessive, a side or a shape, before what is found in or done to it.
+        rule(
+            C::colon,
+            uR"([\.,\s]*(?<!\bthe\s|\ba\s|\ban\s|\bsigmoid\s|\btransverse\s|\bascending\s|\bdescending\s|\bproximal\s|\bdistal\s|\bentire\s|\bwhole\s|\bright\s|\bleft\s|\bhis\s|\bher\s|\bits\s|\btheir\s|\byour\s|\bmy\s|\bredundant\s|\bspastic\s|\bdistended\s)\bcolon\b(?!\s+(?:was|is|were|appeared|shows?|showed)|\s+(?:polyps?|polyposis|cancers?|carcinomas?|wall|mucosa|resections?|biops(?:y|ies)|lesions?|mass(?:es)?|tumou?rs?|segments?|diverticul\p{L}*|and|cleansing|prep(?:aration)?|transit|loops?)\b)[,\.]*)",
+            u"colon"),
         rule(C::fullStop, uR"(\b(?:full\s+stop|end\s+of\s+sentence)\b\.*)", u"full stop"),
-        rule(C::fullStop,
-             uR"((?<!\bmenstrual\s|\blast\s|\bher\s|\bhis\s|\bthe\s|\ba\s|\bregular\s|\birregular\s)\bperiod\b(?!\s+of\b)\.*)",
-             u"period"),
+        rule(
+            C::fullStop,
+            uR"((?<!\bmenstrual\s|\blast\s|\bher\s|\bhis\s|\bthe\s|\ba\s|\bregular\s|\birregular\s)\bperiod\b(?![^\S\r\n]+of\b)\.*)",
+            u"period"),
         rule(C::comma, uR"(\bcomma\b,*)", u"comma", refusesDecimalComma),
     };
 }
@@ -208,10 +303,12 @@ QList<SpokenCommandRule> germanCommandRules()
         rule(C::questionMark, uR"([\.,\s]*\bfragezeichen\b[,\.]*)", u"Fragezeichen"),
         rule(C::exclamationMark, uR"([\.,\s]*\b(?:ausrufezeichen|rufzeichen)\b[,\.]*)", u"Ausrufezeichen"),
         rule(C::newParagraph, uR"(,?\s*\bneuer\s+(?:absatz|abschnitt)\b(,|\.)*)", u"neuer Absatz"),
-        rule(C::newLine, uR"(,?\s*\b(?:neue\s+zeile|zeilenumbruch)\b(?!\s+(?:der|des|von)\b)(,|\.)*)",
-             u"neue Zeile"),
+        rule(C::newLine, uR"(,?\s*\b(?:neue\s+zeile|zeilenumbruch)\b(,|\.)*)", u"neue Zeile", refusesGermanLineInProse),
         rule(C::colon, uR"([\.,\s]*\bdoppelpunkt\b[,\.]*)", u"Doppelpunkt"),
-        rule(C::fullStop, uR"((?<!\bden\s|\bdem\s|\beinen\s|\bdiesen\s)\bpunkt\b\.*)", u"Punkt"),
+        rule(
+            C::fullStop,
+            uR"((?<!\bden\s|\bdem\s|\beinen\s|\bdiesen\s|\bder\s|\bein\s|\bjeden\s|\bjedem\s|\bdiesem\s|\bam\s|\bzum\s|\bbeim\s)\bpunkt\b\.*)",
+            u"Punkt"),
         rule(C::comma, uR"(\bkomma\b,*)", u"Komma", refusesDecimalComma),
     };
 }
@@ -222,23 +319,22 @@ QList<SpokenCommandRule> italianCommandRules()
     return {
         rule(C::openQuote, uR"([\.,\s]*\b(?:aprire|apri)\s+virgolette\b[\s,\.]*)", u"aprire virgolette"),
         rule(C::closeQuote, uR"([\.,\s]*\b(?:chiudere|chiudi)\s+virgolette\b[,\.]*)", u"chiudere virgolette"),
-        rule(C::closeParenthesis,
-             uR"([\.,\s]*\b(?:(?:chiudere|chiudi)\s+parentesi|parentesi\s+chiusa)\b[,\.]*)",
+        rule(C::closeParenthesis, uR"([\.,\s]*\b(?:(?:chiudere|chiudi)\s+parentesi|parentesi\s+chiusa)\b[,\.]*)",
              u"chiudere parentesi"),
-        rule(C::openParenthesis,
-             uR"([\.,\s]*\b(?:(?:aprire|apri)\s+parentesi|parentesi\s+aperta)\b[\s,\.]*)",
+        rule(C::openParenthesis, uR"([\.,\s]*\b(?:(?:aprire|apri)\s+parentesi|parentesi\s+aperta)\b[\s,\.]*)",
              u"aprire parentesi"),
         rule(C::semicolon, uR"([\.,\s]*\bpunto\s+e\s+virgola\b[,\.]*)", u"punto e virgola"),
         rule(C::fullStopNewLine, uR"(,?\s*\bpunto\s+e\s+a\s+capo\b(,|\.)*)", u"punto e a capo"),
-        rule(C::questionMark, uR"([\.,\s]*\bpunto\s+(?:interrogativo|di\s+domanda)\b[,\.]*)",
-             u"punto interrogativo"),
+        rule(C::questionMark, uR"([\.,\s]*\bpunto\s+(?:interrogativo|di\s+domanda)\b[,\.]*)", u"punto interrogativo"),
         rule(C::exclamationMark, uR"([\.,\s]*\bpunto\s+esclamativo\b[,\.]*)", u"punto esclamativo"),
         rule(C::newParagraph, uR"(,?\s*\bnuovo\s+(?:paragrafo|capoverso)\b(,|\.)*)", u"nuovo paragrafo"),
-        rule(C::newLine,
-             uR"(,?\s*\b(?:vai\s+)?(?:a\s+capo|nuova\s+riga)\b(?!\s+(?:del|della|di)\b)(,|\.)*)",
-             u"a capo"),
-        rule(C::colon, uR"([\.,\s]*\bdue\s+punti\b[,\.]*)", u"due punti"),
-        rule(C::fullStop, uR"(\bpunto\b(?!\s+(?:di|della|del)\b)\.*)", u"punto"),
+        rule(C::newLine, uR"(,?\s*\b(?:vai\s+)?(?:a\s+capo|nuova\s+riga)\b(,|\.)*)", u"a capo",
+             refusesItalianLineInProse),
+        rule(C::colon, uR"([\.,\s]*\bdue\s+punti\b(?![^\S\r\n]+(?:di|della|del)\b)[,\.]*)", u"due punti"),
+        rule(
+            C::fullStop,
+            uR"((?<!\bil\s|\bun\s|\bal\s|\bdel\s|\bnel\s|\bdal\s|\bsul\s|\bquel\s|\bquesto\s|\bche\s|\bogni\s|\bqualche\s|\bnessun\s|\bcerto\s|\bstesso\s|\btale\s|\bdi\s|\bin\s)\bpunto\b(?![^\S\r\n]+(?:di|della|del)\b)\.*)",
+            u"punto"),
         rule(C::comma, uR"(\bvirgola\b,*)", u"virgola", refusesDecimalComma),
     };
 }
@@ -249,32 +345,31 @@ QList<SpokenCommandRule> spanishCommandRules()
     return {
         rule(C::openQuote, uR"([\.,\s]*\b(?:abrir|abre)\s+comillas\b[\s,\.]*)", u"abrir comillas"),
         rule(C::closeQuote, uR"([\.,\s]*\b(?:cerrar|cierra)\s+comillas\b[,\.]*)", u"cerrar comillas"),
-        rule(C::closeParenthesis, uR"([\.,\s]*\b(?:cerrar|cierra)\s+par[ée]ntesis\b[,\.]*)",
-             u"cerrar paréntesis"),
-        rule(C::openParenthesis, uR"([\.,\s]*\b(?:abrir|abre)\s+par[ée]ntesis\b[\s,\.]*)",
-             u"abrir paréntesis"),
+        rule(C::closeParenthesis, uR"([\.,\s]*\b(?:cerrar|cierra)\s+par[ée]ntesis\b[,\.]*)", u"cerrar paréntesis"),
+        rule(C::openParenthesis, uR"([\.,\s]*\b(?:abrir|abre)\s+par[ée]ntesis\b[\s,\.]*)", u"abrir paréntesis"),
         rule(C::semicolon, uR"([\.,\s]*\bpunto\s+y\s+coma\b[,\.]*)", u"punto y coma"),
         rule(C::fullStopNewParagraph, uR"(,?\s*\bpunto\s+y\s+aparte\b(,|\.)*)", u"punto y aparte"),
         rule(C::fullStop, uR"(\bpunto\s+(?:y\s+seguido|final)\b\.*)", u"punto y seguido"),
-        rule(C::questionMark, uR"([\.,\s]*\b(?:signo\s+de\s+)?interrogaci[óo]n\b[,\.]*)",
-             u"signo de interrogación"),
-        rule(C::exclamationMark,
-             uR"([\.,\s]*\bsigno\s+de\s+(?:exclamaci[óo]n|admiraci[óo]n)\b[,\.]*)",
+        rule(C::questionMark, uR"([\.,\s]*\b(?:signo\s+de\s+)?interrogaci[óo]n\b[,\.]*)", u"signo de interrogación"),
+        rule(C::exclamationMark, uR"([\.,\s]*\bsigno\s+de\s+(?:exclamaci[óo]n|admiraci[óo]n)\b[,\.]*)",
              u"signo de exclamación"),
         rule(C::newParagraph, uR"(,?\s*\bnuevo\s+p[áa]rrafo\b(,|\.)*)", u"nuevo párrafo"),
-        rule(C::newLine, uR"(,?\s*\bnueva\s+l[íi]nea\b(?!\s+(?:de|del)\b)(,|\.)*)", u"nueva línea"),
-        rule(C::colon, uR"([\.,\s]*\bdos\s+puntos\b[,\.]*)", u"dos puntos"),
-        rule(C::fullStop, uR"(\bpunto\b(?!\s+(?:de|del|y)\b)\.*)", u"punto"),
-        rule(C::comma,
-             uR"((?<!\ben\s|\bel\s|\bla\s|\bdel\s|\bun\s|\buna\s)\bcoma\b(?!\s+(?:profundo|vigil|inducido|hep[áa]tico|barbit[úu]rico)))",
-             u"coma", refusesSpanishComa),
+        rule(C::newLine, uR"(,?\s*\bnueva\s+l[íi]nea\b(,|\.)*)", u"nueva línea", refusesSpanishLineInProse),
+        rule(C::colon, uR"([\.,\s]*\bdos\s+puntos\b(?![^\S\r\n]+(?:de|del)\b)[,\.]*)", u"dos puntos"),
+        rule(
+            C::fullStop,
+            uR"((?<!\bel\s|\bun\s|\bal\s|\bdel\s|\beste\s|\bese\s|\baquel\s|\bcada\s|\bcierto\s|\bmismo\s|\ben\s|\bsu\s|\bqué\s|\bningún\s|\balgún\s)\bpunto\b(?![^\S\r\n]+(?:de|del|y)\b)\.*)",
+            u"punto"),
+        rule(
+            C::comma,
+            uR"((?<!\ben\s|\bel\s|\bla\s|\bdel\s|\bun\s|\buna\s)\bcoma\b(?!\s+(?:profundo|vigil|inducido|hep[áa]tico|barbit[úu]rico)))",
+            u"coma", refusesSpanishComa),
     };
 }
 
 QList<TextReplacement> frenchWordCorrections()
 {
-    constexpr auto options =
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+    constexpr auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
     const auto entry = [&](QStringView pattern, QStringView replacement) {
         return TextReplacement{QRegularExpression(pattern.toString(), options), replacement.toString()};
     };

@@ -1,6 +1,7 @@
 #include "app/text/spoken_command_stage.h"
 
 #include "app/text/literal_replace.h"
+#include "app/text/spoken_command.h"
 #include "app/text/spoken_command_profile.h"
 
 namespace parlavox::text {
@@ -14,7 +15,25 @@ bool isPatternSpace(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-bool isOpeningMark(QChar c) { return c == u'¿' || c == u'¡'; }
+bool isOpeningMark(QChar c)
+{
+    return c == u'¿' || c == u'¡';
+}
+
+bool isHyphen(QChar c)
+{
+    return c == u'-' || c == u'\u2010' || c == u'\u2011';
+}
+
+// True when the spoken form is one part of a hyphenated word ("Erb-Punkt", "colon-rectum"):
+// a hyphen joins its first letter to a word before it, or its last letter to a word after it.
+bool inHyphenatedCompound(QStringView text, qsizetype start, qsizetype end)
+{
+    if (start >= 2 && text[start].isLetter() && isHyphen(text[start - 1]) && text[start - 2].isLetterOrNumber())
+        return true;
+    return end >= 1 && end + 1 < text.size() && text[end - 1].isLetter() && isHyphen(text[end])
+        && text[end + 1].isLetterOrNumber();
+}
 
 } // namespace
 
@@ -34,8 +53,7 @@ SpokenCommandStage::SpokenCommandStage()
     , capitalisation_(QStringLiteral(R"((^\s*|[.!?]\s+)(.))"))
     // Spanish: an opening mark where a sentence starts does not take the capital ("¿Qué").
     , capitalisationPastMarks_(QStringLiteral(R"((^\s*|[.!?]\s+)([¿¡]*)(.))"))
-{
-}
+{}
 
 QString SpokenCommandStage::process(const QString& text, QStringView language)
 {
@@ -49,15 +67,44 @@ QString SpokenCommandStage::process(const QString& text, QStringView language)
 QString SpokenCommandStage::applyRules(const QString& text, const SpokenCommandProfile& profile)
 {
     QString out = text;
+    QList<TextSpan> written; // where the rules so far wrote punctuation, in ascending order
     for (const auto& rule : profile.rules()) {
         const QString output = profile.outputFor(rule.command);
-        if (rule.refuses) {
-            out = replaceLiterally(out, rule.pattern, output, [&](qsizetype start, qsizetype end) {
-                return rule.refuses(profile, out, start, end);
-            });
-        } else {
-            out = replaceLiterally(out, rule.pattern, output);
+        auto matches = rule.pattern.globalMatch(out);
+        if (!matches.hasNext()) continue;
+        QString next;
+        QList<TextSpan> nextWritten;
+        qsizetype copied = 0;
+        qsizetype w = 0; // the first span of `written` not yet carried over
+        bool changed = false;
+        while (matches.hasNext()) {
+            const auto found = matches.next();
+            const RuleMatch match{out, found.capturedStart(), found.capturedEnd(), &written};
+            if (inHyphenatedCompound(out, match.start, match.end)) continue;
+            if (rule.refuses && rule.refuses(profile, match)) continue;
+            if (!changed) {
+                next.reserve(out.size() + output.size());
+                changed = true;
+            }
+            // Spans before the match move with the text; spans the match swallows are gone.
+            const qsizetype shift = next.size() - copied;
+            for (; w < written.size() && written[w].end <= match.start; ++w) {
+                if (written[w].start >= copied) nextWritten.append({written[w].start + shift, written[w].end + shift});
+            }
+            while (w < written.size() && written[w].start < match.end) ++w;
+            next.append(QStringView(out).mid(copied, match.start - copied));
+            if (isPunctuationCommand(rule.command)) nextWritten.append({next.size(), next.size() + output.size()});
+            next.append(output);
+            copied = match.end;
         }
+        if (!changed) continue;
+        const qsizetype shift = next.size() - copied;
+        for (; w < written.size(); ++w) {
+            if (written[w].start >= copied) nextWritten.append({written[w].start + shift, written[w].end + shift});
+        }
+        next.append(QStringView(out).mid(copied));
+        out = std::move(next);
+        written = std::move(nextWritten);
     }
     return out;
 }

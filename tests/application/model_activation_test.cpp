@@ -40,7 +40,7 @@ protected:
 
     void SetUp() override
     {
-        preferences.instance().remove(ModelManager::verificationCacheKey);
+        preferences.instance().remove(VerificationCache::preferenceKey);
         preferences.instance().remove(QStringLiteral("app_config"));
         ModelManager::Options options;
         options.catalogue = loopbackCatalogue();
@@ -69,10 +69,10 @@ protected:
     // A whisper model at /<id> on the server; installed beforehand when asked.
     ModelDescriptor whisperModel(const QString& id, const QByteArray& content, bool installed)
     {
-        const ModelDescriptor d =
-            pt::singleFileModel(id, content, server.url("/" + id.toLatin1()), server.url("/mirror/" + id.toLatin1()));
+        const ModelDescriptor d = pt::singleFileModel(id, content, server.url("/" + id.toLatin1()),
+                                                      server.url("/mirror/" + id.toLatin1()));
         server.setRoute("/" + id.toLatin1(), {.body = content});
-        if (installed) pt::writeFile(manager->modelsDirectory() + "/" + d.fileName, content);
+        if (installed) pt::writeFile(manager->locator().modelsDirectory() + "/" + d.fileName, content);
         return d;
     }
 
@@ -108,7 +108,7 @@ TEST_F(ActivationTest, DownloadsLoadsAndRemembers)
     EXPECT_TRUE(await(activation->activateModel(a), 60000));
     EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::ready);
     EXPECT_EQ(state.selectedModel(), a);
-    EXPECT_EQ(engines->whisper.loadedPath(), manager->modelsDirectory() + "/wa.bin");
+    EXPECT_EQ(engines->whisper.loadedPath(), manager->locator().modelsDirectory() + "/wa.bin");
     EXPECT_FALSE(engines->sherpaOnnx.isLoaded());
     EXPECT_EQ(configuredTranscriptionId(), "wa");
     EXPECT_EQ(server.requests.size(), 1);
@@ -169,7 +169,7 @@ TEST_F(ActivationTest, TheLastOfTwoOverlappingActivationsWins)
     EXPECT_EQ(manager->stateOf(slow).availability(), ModelAvailability::ready) << "its download did finish";
     EXPECT_EQ(state.selectedModel(), fast);
     EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::ready);
-    EXPECT_EQ(engines->whisper.loadedPath(), manager->modelsDirectory() + "/fast.bin");
+    EXPECT_EQ(engines->whisper.loadedPath(), manager->locator().modelsDirectory() + "/fast.bin");
     EXPECT_FALSE(engines->sherpaOnnx.isLoaded());
     EXPECT_EQ(speech::LoadedModel::liveCount(), 1);
     EXPECT_EQ(configuredTranscriptionId(), "fast");
@@ -211,7 +211,8 @@ TEST(ModelSelectionTest, ClearSelectedModelIdOnlyRemovesThatModel)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         application::AppConfig config;
-        config.selectedModelIds = application::SelectedModelIds{{ModelKind::transcription, "a"}, {ModelKind::instruct, "q"}};
+        config.selectedModelIds = application::SelectedModelIds{{ModelKind::transcription, "a"},
+                                                                {ModelKind::instruct, "q"}};
         ModelActivation::clearSelectedModelId(config, ModelKind::transcription, c.cleared);
         EXPECT_EQ(config.selectedModelIds, c.after);
     }

@@ -1,5 +1,6 @@
 #include "app/core/preferences_store.h"
 #include "app/models/model_manager.h"
+#include "app/models/ranged_download.h"
 
 #include "model_fixtures.h"
 #include "support/async.h"
@@ -25,7 +26,7 @@ class DownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        preferences.instance().remove(ModelManager::verificationCacheKey);
+        preferences.instance().remove(VerificationCache::preferenceKey);
         ModelManager::Options options;
         options.catalogue = {};
         options.applicationSupportDirectory = root.filePath(QStringLiteral("support"));
@@ -36,13 +37,13 @@ protected:
     }
     void TearDown() override { recorder.reset(); }
 
-    QString models() { return manager->modelsDirectory(); }
+    QString models() { return manager->locator().modelsDirectory(); }
 
     // A model served at /primary/<id> and /mirror/<id> (routes set by the test).
     ModelDescriptor model(const QString& id, const QByteArray& content)
     {
         return pt::singleFileModel(id, content, server.url("/primary/" + id.toLatin1()),
-                                        server.url("/mirror/" + id.toLatin1()));
+                                   server.url("/mirror/" + id.toLatin1()));
     }
 
     // Runs a preparation to its end and gives its failure, if any.
@@ -73,12 +74,12 @@ TEST_F(DownloadTest, FetchesVerifiesAndRemembers)
     server.setRoute("/primary/m", {.body = content});
     EXPECT_EQ(prepare(d), std::nullopt);
     EXPECT_EQ(pt::readFile(models() + "/m.bin"), content);
-    EXPECT_FALSE(QFileInfo::exists(manager->partFile(d)));
+    EXPECT_FALSE(QFileInfo::exists(manager->locator().partFile(d)));
     EXPECT_EQ(manager->stateOf(d).availability(), ModelAvailability::ready);
     EXPECT_EQ(manager->stateOf(d).origin(), ModelOrigin::downloaded);
-    EXPECT_EQ(recorder->availabilities("m"), (QList{ModelAvailability::downloading, ModelAvailability::verifying,
-                                                    ModelAvailability::ready}));
-    EXPECT_TRUE(manager->isFingerprintCached(d, models() + "/m.bin"));
+    EXPECT_EQ(recorder->availabilities("m"),
+              (QList{ModelAvailability::downloading, ModelAvailability::verifying, ModelAvailability::ready}));
+    EXPECT_TRUE(manager->verificationCache().isFingerprintCached(d, models() + "/m.bin"));
     EXPECT_EQ(server.requests.size(), 1);
     EXPECT_TRUE(server.requests[0].range.isEmpty());
 
@@ -109,7 +110,7 @@ TEST_F(DownloadTest, ResumesAndRestartsPartialTransfers)
         const QString id = QStringLiteral("r%1").arg(n++);
         const ModelDescriptor d = model(id, content);
         server.setRoute("/primary/" + id.toLatin1(), c.primary);
-        pt::writeFile(manager->partFile(d), c.part);
+        pt::writeFile(manager->locator().partFile(d), c.part);
         EXPECT_EQ(prepare(d), std::nullopt);
         EXPECT_EQ(pt::readFile(models() + "/" + d.fileName), content);
         QList<QByteArray> ranges;
@@ -122,7 +123,7 @@ TEST_F(DownloadTest, CompletePartsAreVerifiedWithoutTransfer)
 {
     // Already as long as the catalogue size: no request at all.
     const ModelDescriptor whole = model("whole", content);
-    pt::writeFile(manager->partFile(whole), content);
+    pt::writeFile(manager->locator().partFile(whole), content);
     EXPECT_EQ(prepare(whole), std::nullopt);
     EXPECT_TRUE(server.requests.isEmpty());
 
@@ -130,7 +131,7 @@ TEST_F(DownloadTest, CompletePartsAreVerifiedWithoutTransfer)
     ModelDescriptor longer = model("longer", content);
     longer.sizeBytes += 10;
     server.setRoute("/primary/longer", {.body = content});
-    pt::writeFile(manager->partFile(longer), content);
+    pt::writeFile(manager->locator().partFile(longer), content);
     EXPECT_EQ(prepare(longer), std::nullopt);
     EXPECT_EQ(server.requestsFor("/primary/longer").value(0).range, "bytes=300000-");
     EXPECT_EQ(pt::readFile(models() + "/longer.bin"), content);
@@ -184,8 +185,11 @@ TEST_F(DownloadTest, EverySourceFailingReportsTheLastFailure)
          {.body = pt::patternBytes(content.size(), 6)},
          {ModelFailureKind::checksum, ""},
          false},
-        {"sources dying mid-body", {.body = content, .cutAfter = 1000}, {.body = content, .cutAfter = 2000},
-         {ModelFailureKind::network, ""}, true},
+        {"sources dying mid-body",
+         {.body = content, .cutAfter = 1000},
+         {.body = content, .cutAfter = 2000},
+         {ModelFailureKind::network, ""},
+         true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -204,9 +208,9 @@ TEST_F(DownloadTest, EverySourceFailingReportsTheLastFailure)
         }
         EXPECT_EQ(manager->stateOf(d).availability(), ModelAvailability::missing);
         EXPECT_EQ(manager->stateOf(d).failure(), failure);
-        EXPECT_EQ(QFileInfo::exists(manager->partFile(d)), c.keepsPart);
+        EXPECT_EQ(QFileInfo::exists(manager->locator().partFile(d)), c.keepsPart);
     }
-    EXPECT_EQ(manager->partLength(model("f2", content)), 3000) << "first source's 1000 bytes, then 2000 more";
+    EXPECT_EQ(manager->locator().partLength(model("f2", content)), 3000) << "first source's 1000 bytes, then 2000 more";
 }
 
 TEST_F(DownloadTest, AConnectionClosedBeforeItsLengthIsACutAndThePartStays)
@@ -219,7 +223,7 @@ TEST_F(DownloadTest, AConnectionClosedBeforeItsLengthIsACutAndThePartStays)
     const auto failure = prepare(d);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, ModelFailureKind::network);
-    EXPECT_EQ(manager->partLength(d), 10000) << "both sources' bytes kept for a resume";
+    EXPECT_EQ(manager->locator().partLength(d), 10000) << "both sources' bytes kept for a resume";
     EXPECT_EQ(server.requestsFor("/mirror/closed").value(0).range, "bytes=5000-");
 
     server.setRoute("/primary/closed", {.body = content});
@@ -247,14 +251,14 @@ TEST_F(DownloadTest, PauseStopsAtOnceAndResumeContinues)
         }(manager.get(), model, &outcome, &done);
     };
     start(d);
-    ASSERT_TRUE(waitUntil([&] { return manager->partLength(d) == 100000; }));
+    ASSERT_TRUE(waitUntil([&] { return manager->locator().partLength(d) == 100000; }));
 
     // The connection is stalled: only an immediate abort ends the transfer before the idle time-out.
     EXPECT_EQ(manager->pauseDownload(d), StopMode::pause);
     ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
     EXPECT_EQ(outcome, (ModelFailure{ModelFailureKind::cancelled, "Download stopped by the user (pause)."}));
     EXPECT_EQ(manager->stateOf(d).availability(), ModelAvailability::paused);
-    EXPECT_EQ(manager->partLength(d), 100000);
+    EXPECT_EQ(manager->locator().partLength(d), 100000);
     EXPECT_FALSE(manager->pauseDownload(d)) << "nothing runs any more";
 
     server.route("/primary/p").stallAfter = -1;
@@ -271,7 +275,7 @@ TEST_F(DownloadTest, PauseStopsAtOnceAndResumeContinues)
     ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
     EXPECT_EQ(outcome, (ModelFailure{ModelFailureKind::cancelled, "Download stopped by the user (pause)."}));
     EXPECT_EQ(manager->stateOf(early).availability(), ModelAvailability::paused);
-    EXPECT_EQ(manager->partLength(early), 0);
+    EXPECT_EQ(manager->locator().partLength(early), 0);
 }
 
 TEST_F(DownloadTest, CancelDiscardsThePartAndJoinedCallersShareTheOutcome)
@@ -290,11 +294,11 @@ TEST_F(DownloadTest, CancelDiscardsThePartAndJoinedCallersShareTheOutcome)
     };
     start();
     start();
-    ASSERT_TRUE(waitUntil([&] { return manager->partLength(d) == 50000; }));
+    ASSERT_TRUE(waitUntil([&] { return manager->locator().partLength(d) == 50000; }));
     await(manager->cancelDownload(d), 5000);
     EXPECT_TRUE(waitUntil([&] { return failures == 2; }));
     EXPECT_EQ(server.requests.size(), 1) << "two requests, one transfer";
-    EXPECT_FALSE(QFileInfo::exists(manager->partFile(d)));
+    EXPECT_FALSE(QFileInfo::exists(manager->locator().partFile(d)));
     EXPECT_EQ(manager->stateOf(d).availability(), ModelAvailability::missing);
     EXPECT_FALSE(manager->stateOf(d).failure());
 }
@@ -344,16 +348,13 @@ TEST(RedirectPolicyTest, NeverFromHttpsToHttp)
         const char* to;
         bool allowed;
     } cases[] = {
-        {"https://a/x", "https://b/y", true},
-        {"https://a/x", "http://b/y", false},
-        {"https://a/x", "ftp://b/y", false},
-        {"http://a/x", "https://b/y", true},
-        {"http://a/x", "http://b/y", true},
-        {"http://a/x", "file:///etc/passwd", false},
+        {"https://a/x", "https://b/y", true}, {"https://a/x", "http://b/y", false},
+        {"https://a/x", "ftp://b/y", false},  {"http://a/x", "https://b/y", true},
+        {"http://a/x", "http://b/y", true},   {"http://a/x", "file:///etc/passwd", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
-        EXPECT_EQ(ModelManager::isAllowedRedirect(QUrl(c.from), QUrl(c.to)), c.allowed);
+        EXPECT_EQ(RangedDownload::isAllowedRedirect(QUrl(c.from), QUrl(c.to)), c.allowed);
     }
 }
 
@@ -371,7 +372,7 @@ TEST_F(StalledDownloadTest, AStalledTransferEndsOnTheIdleTimeout)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, ModelFailureKind::network);
     EXPECT_EQ(manager->stateOf(d).availability(), ModelAvailability::missing);
-    EXPECT_EQ(manager->partLength(d), 2000) << "the part survives a network failure";
+    EXPECT_EQ(manager->locator().partLength(d), 2000) << "the part survives a network failure";
 }
 
 // ---- Archives --------------------------------------------------------------------------------
@@ -429,7 +430,9 @@ TEST_F(DownloadTest, HostileOrBrokenArchivesLeaveTheOldModelIntact)
         qint64 cap = -1; // extracted-size cap, when not the catalogue's
     };
     const QList<Case> cases{
-        {"symlink in place of a listed file", {encoder, {"top/tokens.txt", {}, AE_IFLNK, "/etc/passwd"}}, ModelFailureKind::io},
+        {"symlink in place of a listed file",
+         {encoder, {"top/tokens.txt", {}, AE_IFLNK, "/etc/passwd"}},
+         ModelFailureKind::io},
         {"hard link", {encoder, {"top/tokens.txt", {}, AE_IFREG, "top/encoder.int8.onnx", true}}, ModelFailureKind::io},
         {"unlisted symlink", {encoder, tokens, {"top/escape", {}, AE_IFLNK, "/"}}, ModelFailureKind::io},
         {"parent component", {encoder, tokens, {"top/../../evil.txt", "evil"}}, ModelFailureKind::io},

@@ -1,6 +1,7 @@
 #include "app/core/preferences_store.h"
 #include "app/models/format_byte_size.h"
 #include "app/models/model_manager.h"
+#include "app/models/model_verification.h"
 
 #include "model_fixtures.h"
 #include "support/async.h"
@@ -24,11 +25,20 @@ TEST(FormatByteSizeTest, FrenchDecimalUnits)
         const char* text;
     };
     const Case cases[] = {
-        {0, "0 Ko"},           {499, "0 Ko"},          {500, "1 Ko"},
-        {999499, "999 Ko"},    {999500, "1000 Ko"},     {1000000, "1 Mo"},
-        {999999999, "1000 Mo"}, {1000000000, "1.0 Go"}, {3095033483, "3.1 Go"},
-        {874188075, "874 Mo"}, {487170055, "487 Mo"},   {3443763168, "3.4 Go"},
-        {2474178720, "2.5 Go"}, {6169341984, "6.2 Go"},
+        {0, "0 Ko"},
+        {499, "0 Ko"},
+        {500, "1 Ko"},
+        {999499, "999 Ko"},
+        {999500, "1000 Ko"},
+        {1000000, "1 Mo"},
+        {999999999, "1000 Mo"},
+        {1000000000, "1.0 Go"},
+        {3095033483, "3.1 Go"},
+        {874188075, "874 Mo"},
+        {487170055, "487 Mo"},
+        {3443763168, "3.4 Go"},
+        {2474178720, "2.5 Go"},
+        {6169341984, "6.2 Go"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -64,7 +74,7 @@ class ManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        preferences.instance().remove(ModelManager::verificationCacheKey);
+        preferences.instance().remove(VerificationCache::preferenceKey);
         support = root.filePath(QStringLiteral("support"));
         bundled = root.filePath(QStringLiteral("bundled"));
         QDir().mkpath(support);
@@ -132,10 +142,10 @@ TEST_F(ManagerTest, ScanGivesFirstStatesAndRemembersPassedTests)
         EXPECT_EQ(settled(*manager, ok).availability(), ModelAvailability::ready);
         const ModelState corrupted = settled(*manager, bad);
         EXPECT_EQ(corrupted.availability(), ModelAvailability::corrupted);
-        EXPECT_EQ(corrupted.failure(), (ModelFailure{ModelFailureKind::checksum,
-                                                     "The file on disk does not match its expected checksum."}));
+        EXPECT_EQ(corrupted.failure(),
+                  (ModelFailure{ModelFailureKind::checksum, "The file on disk does not match its expected checksum."}));
         EXPECT_EQ(recorder.availabilities("ok"), (QList{ModelAvailability::verifying, ModelAvailability::ready}));
-        EXPECT_EQ(manager->loadVerificationCache().keys(), QStringList{"ok.bin"});
+        EXPECT_EQ(manager->verificationCache().load().keys(), QStringList{"ok.bin"});
     }
     {
         // Next start: the unchanged file is vouched for by the cache and not hashed again.
@@ -170,9 +180,9 @@ TEST_F(ManagerTest, MalformedVerificationCacheIsDroppedWhole)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        preferences.writeStringPreference(ModelManager::verificationCacheKey, c.stored);
+        preferences.writeStringPreference(VerificationCache::preferenceKey, c.stored);
         auto manager = makeManager({});
-        EXPECT_TRUE(manager->loadVerificationCache().isEmpty());
+        EXPECT_TRUE(manager->verificationCache().load().isEmpty());
     }
 }
 
@@ -228,9 +238,9 @@ TEST_F(ManagerTest, EmptyDigestPassesOnceTheFileExists)
     ModelDescriptor d = pt::singleFileModel(QStringLiteral("nodigest"), "x", {}, {});
     d.sha256.clear();
     auto manager = makeManager({d});
-    EXPECT_FALSE(await(manager->verifyFileDigest(d, models() + "/nodigest.bin")));
+    EXPECT_FALSE(await(verifyFileDigest(d, models() + "/nodigest.bin")));
     pt::writeFile(models() + "/nodigest.bin", "anything");
-    EXPECT_TRUE(await(manager->verifyFileDigest(d, models() + "/nodigest.bin")));
+    EXPECT_TRUE(await(verifyFileDigest(d, models() + "/nodigest.bin")));
 }
 
 TEST_F(ManagerTest, LegacyCopiesMoveIntoTheModelsFolder)
@@ -241,7 +251,7 @@ TEST_F(ManagerTest, LegacyCopiesMoveIntoTheModelsFolder)
     pt::writeFile(support + "/dup.bin", "old");
     pt::writeFile(models() + "/dup.bin", "d");
     auto manager = makeManager({moved, duplicate});
-    manager->moveLegacyCopies();
+    manager->locator().moveLegacyCopies(manager->catalogue());
     EXPECT_EQ(pt::readFile(models() + "/moved.bin"), "m");
     EXPECT_FALSE(QFileInfo::exists(support + "/moved.bin"));
     EXPECT_FALSE(QFileInfo::exists(support + "/dup.bin"));

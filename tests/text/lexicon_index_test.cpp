@@ -105,18 +105,18 @@ namespace {
 
 class CountingSource final : public LexiconSource {
 public:
-    explicit CountingSource(Lexicon lexicon) : m_lexicon(std::move(lexicon)) {}
+    explicit CountingSource(Lexicon lexicon) : lexicon_(std::move(lexicon)) {}
     Lexicon load(const QString& language) const override
     {
         ++calls;
         languages += language;
-        return m_lexicon;
+        return lexicon_;
     }
     mutable std::atomic<int> calls{0};
     mutable QString languages;
 
 private:
-    Lexicon m_lexicon;
+    Lexicon lexicon_;
 };
 
 } // namespace

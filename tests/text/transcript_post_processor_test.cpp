@@ -19,10 +19,16 @@ struct Case {
     const char* written;
 };
 
-QString u8(const char* text) { return QString::fromUtf8(text); }
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 // Compared as UTF-8 so that a failure prints the texts.
-std::string str(const QString& text) { return text.toStdString(); }
+std::string str(const QString& text)
+{
+    return text.toStdString();
+}
 
 constexpr PostProcessingOptions kCommandsOnly{true, false};
 constexpr PostProcessingOptions kBoth{true, true};
@@ -47,8 +53,7 @@ TEST(PhraseFilterStage, DeletesTheSubtitleCreditInAnyCase)
         {"exact", "Merci. Sous-titrage Société Radio-Canada", "Merci. "},
         {"lower case", "sous-titrage société radio-canada merci", " merci"},
         {"upper case, accented capitals", "SOUS-TITRAGE SOCIÉTÉ RADIO-CANADA", ""},
-        {"twice", "a Sous-titrage Société Radio-Canada b Sous-titrage Société Radio-Canada",
-         "a  b "},
+        {"twice", "a Sous-titrage Société Radio-Canada b Sous-titrage Société Radio-Canada", "a  b "},
         {"other text untouched", "Radio-Canada", "Radio-Canada"},
     };
     for (const auto& c : cases) {
@@ -159,106 +164,113 @@ TEST(TranscriptPostProcessor, ReturnsTheTextUnchangedWithBothSwitchesOff)
 
 TEST(TranscriptPostProcessor, French)
 {
-    expectChain("fr", kCommandsOnly, {
-        {"new line runs before full stop", "bonjour point à la ligne merci", "Bonjour.\nMerci"},
-        {"paragraph between sentences", "première phrase nouveau paragraphe deuxième phrase",
-         "Première phrase\n\nDeuxième phrase"},
-        {"three paragraphs in a row",
-         "un nouveau paragraphe nouveau paragraphe nouveau paragraphe deux", "Un\n\nDeux"},
-        {"paragraph at the start and end", "nouveau paragraphe texte nouveau paragraphe", "Texte"},
-        {"subtitle credit removed", "Merci. Sous-titrage Société Radio-Canada", "Merci."},
-        {"subtitle credit in capitals", "SOUS-TITRAGE SOCIÉTÉ RADIO-CANADA merci", "Merci"},
-        {"parentheses", "texte ouvrir la parenthèse note fermez la parenthèse suite",
-         "Texte (note) suite"},
-        {"quotes", "il dit guillemets ouvrants bonjour guillemets fermants", "Il dit « bonjour »"},
-        {"comma and full stop", "oui virgule non point", "Oui, non."},
-        {"question", "ça va point d'interrogation", "Ça va?"},
-        {"point de suture", "trois points de suture point", "Trois points de suture."},
-        {"word corrections", "allux valgus virgule flébite", "Hallux valgus, phlébite"},
-        {"aspect pointé", "aspect pointé", "Aspect pointé"},
-        {"entre parenthèses", "entre parenthèses", "Entre parenthèses"},
-        {"à la ligne axillaire", "douleur à la ligne axillaire", "Douleur à la ligne axillaire"},
-        {"decimal word between numbers", "température trente-huit virgule cinq",
-         "Température trente-huit virgule cinq"},
-        {"literal text", "prix $1 virgule \\1 point", "Prix $1, \\1."},
-    });
+    expectChain("fr", kCommandsOnly,
+                {
+                    {"new line runs before full stop", "bonjour point à la ligne merci", "Bonjour.\nMerci"},
+                    {"paragraph between sentences", "première phrase nouveau paragraphe deuxième phrase",
+                     "Première phrase\n\nDeuxième phrase"},
+                    {"three paragraphs in a row", "un nouveau paragraphe nouveau paragraphe nouveau paragraphe deux",
+                     "Un\n\nDeux"},
+                    {"paragraph at the start and end", "nouveau paragraphe texte nouveau paragraphe", "Texte"},
+                    {"subtitle credit removed", "Merci. Sous-titrage Société Radio-Canada", "Merci."},
+                    {"subtitle credit in capitals", "SOUS-TITRAGE SOCIÉTÉ RADIO-CANADA merci", "Merci"},
+                    {"parentheses", "texte ouvrir la parenthèse note fermez la parenthèse suite", "Texte (note) suite"},
+                    {"quotes", "il dit guillemets ouvrants bonjour guillemets fermants", "Il dit « bonjour »"},
+                    {"comma and full stop", "oui virgule non point", "Oui, non."},
+                    {"question", "ça va point d'interrogation", "Ça va?"},
+                    {"point de suture", "trois points de suture point", "Trois points de suture."},
+                    {"word corrections", "allux valgus virgule flébite", "Hallux valgus, phlébite"},
+                    {"aspect pointé", "aspect pointé", "Aspect pointé"},
+                    {"entre parenthèses", "entre parenthèses", "Entre parenthèses"},
+                    {"à la ligne axillaire", "douleur à la ligne axillaire", "Douleur à la ligne axillaire"},
+                    {"decimal word between numbers", "température trente-huit virgule cinq",
+                     "Température trente-huit virgule cinq"},
+                    {"literal text", "prix $1 virgule \\1 point", "Prix $1, \\1."},
+                });
 }
 
 TEST(TranscriptPostProcessor, English)
 {
-    expectChain("en-US", kCommandsOnly, {
-        {"colon as punctuation", "findings colon normal", "Findings: normal"},
-        {"colon as an organ", "the sigmoid colon was normal", "The sigmoid colon was normal"},
-        {"period as a sentence end", "that is all period next", "That is all. Next"},
-        {"menstrual period", "her last period was late", "Her last period was late"},
-        {"quotes", "he said open quote yes close quote", "He said \"yes\""},
-        {"new line", "first new line second", "First\nSecond"},
-        {"paragraph and question", "how are you question mark new paragraph fine",
-         "How are you?\n\nFine"},
-    });
+    expectChain("en-US", kCommandsOnly,
+                {
+                    {"colon as punctuation", "findings colon normal", "Findings: normal"},
+                    {"colon as an organ", "the sigmoid colon was normal", "The sigmoid colon was normal"},
+                    {"period as a sentence end", "that is all period next", "That is all. Next"},
+                    {"menstrual period", "her last period was late", "Her last period was late"},
+                    {"quotes", "he said open quote yes close quote", "He said \"yes\""},
+                    {"new line", "first new line second", "First\nSecond"},
+                    {"paragraph and question", "how are you question mark new paragraph fine", "How are you?\n\nFine"},
+                });
 }
 
 TEST(TranscriptPostProcessor, German)
 {
-    expectChain("de", kCommandsOnly, {
-        {"quotes", "Zitat Anfang Hallo Zitat Ende", "„Hallo“"},
-        {"einen Punkt", "das ist einen Punkt wert Punkt", "Das ist einen Punkt wert."},
-        {"öffnende Klammer", "Wert öffnende Klammer Notiz schließende Klammer", "Wert (Notiz)"},
-        {"new line", "eins neue Zeile zwei", "Eins\nZwei"},
-        {"decimal word between numbers", "achtunddreißig Komma fünf", "Achtunddreißig Komma fünf"},
-    });
+    expectChain("de", kCommandsOnly,
+                {
+                    {"quotes", "Zitat Anfang Hallo Zitat Ende", "„Hallo“"},
+                    {"einen Punkt", "das ist einen Punkt wert Punkt", "Das ist einen Punkt wert."},
+                    {"öffnende Klammer", "Wert öffnende Klammer Notiz schließende Klammer", "Wert (Notiz)"},
+                    {"new line", "eins neue Zeile zwei", "Eins\nZwei"},
+                    {"decimal word between numbers", "achtunddreißig Komma fünf", "Achtunddreißig Komma fünf"},
+                });
 }
 
 TEST(TranscriptPostProcessor, Italian)
 {
-    expectChain("it", kCommandsOnly, {
-        {"punto e a capo", "prima punto e a capo seconda", "Prima.\nSeconda"},
-        {"a capo della", "il medico a capo del reparto", "Il medico a capo del reparto"},
-        {"quotes", "dice aprire virgolette sì chiudere virgolette", "Dice «sì»"},
-        {"decimal word between numbers", "trentotto virgola cinque", "Trentotto virgola cinque"},
-    });
+    expectChain("it", kCommandsOnly,
+                {
+                    {"punto e a capo", "prima punto e a capo seconda", "Prima.\nSeconda"},
+                    {"a capo della", "il medico a capo del reparto", "Il medico a capo del reparto"},
+                    {"quotes", "dice aprire virgolette sì chiudere virgolette", "Dice «sì»"},
+                    {"decimal word between numbers", "trentotto virgola cinque", "Trentotto virgola cinque"},
+                });
 }
 
 TEST(TranscriptPostProcessor, Spanish)
 {
-    expectChain("es", kCommandsOnly, {
-        {"question", "qué tal signo de interrogación", "¿Qué tal?"},
-        {"question after a sentence", "hola punto y seguido cómo estás signo de interrogación",
-         "Hola. ¿Cómo estás?"},
-        {"already opened", "¿qué tal?", "¿Qué tal?"},
-        {"punto y aparte", "primero punto y aparte segundo", "Primero.\n\nSegundo"},
-        {"punto final", "fin punto final", "Fin."},
-        {"coma as a state", "paciente en estado de coma profundo", "Paciente en estado de coma profundo"},
-        {"coma as punctuation", "sí coma no", "Sí, no"},
-        {"decimal word between numbers", "dos coma cinco", "Dos coma cinco"},
-    });
+    expectChain("es", kCommandsOnly,
+                {
+                    {"question", "qué tal signo de interrogación", "¿Qué tal?"},
+                    {"question after a sentence", "hola punto y seguido cómo estás signo de interrogación",
+                     "Hola. ¿Cómo estás?"},
+                    {"already opened", "¿qué tal?", "¿Qué tal?"},
+                    {"punto y aparte", "primero punto y aparte segundo", "Primero.\n\nSegundo"},
+                    {"punto final", "fin punto final", "Fin."},
+                    {"coma as a state", "paciente en estado de coma profundo", "Paciente en estado de coma profundo"},
+                    {"coma as punctuation", "sí coma no", "Sí, no"},
+                    {"decimal word between numbers", "dos coma cinco", "Dos coma cinco"},
+                });
 }
 
 TEST(TranscriptPostProcessor, FormatsMeasurementsBeforeSpokenCommands)
 {
-    expectChain("fr", kBoth, {
-        {"unit before a full stop", "deux milligrammes point", "2 mg."},
-        {"dose, frequency, new line",
-         "cinq milligrammes trois fois par jour point à la ligne suite", "5 mg, 3 fois par jour.\nSuite"},
-        {"decimal with a unit", "deux virgule cinq milligrammes virgule ensuite", "2,5 mg, ensuite"},
-        {"decimal without a unit stays in words", "trente-huit virgule cinq degrés",
-         "Trente-huit virgule cinq degrés"},
-    });
+    expectChain("fr", kBoth,
+                {
+                    {"unit before a full stop", "deux milligrammes point", "2 mg."},
+                    {"dose, frequency, new line", "cinq milligrammes trois fois par jour point à la ligne suite",
+                     "5 mg, 3 fois par jour.\nSuite"},
+                    {"decimal with a unit", "deux virgule cinq milligrammes virgule ensuite", "2,5 mg, ensuite"},
+                    {"decimal without a unit stays in words", "trente-huit virgule cinq degrés",
+                     "Trente-huit virgule cinq degrés"},
+                    {"a decimal word with no integer is no dose", "il reçoit virgule cinq milligrammes",
+                     "Il reçoit, cinq milligrammes"},
+                });
     expectChain("fr", kCommandsOnly, {{"measurements off", "deux milligrammes point", "Deux milligrammes."}});
     expectChain("fr", kMeasurementsOnly, {{"commands off", "deux milligrammes point", "2 mg point"}});
     expectChain("en", kBoth, {{"percent", "ten percent full stop", "10%."}});
-    expectChain("de", kBoth, {{"glued frequency", "zweihundertfünfzig Milligramm dreimal täglich Punkt",
-                               "250 mg, 3-mal täglich."}});
+    expectChain("de", kBoth,
+                {{"glued frequency", "zweihundertfünfzig Milligramm dreimal täglich Punkt", "250 mg, 3-mal täglich."}});
     expectChain("it", kBoth, {{"composed tens", "ventitré milligrammi punto", "23 mg."}});
     expectChain("es", kBoth, {{"decimal coma", "dos coma cinco miligramos", "2,5 mg"}});
 }
 
 TEST(TranscriptPostProcessor, UnknownLanguageOnlyFiltersAndCleans)
 {
-    expectChain("auto", kCommandsOnly, {
-        {"no rules", "bonjour point. sous-titrage société radio-canada", "Bonjour point."},
-        {"clean-up still runs", "mot , autre nouveau paragraphe", "Mot, autre nouveau paragraphe"},
-    });
+    expectChain("auto", kCommandsOnly,
+                {
+                    {"no rules", "bonjour point. sous-titrage société radio-canada", "Bonjour point."},
+                    {"clean-up still runs", "mot , autre nouveau paragraphe", "Mot, autre nouveau paragraphe"},
+                });
     expectChain("pt-BR", kBoth, {{"no measurements", "dois miligramas", "Dois miligramas"}});
 }
 
@@ -270,9 +282,7 @@ TEST(TranscriptPostProcessor, RunsTheAsynchronousEntryPoints)
     const QString french = QStringLiteral("fr");
     EXPECT_EQ(str(await(processor.process(spoken, french, kCommandsOnly))), "Oui, non");
     // The job step: the take's flag decides the spoken commands.
-    EXPECT_EQ(str(await(postProcessTranscript(processor, spoken, french, false, false))),
-              "oui virgule non");
+    EXPECT_EQ(str(await(postProcessTranscript(processor, spoken, french, false, false))), "oui virgule non");
     EXPECT_EQ(str(await(postProcessTranscript(processor, spoken, french, true, false))), "Oui, non");
-    EXPECT_EQ(str(await(postProcessTranscript(processor, u8("deux milligrammes"), french, false, true))),
-              "2 mg");
+    EXPECT_EQ(str(await(postProcessTranscript(processor, u8("deux milligrammes"), french, false, true))), "2 mg");
 }
