@@ -1,7 +1,10 @@
 #include "app/application/entry_point.h"
+#include "app/audio/audio_cache_directory.h"
 #include "app/core/guarded_application.h"
 #include "engine/engine.h"
 #include "runner/runner_services.h"
+#include "runner/audio_decode_bridge.h"
+#include "runner/audio_decode_handler.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -56,6 +59,8 @@ int main(int argc, char** argv)
     services.registerChannels(mainEngine.messenger());
     // At termination the panel is hidden and the hot key released.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&services] { services.shutDown(); });
+    parlavox::runner::AudioDecodeHandler audioDecode(parlavox::audio::audioCacheDirectoryPath());
+    parlavox::runner::AudioDecodeBridge::setDecoder(mainEngine.messenger(), audioDecode.methodHandler());
 
     auto started = parlavox::application::main(mainEngine);
     // The overlay panel's engine is created on the first "show" of the overlay channel.

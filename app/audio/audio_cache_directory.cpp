@@ -3,6 +3,7 @@
 #include "app/core/console.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 #include <QFile>
 #include <QStandardPaths>
@@ -69,11 +70,10 @@ QString audioCacheDirectory()
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        const QString why = error == ELOOP     ? QStringLiteral("it is a symbolic link")
-                          : error == ENOTDIR ? QStringLiteral("it is not a folder")
-                                             : systemError(error);
-        throw AudioCacheError(
-            QStringLiteral("Unsafe audio cache folder %1: %2").arg(path, why).toStdString());
+        const QString why = error == ELOOP ? QStringLiteral("it is a symbolic link")
+            : error == ENOTDIR             ? QStringLiteral("it is not a folder")
+                                           : systemError(error);
+        throw AudioCacheError(QStringLiteral("Unsafe audio cache folder %1: %2").arg(path, why).toStdString());
     }
     struct stat info {};
     QString problem;
@@ -86,8 +86,7 @@ QString audioCacheDirectory()
     }
     ::close(fd);
     if (!problem.isEmpty()) {
-        throw AudioCacheError(
-            QStringLiteral("Unsafe audio cache folder %1: %2").arg(path, problem).toStdString());
+        throw AudioCacheError(QStringLiteral("Unsafe audio cache folder %1: %2").arg(path, problem).toStdString());
     }
     return path;
 }
@@ -110,6 +109,31 @@ bool clearAudioCache()
         }
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
+    }
+    if (!failure.isEmpty()) {
+        core::printLine(QStringLiteral("Error cleaning audio cache : ") + failure);
+        return false;
+    }
+    core::printLine(QStringLiteral("Audio cache cleaned with success!"));
+    return true;
+}
+
+bool clearAudioCache(const QStringList& keep)
+{
+    if (keep.isEmpty()) return clearAudioCache();
+    QSet<QString> kept;
+    for (const QString& path : keep) kept.insert(QFileInfo(path).absoluteFilePath());
+    QString failure;
+    const QString path = audioCacheDirectoryPath();
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return clearAudioCache();
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                           | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (kept.contains(entry.absoluteFilePath()) && entry.isFile() && !entry.isSymLink()) continue;
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                                                 : QFile::remove(entry.absoluteFilePath());
+        if (!removed) failure = QStringLiteral("could not delete ") + entry.absoluteFilePath();
     }
     if (!failure.isEmpty()) {
         core::printLine(QStringLiteral("Error cleaning audio cache : ") + failure);

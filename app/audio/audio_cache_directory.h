@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -28,5 +29,9 @@ QString audioCacheDirectory();
 // A symbolic link in its place is removed without touching its target. Never throws; false
 // when the folder could not be deleted.
 bool clearAudioCache();
+
+// The same, except that the files listed in `keep` (takes still waiting to be transcribed)
+// stay in the folder with the folder itself. An empty list deletes everything.
+bool clearAudioCache(const QStringList& keep);
 
 } // namespace parlavox::audio

@@ -1,33 +1,127 @@
 #pragma once
 
+#include "app/audio/input_device.h"
+#include "app/audio/microphone_recorder.h"
 #include "app/audio/recorder_state.h"
+#include "app/audio/wav_format.h"
+#include "app/audio/wav_stream_writer.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QProperty>
+#include <QStringList>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
 
 namespace parlavox::audio {
 
-// The dictation recorder owned by the application store. For now it publishes its state only.
+// A finished take: its WAV file and the time recorded (none below 1 ms).
+struct RecordedTake {
+    QString path;
+    std::optional<Microseconds> duration;
+};
+
+// The dictation recorder: one take at a time into a 16 kHz mono 16-bit WAV in the audio cache
+// folder, with its state, recorded time and input levels calibrated against the room noise
+// measured at the start of each take. In stream mode (live preview) the App writes the file
+// and republishes each PCM chunk through pcmChunk. UI thread only.
 class RecorderSession : public QObject {
     Q_OBJECT
+    Q_PROPERTY(int state READ stateIndex NOTIFY stateChanged)
+    Q_PROPERTY(QList<double> levels READ levels NOTIFY levelsChanged)
+    Q_PROPERTY(qint64 elapsedMs READ elapsedMs NOTIFY elapsedChanged)
 
 public:
-    explicit RecorderSession(QObject* parent = nullptr) : QObject(parent) {}
+    static constexpr int kMaxLevels = 400;
+    static constexpr int kCalibrationReadings = 5;
+    static constexpr double kInitialLevelFloor = -160.0;
+    // A take calibrated in a room louder than full scale still divides by something.
+    static constexpr double kMinimumLevelFloor = 1.0;
+    static constexpr std::chrono::milliseconds kAmplitudeInterval{66};
+    static constexpr std::chrono::milliseconds kElapsedTick{50};
+
+    // Records through Qt Multimedia.
+    explicit RecorderSession(QObject* parent = nullptr);
+    explicit RecorderSession(std::unique_ptr<MicrophoneRecorder> recorder, QObject* parent = nullptr);
+    ~RecorderSession() override;
+
+    // Starts a take (the device is used when it is listed, else the system default). Nothing
+    // happens unless idle, or while an earlier start is still under way. Throws
+    // MicrophoneException.
+    QCoro::Task<> start(std::optional<InputDevice> device, bool livePreview);
+    QCoro::Task<> pause();
+    QCoro::Task<> resume();
+    // Ends the take and checks its header; none when no take is held.
+    QCoro::Task<std::optional<RecordedTake>> stop();
+    // Back to idle with nothing shown; the take's file stays in the audio cache folder.
+    QCoro::Task<> discard();
+    // Once, at shutdown: releases the recorder and deletes the audio cache folder, except the
+    // files in `keep` (takes still waiting in the operation queue).
+    QCoro::Task<> dispose(QStringList keep = {});
 
     RecorderState state() const { return state_.value(); }
+    int stateIndex() const { return int(state()); }
     QBindable<RecorderState> bindableState() { return &state_; }
+    bool isRecording() const { return state() == RecorderState::recording; }
+    // A start is waiting for the recorder.
+    bool isStarting() const { return starting_; }
 
-    QString toString() const { return QStringLiteral("RecorderSession(") + audio::toString(state()) + QStringLiteral(")"); }
+    QList<double> levels() const { return levels_.value(); }
+    QBindable<QList<double>> bindableLevels() { return &levels_; }
+    std::chrono::milliseconds elapsed() const { return elapsed_.value(); }
+    qint64 elapsedMs() const { return elapsed().count(); }
+    QBindable<std::chrono::milliseconds> bindableElapsed() { return &elapsed_; }
+    const std::optional<QString>& currentPath() const { return currentPath_; }
+    double levelFloor() const { return levelFloor_; }
+    MicrophoneRecorder& recorder() { return *recorder_; }
 
-signals:
+    QString toString() const
+    {
+        return QStringLiteral("RecorderSession(") + audio::toString(state()) + QStringLiteral(")");
+    }
+
+Q_SIGNALS:
     void stateChanged();
-
-protected:
-    void setState(RecorderState state) { state_.setValue(state); }
+    void levelsChanged();
+    void elapsedChanged();
+    // The PCM of the take in stream mode, as it arrives (16-bit little-endian mono, 16 kHz).
+    void pcmChunk(const QByteArray& chunk);
 
 private:
+    void startLevels();
+    void resetLevels();
+    void onAmplitude(double dbfs);
+    void onPcmChunk(const QByteArray& chunk);
+    QCoro::Task<> startStreaming(RecordingConfig config, QString path);
+    void closeStreams();
+    void startElapsedTimer();
+    std::chrono::milliseconds stopwatchElapsed() const;
+
+    std::unique_ptr<MicrophoneRecorder> recorder_;
+    bool starting_ = false;
+    bool paused_ = false;
+    QList<double> history_;
+    QList<double> calibration_;
+    double levelFloor_ = kInitialLevelFloor;
+    QMetaObject::Connection amplitudeConnection_;
+    QMetaObject::Connection pcmConnection_;
+    std::unique_ptr<WavStreamWriter> writer_;
+    std::optional<QString> currentPath_;
+    QElapsedTimer stopwatch_;
+    std::chrono::milliseconds stopwatchBanked_{0};
+    QTimer elapsedTimer_;
+
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(RecorderSession, RecorderState, state_, RecorderState::idle,
                                          &RecorderSession::stateChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(RecorderSession, QList<double>, levels_, &RecorderSession::levelsChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(RecorderSession, std::chrono::milliseconds, elapsed_,
+                                         std::chrono::milliseconds{0}, &RecorderSession::elapsedChanged)
 };
 
 } // namespace parlavox::audio

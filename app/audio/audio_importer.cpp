@@ -1,0 +1,257 @@
+#include "audio_importer.h"
+
+#include "app/audio/audio_cache_directory.h"
+#include "app/audio/wav_format.h"
+#include "app/core/app_logger.h"
+#include "engine/method_channel.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace parlavox::audio {
+
+namespace {
+
+using core::AppLogger;
+
+const QString kChannel = QStringLiteral("parlavox/audio_decode");
+
+void writeHeaderAt(const QString& path, QIODevice::OpenMode mode, const QByteArray& header)
+{
+    QFile file(path);
+    if (!file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        throw std::runtime_error(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()).toStdString());
+    }
+    const bool written = file.seek(0) && file.write(header) == header.size() && file.flush();
+    const QString error = file.errorString();
+    file.close();
+    if (!written) throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, error).toStdString());
+}
+
+qint64 replyInteger(const QVariantMap& reply, const QString& key, qint64 fallback)
+{
+    const QVariant value = reply.value(key);
+    return value.isValid() && !value.isNull() ? value.toLongLong() : fallback;
+}
+
+} // namespace
+
+const QStringList& supportedAudioExtensions()
+{
+    static const QStringList extensions{
+        QStringLiteral("wav"),  QStringLiteral("wave"), QStringLiteral("mp3"),  QStringLiteral("m4a"),
+        QStringLiteral("m4b"),  QStringLiteral("mp4"),  QStringLiteral("aac"),  QStringLiteral("amr"),
+        QStringLiteral("3gp"),  QStringLiteral("3gpp"), QStringLiteral("aif"),  QStringLiteral("aiff"),
+        QStringLiteral("aifc"), QStringLiteral("caf"),  QStringLiteral("flac"), QStringLiteral("ogg"),
+        QStringLiteral("oga"),  QStringLiteral("opus"), QStringLiteral("wma"),  QStringLiteral("asf")};
+    return extensions;
+}
+
+QString audioFileExtension(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot + 1).toLower();
+}
+
+bool isSupportedAudioFile(const QString& path)
+{
+    return supportedAudioExtensions().contains(audioFileExtension(path));
+}
+
+bool isWavExtension(const QString& path)
+{
+    const QString extension = audioFileExtension(path);
+    return extension == QStringLiteral("wav") || extension == QStringLiteral("wave");
+}
+
+QString audioDecodeFailureName(AudioDecodeFailure failure)
+{
+    switch (failure) {
+    case AudioDecodeFailure::unsupportedFormat: return QStringLiteral("unsupportedFormat");
+    case AudioDecodeFailure::noAudio: return QStringLiteral("noAudio");
+    case AudioDecodeFailure::tooLong: return QStringLiteral("tooLong");
+    case AudioDecodeFailure::unreadable: return QStringLiteral("unreadable");
+    case AudioDecodeFailure::writeFailed: return QStringLiteral("writeFailed");
+    case AudioDecodeFailure::decodeFailed: return QStringLiteral("decodeFailed");
+    }
+    return {};
+}
+
+QString toString(AudioDecodeFailure failure)
+{
+    return QStringLiteral("AudioDecodeFailure.") + audioDecodeFailureName(failure);
+}
+
+AudioDecodeFailure audioDecodeFailureFromCode(const QString& code)
+{
+    for (auto failure :
+         {AudioDecodeFailure::unsupportedFormat, AudioDecodeFailure::noAudio, AudioDecodeFailure::tooLong,
+          AudioDecodeFailure::unreadable, AudioDecodeFailure::writeFailed, AudioDecodeFailure::decodeFailed}) {
+        QString snake;
+        for (const QChar c : audioDecodeFailureName(failure)) {
+            if (c.isUpper()) {
+                snake += QLatin1Char('_');
+                snake += c.toLower();
+            } else {
+                snake += c;
+            }
+        }
+        if (snake == code) return failure;
+    }
+    return AudioDecodeFailure::decodeFailed;
+}
+
+QString audioImportDescriptionKey(AudioDecodeFailure failure)
+{
+    switch (failure) {
+    case AudioDecodeFailure::noAudio: return QStringLiteral("errorImportAudioNoAudioDescription");
+    case AudioDecodeFailure::tooLong: return QStringLiteral("errorImportAudioTooLongDescription");
+    case AudioDecodeFailure::writeFailed: return QStringLiteral("errorImportAudioWriteDescription");
+    case AudioDecodeFailure::unsupportedFormat:
+    case AudioDecodeFailure::unreadable:
+    case AudioDecodeFailure::decodeFailed: break;
+    }
+    return QStringLiteral("errorImportAudioDecodeDescription");
+}
+
+AudioImportException::AudioImportException(AudioDecodeFailure kind, QString message)
+    : std::runtime_error((toString(kind) + QStringLiteral(": ") + message).toStdString()), kind_(kind),
+      message_(std::move(message))
+{}
+
+AudioImportResult AudioImportResult::failure(const QString& source, const QString& descriptionKey,
+                                             const QVariantMap& extra)
+{
+    QVariantMap args{{QStringLiteral("file"), QFileInfo(source).fileName()}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) args.insert(it.key(), it.value());
+    return {std::nullopt, core::AppNotice{kImportAudioTitleKey, descriptionKey, core::AppNoticeTone::error, args}};
+}
+
+QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source)
+{
+    if (!isSupportedAudioFile(source)) {
+        co_return AudioImportResult::failure(
+            source, QStringLiteral("errorImportAudioUnsupportedDescription"),
+            {{QStringLiteral("extensions"), supportedAudioExtensions().join(QStringLiteral(", "))}});
+    }
+    if (isCanonicalWav(source)) co_return AudioImportResult::file(source);
+
+    const QString destination = newImportPath();
+    std::optional<AudioImportException> refused;
+    try {
+        auto converting = convert(source, destination);
+        co_return AudioImportResult::file(co_await converting);
+    } catch (const AudioImportException& error) {
+        refused = error;
+    } catch (...) {
+        removePartial(destination);
+        throw;
+    }
+    removePartial(destination);
+    if (isWavExtension(source)) {
+        AppLogger::instance().warning(QStringLiteral("Decoder refused ") + source + QStringLiteral(" (")
+                                      + audioDecodeFailureName(refused->kind()) + QStringLiteral("), using it raw"));
+        co_return AudioImportResult::file(source);
+    }
+    AppLogger::instance().error(QStringLiteral("Could not import ") + source + QStringLiteral(": ")
+                                + QString::fromUtf8(refused->what()));
+    co_return AudioImportResult::failure(source, audioImportDescriptionKey(refused->kind()),
+                                         {{QStringLiteral("minutes"), kImportMaxMinutes}});
+}
+
+bool AudioImporter::isCanonicalWav(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    try {
+        const WavInfo info = parseWavHeader(file.read(65536), file.size());
+        return info.formatTag == kWavFormatPcm && info.bitsPerSample == 16 && info.sampleRate == 16000
+            && info.channels == 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString AudioImporter::newImportPath()
+{
+    const QDir folder(audioCacheDirectory());
+    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
+    QString path;
+    do {
+        path = folder.filePath(QStringLiteral("import_") + QString::number(stamp++) + QStringLiteral(".wav"));
+    } while (QFileInfo::exists(path));
+    return path;
+}
+
+QCoro::Task<QString> AudioImporter::convert(QString source, QString destination)
+{
+    QDir().mkpath(QFileInfo(destination).absolutePath());
+    // The decoder fills an existing file after its header.
+    writeHeaderAt(destination, QIODevice::WriteOnly | QIODevice::Truncate, buildWavHeader(1, 0, 16000));
+    auto decoding = decodeToWav(destination, source);
+    const DecodedAudio decoded = co_await decoding;
+    if (decoded.bytes <= 0)
+        throw AudioImportException(AudioDecodeFailure::noAudio, QStringLiteral("The decoder wrote no samples"));
+    writeHeaderAt(destination, QIODevice::ReadWrite,
+                  buildWavHeader(int(decoded.channels), decoded.bytes, decoded.sampleRate));
+    AppLogger::instance().info(QStringLiteral("Imported %1 as %2 frames at %3 Hz, %4 ch")
+                                   .arg(QFileInfo(source).fileName())
+                                   .arg(decoded.frames)
+                                   .arg(decoded.sampleRate)
+                                   .arg(decoded.channels));
+    co_return destination;
+}
+
+QCoro::Task<DecodedAudio> AudioImporter::decodeToWav(QString destination, QString source)
+{
+    engine::MethodChannel channel(messenger_, kChannel);
+    const QVariantMap arguments{
+        {QStringLiteral("source"), source},
+        {QStringLiteral("destination"), destination},
+        {QStringLiteral("sampleRate"), qint64(16000)},
+        {QStringLiteral("channels"), qint64(1)},
+        {QStringLiteral("bitsPerSample"), qint64(16)},
+        {QStringLiteral("headerBytes"), qint64(kCanonicalWavHeaderSize)},
+        {QStringLiteral("maxSeconds"), kImportMaxSeconds},
+    };
+    auto calling = channel.invokeMethod(QStringLiteral("decodeToWav"), arguments);
+    const engine::ChannelReply reply = co_await calling;
+    switch (reply.kind()) {
+    case engine::ChannelReply::Kind::MissingHandler:
+    case engine::ChannelReply::Kind::NotImplemented:
+        AppLogger::instance().warning(QStringLiteral("Audio decode channel unavailable, refusing \"") + source
+                                      + QStringLiteral("\""));
+        throw AudioImportException(AudioDecodeFailure::unsupportedFormat,
+                                   QStringLiteral("The runner has no audio decoder"));
+    case engine::ChannelReply::Kind::Error:
+        throw AudioImportException(audioDecodeFailureFromCode(reply.errorCode()),
+                                   reply.errorMessage().isEmpty() ? reply.errorCode() : reply.errorMessage());
+    case engine::ChannelReply::Kind::Value: break;
+    }
+    if (reply.result().typeId() != QMetaType::QVariantMap) {
+        throw AudioImportException(AudioDecodeFailure::decodeFailed,
+                                   QStringLiteral("The decoder answered ")
+                                       + QString::fromLatin1(reply.result().typeName()));
+    }
+    const QVariantMap map = reply.result().toMap();
+    DecodedAudio decoded;
+    decoded.frames = replyInteger(map, QStringLiteral("frames"), 0);
+    decoded.bytes = replyInteger(map, QStringLiteral("bytes"), 0);
+    decoded.sampleRate = replyInteger(map, QStringLiteral("sampleRate"), 16000);
+    decoded.channels = replyInteger(map, QStringLiteral("channels"), 1);
+    co_return decoded;
+}
+
+void AudioImporter::removePartial(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists()) return;
+    if (!file.remove()) {
+        AppLogger::instance().warning(QStringLiteral("Could not remove the half-written import ") + path
+                                      + QStringLiteral(": ") + file.errorString());
+    }
+}
+
+} // namespace parlavox::audio

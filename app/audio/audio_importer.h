@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/core/app_notice.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+#include <stdexcept>
+
+namespace parlavox::engine {
+class BinaryMessenger;
+}
+
+namespace parlavox::audio {
+
+// The accepted extensions, in the order shown to the user.
+const QStringList& supportedAudioExtensions();
+// The text after the last "." of the whole path, lower case; empty without a ".".
+QString audioFileExtension(const QString& path);
+bool isSupportedAudioFile(const QString& path);
+bool isWavExtension(const QString& path);
+
+enum class AudioDecodeFailure { unsupportedFormat, noAudio, tooLong, unreadable, writeFailed, decodeFailed };
+
+QString audioDecodeFailureName(AudioDecodeFailure failure);
+// "AudioDecodeFailure.noAudio"
+QString toString(AudioDecodeFailure failure);
+// The failure whose name in snake case is `code` ("no_audio"); decodeFailed for any other.
+AudioDecodeFailure audioDecodeFailureFromCode(const QString& code);
+// The notice description of a failure.
+QString audioImportDescriptionKey(AudioDecodeFailure failure);
+
+class AudioImportException : public std::runtime_error {
+public:
+    AudioImportException(AudioDecodeFailure kind, QString message);
+    AudioDecodeFailure kind() const { return kind_; }
+    const QString& message() const { return message_; }
+
+private:
+    AudioDecodeFailure kind_;
+    QString message_;
+};
+
+// The Runner decoder's reply.
+struct DecodedAudio {
+    qint64 frames = 0;
+    qint64 bytes = 0;
+    qint64 sampleRate = 16000;
+    qint64 channels = 1;
+};
+
+// The WAV file to transcribe, or the notice that explains why there is none.
+struct AudioImportResult {
+    std::optional<QString> path;
+    std::optional<core::AppNotice> notice;
+
+    static AudioImportResult file(QString path) { return {std::move(path), std::nullopt}; }
+    // Title "errorImportAudioTitle", tone error, `file` = the source's base name plus `extra`.
+    static AudioImportResult failure(const QString& source, const QString& descriptionKey,
+                                     const QVariantMap& extra = {});
+};
+
+inline const QString kImportAudioTitleKey = QStringLiteral("errorImportAudioTitle");
+// The longest import, in minutes as the notices show it and in seconds for the decoder.
+inline const QString kImportMaxMinutes = QStringLiteral("240");
+inline constexpr qint64 kImportMaxSeconds = 14400;
+
+// Turns an audio file into a 16 kHz mono 16-bit WAV to transcribe: a canonical WAV is used
+// where it lies; anything else is decoded by the Runner ("parlavox/audio_decode") into a new
+// file of the audio cache folder whose header is written here. UI thread only.
+class AudioImporter {
+public:
+    explicit AudioImporter(engine::BinaryMessenger& messenger) : messenger_(messenger) {}
+
+    // Expected failures become the result's notice; other errors (file errors while writing
+    // the header) are thrown after the half-written file is removed.
+    QCoro::Task<AudioImportResult> prepare(QString source);
+
+    // A 16 kHz mono 16-bit PCM WAV (read from its first 64 KiB). Never throws.
+    static bool isCanonicalWav(const QString& path);
+    // "import_<ms>.wav" in the audio cache folder (created when missing).
+    static QString newImportPath();
+    QCoro::Task<QString> convert(QString source, QString destination);
+    QCoro::Task<DecodedAudio> decodeToWav(QString destination, QString source);
+    static void removePartial(const QString& path);
+
+private:
+    engine::BinaryMessenger& messenger_;
+};
+
+} // namespace parlavox::audio

@@ -1,0 +1,45 @@
+#include "microphone_exception.h"
+
+namespace parlavox::audio {
+
+namespace {
+
+QString describe(MicrophoneFailure failure, const std::optional<QString>& cause)
+{
+    QString text = QStringLiteral("MicrophoneException(") + microphoneFailureName(failure) + QLatin1Char(')');
+    if (cause) text += QStringLiteral(": ") + *cause;
+    return text;
+}
+
+} // namespace
+
+QString microphoneFailureName(MicrophoneFailure failure)
+{
+    switch (failure) {
+    case MicrophoneFailure::unavailable: return QStringLiteral("unavailable");
+    case MicrophoneFailure::noDevice: return QStringLiteral("noDevice");
+    case MicrophoneFailure::permissionDenied: return QStringLiteral("permissionDenied");
+    }
+    return {};
+}
+
+QString toString(MicrophoneFailure failure)
+{
+    return QStringLiteral("MicrophoneFailure.") + microphoneFailureName(failure);
+}
+
+MicrophoneException::MicrophoneException(MicrophoneFailure failure, std::optional<QString> cause)
+    : std::runtime_error(describe(failure, cause).toStdString()), failure_(failure), cause_(std::move(cause))
+{}
+
+QString MicrophoneException::toString() const
+{
+    return describe(failure_, cause_);
+}
+
+QString MicrophoneException::errorKey() const
+{
+    return QStringLiteral("errorMicrophone_") + microphoneFailureName(failure_);
+}
+
+} // namespace parlavox::audio

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace parlavox::audio {
+
+enum class MicrophoneFailure { unavailable, noDevice, permissionDenied };
+
+QString microphoneFailureName(MicrophoneFailure failure);
+// "MicrophoneFailure.noDevice"
+QString toString(MicrophoneFailure failure);
+
+// The microphone could not be used for a take or a test.
+class MicrophoneException : public std::runtime_error {
+public:
+    explicit MicrophoneException(MicrophoneFailure failure, std::optional<QString> cause = std::nullopt);
+
+    MicrophoneFailure failure() const { return failure_; }
+    const std::optional<QString>& cause() const { return cause_; }
+    // "MicrophoneException(unavailable): cause"
+    QString toString() const;
+    // "errorMicrophone_unavailable"
+    QString errorKey() const;
+
+private:
+    MicrophoneFailure failure_;
+    std::optional<QString> cause_;
+};
+
+} // namespace parlavox::audio

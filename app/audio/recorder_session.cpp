@@ -1,0 +1,271 @@
+#include "recorder_session.h"
+
+#include "app/audio/audio_cache_directory.h"
+#include "app/audio/microphone_exception.h"
+#include "app/audio/qt_microphone_recorder.h"
+#include "app/audio/wav_header_repair.h"
+#include "app/core/app_logger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaMethod>
+
+#include <algorithm>
+#include <cmath>
+
+namespace parlavox::audio {
+
+namespace {
+
+using core::AppLogger;
+
+QString errorText(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// Clears a flag when the scope ends, whatever way it ends.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+RecorderSession::RecorderSession(QObject* parent) : RecorderSession(std::make_unique<QtMicrophoneRecorder>(), parent) {}
+
+RecorderSession::RecorderSession(std::unique_ptr<MicrophoneRecorder> recorder, QObject* parent)
+    : QObject(parent), recorder_(std::move(recorder))
+{
+    history_.reserve(2 * kMaxLevels);
+    elapsedTimer_.setInterval(kElapsedTick);
+    connect(&elapsedTimer_, &QTimer::timeout, this, [this] { elapsed_.setValue(stopwatchElapsed()); });
+}
+
+RecorderSession::~RecorderSession()
+{
+    QObject::disconnect(amplitudeConnection_);
+    QObject::disconnect(pcmConnection_);
+}
+
+QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool livePreview)
+{
+    if (state() != RecorderState::idle || starting_) co_return;
+    FlagScope starting(starting_);
+
+    auto asking = recorder_->hasPermission();
+    const bool granted = co_await asking;
+    if (!granted) throw MicrophoneException(MicrophoneFailure::permissionDenied);
+
+    InputDevices devices;
+    try {
+        auto listing = recorder_->listInputDevices();
+        devices = co_await listing;
+    } catch (const std::exception& error) {
+        throw MicrophoneException(MicrophoneFailure::unavailable, errorText(error));
+    }
+    if (devices.isEmpty()) throw MicrophoneException(MicrophoneFailure::noDevice);
+
+    RecordingConfig config;
+    config.encoder = livePreview ? RecordingConfig::Encoder::pcm16Stream : RecordingConfig::Encoder::wavFile;
+    if (device
+        && std::any_of(devices.cbegin(), devices.cend(), [&](const InputDevice& d) { return d.id == device->id; })) {
+        config.device = device;
+    }
+
+    const QString folder = audioCacheDirectory();
+    // Named by the time; a take still waiting in the cache is never overwritten.
+    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
+    QString path;
+    do {
+        path = QDir(folder).filePath(QStringLiteral("recording_") + QString::number(stamp++) + QStringLiteral(".wav"));
+    } while (QFileInfo::exists(path));
+    currentPath_ = path;
+    startLevels();
+
+    try {
+        if (livePreview) {
+            auto streaming = startStreaming(config, path);
+            co_await streaming;
+        } else {
+            auto starting = recorder_->startToFile(config, path);
+            co_await starting;
+        }
+    } catch (const std::exception& error) {
+        resetLevels();
+        closeStreams();
+        currentPath_.reset();
+        throw MicrophoneException(MicrophoneFailure::unavailable, errorText(error));
+    }
+
+    state_.setValue(RecorderState::recording);
+    stopwatchBanked_ = std::chrono::milliseconds{0};
+    stopwatch_.start();
+    startElapsedTimer();
+}
+
+QCoro::Task<> RecorderSession::startStreaming(RecordingConfig config, QString path)
+{
+    writer_ = std::make_unique<WavStreamWriter>();
+    writer_->open(path);
+    pcmConnection_ = connect(recorder_.get(), &MicrophoneRecorder::pcmChunk, this, &RecorderSession::onPcmChunk);
+    auto starting = recorder_->startStream(config);
+    co_await starting;
+}
+
+void RecorderSession::onPcmChunk(const QByteArray& chunk)
+{
+    if (writer_) writer_->append(chunk);
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&RecorderSession::pcmChunk);
+    if (isSignalConnected(signal)) emit pcmChunk(chunk);
+}
+
+void RecorderSession::startLevels()
+{
+    resetLevels();
+    amplitudeConnection_ = connect(recorder_.get(), &MicrophoneRecorder::amplitudeChanged, this,
+                                   &RecorderSession::onAmplitude);
+    recorder_->startAmplitudeReadings(kAmplitudeInterval);
+}
+
+void RecorderSession::resetLevels()
+{
+    paused_ = false;
+    history_.clear();
+    levels_.setValue({});
+    levelFloor_ = kInitialLevelFloor;
+    calibration_.clear();
+    QObject::disconnect(amplitudeConnection_);
+    recorder_->stopAmplitudeReadings();
+}
+
+void RecorderSession::onAmplitude(double dbfs)
+{
+    // Readings that are not numbers would poison the floor or the meter.
+    if (paused_ || !std::isfinite(dbfs)) return;
+    if (calibration_.size() < kCalibrationReadings) {
+        if (std::abs(dbfs) > 200.0) return;
+        calibration_.append(dbfs);
+        if (calibration_.size() == kCalibrationReadings) {
+            double sum = 0.0;
+            for (double reading : calibration_) sum += reading;
+            levelFloor_ = std::max(std::abs(sum / kCalibrationReadings), kMinimumLevelFloor);
+        }
+        return;
+    }
+    const double level = (std::clamp(dbfs, -levelFloor_, 0.0) + levelFloor_) / levelFloor_;
+    history_.append(level);
+    if (history_.size() > kMaxLevels) history_.removeFirst();
+    levels_.setValue(QList<double>(history_.cbegin(), history_.cend()));
+}
+
+void RecorderSession::startElapsedTimer()
+{
+    elapsedTimer_.stop();
+    elapsedTimer_.start();
+}
+
+std::chrono::milliseconds RecorderSession::stopwatchElapsed() const
+{
+    return stopwatchBanked_
+        + (stopwatch_.isValid() ? std::chrono::milliseconds(stopwatch_.elapsed()) : std::chrono::milliseconds{0});
+}
+
+QCoro::Task<> RecorderSession::pause()
+{
+    if (state() != RecorderState::recording) co_return;
+    stopwatchBanked_ = stopwatchElapsed();
+    stopwatch_.invalidate();
+    paused_ = true;
+    auto pausing = recorder_->pause();
+    co_await pausing;
+    state_.setValue(RecorderState::paused);
+}
+
+QCoro::Task<> RecorderSession::resume()
+{
+    if (state() != RecorderState::paused) co_return;
+    stopwatch_.start();
+    paused_ = false;
+    auto resuming = recorder_->resume();
+    co_await resuming;
+    state_.setValue(RecorderState::recording);
+}
+
+void RecorderSession::closeStreams()
+{
+    QObject::disconnect(pcmConnection_);
+    if (auto writer = std::move(writer_)) {
+        try {
+            writer->close();
+        } catch (const std::exception& error) {
+            // The header check after stop repairs what the writer could not patch.
+            AppLogger::instance().warning(QStringLiteral("Could not finish the take's file"), errorText(error));
+        }
+    }
+}
+
+QCoro::Task<std::optional<RecordedTake>> RecorderSession::stop()
+{
+    const std::chrono::milliseconds measured = stopwatchElapsed();
+    std::optional<Microseconds> duration;
+    if (measured.count() >= 1) duration = std::chrono::duration_cast<Microseconds>(measured);
+    if (!currentPath_) co_return std::nullopt;
+
+    QString path = *currentPath_;
+    if (state() != RecorderState::idle) {
+        std::optional<QString> answered;
+        try {
+            auto stopping = recorder_->stop();
+            answered = co_await stopping;
+        } catch (const std::exception& error) {
+            AppLogger::instance().warning(QStringLiteral("The recorder failed to stop"), errorText(error));
+        }
+        closeStreams();
+        if (stopwatch_.isValid()) stopwatchBanked_ = stopwatchElapsed();
+        stopwatch_.invalidate();
+        state_.setValue(RecorderState::idle);
+        currentPath_.reset();
+        if (answered) path = *answered;
+    }
+    auto checking = checkRecordingHeader(path, duration, WavStreamWriter::kSampleRate);
+    co_await checking;
+    co_return RecordedTake{path, duration};
+}
+
+QCoro::Task<> RecorderSession::discard()
+{
+    state_.setValue(RecorderState::idle);
+    stopwatch_.invalidate();
+    stopwatchBanked_ = std::chrono::milliseconds{0};
+    elapsed_.setValue(std::chrono::milliseconds{0});
+    elapsedTimer_.stop();
+    QObject::disconnect(amplitudeConnection_);
+    auto cancelling = recorder_->cancel();
+    co_await cancelling;
+    closeStreams();
+    currentPath_.reset();
+    history_.clear();
+    levels_.setValue({});
+}
+
+QCoro::Task<> RecorderSession::dispose(QStringList keep)
+{
+    closeStreams();
+    currentPath_.reset();
+    QObject::disconnect(amplitudeConnection_);
+    recorder_->dispose();
+    stopwatch_.invalidate();
+    elapsedTimer_.stop();
+    clearAudioCache(keep);
+    co_return;
+}
+
+} // namespace parlavox::audio

@@ -1,0 +1,58 @@
+#include "wav_stream_writer.h"
+
+#include "app/audio/wav_format.h"
+
+#include <stdexcept>
+
+namespace parlavox::audio {
+
+WavStreamWriter::~WavStreamWriter()
+{
+    try {
+        close();
+    } catch (...) {
+        // The owner closes explicitly to learn of failures; a destructor only releases.
+    }
+}
+
+void WavStreamWriter::open(const QString& path)
+{
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        throw std::runtime_error(QStringLiteral("Cannot open %1: %2").arg(path, file_.errorString()).toStdString());
+    }
+    dataBytes_ = 0;
+    failure_.clear();
+    closed_ = false;
+    const QByteArray header = buildWavHeader(kChannels, 0, kSampleRate);
+    if (file_.write(header) != header.size()) failure_ = file_.errorString();
+}
+
+void WavStreamWriter::append(const QByteArray& chunk)
+{
+    if (closed_ || chunk.isEmpty() || !failure_.isEmpty()) return;
+    if (file_.write(chunk) != chunk.size()) {
+        failure_ = file_.errorString();
+        return;
+    }
+    dataBytes_ += chunk.size();
+}
+
+void WavStreamWriter::close()
+{
+    if (closed_) return;
+    closed_ = true;
+    QString failure = failure_;
+    const QByteArray header = buildWavHeader(kChannels, dataBytes_, kSampleRate);
+    if (failure.isEmpty() && (!file_.seek(0) || file_.write(header) != header.size() || !file_.flush())) {
+        failure = file_.errorString();
+    }
+    const QString path = file_.fileName();
+    file_.close();
+    if (!failure.isEmpty()) {
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, failure).toStdString());
+    }
+}
+
+} // namespace parlavox::audio

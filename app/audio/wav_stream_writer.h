@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace parlavox::audio {
+
+// Writes a take's 16 kHz mono 16-bit WAV while its PCM arrives: a placeholder header first,
+// the chunks in arrival order, then the real sizes on close. UI thread only.
+class WavStreamWriter {
+public:
+    static constexpr int kSampleRate = 16000;
+    static constexpr int kChannels = 1;
+
+    WavStreamWriter() = default;
+    ~WavStreamWriter();
+    WavStreamWriter(const WavStreamWriter&) = delete;
+    WavStreamWriter& operator=(const WavStreamWriter&) = delete;
+
+    // Creates or truncates the file (readable by the user only). Throws std::runtime_error.
+    void open(const QString& path);
+    // Ignored when closed or empty. A failed write is remembered and reported by close().
+    void append(const QByteArray& chunk);
+    // Patches the header and closes the file whatever happened; then throws
+    // std::runtime_error when a write failed. Nothing when already closed.
+    void close();
+
+    qint64 dataBytes() const { return dataBytes_; }
+    bool isClosed() const { return closed_; }
+
+private:
+    QFile file_;
+    qint64 dataBytes_ = 0;
+    bool closed_ = true;
+    QString failure_;
+};
+
+} // namespace parlavox::audio

@@ -1,0 +1,246 @@
+#include "app/audio/audio_cache_directory.h"
+#include "app/audio/audio_importer.h"
+#include "app/audio/wav_format.h"
+#include "engine/method_channel.h"
+#include "runner/audio_decode_handler.h"
+
+#include "../audio/log_capture.h"
+#include "support/async.h"
+#include "support/pipe_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace parlavox::audio;
+using parlavox::engine::BinaryMessenger;
+using parlavox::engine::ChannelReply;
+using parlavox::engine::MethodCall;
+using parlavox::engine::MethodResponder;
+using parlavox::runner::AudioDecodeHandler;
+using parlavox::testing::await;
+using parlavox::testing::LogCapture;
+using parlavox::testing::runProgram;
+
+namespace {
+
+const QString kChannel = QStringLiteral("parlavox/audio_decode");
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList cacheFiles()
+{
+    return QDir(audioCacheDirectoryPath()).entryList(QDir::Files);
+}
+
+TEST(AudioImportFilter, ExtensionsAreComparedInLowerCase)
+{
+    struct Case {
+        QString path;
+        QString extension;
+        bool supported;
+        bool wav;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/d/take.MP3"), QStringLiteral("mp3"), true, false},
+        {QStringLiteral("/d/take.Wave"), QStringLiteral("wave"), true, true},
+        {QStringLiteral("/d/notes.txt"), QStringLiteral("txt"), false, false},
+        {QStringLiteral("/d/noext"), QString(), false, false},
+        {QStringLiteral("/d.v2/noext"), QStringLiteral("v2/noext"), false, false},
+        {QStringLiteral("/d/cons.3gpp"), QStringLiteral("3gpp"), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(audioFileExtension(c.path), c.extension);
+        EXPECT_EQ(isSupportedAudioFile(c.path), c.supported);
+        EXPECT_EQ(isWavExtension(c.path), c.wav);
+    }
+    EXPECT_EQ(supportedAudioExtensions().size(), 20);
+    EXPECT_EQ(supportedAudioExtensions().join(QStringLiteral(", ")).left(24),
+              QStringLiteral("wav, wave, mp3, m4a, m4b"));
+}
+
+TEST(AudioImportFilter, RunnerCodesAndNoticeKeys)
+{
+    struct Case {
+        QString code;
+        AudioDecodeFailure failure;
+        QString key;
+    };
+    const Case cases[] = {
+        {QStringLiteral("unsupported_format"), AudioDecodeFailure::unsupportedFormat,
+         QStringLiteral("errorImportAudioDecodeDescription")},
+        {QStringLiteral("no_audio"), AudioDecodeFailure::noAudio, QStringLiteral("errorImportAudioNoAudioDescription")},
+        {QStringLiteral("too_long"), AudioDecodeFailure::tooLong, QStringLiteral("errorImportAudioTooLongDescription")},
+        {QStringLiteral("unreadable"), AudioDecodeFailure::unreadable,
+         QStringLiteral("errorImportAudioDecodeDescription")},
+        {QStringLiteral("write_failed"), AudioDecodeFailure::writeFailed,
+         QStringLiteral("errorImportAudioWriteDescription")},
+        {QStringLiteral("decode_failed"), AudioDecodeFailure::decodeFailed,
+         QStringLiteral("errorImportAudioDecodeDescription")},
+        {QStringLiteral("noAudio"), AudioDecodeFailure::decodeFailed,
+         QStringLiteral("errorImportAudioDecodeDescription")},
+        {QStringLiteral("exploded"), AudioDecodeFailure::decodeFailed,
+         QStringLiteral("errorImportAudioDecodeDescription")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        EXPECT_EQ(audioDecodeFailureFromCode(c.code), c.failure);
+        EXPECT_EQ(audioImportDescriptionKey(c.failure), c.key);
+    }
+    EXPECT_EQ(toString(AudioDecodeFailure::tooLong), QStringLiteral("AudioDecodeFailure.tooLong"));
+}
+
+class AudioImporterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sources_ = new QTemporaryDir;
+        auto make = [](const QString& name, const QStringList& format) {
+            runProgram(QStringLiteral("ffmpeg"),
+                       QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2")}
+                           + format + QStringList{sources_->filePath(name)});
+        };
+        make(QStringLiteral("stereo.wav"), {QStringLiteral("-ac"), QStringLiteral("2")});
+        make(QStringLiteral("canonical.wav"),
+             {QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-ac"), QStringLiteral("1")});
+        make(QStringLiteral("tone.ogg"), {QStringLiteral("-c:a"), QStringLiteral("libopus")});
+        make(QStringLiteral("tone.mp3"), {QStringLiteral("-ac"), QStringLiteral("2")});
+    }
+    static void TearDownTestSuite() { delete sources_; }
+    void TearDown() override { clearAudioCache(); }
+
+    static QString source(const QString& name) { return sources_->filePath(name); }
+
+    // The runner's real decoder on the channel.
+    void useRealDecoder()
+    {
+        messenger_.setHandler(kChannel, [this](const MethodCall& call, MethodResponder respond) {
+            ++calls_;
+            real_.handle(call, std::move(respond));
+        });
+    }
+    // A decoder that answers `reply` without touching any file.
+    void answer(ChannelReply reply)
+    {
+        messenger_.setHandler(kChannel, [this, reply](const MethodCall&, MethodResponder respond) {
+            ++calls_;
+            respond(reply);
+        });
+    }
+
+    static QTemporaryDir* sources_;
+    BinaryMessenger messenger_;
+    AudioDecodeHandler real_{audioCacheDirectoryPath()};
+    AudioImporter importer_{messenger_};
+    int calls_ = 0;
+};
+
+QTemporaryDir* AudioImporterTest::sources_ = nullptr;
+
+TEST_F(AudioImporterTest, ACanonicalWavIsTranscribedWhereItLies)
+{
+    useRealDecoder();
+    const AudioImportResult result = await(importer_.prepare(source(QStringLiteral("canonical.wav"))));
+    EXPECT_EQ(result.path, source(QStringLiteral("canonical.wav")));
+    EXPECT_EQ(calls_, 0) << "no decoder call";
+    EXPECT_TRUE(cacheFiles().isEmpty());
+}
+
+TEST_F(AudioImporterTest, ConvertsOtherAudioAndWritesTheHeaderOfTheReply)
+{
+    useRealDecoder();
+    for (const QString name : {QStringLiteral("stereo.wav"), QStringLiteral("tone.mp3"), QStringLiteral("tone.ogg")}) {
+        SCOPED_TRACE(name.toStdString());
+        const AudioImportResult result = await(importer_.prepare(source(name)));
+        ASSERT_TRUE(result.path.has_value()) << (result.notice ? result.notice->toString().toStdString() : "");
+        EXPECT_EQ(QFileInfo(*result.path).absolutePath(), QFileInfo(audioCacheDirectoryPath()).absoluteFilePath());
+        EXPECT_TRUE(QFileInfo(*result.path).fileName().startsWith(QStringLiteral("import_")));
+        const QByteArray wav = readFile(*result.path);
+        const WavInfo info = parseWavHeader(wav);
+        EXPECT_EQ(info.sampleRate, 16000);
+        EXPECT_EQ(info.channels, 1);
+        EXPECT_EQ(info.bitsPerSample, 16);
+        EXPECT_EQ(info.dataLength, wav.size() - kCanonicalWavHeaderSize) << "the header announces exactly the samples";
+        EXPECT_NEAR(double(info.frameCount()), 32000.0, 32000.0 * 0.03);
+        EXPECT_TRUE(AudioImporter::isCanonicalWav(*result.path));
+    }
+    EXPECT_EQ(calls_, 3);
+}
+
+TEST_F(AudioImporterTest, DecoderOutcomes)
+{
+    const QVariantMap noBytes{{QStringLiteral("frames"), 0}, {QStringLiteral("bytes"), 0}};
+    struct Case {
+        const char* why;
+        std::optional<ChannelReply> reply; // none: no handler on the channel
+        QString file;
+        std::optional<QString> descriptionKey; // none: the file itself is transcribed
+    };
+    const Case cases[] = {
+        {"a WAV the decoder refuses is used raw",
+         ChannelReply::error(QStringLiteral("unsupported_format"), QStringLiteral("Could not decode the file")),
+         QStringLiteral("stereo.wav"), std::nullopt},
+        {"another format it refuses",
+         ChannelReply::error(QStringLiteral("unsupported_format"), QStringLiteral("Could not decode the file")),
+         QStringLiteral("tone.ogg"), QStringLiteral("errorImportAudioDecodeDescription")},
+        {"no samples written", ChannelReply::value(noBytes), QStringLiteral("tone.mp3"),
+         QStringLiteral("errorImportAudioNoAudioDescription")},
+        {"too long", ChannelReply::error(QStringLiteral("too_long"), {}), QStringLiteral("tone.mp3"),
+         QStringLiteral("errorImportAudioTooLongDescription")},
+        {"a code outside the six", ChannelReply::error(QStringLiteral("gremlins"), {}), QStringLiteral("tone.mp3"),
+         QStringLiteral("errorImportAudioDecodeDescription")},
+        {"a reply that is no map", ChannelReply::value(QStringLiteral("done")), QStringLiteral("tone.mp3"),
+         QStringLiteral("errorImportAudioDecodeDescription")},
+        {"no decoder in the runner", std::nullopt, QStringLiteral("tone.mp3"),
+         QStringLiteral("errorImportAudioDecodeDescription")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.reply) {
+            answer(*c.reply);
+        } else {
+            messenger_.setHandler(kChannel, {});
+        }
+        LogCapture log;
+        const AudioImportResult result = await(importer_.prepare(source(c.file)));
+        if (!c.descriptionKey) {
+            EXPECT_EQ(result.path, source(c.file));
+            EXPECT_TRUE(log.contains(QStringLiteral("Decoder refused ") + source(c.file)
+                                     + QStringLiteral(" (unsupportedFormat), using it raw")));
+        } else {
+            ASSERT_TRUE(result.notice.has_value());
+            EXPECT_FALSE(result.path.has_value());
+            EXPECT_EQ(result.notice->titleKey, QStringLiteral("errorImportAudioTitle"));
+            EXPECT_EQ(result.notice->description, *c.descriptionKey);
+            EXPECT_EQ(result.notice->tone, parlavox::core::AppNoticeTone::error);
+            EXPECT_EQ(result.notice->args.value(QStringLiteral("file")).toString(), c.file);
+            EXPECT_EQ(result.notice->args.value(QStringLiteral("minutes")).toString(), QStringLiteral("240"));
+        }
+        EXPECT_TRUE(cacheFiles().isEmpty())
+            << "no half-written import is left: " << cacheFiles().join(',').toStdString();
+    }
+}
+
+TEST_F(AudioImporterTest, RefusesOtherExtensionsWithoutCallingTheDecoder)
+{
+    useRealDecoder();
+    const AudioImportResult result = await(importer_.prepare(QStringLiteral("/tmp/notes.txt")));
+    ASSERT_TRUE(result.notice.has_value());
+    EXPECT_EQ(result.notice->description, QStringLiteral("errorImportAudioUnsupportedDescription"));
+    EXPECT_EQ(result.notice->args.value(QStringLiteral("file")).toString(), QStringLiteral("notes.txt"));
+    EXPECT_EQ(result.notice->args.value(QStringLiteral("extensions")).toString(),
+              supportedAudioExtensions().join(QStringLiteral(", ")));
+    EXPECT_EQ(calls_, 0);
+}
+
+} // namespace
