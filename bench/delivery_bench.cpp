@@ -47,13 +47,20 @@ struct Fixture {
 
     bool ready()
     {
-        if (!display) return false;
+        if (!display) {
+            std::fprintf(stderr, "no X display\n");
+            return false;
+        }
         if (!target) {
             target = std::make_unique<TargetApp>(QStringLiteral("Delivery benchmark"));
-            if (!target->waitReady()) return false;
+            if (!target->waitReady()) {
+                std::fprintf(stderr, "the target application did not start\n");
+                return false;
+            }
             controller = std::make_unique<DictationTargetController>(display.get());
             token = controller->capture().value_or(QVariantMap()).value("token").toString();
         }
+        if (token.isEmpty()) std::fprintf(stderr, "nothing to capture: the target is not in front\n");
         return !token.isEmpty();
     }
     void reset()
