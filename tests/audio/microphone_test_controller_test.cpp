@@ -3,7 +3,7 @@
 #include "app/audio/recorder_service.h"
 
 #include "fake_microphone_recorder.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/async.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/core/app_notices.h"
 #include "app/desktop/dictation_delivery_service.h"
 #include "app/desktop/dictation_target_client.h"
-#include "audio/log_capture.h"
+#include "support/log_capture.h"
 #include "fake_channel.h"
 #include "support/async.h"
 

@@ -2,7 +2,7 @@
 #include "app/desktop/dictation_toggle.h"
 #include "app/desktop/global_hotkey_client.h"
 #include "app/desktop/global_hotkey_service.h"
-#include "audio/log_capture.h"
+#include "support/log_capture.h"
 #include "fake_channel.h"
 #include "support/async.h"
 

@@ -1,7 +1,7 @@
 #include "app/desktop/dictation_target_client.h"
 #include "app/desktop/global_hotkey_client.h"
 #include "app/desktop/overlay_client.h"
-#include "audio/log_capture.h"
+#include "support/log_capture.h"
 #include "fake_channel.h"
 #include "support/async.h"
 

@@ -1,6 +1,6 @@
 #include "app/desktop/rich_clipboard_client.h"
 #include "app/desktop/rich_clipboard_text.h"
-#include "audio/log_capture.h"
+#include "support/log_capture.h"
 #include "fake_channel.h"
 #include "support/async.h"
 

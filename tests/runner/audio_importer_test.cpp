@@ -4,7 +4,7 @@
 #include "engine/method_channel.h"
 #include "runner/audio_decode_handler.h"
 
-#include "../audio/log_capture.h"
+#include "support/log_capture.h"
 #include "support/async.h"
 #include "support/pipe_source.h"
 

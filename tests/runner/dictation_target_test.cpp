@@ -1,4 +1,4 @@
-#include "audio/log_capture.h"
+#include "support/log_capture.h"
 #include "runner/clipboard_lease.h"
 #include "runner/dictation_target_controller.h"
 #include "runner/process_identity.h"

@@ -4,7 +4,7 @@
 #include "app/speech/whisper_engine.h"
 #include "app/text/transcript_post_processor.h"
 
-#include "../audio/log_capture.h"
+#include "support/log_capture.h"
 #include "speech_fixtures.h"
 #include "support/async.h"
 #include "support/pipe_source.h"
