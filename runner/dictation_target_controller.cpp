@@ -39,7 +39,7 @@ QCoro::Task<> pause(std::chrono::milliseconds duration)
 } // namespace
 
 DictationTargetController::DictationTargetController(X11Display* display, QObject* parent)
-    : QObject(parent), display_(display), gate_(this)
+    : QObject(parent), display_(display)
 {}
 
 bool DictationTargetController::trusted() const
@@ -129,8 +129,9 @@ QString DictationTargetController::withoutControlCharacters(const QString& text)
 
 QCoro::Task<QVariantMap> DictationTargetController::deliver(std::optional<QString> token, QString text, bool typeItOut)
 {
-    auto entering = gate_.enter();
+    QCoro::Task<> entering = deliveries_.lock();
     co_await entering;
+    core::AsyncMutexGuard guard(deliveries_);
     QVariantMap result;
     try {
         auto delivering = deliverNow(std::move(token), std::move(text), typeItOut);
@@ -139,7 +140,6 @@ QCoro::Task<QVariantMap> DictationTargetController::deliver(std::optional<QStrin
         qCWarning(runnerLog).noquote() << "Parlavox: the delivery failed:" << e.what();
         result = outcome(QStringLiteral("failed"), QString(), typeItOut);
     }
-    gate_.leave();
     co_return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/serial_gate.h"
+#include "app/core/async_mutex.h"
 #include "runner/x11_display.h"
 
 #include <QCoroTask>
@@ -78,7 +78,7 @@ private:
     std::optional<QString> interruption(XWindowId window) const;
 
     X11Display* display_;
-    core::SerialGate gate_;
+    core::AsyncMutex deliveries_;
     QHash<QString, Target> targets_;
     quint64 nextToken_ = 1;
     bool hasPrompted_ = false;
