@@ -180,7 +180,7 @@ QString AudioImporter::newImportPath()
     qint64 stamp = QDateTime::currentMSecsSinceEpoch();
     QString path;
     do {
-        path = folder.filePath(QStringLiteral("import_") + QString::number(stamp++) + QStringLiteral(".wav"));
+        path = folder.filePath(QStringLiteral("import_%1.wav").arg(stamp++));
     } while (QFileInfo::exists(path));
     return path;
 }

@@ -85,7 +85,7 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
     qint64 stamp = QDateTime::currentMSecsSinceEpoch();
     QString path;
     do {
-        path = QDir(folder).filePath(QStringLiteral("recording_") + QString::number(stamp++) + QStringLiteral(".wav"));
+        path = QDir(folder).filePath(QStringLiteral("recording_%1.wav").arg(stamp++));
     } while (QFileInfo::exists(path));
     currentPath_ = path;
     startLevels();
