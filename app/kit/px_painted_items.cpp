@@ -207,10 +207,10 @@ void PxShadow::resolveElevation()
     if (!engine) return;
     PxTheme* theme = PxTheme::forEngine(engine);
     if (!themeConnection_) themeConnection_ = connect(theme, &PxTheme::changed, this, &PxShadow::resolveElevation);
-    const PxShadowSpec spec = theme->tokens().elevation(elevation_);
-    setColor(spec.color);
-    setOffsetY(spec.offsetY);
-    setBlur(spec.blur);
+    const PxShadowSpec shadow = theme->tokens().elevation(elevation_);
+    setColor(shadow.color);
+    setOffsetY(shadow.offsetY);
+    setBlur(shadow.blur);
 }
 
 double PxShadow::extent() const
