@@ -37,8 +37,11 @@ function(parlavox_add_area area)
   set(_target parlavox_${area})
   add_library(${_target} SHARED ${_sources})
   target_include_directories(${_target} PUBLIC ${CMAKE_SOURCE_DIR})
-  # Every symbol resolves within the libraries named here.
-  target_link_options(${_target} PRIVATE LINKER:--no-undefined)
+  # Every symbol resolves within the libraries named here (not in the fuzz build, whose
+  # sanitizer runtime is linked into the executables only).
+  if(NOT PARLAVOX_BUILD_FUZZ)
+    target_link_options(${_target} PRIVATE LINKER:--no-undefined)
+  endif()
   foreach(_dep ${ARG_DEPENDS})
     if(TARGET parlavox_${_dep})
       target_link_libraries(${_target} PUBLIC parlavox_${_dep})

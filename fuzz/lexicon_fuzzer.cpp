@@ -6,7 +6,7 @@
 #include "app/text/lexicon_index.h"
 #include "app/text/lexicon_stemmer.h"
 #include "app/text/phonetic_encoder.h"
-#include "app/text/text_folding.h"
+#include "app/core/text_folding.h"
 #include "fuzz_input.h"
 
 using namespace parlavox;
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const double probability = word.isEmpty() ? 0.0 : double(word.front().unicode() % 101) / 100.0;
         segment.tokens.append({u' ' + word, probability});
         segment.text += u' ' + word;
-        (void)stemmer.stem(text::foldLower(word));
-        if (text::boundedEditDistance(word, text::foldLower(word), 2) > 3) __builtin_trap();
+        (void)stemmer.stem(core::foldLower(word));
+        if (core::boundedEditDistance(word, core::foldLower(word), 2) > 3) __builtin_trap();
     }
     text::TranscriptionResult result;
     result.segments = {segment};

@@ -174,7 +174,7 @@ void TakeAudioCache::enforceBudget(const QString& keep)
         if (takeId == keep) continue;
         if (!deletePlaybackFileNow(takeId)) continue; // still on disk, still counted
         const auto it = std::find_if(sizes_.begin(), sizes_.end(),
-                                     [&](const auto& entry) { return entry.first == takeId; });
+                                     [&id = takeId](const auto& entry) { return entry.first == id; });
         if (it != sizes_.end()) {
             total -= it->second;
             sizes_.erase(it);
