@@ -1,4 +1,4 @@
-#include "qml_fixture.h"
+#include "support/qml_fixture.h"
 
 #include "app/kit/px_dialogs.h"
 #include "app/kit/px_style.h"

@@ -3,6 +3,8 @@
 #include "app/kit/px_theme.h"
 #include "support/async.h"
 
+#include <QDir>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -13,8 +15,9 @@
 
 #include <memory>
 
-// A QML engine with the kit's module, a window to show items in, and a guard that fails the
-// test on any QML warning (engine warnings and messages from QML files or categories).
+// A QML engine with the App's QML modules, a window to show items in, and a guard that fails
+// the test on any QML warning (engine warnings and messages from QML files or categories).
+// Screen tests set `imports_` (for example to add "import Parlavox.Screens") before load().
 class QmlFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -44,7 +47,7 @@ protected:
     QQuickItem* load(const QString& source)
     {
         QQmlComponent component(engine_.get());
-        component.setData(("import QtQuick\nimport Parlavox.Kit\n" + source).toUtf8(),
+        component.setData((imports_ + source).toUtf8(),
                           QUrl(QStringLiteral("file:///test.qml")));
         QObject* object = component.create();
         if (!object) {
@@ -72,6 +75,17 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Writes the window as build/gallery/screens/<name>.png for people to look at.
+    void saveToGallery(const QString& name)
+    {
+        QCoreApplication::processEvents();
+        const QString folder = QStringLiteral(PARLAVOX_GALLERY_DIR "/screens");
+        QDir().mkpath(folder);
+        const QImage image = window_->grabWindow();
+        EXPECT_FALSE(image.isNull()) << name.toStdString();
+        EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+    }
+
     parlavox::kit::PxTheme& theme() { return *parlavox::kit::PxTheme::forEngine(engine_.get()); }
 
     static QStringList& warnings()
@@ -80,6 +94,7 @@ protected:
         return list;
     }
 
+    QString imports_ = QStringLiteral("import QtQuick\nimport Parlavox.Kit\n");
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickWindow> window_;
     std::vector<std::unique_ptr<QQuickItem>> items_;
@@ -92,7 +107,7 @@ private:
         const bool fromQml = file.endsWith(QLatin1String(".qml")) || message.contains(QLatin1String(".qml:"))
             || category == QLatin1String("qml") || category == QLatin1String("js")
             || category.startsWith(QLatin1String("qt.qml")) || category.startsWith(QLatin1String("qt.quick"))
-            || category == QLatin1String("parlavox.kit");
+            || category == QLatin1String("parlavox.kit") || category == QLatin1String("parlavox.screens");
         if (type >= QtWarningMsg && fromQml) warnings() << message;
         if (previous_) previous_(type, context, message);
     }

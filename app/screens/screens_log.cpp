@@ -1,0 +1,5 @@
+#include "screens_log.h"
+
+namespace parlavox::screens {
+Q_LOGGING_CATEGORY(screensLog, "parlavox.screens")
+}
