@@ -83,7 +83,9 @@ QCoro::Task<> TakePlayer::refreshDurations(std::shared_ptr<core::Report> report)
 {
     ++refreshes_;
     bool changed = false;
-    for (const auto& take : report->transcriptions) {
+    // A copy: takes may be added or removed while a duration is read.
+    const QList<core::TranscriptionPtr> takes = report->transcriptions;
+    for (const auto& take : takes) {
         if (take->audioState != core::TakeAudioState::stored && take->audioState != core::TakeAudioState::unknown)
             continue;
         if (durationOverrides_.contains(take->id)) continue;
