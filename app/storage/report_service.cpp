@@ -197,6 +197,18 @@ QCoro::Task<> ReportService::saveTranscriptionText(ReportPtr report, Transcripti
     if (!ok) keepTake(report, take);
 }
 
+QCoro::Task<std::optional<QByteArray>> ReportService::readTakeAudio(QString takeId)
+{
+    try {
+        auto reading = repository_.readRecordingAudio(takeId);
+        co_return co_await reading;
+    } catch (...) {
+        AppLogger::instance().warning(QStringLiteral("Could not read stored audio: ")
+                                      + core::failureText(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> ReportService::deleteTranscription(ReportPtr report, QString takeId)
 {
     dirtyReports_.remove(report->id);

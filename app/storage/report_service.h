@@ -103,6 +103,8 @@ public:
     QCoro::Task<> deleteTranscription(core::ReportPtr report, QString takeId);
     QCoro::Task<> deleteReport(QString reportId);
     QCoro::Task<> deleteEverything();
+    // A take's stored WAV, or none when it has none or it cannot be read (logged).
+    QCoro::Task<std::optional<QByteArray>> readTakeAudio(QString takeId);
     // Writes everything pending (take edits and reports in one transaction), then waits until
     // no write of this service is in flight any more, also one started by the timer.
     QCoro::Task<> flush();
