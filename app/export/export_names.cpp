@@ -1,0 +1,65 @@
+#include "app/export/export_names.h"
+
+#include "app/core/report.h"
+
+#include <QRegularExpression>
+
+namespace parlavox::exporting {
+
+namespace {
+
+constexpr int kMaxNameLength = 120;
+
+} // namespace
+
+QString sanitizeFileName(const QString& title)
+{
+    static const QRegularExpression reserved(QStringLiteral("[\\\\/:*?\"<>|]"));
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+    static const QRegularExpression trailing(QStringLiteral("[. ]+$"));
+    QString name = title;
+    name.replace(reserved, QStringLiteral(" "));
+    name.replace(control, QStringLiteral(" "));
+    name = name.simplified();
+    if (name.size() > kMaxNameLength) name.truncate(kMaxNameLength);
+    name.remove(trailing);
+    // Only ".." and "." name other folders; both end in dots and are gone by now.
+    return name.isEmpty() ? QStringLiteral("report") : name;
+}
+
+QString ensureExtension(const QString& path, const QString& extension)
+{
+    const QString suffix = QLatin1Char('.') + extension.toLower();
+    if (path.toLower().endsWith(suffix)) return path;
+    return path + QLatin1Char('.') + extension;
+}
+
+QString takeNumber(int position, int count)
+{
+    const int digits = QString::number(qMax(count, 0)).size();
+    const int width = qBound(2, digits, 6);
+    return QStringLiteral("%1").arg(position + 1, width, 10, QLatin1Char('0'));
+}
+
+QString reportText(const core::Report& report)
+{
+    const QString title = report.title.trimmed();
+    const QString content = report.content.trimmed();
+    if (title.isEmpty()) return content;
+    return title + QStringLiteral("\n\n") + content;
+}
+
+QString proposedArchiveName(const core::Report* report)
+{
+    if (!report) return QStringLiteral("report.zip");
+    return sanitizeFileName(report->title) + QStringLiteral(".zip");
+}
+
+QString proposedTakeAudioName(const core::Report* report, int position, int count)
+{
+    if (!report) return QStringLiteral("audio.wav");
+    return sanitizeFileName(report->title) + QStringLiteral("_audio_") + takeNumber(position, count)
+        + QStringLiteral(".wav");
+}
+
+} // namespace parlavox::exporting
