@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Layouts
+import Parlavox.Kit
+import Parlavox.Screens
+
+// The right-hand side of the dashboard: the selected report's header, its note or its takes,
+// the drop hint and the dictate panel, all inside the audio drop zone. The page places it
+// with its editor controller and answers the requests it cannot handle itself.
+Item {
+    id: root
+    required property DashboardEditorController controller
+
+    signal copyRequested()
+    signal moreActionsRequested()
+    signal downloadTakeAudioRequested(string takeId)
+    signal deleteTakeRequested(string takeId)
+    signal formattingSettingsRequested()
+
+    readonly property ReportEditorPaneState paneState: editorState
+    readonly property var texts: editorState.text
+
+    ReportEditorPaneState {
+        id: editorState
+        controller: root.controller
+    }
+
+    PxText {
+        anchors.centerIn: parent
+        width: Math.min(420, parent.width - 2 * PxTheme.space["space.20"])
+        visible: !editorState.hasReport
+        text: root.texts.dashboardNoReportSelected
+        typeToken: "type.meta"
+        colorToken: "text.meta"
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+    }
+
+    AudioDropZone {
+        anchors.fill: parent
+        visible: editorState.hasReport
+        paneState: editorState
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            ReportHeader {
+                Layout.fillWidth: true
+                paneState: editorState
+                onCopyRequested: root.copyRequested()
+                onMoreActionsRequested: root.moreActionsRequested()
+                onFormattingSettingsRequested: root.formattingSettingsRequested()
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: PxTheme.space["space.16"]
+
+                Flickable {
+                    anchors.fill: parent
+                    visible: editorState.showsNote
+                    contentHeight: noteColumn.implicitHeight
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    ColumnLayout {
+                        id: noteColumn
+                        width: parent.width
+                        spacing: PxTheme.space["space.14"]
+                        NoteEditor {
+                            Layout.fillWidth: true
+                            paneState: editorState
+                        }
+                        PxText {
+                            Layout.fillWidth: true
+                            text: root.texts.documentDropHint
+                            typeToken: "type.meta"
+                            colorToken: "text.faint"
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+
+                TakeList {
+                    anchors.fill: parent
+                    visible: !editorState.showsNote
+                    paneState: editorState
+                    onDownloadTakeAudioRequested: (takeId) => root.downloadTakeAudioRequested(takeId)
+                    onDeleteTakeRequested: (takeId) => root.deleteTakeRequested(takeId)
+                }
+            }
+
+            DictatePanel {
+                Layout.fillWidth: true
+                Layout.maximumHeight: root.Window.height > 0 ? root.Window.height / 2 : 100000
+                Layout.topMargin: PxTheme.space["space.12"]
+                controller: root.controller
+            }
+        }
+    }
+}

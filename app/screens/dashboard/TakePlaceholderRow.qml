@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Layouts
+import Parlavox.Kit
+import Parlavox.Screens
+
+// A take waiting for (queued) or undergoing (transcribing) transcription.
+PxCard {
+    id: root
+    required property TakeRow row
+    readonly property bool transcribing: row.kind === 1
+
+    muted: true
+    dashed: !transcribing
+    implicitHeight: body.implicitHeight + 2 * PxTheme.space["space.12"]
+
+    Item {
+        id: gutter
+        width: PxTheme.size["size.gutter"]
+        height: root.height
+        PxText {
+            visible: !root.transcribing
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            anchors.topMargin: PxTheme.space["space.14"]
+            text: root.row.numberText
+            typeToken: "mono.small"
+            colorToken: "text.faint"
+        }
+        PxSpinner {
+            visible: root.transcribing
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            anchors.topMargin: PxTheme.space["space.14"]
+            size: 11
+        }
+    }
+
+    ColumnLayout {
+        id: body
+        x: gutter.width + PxTheme.space["space.12"]
+        y: PxTheme.space["space.12"]
+        width: root.width - x - PxTheme.space["space.12"]
+        spacing: PxTheme.space["space.8"]
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: PxTheme.space["space.10"]
+            PxText {
+                text: root.row.label
+                typeToken: "type.control"
+                colorToken: root.transcribing ? "accent.appInk" : "text.secondary"
+                weight: root.transcribing ? 500 : 0
+            }
+            PxText {
+                Layout.fillWidth: true
+                text: root.row.modelLabel
+                typeToken: "type.meta"
+                colorToken: "text.faint"
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+            }
+            PxText {
+                text: root.row.durationText
+                typeToken: "mono.meta"
+                colorToken: "text.faint"
+            }
+        }
+        PxSkeletonLines {
+            visible: root.transcribing
+            Layout.fillWidth: true
+        }
+    }
+}

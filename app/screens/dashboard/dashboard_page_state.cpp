@@ -1,0 +1,141 @@
+#include "app/screens/dashboard/dashboard_page_state.h"
+
+#include "app/application/app_state.h"
+#include "app/application/reports_controller.h"
+#include "app/core/app_error.h"
+#include "app/core/app_logger.h"
+#include "app/core/async.h"
+#include "app/export/export_names.h"
+#include "app/export/report_service_adapter.h"
+#include "app/kit/translator.h"
+#include "app/screens/dashboard/dashboard_editor_controller.h"
+
+namespace parlavox::screens {
+
+DashboardPageState::DashboardPageState(application::AppState& appState, core::AppNotices& notices,
+                                       application::ReportsController& reports, DashboardEditorController& editor,
+                                       exporting::ReportServiceAdapter& exports, NoticeSink showNotice,
+                                       SaveFileDialog saveDialog, QObject* parent)
+    : QObject(parent), appState_(appState), notices_(notices), reports_(reports), editor_(editor), exports_(exports),
+      showNotice_(std::move(showNotice)), saveDialog_(std::move(saveDialog))
+{}
+
+DashboardPageState::~DashboardPageState()
+{
+    dispose();
+}
+
+void DashboardPageState::mount(QQuickItem* view)
+{
+    view_ = view;
+    emit mountedChanged();
+    if (started_ || !view) return;
+    started_ = true;
+    core::startDetached(reports_.loadReports(), QStringLiteral("Loading the reports"));
+}
+
+void DashboardPageState::unmount()
+{
+    if (view_.isNull()) return;
+    view_.clear();
+    dispose();
+    emit mountedChanged();
+}
+
+QString DashboardPageState::language() const
+{
+    return kit::currentLanguageCode(view_ ? static_cast<const QObject*>(view_.data()) : this);
+}
+
+QString DashboardPageState::tr(const QString& key, const QVariantMap& named) const
+{
+    return kit::translate(view_ ? static_cast<const QObject*>(view_.data()) : this, key, named);
+}
+
+void DashboardPageState::showNotice(const QString& message, kit::PxBannerTone tone) const
+{
+    if (showNotice_) showNotice_(message, tone);
+}
+
+QCoro::Task<> DashboardPageState::exportReportArchive()
+{
+    const core::ReportPtr report = editor_.selectedReport();
+    if (!report || !isMounted()) co_return;
+    QPointer<DashboardPageState> self(this);
+    auto asking = saveDialog_(tr(QStringLiteral("recordExportDialogTitle")),
+                              exporting::proposedArchiveName(report.get()), {QStringLiteral("zip")});
+    const std::optional<QString> path = co_await asking;
+    if (!path || !self || !isMounted()) co_return;
+    // The report the user chose a file for, unless it was deleted meanwhile: never another one.
+    const core::ReportPtr current = editor_.selectedReport();
+    if (!current || current->id != report->id) co_return;
+    exporting::ExportArchiveSummary summary;
+    try {
+        auto writing = exports_.writeReportArchive(*path, current);
+        summary = co_await writing;
+    } catch (...) {
+        // Logged by the writer; the user hears that nothing was saved.
+        if (self && self->isMounted()) {
+            self->showNotice(self->tr(QStringLiteral("notificationExportErrorDescription")), kit::PxBannerTone::Error);
+        }
+        co_return;
+    }
+    if (!self || !isMounted() || !editor_.selectedReport()) co_return;
+    if (summary.missing != 0) {
+        showNotice(tr(QStringLiteral("notificationExportPartialDescription"),
+                      {{QStringLiteral("count"), QString::number(summary.written)},
+                       {QStringLiteral("missing"), QString::number(summary.missing)}}),
+                   kit::PxBannerTone::Warning);
+    } else {
+        showNotice(tr(QStringLiteral("notificationExportSuccessDescription"),
+                      {{QStringLiteral("count"), QString::number(summary.written)}}),
+                   kit::PxBannerTone::Info);
+    }
+}
+
+QCoro::Task<> DashboardPageState::downloadTakeAudio(QString takeId)
+{
+    if (!isMounted()) co_return;
+    const core::ReportPtr report = editor_.selectedReport();
+    const QList<core::TranscriptionPtr> takes = editor_.currentReportTakes();
+    int position = 0;
+    while (position < takes.size() && takes[position]->id != takeId) ++position;
+    if (position == takes.size()) co_return;
+    QPointer<DashboardPageState> self(this);
+    auto asking = saveDialog_(tr(QStringLiteral("recordTakeDownloadAudio")),
+                              exporting::proposedTakeAudioName(report.get(), position, int(takes.size())),
+                              {QStringLiteral("wav")});
+    const std::optional<QString> path = co_await asking;
+    if (!path || !self || !isMounted()) co_return;
+    if (editor_.selectedReport() != report) co_return;
+    bool written = false;
+    try {
+        auto writing = editor_.saveTakeAudio(takeId, *path);
+        written = co_await writing;
+    } catch (...) {
+        core::AppLogger::instance().error(QStringLiteral("Could not save the take's audio: ")
+                                          + core::failureText(std::current_exception()));
+        if (self && self->isMounted()) {
+            self->showNotice(self->tr(QStringLiteral("notificationExportErrorDescription")), kit::PxBannerTone::Error);
+        }
+        co_return;
+    }
+    if (!self || !isMounted()) co_return;
+    if (written) {
+        showNotice(tr(QStringLiteral("notificationExportAudioSuccessDescription")), kit::PxBannerTone::Info);
+    } else {
+        showNotice(tr(QStringLiteral("recordTakeAudioMissing")), kit::PxBannerTone::Warning);
+    }
+}
+
+void DashboardPageState::requestExportReportArchive()
+{
+    core::startDetached(exportReportArchive(), QStringLiteral("Exporting the report"));
+}
+
+void DashboardPageState::requestDownloadTakeAudio(const QString& takeId)
+{
+    core::startDetached(downloadTakeAudio(takeId), QStringLiteral("Saving a take's audio"));
+}
+
+} // namespace parlavox::screens

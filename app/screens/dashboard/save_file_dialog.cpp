@@ -1,0 +1,31 @@
+#include "app/screens/dashboard/save_file_dialog.h"
+
+#include <QFileDialog>
+#include <QPointer>
+
+#include <QCoroSignal>
+
+namespace parlavox::screens {
+
+QCoro::Task<std::optional<QString>> showDesktopSaveDialog(QString title, QString proposedName, QStringList extensions)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    QStringList patterns;
+    for (const QString& extension : extensions) patterns << QStringLiteral("*.") + extension;
+    if (!patterns.isEmpty()) dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
+    if (!extensions.isEmpty()) dialog->setDefaultSuffix(extensions.first());
+    dialog->selectFile(proposedName);
+    dialog->open();
+    auto finishing = qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await finishing;
+    if (!dialog) co_return std::nullopt;
+    std::optional<QString> chosen;
+    if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) chosen = dialog->selectedFiles().first();
+    dialog->deleteLater();
+    co_return chosen;
+}
+
+} // namespace parlavox::screens

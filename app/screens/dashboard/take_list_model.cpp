@@ -1,0 +1,258 @@
+#include "app/screens/dashboard/take_list_model.h"
+
+#include "app/application/app_state.h"
+#include "app/audio/take_player.h"
+#include "app/core/async.h"
+#include "app/kit/translator.h"
+#include "app/screens/dashboard/dashboard_editor_controller.h"
+
+#include <QTimer>
+
+namespace parlavox::screens {
+
+using core::TakeAudioState;
+
+QString formatTakeDuration(std::chrono::microseconds duration)
+{
+    const qint64 seconds = qMax<qint64>(0, std::chrono::duration_cast<std::chrono::seconds>(duration).count());
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+bool isAudioAvailable(TakeAudioState state)
+{
+    return state == TakeAudioState::stored || state == TakeAudioState::unknown;
+}
+
+QString audioGoneKey(TakeAudioState state)
+{
+    if (state == TakeAudioState::oversize) return QStringLiteral("takeAudioGone_oversize");
+    if (state == TakeAudioState::missing) return QStringLiteral("takeAudioGone_missing");
+    return QStringLiteral("takeAudioGone_none");
+}
+
+} // namespace
+
+TakeListModel::TakeListModel(DashboardEditorController* controller, QObject* parent)
+    : QAbstractListModel(parent), controller_(controller)
+{
+    if (!controller) return;
+    auto& state = controller->appState();
+    const auto later = [this] { scheduleRebuild(); };
+    connect(&state, &application::AppState::selectedReportChanged, this, later);
+    connect(&state, &application::AppState::operationQueueChanged, this, later);
+    connect(&state, &application::AppState::currentOperationChanged, this, later);
+    connect(&state, &application::AppState::selectedModelChanged, this, later);
+    connect(controller->store(), &DashboardEditorScreenStateImpl::rawTakeIdsChanged, this, later);
+    connect(controller, &DashboardEditorController::waveformChanged, this, later);
+    connect(&controller->player(), &audio::TakePlayer::stateChanged, this, later);
+}
+
+int TakeListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant TakeListModel::data(const QModelIndex& index, int role) const
+{
+    TakeRow* row = rows_.value(index.row());
+    if (!row) return {};
+    switch (role) {
+    case RowRole: return QVariant::fromValue(row);
+    case KeyRole: return row->key();
+    case KindRole: return row->kind();
+    }
+    return {};
+}
+
+QHash<int, QByteArray> TakeListModel::roleNames() const
+{
+    return {{RowRole, "row"}, {KeyRole, "key"}, {KindRole, "kind"}};
+}
+
+TakeRow* TakeListModel::rowFor(const QString& key) const
+{
+    for (TakeRow* row : rows_) {
+        if (row->key() == key) return row;
+    }
+    return nullptr;
+}
+
+QStringList TakeListModel::keys() const
+{
+    QStringList list;
+    for (TakeRow* row : rows_) list << row->key();
+    return list;
+}
+
+QString TakeListModel::tr(const QString& key, const QVariantMap& named) const
+{
+    return kit::translate(this, key, named);
+}
+
+void TakeListModel::scheduleRebuild()
+{
+    // Changes arrive in bursts (one action notifies several values): one rebuild per turn.
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildQueued_ = false;
+        rebuild();
+    });
+}
+
+QList<TakeListModel::Wanted> TakeListModel::wantedRows()
+{
+    QList<Wanted> wanted;
+    if (!controller_) return wanted;
+    const core::ReportPtr report = controller_->selectedReport();
+    if (!report) return wanted;
+    auto& state = controller_->appState();
+    const audio::TakePlayerState player = controller_->player().state();
+    const auto& model = state.selectedModel();
+    const QString modelLabel = model ? tr(QStringLiteral("model_") + model->id) : QString();
+    const QList<core::TranscriptionPtr> takes = report->transcriptions;
+
+    const auto durationOf = [&](const core::TranscriptionPtr& take) {
+        if (auto measured = controller_->measuredDurationOf(take->id)) return *measured;
+        return take->duration.value_or(std::chrono::microseconds{0});
+    };
+
+    for (int position = 0; position < takes.size(); ++position) {
+        const core::TranscriptionPtr& take = takes[position];
+        const QString number = QStringLiteral("%1").arg(position + 1, 2, 10, QLatin1Char('0'));
+        const auto duration = durationOf(take);
+        if (const auto pending = state.pendingRetranscriptionFor(take->id)) {
+            Wanted row;
+            row.key = QStringLiteral("retranscription:") + take->id;
+            row.data.takeId = take->id;
+            const bool started = pending->startedAt.has_value();
+            row.data.kind = started ? TakeRowData::transcribing : TakeRowData::queued;
+            row.data.numberText = started ? QString() : number;
+            row.data.label = tr(started ? QStringLiteral("takeTranscribing") : QStringLiteral("takeQueued"));
+            row.data.modelLabel = modelLabel;
+            row.data.durationText = formatTakeDuration(duration);
+            wanted.append(row);
+            continue;
+        }
+        const bool available = isAudioAvailable(take->audioState);
+        if (available && !controller_->hasPeaksEntry(take->id)) {
+            core::startDetached(
+                [](QPointer<DashboardEditorController> controller, QString takeId) -> QCoro::Task<> {
+                    auto loading = controller->loadTakeWaveform(takeId);
+                    co_await loading; // new data arrives through waveformChanged
+                }(controller_, take->id),
+                QStringLiteral("Loading a waveform"));
+        }
+        const bool showRaw = controller_->store()->showsRaw(take->id);
+        const bool playing = player.isPlaying && player.takeId == take->id;
+        const bool current = player.takeId == take->id;
+        Wanted row;
+        row.key = QStringLiteral("take:") + take->id;
+        row.text = showRaw ? take->rawContent : take->content;
+        row.revision = take->revision;
+        TakeRowData& data = row.data;
+        data.kind = TakeRowData::take;
+        data.takeId = take->id;
+        data.numberText = number;
+        data.showRaw = showRaw;
+        data.peaks = controller_->peaksOf(take->id);
+        data.durationText = formatTakeDuration(duration);
+        data.playing = playing;
+        data.progress = current && duration.count() > 0 ? double(player.takeOffset.count()) / double(duration.count())
+                                                        : -1;
+        data.audioAvailable = available;
+        data.audioGoneText = available ? QString() : tr(audioGoneKey(take->audioState));
+        data.rawPillText = showRaw ? tr(QStringLiteral("takeShowingRaw")) : QString();
+        data.editedPillText = take->isEdited ? tr(QStringLiteral("takeEdited")) : QString();
+        const bool otherModel = take->modelId && model && *take->modelId != model->id;
+        data.otherModelPillText = otherModel ? tr(QStringLiteral("takeOtherModel")) : QString();
+        data.toggleRawLabel = tr(showRaw ? QStringLiteral("takeShowFormatted") : QStringLiteral("takeShowRaw"));
+        data.playTooltip = tr(playing ? QStringLiteral("takePause") : QStringLiteral("takePlay"));
+        data.retranscribeTooltip = tr(QStringLiteral("takeRetranscribe"));
+        data.downloadTooltip = tr(QStringLiteral("recordTakeDownloadAudio"));
+        data.deleteTooltip = tr(QStringLiteral("takeDelete"));
+        if (take->repetitionCollapsed) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*take->repetitionCollapsed).count();
+            data.repetitionText = tr(QStringLiteral("takeRepetitionCollapsed"),
+                                     {{QStringLiteral("seconds"), QString::number(seconds)}});
+            data.retranscribeLabel = available ? tr(QStringLiteral("takeRetranscribe")) : QString();
+        }
+        wanted.append(row);
+    }
+    for (const core::PendingOperationPtr& operation : state.operationQueue()) {
+        if (operation->kind() != core::PendingOperation::Kind::transcription || !operation->report
+            || operation->report->id != report->id) {
+            continue;
+        }
+        const auto* transcription = static_cast<const core::PendingTranscription*>(operation.get());
+        Wanted row;
+        row.key = QStringLiteral("transcription:") + operation->id;
+        row.data.kind = TakeRowData::transcribing;
+        row.data.label = tr(QStringLiteral("takeTranscribing"));
+        row.data.modelLabel = modelLabel;
+        row.data.durationText = formatTakeDuration(transcription->duration.value_or(std::chrono::microseconds{0}));
+        wanted.append(row);
+    }
+    return wanted;
+}
+
+void TakeListModel::rebuild()
+{
+    const QList<Wanted> wanted = wantedRows();
+    apply(wanted);
+    QString error;
+    if (controller_) {
+        const auto key = controller_->player().state().errorKey;
+        if (key) error = tr(*key);
+    }
+    if (error != playerErrorText_) {
+        playerErrorText_ = error;
+        emit playerErrorTextChanged();
+    }
+}
+
+void TakeListModel::apply(const QList<Wanted>& wanted)
+{
+    QSet<QString> wantedKeys;
+    for (const Wanted& row : wanted) wantedKeys.insert(row.key);
+    // Rows that go.
+    for (int i = int(rows_.size()) - 1; i >= 0; --i) {
+        if (wantedKeys.contains(rows_[i]->key())) continue;
+        beginRemoveRows({}, i, i);
+        TakeRow* gone = rows_.takeAt(i);
+        endRemoveRows();
+        gone->deleteLater();
+    }
+    // Rows that stay move into place, new rows are inserted; kept rows are updated in place.
+    for (int i = 0; i < wanted.size(); ++i) {
+        const Wanted& target = wanted[i];
+        int found = -1;
+        for (int j = i; j < rows_.size(); ++j) {
+            if (rows_[j]->key() == target.key) {
+                found = j;
+                break;
+            }
+        }
+        if (found < 0) {
+            auto* row = new TakeRow(target.key, controller_, this);
+            connect(row, &TakeRow::edited, this, &TakeListModel::scheduleRebuild);
+            row->update(target.data, target.text, target.revision);
+            beginInsertRows({}, i, i);
+            rows_.insert(i, row);
+            endInsertRows();
+            continue;
+        }
+        if (found != i) {
+            beginMoveRows({}, found, found, {}, i);
+            rows_.move(found, i);
+            endMoveRows();
+        }
+        const bool kindChanged = rows_[i]->kind() != int(target.data.kind);
+        rows_[i]->update(target.data, target.text, target.revision);
+        if (kindChanged) emit dataChanged(index(i), index(i), {KindRole});
+    }
+}
+
+} // namespace parlavox::screens

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/screens/dashboard/take_row.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <optional>
+
+namespace parlavox::screens {
+
+class DashboardEditorController;
+
+// "0:07", "12:30": minutes unpadded, seconds on two digits, fractions dropped.
+QString formatTakeDuration(std::chrono::microseconds duration);
+
+// The dictated tab's rows: one tile per take of the selected report in report order (or a
+// placeholder while the take is retranscribed), then a placeholder per new take being
+// transcribed. Rows are keyed (take id, pending job id): a rebuild inserts, removes and
+// moves rows and updates the kept ones in place, never resets, so a row and what is typed in
+// it survive every change of the report, the queue and the player.
+class TakeListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by ReportEditorPaneState")
+    Q_PROPERTY(QString playerErrorText READ playerErrorText NOTIFY playerErrorTextChanged)
+
+public:
+    enum Roles { RowRole = Qt::UserRole + 1, KeyRole, KindRole };
+
+    explicit TakeListModel(DashboardEditorController* controller, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    TakeRow* rowAt(int index) const { return rows_.value(index); }
+    TakeRow* rowFor(const QString& key) const;
+    QStringList keys() const;
+    QString playerErrorText() const { return playerErrorText_; }
+
+    // Reads the report, queue, player and caches again and applies the differences.
+    Q_INVOKABLE void rebuild();
+
+Q_SIGNALS:
+    void playerErrorTextChanged();
+
+private:
+    struct Wanted {
+        QString key;
+        TakeRowData data;
+        QString text;
+        int revision = 0;
+    };
+    QList<Wanted> wantedRows();
+    void apply(const QList<Wanted>& wanted);
+    void scheduleRebuild();
+    QString tr(const QString& key, const QVariantMap& named = {}) const;
+
+    QPointer<DashboardEditorController> controller_;
+    QList<TakeRow*> rows_;
+    QString playerErrorText_;
+    bool rebuildQueued_ = false;
+};
+
+} // namespace parlavox::screens

@@ -1,0 +1,142 @@
+#include "screens/dashboard_editor_fixture.h"
+
+#include "app/kit/px_tokens.h"
+#include "app/screens/dashboard/dictate_panel_state.h"
+
+#include "support/pipe_source.h"
+#include "support/qml_fixture.h"
+
+#include <QQmlContext>
+
+namespace parlavox::screens {
+namespace {
+
+using testing::await;
+using testing::waitUntil;
+
+// Answers every preview decode with the same words.
+class FixedWordsEngine : public speech::TranscriptionEngine {
+public:
+    FixedWordsEngine()
+    {
+        setModel(std::make_shared<speech::LoadedModel>(speech::NativeLibrary{}, quintptr(1), u"fixed"_qs,
+                                                       [](const speech::NativeLibrary&, quintptr) {}));
+    }
+    QCoro::Task<> load(QString, speech::ModelFileExpectation) override { co_return; }
+    QCoro::Task<speech::TranscriptionResult> transcribe(speech::TranscriptionRequest) override
+    {
+        speech::TranscriptionResult result;
+        result.text = QStringLiteral("Patient de cinquante-quatre ans, douleur thoracique depuis deux jours");
+        co_return result;
+    }
+};
+
+TEST(ElapsedTime, ShowsTwoDigitMinutesWithoutCap)
+{
+    using std::chrono::milliseconds;
+    EXPECT_EQ(formatElapsed(milliseconds(187000)), u"03:07"_qs);
+    EXPECT_EQ(formatElapsed(milliseconds(75 * 60 * 1000)), u"75:00"_qs);
+    EXPECT_EQ(formatElapsed(milliseconds(999)), u"00:00"_qs);
+}
+
+class DictatePanelTest : public QmlFixture {
+protected:
+    void SetUp() override
+    {
+        QmlFixture::SetUp();
+        imports_ += QStringLiteral("import Parlavox.Screens\n");
+        engine_->rootContext()->setContextProperty(QStringLiteral("testController"), &f.editor);
+    }
+
+    DictatePanelState* load(int width, int height)
+    {
+        QQuickItem* root = QmlFixture::load(QStringLiteral(R"(
+Rectangle {
+    color: PxTheme.color["surface.window"]
+    DictatePanel {
+        objectName: "panel"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 24
+        controller: testController
+    }
+})"));
+        if (!root) {
+            ADD_FAILURE() << "the panel did not load";
+            return nullptr;
+        }
+        root->setSize(QSizeF(width, height));
+        show();
+        resizeWindow(width, height);
+        return root->findChild<QQuickItem*>(u"panel"_qs)->property("panelState").value<DictatePanelState*>();
+    }
+
+    void modelReady(bool live)
+    {
+        application::AppConfig config;
+        config.enableLiveTranscription = live;
+        models::ModelDescriptor model;
+        model.id = u"large-v3-turbo-q8"_qs;
+        application::StateAction action;
+        f.state.setAppConfig(f.state.appConfig().loaded(config));
+        f.state.setSelectedModel(model);
+        f.state.setLoadModelStatus(models::LoadModelStatus::ready);
+    }
+
+    testing::DashboardEditorFixture f;
+};
+
+TEST_F(DictatePanelTest, IdleSubtitleNamesTheModelAndTheLayoutMode)
+{
+    auto report = f.listedReport(u"A"_qs);
+    f.select(report);
+    DictatePanelState* panel = load(900, 200);
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->recording());
+    EXPECT_EQ(panel->subtitle(), u"Mise en page : Règles locales"_qs) << "no model: only the layout part";
+    modelReady(false);
+    EXPECT_EQ(panel->subtitle(), u"Whisper Large v3 Turbo · Mise en page : Règles locales"_qs);
+    saveToGallery(u"dashboard_dictate_idle_light"_qs);
+}
+
+// Records from the harness's microphone stand-in with the live preview on.
+TEST_F(DictatePanelTest, RecordingShowsTheTakeNumberTimerMeterAndLiveWords)
+{
+    testing::PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    FixedWordsEngine words;
+    f.liveEngine = &words;
+    auto report = f.listedReport(u"Consultation"_qs, {u"un"_qs, u"deux"_qs, u"trois"_qs});
+    f.select(report);
+    modelReady(true);
+    DictatePanelState* panel = load(980, 420);
+    ASSERT_TRUE(panel);
+
+    QTemporaryDir speech;
+    microphone.feed(testing::makeSpeechPcm(speech, u"Patient de cinquante-quatre ans, douleur thoracique."_qs));
+    await(f.state.sessionRecorder()->start(audio::InputDevice{microphone.deviceId(), u"TestMic"_qs}, true));
+    f.live.start(u"fr"_qs);
+
+    ASSERT_TRUE(waitUntil([&] { return panel->recording(); }));
+    EXPECT_EQ(panel->statusLabel(), u"Enregistrement de la prise 4"_qs);
+    EXPECT_TRUE(panel->showsLive());
+    ASSERT_TRUE(waitUntil([&] { return !panel->liveText().isEmpty() && panel->levels().size() > 10; }, 30000));
+    EXPECT_TRUE(panel->canTranscribe());
+    saveToGallery(u"dashboard_dictate_recording_live_light"_qs);
+    theme().setScope(kit::PxBrightness::dark, 1.0);
+    saveToGallery(u"dashboard_dictate_recording_live_dark"_qs);
+
+    await(f.state.sessionRecorder()->pause());
+    EXPECT_TRUE(waitUntil([&] { return panel->paused(); }));
+    EXPECT_EQ(panel->statusLabel(), u"Prise 4 en pause"_qs);
+
+    // Discarding goes through the dictation workflow.
+    panel->discard();
+    EXPECT_TRUE(waitUntil([&] { return f.dictation.cancels == 1; }));
+    await(f.live.stop());
+    await(f.state.sessionRecorder()->discard());
+}
+
+} // namespace
+} // namespace parlavox::screens
