@@ -49,6 +49,8 @@ bool OverlayPanelController::ensureCreated()
     view.setTitle(QString());
     view.setColor(Qt::transparent);
     view.resize(defaultSize);
+    QObject::connect(&view, &QWindow::xChanged, [this] { placedAt_.reset(); });
+    QObject::connect(&view, &QWindow::yChanged, [this] { placedAt_.reset(); });
     started_.emplace(entryPoint_(*engine_));
     return true;
 }
@@ -83,7 +85,9 @@ void OverlayPanelController::show(std::optional<QSizeF> size, std::optional<QPoi
     std::optional<QPoint> origin;
     if (position) origin = position->toPoint() + appOrigin();
     QQuickView& view = engine_->view();
-    view.setGeometry(QRect(clamp(origin, panelSize), panelSize));
+    const QPoint placed = clamp(origin, panelSize);
+    view.setGeometry(QRect(placed, panelSize));
+    if (view.position() != placed) placedAt_ = placed;
     view.show();
     view.raise();
 }
@@ -96,7 +100,7 @@ void OverlayPanelController::hide()
 std::optional<QPointF> OverlayPanelController::position() const
 {
     if (!engine_) return std::nullopt;
-    return QPointF(engine_->view().position() - appOrigin());
+    return QPointF(placedAt_.value_or(engine_->view().position()) - appOrigin());
 }
 
 void OverlayPanelController::startDrag()
@@ -110,6 +114,7 @@ void OverlayPanelController::dispose()
     engine_->view().hide();
     engine_.reset();
     started_.reset();
+    placedAt_.reset();
 }
 
 engine::MethodHandler OverlayPanelController::methodHandler()

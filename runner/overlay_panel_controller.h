@@ -61,6 +61,9 @@ private:
     EntryPoint entryPoint_;
     std::unique_ptr<engine::Engine> engine_;
     std::optional<QCoro::Task<>> started_;
+    // Where the last show put the panel, until the window system confirms a position: a
+    // window's position follows a move only when the server has made it.
+    std::optional<QPoint> placedAt_;
 };
 
 } // namespace parlavox::runner

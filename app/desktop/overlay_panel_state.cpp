@@ -8,17 +8,17 @@
 namespace parlavox::desktop {
 
 namespace {
-const QString recorderStateKey = QStringLiteral("recorderState");
-const QString durationKey = QStringLiteral("durationMs");
-const QString amplitudesKey = QStringLiteral("amplitudes");
-const QString reportTitleKey = QStringLiteral("reportTitle");
-const QString hasPendingRecordKey = QStringLiteral("hasPendingRecord");
-const QString canGenerateReportKey = QStringLiteral("canGenerateReport");
-const QString isBusyKey = QStringLiteral("isBusy");
-const QString isDarkKey = QStringLiteral("isDark");
-const QString labelsKey = QStringLiteral("labels");
-const QString errorMessageKey = QStringLiteral("errorMessage");
-const QString insertionMessageKey = QStringLiteral("insertionMessage");
+const QString wireRecorderState = QStringLiteral("recorderState");
+const QString wireDuration = QStringLiteral("durationMs");
+const QString wireAmplitudes = QStringLiteral("amplitudes");
+const QString wireReportTitle = QStringLiteral("reportTitle");
+const QString wireHasPendingRecord = QStringLiteral("hasPendingRecord");
+const QString wireCanGenerateReport = QStringLiteral("canGenerateReport");
+const QString wireIsBusy = QStringLiteral("isBusy");
+const QString wireIsDark = QStringLiteral("isDark");
+const QString wireLabels = QStringLiteral("labels");
+const QString wireErrorMessage = QStringLiteral("errorMessage");
+const QString wireInsertionMessage = QStringLiteral("insertionMessage");
 
 bool isAbsent(const QVariant& value)
 {
@@ -95,17 +95,17 @@ QVariantMap OverlayPanelState::toMap() const
     QVariantMap labelMap;
     for (auto it = labels.cbegin(); it != labels.cend(); ++it) labelMap.insert(it.key(), it.value());
     return {
-        {recorderStateKey, int(recorderState)},
-        {durationKey, qint64(duration.count())},
-        {amplitudesKey, QVariant::fromValue(amplitudes)},
-        {reportTitleKey, textOrNull(reportTitle)},
-        {hasPendingRecordKey, hasPendingRecord},
-        {canGenerateReportKey, canGenerateReport},
-        {isBusyKey, isBusy},
-        {isDarkKey, isDark},
-        {labelsKey, labelMap},
-        {errorMessageKey, textOrNull(errorMessage)},
-        {insertionMessageKey, textOrNull(insertionMessage)},
+        {wireRecorderState, int(recorderState)},
+        {wireDuration, qint64(duration.count())},
+        {wireAmplitudes, QVariant::fromValue(amplitudes)},
+        {wireReportTitle, textOrNull(reportTitle)},
+        {wireHasPendingRecord, hasPendingRecord},
+        {wireCanGenerateReport, canGenerateReport},
+        {wireIsBusy, isBusy},
+        {wireIsDark, isDark},
+        {wireLabels, labelMap},
+        {wireErrorMessage, textOrNull(errorMessage)},
+        {wireInsertionMessage, textOrNull(insertionMessage)},
     };
 }
 
@@ -115,19 +115,19 @@ std::optional<OverlayPanelState> OverlayPanelState::decode(const QVariant& messa
     const QVariantMap map = message.toMap();
     try {
         OverlayPanelState state;
-        const qint64 recorderState = optionalInteger(map, recorderStateKey);
+        const qint64 recorderState = optionalInteger(map, wireRecorderState);
         if (recorderState < 0 || recorderState > qint64(OverlayRecorderState::paused)) return std::nullopt;
         state.recorderState = OverlayRecorderState(recorderState);
-        state.duration = std::chrono::milliseconds(optionalInteger(map, durationKey));
-        state.amplitudes = optionalFloats(map, amplitudesKey);
-        state.reportTitle = optionalText(map, reportTitleKey);
-        state.hasPendingRecord = optionalBool(map, hasPendingRecordKey);
-        state.canGenerateReport = optionalBool(map, canGenerateReportKey);
-        state.isBusy = optionalBool(map, isBusyKey);
-        state.isDark = optionalBool(map, isDarkKey);
-        state.labels = optionalLabels(map, labelsKey);
-        state.errorMessage = optionalText(map, errorMessageKey);
-        state.insertionMessage = optionalText(map, insertionMessageKey);
+        state.duration = std::chrono::milliseconds(optionalInteger(map, wireDuration));
+        state.amplitudes = optionalFloats(map, wireAmplitudes);
+        state.reportTitle = optionalText(map, wireReportTitle);
+        state.hasPendingRecord = optionalBool(map, wireHasPendingRecord);
+        state.canGenerateReport = optionalBool(map, wireCanGenerateReport);
+        state.isBusy = optionalBool(map, wireIsBusy);
+        state.isDark = optionalBool(map, wireIsDark);
+        state.labels = optionalLabels(map, wireLabels);
+        state.errorMessage = optionalText(map, wireErrorMessage);
+        state.insertionMessage = optionalText(map, wireInsertionMessage);
         return state;
     } catch (const std::logic_error&) {
         return std::nullopt;

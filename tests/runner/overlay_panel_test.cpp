@@ -134,8 +134,10 @@ TEST_F(OverlayPanelWindow, PlacesAndClampsAsAsked)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         showAndWait(c.arguments);
-        EXPECT_EQ(panel_.panel()->position(), c.position);
-        EXPECT_EQ(panel_.panel()->size(), c.size);
+        EXPECT_EQ(reportedPosition(), QPointF(c.position)) << "at once, before the server has moved it";
+        EXPECT_TRUE(waitUntil([&] { return x11_.rootPosition(panel_.panel()->winId()) == c.position; }));
+        EXPECT_TRUE(waitUntil([&] { return panel_.panel()->size() == c.size; }));
+        EXPECT_EQ(reportedPosition(), QPointF(c.position));
     }
 }
 
