@@ -6,7 +6,6 @@
 // Run it with the test services (scripts/with-services.sh): the database key is in the keychain.
 #include "app/application/app_state.h"
 #include "app/application/prefs_app_config_repository.h"
-#include "app/audio/audio_importer.h"
 #include "app/audio/take_player.h"
 #include "app/audio/wav_format.h"
 #include "app/core/app_notices.h"
@@ -14,7 +13,6 @@
 #include "app/screens/dashboard/dashboard_editor_controller.h"
 #include "app/screens/dashboard/take_list_model.h"
 #include "app/speech/live_transcriber.h"
-#include "engine/method_channel.h"
 #include "tests/support/app_controller_parts.h"
 #include "tests/support/async.h"
 
@@ -112,14 +110,13 @@ struct Dashboard {
     testing::AppControllerParts parts{state, configRepository, notices};
     audio::TakePlayer player{*parts.takeAudio};
     speech::LiveTranscriber live{*state.sessionRecorder(), liveInputs()};
-    engine::BinaryMessenger messenger;
-    audio::AudioImporter importer{messenger};
     exporting::ReportServiceAdapter exports{[this](QString id) { return parts.reports->readTakeAudio(id); }};
     screens::DashboardEditorController editor{
         {state, *parts.controller, *parts.reports, player, *parts.takeAudio,
          screens::DashboardDictation{[](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-                                     [](QString) -> QCoro::Task<> { co_return; }, []() -> QCoro::Task<> { co_return; }},
-         exports, live, importer, notices}};
+                                     [](QString) -> QCoro::Task<> { co_return; }, []() -> QCoro::Task<> { co_return; },
+                                     [](QStringList, QString) -> QCoro::Task<> { co_return; }},
+         exports, live, notices}};
     std::unique_ptr<screens::TakeListModel> model;
     core::ReportPtr small;
     core::ReportPtr selected;

@@ -212,14 +212,14 @@ TEST_F(DashboardEditorControllerTest, UnsupportedDroppedFilesAreNamedInOneNotice
     EXPECT_TRUE(f.notices.latestArgs().value(u"extensions"_qs).toString().startsWith(u"wav, wave, mp3"_qs));
 }
 
-TEST_F(DashboardEditorControllerTest, ImportWithoutAReadyModelTellsTheUser)
+TEST_F(DashboardEditorControllerTest, DroppedAudioGoesToTheSelectedReportOnly)
 {
-    auto report = f.listedReport(u"A"_qs);
-    f.select(report);
+    await(editor.importAudioFiles({u"/x/a.wav"_qs}, u"fr"_qs));
+    EXPECT_TRUE(f.dictation.imports.isEmpty()) << "no report to receive it";
+    f.select(f.listedReport(u"A"_qs));
     await(editor.importAudioFiles({u"/x/a.wav"_qs, u"/x/b.mp3"_qs}, u"fr"_qs));
-    EXPECT_EQ(f.notices.notices().size(), 2);
-    EXPECT_EQ(f.notices.latestDescription(), u"errorImportAudioModelNotReadyDescription"_qs);
-    EXPECT_TRUE(f.state.operationQueue().isEmpty());
+    ASSERT_EQ(f.dictation.imports.size(), 1);
+    EXPECT_EQ(f.dictation.imports[0], (QStringList{u"/x/a.wav"_qs, u"/x/b.mp3"_qs}));
 }
 
 TEST(TakeDuration, ShowsMinutesAndTwoDigitSeconds)

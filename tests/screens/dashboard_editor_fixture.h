@@ -29,6 +29,7 @@ struct RecordedDictation {
     QStringList toggles;
     QStringList transcribes;
     int cancels = 0;
+    QList<QStringList> imports;
     std::optional<QString> toggleAnswer;
 
     screens::DashboardDictation calls()
@@ -43,6 +44,10 @@ struct RecordedDictation {
                 },
                 [this]() -> QCoro::Task<> {
                     ++cancels;
+                    co_return;
+                },
+                [this](QStringList paths, QString) -> QCoro::Task<> {
+                    imports << paths;
                     co_return;
                 }};
     }
@@ -138,12 +143,10 @@ struct DashboardEditorFixture {
     AppControllerParts parts{state, configRepository, notices};
     audio::TakePlayer player{*parts.takeAudio};
     speech::LiveTranscriber live{*state.sessionRecorder(), liveInputs()};
-    engine::BinaryMessenger messenger;
-    audio::AudioImporter importer{messenger};
     exporting::ReportServiceAdapter exports{[this](QString takeId) { return parts.reports->readTakeAudio(takeId); }};
     RecordedDictation dictation;
     screens::DashboardEditorController editor{{state, *parts.controller, *parts.reports, player, *parts.takeAudio,
-                                               dictation.calls(), exports, live, importer, notices}};
+                                               dictation.calls(), exports, live, notices}};
     application::ReportsController reportsController{state, *parts.controller, *parts.reports};
 };
 

@@ -46,7 +46,7 @@ DashboardEditorController::DashboardEditorController(Services services, QObject*
     : QObject(parent), state_(services.appState), controller_(services.controller),
       reportService_(services.reportService), player_(services.player), audioCache_(services.audioCache),
       dictation_(std::move(services.dictation)), exports_(services.exports), live_(services.live),
-      importer_(services.importer), notices_(services.notices)
+      notices_(services.notices)
 {
     connect(&store_, &DashboardEditorScreenStateImpl::currentModeChanged, this,
             &DashboardEditorController::currentModeChanged);
@@ -330,32 +330,9 @@ QCoro::Task<bool> DashboardEditorController::saveTakeAudio(QString takeId, QStri
 
 QCoro::Task<> DashboardEditorController::importAudioFiles(QStringList paths, QString language)
 {
-    QPointer<DashboardEditorController> self(this);
-    for (const QString& path : paths) {
-        if (!self) co_return;
-        if (!state_.isReadyToTranscribe()) {
-            notices_.pushError(audio::kImportAudioTitleKey, QStringLiteral("errorImportAudioModelNotReadyDescription"));
-            continue;
-        }
-        const ReportPtr report = selectedReport();
-        if (!report) co_return;
-        auto preparing = importer_.prepare(path);
-        const audio::AudioImportResult result = co_await preparing;
-        if (!self) co_return;
-        if (result.notice) {
-            notices_.push(*result.notice);
-            continue;
-        }
-        if (!result.path) continue;
-        // The report may have been deleted while the file was converted.
-        if (!reportExists(report->id)) {
-            core::AppLogger::instance().info(QStringLiteral("Dropped the import of ") + QFileInfo(path).fileName()
-                                             + QStringLiteral(": its report was deleted."));
-            co_return;
-        }
-        controller_.enqueueTranscription(report, language, *result.path, audio::readWavDuration(*result.path),
-                                         std::nullopt, state_.enableSpecificAudioFormatting());
-    }
+    if (!selectedReport()) co_return;
+    auto importing = dictation_.importAudioFiles(std::move(paths), std::move(language));
+    co_await importing;
 }
 
 void DashboardEditorController::notifyUnsupportedAudioFiles(const QStringList& paths)

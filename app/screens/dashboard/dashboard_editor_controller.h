@@ -23,7 +23,6 @@ class AppController;
 class AppState;
 } // namespace parlavox::application
 namespace parlavox::audio {
-class AudioImporter;
 class TakeAudioCache;
 class TakePlayer;
 } // namespace parlavox::audio
@@ -67,7 +66,6 @@ public:
         DashboardDictation dictation;
         exporting::ReportServiceAdapter& exports;
         speech::LiveTranscriber& live;
-        audio::AudioImporter& importer;
         core::AppNotices& notices;
     };
 
@@ -132,8 +130,8 @@ public:
     // Export.
     QCoro::Task<bool> saveTakeAudio(QString takeId, QString path);
 
-    // Dropped audio files: imports each in turn into the selected report, or tells which
-    // files are not audio.
+    // Dropped audio files: the dictation workflow imports each in turn into the selected
+    // report; the files that are not audio are named in one notice.
     QCoro::Task<> importAudioFiles(QStringList paths, QString language);
     void notifyUnsupportedAudioFiles(const QStringList& paths);
 
@@ -157,7 +155,6 @@ private:
     DashboardDictation dictation_;
     exporting::ReportServiceAdapter& exports_;
     speech::LiveTranscriber& live_;
-    audio::AudioImporter& importer_;
     core::AppNotices& notices_;
     DashboardEditorScreenStateImpl store_;
     QHash<QString, QList<double>> peaks_;
