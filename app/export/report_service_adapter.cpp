@@ -53,12 +53,12 @@ QCoro::Task<ExportArchiveSummary> ReportServiceAdapter::writeReportArchive(QStri
             if (!audio || audio->isEmpty()) {
                 ++summary.missing;
             } else {
-                entries.append({QStringLiteral("audio_") + number + QStringLiteral(".wav"), *audio});
+                entries.append({QStringLiteral("audio_%1.wav").arg(number), *audio});
                 ++summary.written;
             }
             const QString transcript = takes[j]->content.trimmed();
             if (!transcript.isEmpty()) {
-                entries.append({QStringLiteral("transcript_") + number + QStringLiteral(".txt"), transcript.toUtf8()});
+                entries.append({QStringLiteral("transcript_%1.txt").arg(number), transcript.toUtf8()});
             }
         }
         entries.append({QStringLiteral("report.txt"), text.toUtf8()});
