@@ -24,6 +24,9 @@ Rectangle {
     signal layOutReportRequested()
     signal copyNoteRequested()
 
+    // A var: qmllint 6.4 takes this enumeration value for Row's attached type.
+    readonly property var rowButtonSize: PxButtonSize.Row
+
     color: PxTheme.color["surface.window"]
     focus: true
 
@@ -73,7 +76,7 @@ Rectangle {
             tone: root.scaffold.notice.tone
             PxButton {
                 objectName: "dashboardNoticeClose"
-                size: PxButtonSize.Row
+                size: root.rowButtonSize
                 label: root.scaffold.notice.closeLabel
                 pressHandler: () => root.scaffold.notice.close()
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Parlavox.Kit
@@ -124,25 +125,11 @@ Rectangle {
                         confirmLabel: root.rail.deleteLabel
                         tapHandler: () => root.rail.selectReport(row.reportId)
                         confirmHandler: () => root.deleteReportRequested(row.reportId)
-                        activity: row.activity === 1 ? workingMark
-                                : row.activity === 2 ? queuedMark
-                                : row.activity === 3 ? recordingMark : timeMark
-                    }
-                    Component {
-                        id: timeMark
-                        PxText { text: row.timeText; typeToken: "mono.small"; colorToken: "text.faint"; wrapMode: Text.NoWrap }
-                    }
-                    Component {
-                        id: queuedMark
-                        PxText { text: root.rail.queuedLabel; typeToken: "mono.small"; colorToken: "text.meta"; wrapMode: Text.NoWrap }
-                    }
-                    Component {
-                        id: workingMark
-                        PxStatusDot { status: PxStatus.Working; size: 9 }
-                    }
-                    Component {
-                        id: recordingMark
-                        PxStatusDot { status: PxStatus.Recording }
+                        activityItem: ReportRailMark {
+                            activity: row.activity
+                            timeText: row.timeText
+                            queuedLabel: root.rail.queuedLabel
+                        }
                     }
                 }
             }

@@ -68,7 +68,7 @@ QString DashboardScaffold::toggleDictationSequence() const
 {
     return shortcutSequence(chords::toggleDictation);
 }
-QStringList DashboardScaffold::transcribeTakeSequences() const
+QVariantList DashboardScaffold::transcribeTakeSequences() const
 {
     return {shortcutSequence(chords::transcribeTake), QStringLiteral("Enter")};
 }

@@ -38,7 +38,7 @@ class DashboardScaffold : public QObject, public core::ReactiveController {
     Q_PROPERTY(bool shortcutsEnabled READ shortcutsEnabled NOTIFY stateChanged)
     Q_PROPERTY(QString newReportSequence READ newReportSequence CONSTANT)
     Q_PROPERTY(QString toggleDictationSequence READ toggleDictationSequence CONSTANT)
-    Q_PROPERTY(QStringList transcribeTakeSequences READ transcribeTakeSequences CONSTANT)
+    Q_PROPERTY(QVariantList transcribeTakeSequences READ transcribeTakeSequences CONSTANT)
     Q_PROPERTY(QString layOutReportSequence READ layOutReportSequence CONSTANT)
     Q_PROPERTY(QString copyNoteSequence READ copyNoteSequence CONSTANT)
     Q_PROPERTY(QString openSettingsSequence READ openSettingsSequence CONSTANT)
@@ -68,7 +68,7 @@ public:
     QString newReportSequence() const;
     QString toggleDictationSequence() const;
     // Return and the keypad's Enter.
-    QStringList transcribeTakeSequences() const;
+    QVariantList transcribeTakeSequences() const;
     QString layOutReportSequence() const;
     QString copyNoteSequence() const;
     QString openSettingsSequence() const;
