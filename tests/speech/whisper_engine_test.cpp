@@ -316,7 +316,8 @@ TEST_F(WhisperEngineTest, OverlappingLoadsKeepOnlyTheLastModel)
     EXPECT_EQ(engine.loadedPath(), model_);
     EXPECT_EQ(LoadedModel::liveCount(), before + 1);
     engine.unload();
-    EXPECT_EQ(LoadedModel::liveCount(), before);
+    // The loading worker's finished task may still hold its copy of the result for a moment.
+    EXPECT_TRUE(parlavox::testing::waitUntil([&] { return LoadedModel::liveCount() == before; }));
 }
 
 TEST_F(WhisperEngineTest, LayoutCheckOnTheDefaultParameters)
