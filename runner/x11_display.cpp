@@ -95,7 +95,7 @@ void X11Display::dispatchEvents()
         } else if (event.type == ClientMessage && event.xclient.window == root_ && event.xclient.format == 32
                    && event.xclient.message_type == internAtom("WM_PROTOCOLS")
                    && static_cast<unsigned long>(event.xclient.data.l[0]) == internAtom("_NET_WM_PING")) {
-            emit pingAnswered(static_cast<unsigned long>(event.xclient.data.l[1]));
+            emit pingAnswered(static_cast<unsigned long>(event.xclient.data.l[3]));
         }
     }
 }
@@ -112,24 +112,27 @@ std::optional<unsigned long> X11Display::ping(XWindowId window)
     }
     if (protocols) XFree(protocols);
     if (!supported) return std::nullopt;
-    // Answers are sent to the root window for its substructure listeners.
+    // Answers are sent to the root window for its structure (Qt) or substructure (GTK)
+    // listeners.
     if (!watchesRootMessages_) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display_, root_, &attributes)) {
-            XSelectInput(display_, root_, attributes.your_event_mask | SubstructureNotifyMask);
+            XSelectInput(display_, root_, attributes.your_event_mask | StructureNotifyMask | SubstructureNotifyMask);
         }
         watchesRootMessages_ = true;
     }
-    // Distinct from the window manager's own pings, which carry server timestamps.
-    const unsigned long serial = 0x70000000UL + (++pingSerial_ & 0x0FFFFFFFUL);
+    // The timestamp field stays CurrentTime: the window manager reads times from it. The
+    // serial rides in a field that clients echo untouched.
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = internAtom("WM_PROTOCOLS");
     event.xclient.format = 32;
     event.xclient.data.l[0] = long(pingAtom);
-    event.xclient.data.l[1] = long(serial);
+    const unsigned long serial = ++pingSerial_ & 0x7FFFFFFFUL;
+    event.xclient.data.l[1] = CurrentTime;
     event.xclient.data.l[2] = long(window);
+    event.xclient.data.l[3] = long(serial);
     const int error = trapErrors([&] { XSendEvent(display_, window, False, NoEventMask, &event); });
     if (error != 0) return std::nullopt;
     return serial;
