@@ -14,6 +14,7 @@
 #include "dictation/dictation_fixtures.h"
 #include "overlay/overlay_fixtures.h"
 
+#include <QApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -52,9 +53,9 @@ double cpuDuring(std::chrono::milliseconds span)
 struct Rig {
     Rig()
     {
-        auto recorder = std::make_unique<testing::FakeMicrophoneRecorder>();
+        auto recorder = std::make_unique<parlavox::testing::FakeMicrophoneRecorder>();
         mic = recorder.get();
-        f = std::make_unique<testing::OverlayHostFixture>(std::move(recorder));
+        f = std::make_unique<parlavox::testing::OverlayHostFixture>(std::move(recorder));
         f->configure();
         f->selectNewReport(QStringLiteral("Bilan"));
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -78,8 +79,8 @@ struct Rig {
         await(f->dictation.cancel());
     }
 
-    testing::FakeMicrophoneRecorder* mic = nullptr;
-    std::unique_ptr<testing::OverlayHostFixture> f;
+    parlavox::testing::FakeMicrophoneRecorder* mic = nullptr;
+    std::unique_ptr<parlavox::testing::OverlayHostFixture> f;
     QQuickView view;
     screens::OverlayPanelViewStore* store = nullptr;
     QTimer readings;

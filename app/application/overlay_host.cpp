@@ -55,6 +55,9 @@ OverlayHost::OverlayHost(AppState& state, AppController& controller, DictationCo
 {
     refreshTimer_.setInterval(refreshInterval);
     connect(&refreshTimer_, &QTimer::timeout, this, &OverlayHost::pushState);
+    // The messages last their whole time: a coarse timer could end them 5 % early.
+    errorTimer_.setTimerType(Qt::PreciseTimer);
+    insertionTimer_.setTimerType(Qt::PreciseTimer);
     errorTimer_.setSingleShot(true);
     errorTimer_.setInterval(errorDuration);
     connect(&errorTimer_, &QTimer::timeout, this, [this] {
