@@ -139,7 +139,7 @@ TEST_F(ReportRailModelTest, GroupsNewestFirstWithTheYesterdayDate)
     auto model = makeModel();
     EXPECT_EQ(labels(*model),
               (QStringList{"# Today", "Now", "# Yesterday — December 15", "Late", "Early", "# Earlier", "Old"}));
-    EXPECT_EQ(model->rows()[1].timeText, QStringLiteral("08:30"));
+    EXPECT_EQ(model->data(model->index(1), ReportRailModel::TimeTextRole).toString(), QStringLiteral("08:30"));
 }
 
 TEST_F(ReportRailModelTest, TakesTextCountsAndSumsDurations)

@@ -51,7 +51,7 @@ QVariant ReportRailModel::data(const QModelIndex& index, int role) const
     case LabelRole: return row.label;
     case ReportIdRole: return row.reportId;
     case TakesTextRole: return row.takesText;
-    case TimeTextRole: return row.timeText;
+    case TimeTextRole: return row.header ? QString() : hourMinuteText(row.createdAt);
     case ActivityRole: return row.activity;
     case SelectedRole: return row.selected;
     default: return {};
@@ -136,14 +136,11 @@ void ReportRailModel::scheduleRebuild()
         Qt::QueuedConnection);
 }
 
-const ReportRailModel::Cached& ReportRailModel::cachedFor(const core::Report& report)
+ReportRailModel::Cached& ReportRailModel::cachedFor(const core::Report& report)
 {
     auto it = cache_.find(report.id);
-    if (it == cache_.end() || it->title != report.title || it->createdAt != report.createdAt) {
-        it = cache_.insert(report.id,
-                           Cached{report.title, core::normaliseSearchText(report.title), report.createdAt,
-                                  hourMinuteText(report.createdAt)});
-    }
+    if (it == cache_.end() || it->title != report.title || it->createdAt != report.createdAt)
+        it = cache_.insert(report.id, Cached{report.title, report.createdAt, std::nullopt});
     return *it;
 }
 
@@ -183,8 +180,11 @@ void ReportRailModel::rebuild()
     // Buckets in display order, each with its reports in the order of the passing list.
     std::array<std::vector<const core::Report*>, 5> buckets;
     for (const core::ReportPtr& report : reports) {
-        const Cached& cached = cachedFor(*report);
-        if (!matchesSearch(cached.normalisedTitle, normalisedQuery_)) continue;
+        if (!normalisedQuery_.isEmpty()) {
+            Cached& cached = cachedFor(*report);
+            if (!cached.normalisedTitle) cached.normalisedTitle = core::normaliseSearchText(cached.title);
+            if (!matchesSearch(*cached.normalisedTitle, normalisedQuery_)) continue;
+        }
         buckets[size_t(reportBucketFor(report->createdAt, now))].push_back(report.get());
     }
 
@@ -214,7 +214,7 @@ void ReportRailModel::rebuild()
             else if (queuedIds.contains(report->id))
                 activity = ReportRowActivity::queued;
             next.push_back({QStringLiteral("report:") + report->id, false, report->title, report->id,
-                            takesTextFor(*report, countTexts), cache_.value(report->id).timeText, int(activity),
+                            takesTextFor(*report, countTexts), report->createdAt, int(activity),
                             report->id == selectedId});
         }
     }

@@ -26,7 +26,7 @@ struct ReportRailEntry {
     QString label; // the group's label, or the report's title
     QString reportId;
     QString takesText;
-    QString timeText;
+    QDateTime createdAt; // shown as the time text, formatted when a view asks
     int activity = int(ReportRowActivity::idle);
     bool selected = false;
     bool operator==(const ReportRailEntry&) const = default;
@@ -105,11 +105,10 @@ signals:
 private:
     struct Cached {
         QString title;
-        QString normalisedTitle;
         QDateTime createdAt;
-        QString timeText;
+        std::optional<QString> normalisedTitle; // made on the first search
     };
-    const Cached& cachedFor(const core::Report& report);
+    Cached& cachedFor(const core::Report& report);
     QString takesTextFor(const core::Report& report, QHash<int, QString>& countTexts) const;
     QString translate(const QString& key, const QVariantMap& named = {}) const;
     void scheduleRebuild();
