@@ -1,5 +1,6 @@
 #include "app/application/model_activation.h"
 
+#include "app/core/error.h"
 #include "app/application/app_config_repository.h"
 #include "app/application/app_controller.h"
 #include "app/core/app_logger.h"
@@ -76,11 +77,11 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
     }
     if (overtaken()) {
         core::AppLogger::instance().info(QStringLiteral("Activation of ") + descriptor.id
-                                         + QStringLiteral(" was overtaken by a newer one: ") + models::describeModelError(failure));
+                                         + QStringLiteral(" was overtaken by a newer one: ") + core::failureText(failure));
         co_return false;
     }
     core::AppLogger::instance().error(QStringLiteral("Unable to activate model ") + descriptor.id + QStringLiteral(": ")
-                                      + models::describeModelError(failure));
+                                      + core::failureText(failure));
     const auto kept = restorePreviousModel(previous);
     announceModelFailure(failure, kept);
     co_return false;

@@ -6,6 +6,7 @@
 #include "app/audio/recorder_service.h"
 #include "app/audio/wav_audio_player.h"
 #include "app/core/app_logger.h"
+#include "app/core/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,11 +20,6 @@ namespace parlavox::audio {
 namespace {
 
 using core::AppLogger;
-
-QString errorText(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 QString optionalText(const std::optional<QString>& value)
 {
@@ -98,7 +94,7 @@ MicrophoneTestController::MicrophoneTestController(RecorderService& recorderServ
             auto listing = self->loadDevices();
             co_await listing;
         } catch (const std::exception& error) {
-            AppLogger::instance().warning(QStringLiteral("Could not list the input devices: ") + errorText(error));
+            AppLogger::instance().warning(QStringLiteral("Could not list the input devices: ") + core::failureText(error));
         }
     }(this);
 }
@@ -179,7 +175,7 @@ QCoro::Task<> MicrophoneTestController::startTest()
             auto listing = recorder_->listInputDevices();
             devices = co_await listing;
         } catch (const std::exception& error) {
-            throw MicrophoneException(MicrophoneFailure::unavailable, errorText(error));
+            throw MicrophoneException(MicrophoneFailure::unavailable, core::failureText(error));
         }
         if (devices.isEmpty()) throw MicrophoneException(MicrophoneFailure::noDevice);
         auto resolving = recorderService_.resolveInputDevice(devices);
@@ -205,7 +201,7 @@ QCoro::Task<> MicrophoneTestController::startTest()
         store_.setErrorKey(error.errorKey());
         store_.setStage(MicrophoneTestStage::idle);
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Microphone test could not start: ") + errorText(error));
+        AppLogger::instance().warning(QStringLiteral("Microphone test could not start: ") + core::failureText(error));
         store_.setErrorKey(QStringLiteral("errorMicrophone_unavailable"));
         store_.setStage(MicrophoneTestStage::idle);
     }
@@ -234,7 +230,7 @@ QCoro::Task<> MicrophoneTestController::stopTest()
         if (path) testFilePath_ = path;
         store_.setStage(MicrophoneTestStage::recorded);
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not stop the microphone test: ") + errorText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not stop the microphone test: ") + core::failureText(error));
         store_.setErrorKey(QStringLiteral("errorMicrophone_unavailable"));
         store_.setStage(MicrophoneTestStage::idle);
     }
@@ -252,7 +248,7 @@ QCoro::Task<> MicrophoneTestController::playSample()
         co_await playing;
         store_.setStage(MicrophoneTestStage::playing);
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not play the microphone sample: ") + errorText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not play the microphone sample: ") + core::failureText(error));
         store_.setErrorKey(QStringLiteral("errorMicrophone_playback"));
         store_.setStage(MicrophoneTestStage::recorded);
     }
@@ -264,7 +260,7 @@ QCoro::Task<> MicrophoneTestController::stopSample()
         auto stopping = player_->stop();
         co_await stopping;
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not stop the microphone sample: ") + errorText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not stop the microphone sample: ") + core::failureText(error));
     }
     if (store_.stage() == MicrophoneTestStage::playing) store_.setStage(MicrophoneTestStage::recorded);
 }

@@ -5,6 +5,7 @@
 #include "app/audio/qt_microphone_recorder.h"
 #include "app/audio/wav_header_repair.h"
 #include "app/core/app_logger.h"
+#include "app/core/error.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,11 +20,6 @@ namespace parlavox::audio {
 namespace {
 
 using core::AppLogger;
-
-QString errorText(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 // Clears a flag when the scope ends, whatever way it ends.
 class FlagScope {
@@ -69,7 +65,7 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
         auto listing = recorder_->listInputDevices();
         devices = co_await listing;
     } catch (const std::exception& error) {
-        throw MicrophoneException(MicrophoneFailure::unavailable, errorText(error));
+        throw MicrophoneException(MicrophoneFailure::unavailable, core::failureText(error));
     }
     if (devices.isEmpty()) throw MicrophoneException(MicrophoneFailure::noDevice);
 
@@ -102,7 +98,7 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
         resetLevels();
         closeStreams();
         currentPath_.reset();
-        throw MicrophoneException(MicrophoneFailure::unavailable, errorText(error));
+        throw MicrophoneException(MicrophoneFailure::unavailable, core::failureText(error));
     }
 
     state_.setValue(RecorderState::recording);
@@ -207,7 +203,7 @@ void RecorderSession::closeStreams()
             writer->close();
         } catch (const std::exception& error) {
             // The header check after stop repairs what the writer could not patch.
-            AppLogger::instance().warning(QStringLiteral("Could not finish the take's file"), errorText(error));
+            AppLogger::instance().warning(QStringLiteral("Could not finish the take's file"), core::failureText(error));
         }
     }
 }
@@ -226,7 +222,7 @@ QCoro::Task<std::optional<RecordedTake>> RecorderSession::stop()
             auto stopping = recorder_->stop();
             answered = co_await stopping;
         } catch (const std::exception& error) {
-            AppLogger::instance().warning(QStringLiteral("The recorder failed to stop"), errorText(error));
+            AppLogger::instance().warning(QStringLiteral("The recorder failed to stop"), core::failureText(error));
         }
         closeStreams();
         if (stopwatch_.isValid()) stopwatchBanked_ = stopwatchElapsed();

@@ -3,6 +3,7 @@
 #include "app/audio/take_audio_cache.h"
 #include "app/audio/wav_audio_player.h"
 #include "app/core/app_logger.h"
+#include "app/core/error.h"
 #include "app/core/report.h"
 
 #include <cmath>
@@ -12,11 +13,6 @@ namespace parlavox::audio {
 namespace {
 
 using core::AppLogger;
-
-QString errorText(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 
@@ -157,7 +153,7 @@ QCoro::Task<> TakePlayer::seek(Microseconds position)
             auto seeking = player_->seek(located->first);
             co_await seeking;
         } catch (const std::exception& error) {
-            AppLogger::instance().warning(QStringLiteral("Could not seek: ") + errorText(error));
+            AppLogger::instance().warning(QStringLiteral("Could not seek: ") + core::failureText(error));
         }
     }
 }
@@ -199,7 +195,7 @@ QCoro::Task<> TakePlayer::playFrom(Microseconds position)
         co_await resuming;
         publish({.isPlaying = true, .isLoading = false});
     } catch (const std::exception& error) {
-        AppLogger::instance().error(QStringLiteral("Playback failed: ") + errorText(error));
+        AppLogger::instance().error(QStringLiteral("Playback failed: ") + core::failureText(error));
         loadedTakeId_.reset();
         publish({.isPlaying = false, .isLoading = false, .errorKey = kPlaybackFailedKey});
     }
@@ -211,7 +207,7 @@ QCoro::Task<> TakePlayer::pause()
         auto pausing = player_->pause();
         co_await pausing;
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not pause playback: ") + errorText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not pause playback: ") + core::failureText(error));
     }
     publish({.isPlaying = false});
 }
@@ -226,7 +222,7 @@ QCoro::Task<> TakePlayer::stop()
         auto stopping = player_->stop();
         co_await stopping;
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not stop playback: ") + errorText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not stop playback: ") + core::failureText(error));
     }
     publish({.isPlaying = false, .position = Microseconds{0}});
 }

@@ -42,9 +42,6 @@ void logCrash(const QString& error, const QString& stackTrace);
 // The calling thread's stack, one frame per line, from backtrace().
 QString currentStackTrace();
 
-// The text of an exception: what() for a std::exception.
-QString describeException(std::exception_ptr error);
-
 // An exception that nobody caught, at the boundary of the event loop or of the application
 // stage: a crash entry while file logging is on (not printed), otherwise printed on standard
 // error. The application goes on.

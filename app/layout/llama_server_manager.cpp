@@ -5,6 +5,7 @@
 #include "llm_server_error.h"
 #include "model_layout.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/core/async.h"
 
@@ -186,7 +187,7 @@ QCoro::Task<> LlamaServerManager::start(int contextSize, QString modelId)
                                            .arg(modelId));
             co_return;
         } catch (...) {
-            failure = failureText(std::current_exception());
+            failure = core::failureText(std::current_exception());
         }
         failures << backendName(candidate.backend) + QStringLiteral(": ") + failure;
         AppLogger::instance().warning(

@@ -26,7 +26,4 @@ public:
     ContextOverflowError() : LlmServerError(QStringLiteral("The request does not fit the server context.")) {}
 };
 
-// The text of a caught failure, for log lines and outcome reasons.
-QString failureText(const std::exception_ptr& error);
-
 } // namespace parlavox::layout

@@ -2,6 +2,7 @@
 
 #include "llm_server_error.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 
 #include <QJsonArray>
@@ -218,7 +219,7 @@ QCoro::Task<PartialDecisions> requestChunk(const CompletionFunction& complete, c
             lastFailure = std::current_exception();
         } catch (...) {
             // Anything else (an unexpected reply shape) becomes a server error carrying its text.
-            lastFailure = std::make_exception_ptr(LlmServerError(failureText(std::current_exception())));
+            lastFailure = std::make_exception_ptr(LlmServerError(core::failureText(std::current_exception())));
         }
     }
     std::rethrow_exception(lastFailure);
@@ -247,7 +248,7 @@ QCoro::Task<FormattingOutcome> layOutWithCompletion(CompletionFunction complete,
         const Decisions decisions = co_await layOutChunks(complete, document, contextSize, allowBullets);
         co_return buildVerifiedOutcome(document, decisions, FormattingOutcomeKind::model, std::nullopt);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = core::failureText(std::current_exception());
     }
     core::AppLogger::instance().warning(QStringLiteral("Layout fell back to the cue words: ") + failure);
     co_return buildVerifiedOutcome(document, decideLocally(document, allowBullets), FormattingOutcomeKind::deterministic,

@@ -26,7 +26,4 @@ private:
     std::string text_;
 };
 
-// The text of any error a model operation let through, for log lines.
-QString describeModelError(const std::exception_ptr& error);
-
 } // namespace parlavox::models

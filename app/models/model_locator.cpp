@@ -1,5 +1,6 @@
 #include "app/models/model_locator.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/models/format_byte_size.h"
 #include "app/models/model_exception.h"
@@ -133,7 +134,7 @@ void ModelLocator::moveLegacyCopies(const QList<ModelDescriptor>& catalogue)
                           + QStringLiteral(" into the models directory."));
         } catch (...) {
             logger().warning(QStringLiteral("Could not move the legacy copy of ") + descriptor.fileName
-                             + QStringLiteral(": ") + describeModelError(std::current_exception()));
+                             + QStringLiteral(": ") + core::failureText(std::current_exception()));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "app/models/model_manager.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/core/preferences_store.h"
 #include "app/models/archive_extractor.h"
@@ -128,7 +129,7 @@ void ModelManager::startVerification(const ModelDescriptor& descriptor)
             co_await self->verifyModel(d);
         } catch (...) {
             logger().warning(QStringLiteral("Verification of ") + d.id + QStringLiteral(" failed: ")
-                             + describeModelError(std::current_exception()));
+                             + core::failureText(std::current_exception()));
         }
     }(this, descriptor);
 }

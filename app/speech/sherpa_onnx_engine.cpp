@@ -1,6 +1,7 @@
 #include "app/speech/sherpa_onnx_engine.h"
 
 #include "app/core/app_logger.h"
+#include "app/core/error.h"
 #include "app/speech/pcm_audio_loader.h"
 #include "app/speech/sherpa_onnx_api.h"
 #include "app/speech/sherpa_result_json.h"
@@ -171,7 +172,7 @@ void freeSherpaRecognizer(const NativeLibrary& library, quintptr recognizer)
         const SherpaBindings b = SherpaBindings::open(library.path);
         b.destroyRecognizer()(asRecognizer(recognizer));
     } catch (const std::exception& error) {
-        logger().warning(QStringLiteral("Failed to release the sherpa-onnx recognizer: ") + errorText(error));
+        logger().warning(QStringLiteral("Failed to release the sherpa-onnx recognizer: ") + core::failureText(error));
     }
 }
 
@@ -293,7 +294,7 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
         } catch (const TranscriptionException&) {
             throw;
         } catch (const std::exception& error) {
-            const QString text = errorText(error);
+            const QString text = core::failureText(error);
             failures << backend + QStringLiteral(": ") + text;
             logger().warning(QStringLiteral("sherpa-onnx failed to start on %1: %2").arg(backend, text));
         }

@@ -27,10 +27,4 @@ QString SherpaOnnxAbiMismatch::toString() const
                          "releases; re-check the upstream header after bumping the pin.");
 }
 
-QString errorText(const std::exception& error)
-{
-    if (const auto* e = dynamic_cast<const TranscriptionException*>(&error)) return e->message();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace parlavox::speech

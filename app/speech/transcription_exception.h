@@ -49,7 +49,4 @@ private:
     QByteArray text_;
 };
 
-// The message of any exception the engines pass on (for failure lists and log lines).
-QString errorText(const std::exception& error);
-
 } // namespace parlavox::speech

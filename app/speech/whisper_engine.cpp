@@ -1,6 +1,7 @@
 #include "app/speech/whisper_engine.h"
 
 #include "app/core/app_logger.h"
+#include "app/core/error.h"
 #include "app/speech/pcm_audio_loader.h"
 #include "app/speech/transcription_exception.h"
 #include "app/speech/whisper_bindings.h"
@@ -130,7 +131,7 @@ void freeWhisperContext(const NativeLibrary& library, quintptr context)
         const WhisperBindings b = WhisperBindings::open(library.path);
         b.whisper_free(asContext(context));
     } catch (const std::exception& error) {
-        logger().warning(QStringLiteral("Failed to release the whisper context: ") + errorText(error));
+        logger().warning(QStringLiteral("Failed to release the whisper context: ") + core::failureText(error));
     }
 }
 
@@ -170,7 +171,7 @@ void WhisperModel::freeIdleState()
         const WhisperBindings b = WhisperBindings::open(library().path);
         b.whisper_free_state(reinterpret_cast<whisper_state*>(state));
     } catch (const std::exception& error) {
-        logger().warning(QStringLiteral("Failed to release the whisper decoding state: ") + errorText(error));
+        logger().warning(QStringLiteral("Failed to release the whisper decoding state: ") + core::failureText(error));
     }
 }
 
@@ -242,7 +243,7 @@ QFuture<WorkerOutcome<std::shared_ptr<LoadedModel>>> startWhisperContext(const N
                 try {
                     stateBytes = estimateWhisperStateBytes(candidate, context);
                 } catch (const std::exception& error) {
-                    logger().warning(QStringLiteral("whisper.cpp: no estimate of the decoding state: ") + errorText(error));
+                    logger().warning(QStringLiteral("whisper.cpp: no estimate of the decoding state: ") + core::failureText(error));
                 }
                 out.value = std::make_shared<WhisperModel>(candidate, context, path, stateBytes);
             }
@@ -353,7 +354,7 @@ QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation
         } catch (const TranscriptionException&) {
             throw;
         } catch (const std::exception& error) {
-            const QString text = errorText(error);
+            const QString text = core::failureText(error);
             failures << backend + QStringLiteral(": ") + text;
             logger().warning(QStringLiteral("whisper.cpp failed to start on %1: %2").arg(backend, text));
         }
