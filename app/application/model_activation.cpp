@@ -7,7 +7,7 @@
 #include "app/core/app_notices.h"
 #include "app/application/app_state.h"
 #include "app/models/model_catalogue.h"
-#include "app/models/model_exception.h"
+#include "app/models/model_error.h"
 #include "app/models/model_manager.h"
 #include "app/speech/transcription_engines.h"
 
@@ -106,7 +106,7 @@ void ModelActivation::announceModelFailure(std::exception_ptr error, const std::
     if (!kept || !error) return;
     try {
         std::rethrow_exception(error);
-    } catch (const models::ModelException& e) {
+    } catch (const models::ModelError& e) {
         if (e.kind() == models::ModelFailureKind::cancelled) return;
         notices_.pushError(failureTitleKey, QStringLiteral("modelError_") + modelFailureKindName(e.kind()));
     } catch (...) {

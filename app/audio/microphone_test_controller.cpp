@@ -1,7 +1,7 @@
 #include "microphone_test_controller.h"
 
 #include "app/audio/audio_cache_directory.h"
-#include "app/audio/microphone_exception.h"
+#include "app/audio/microphone_error.h"
 #include "app/audio/qt_microphone_recorder.h"
 #include "app/audio/recorder_service.h"
 #include "app/audio/wav_audio_player.h"
@@ -169,15 +169,15 @@ QCoro::Task<> MicrophoneTestController::startTest()
     store_.setErrorKey(std::nullopt);
     try {
         auto asking = recorder_->hasPermission();
-        if (!co_await asking) throw MicrophoneException(MicrophoneFailure::permissionDenied);
+        if (!co_await asking) throw MicrophoneError(MicrophoneFailure::permissionDenied);
         InputDevices devices;
         try {
             auto listing = recorder_->listInputDevices();
             devices = co_await listing;
         } catch (const std::exception& error) {
-            throw MicrophoneException(MicrophoneFailure::unavailable, core::failureText(error));
+            throw MicrophoneError(MicrophoneFailure::unavailable, core::failureText(error));
         }
-        if (devices.isEmpty()) throw MicrophoneException(MicrophoneFailure::noDevice);
+        if (devices.isEmpty()) throw MicrophoneError(MicrophoneFailure::noDevice);
         auto resolving = recorderService_.resolveInputDevice(devices);
         const std::optional<InputDevice> device = co_await resolving;
         testFilePath_ = QDir(audioCacheDirectory()).filePath(QStringLiteral("microphone_test.wav"));
@@ -196,7 +196,7 @@ QCoro::Task<> MicrophoneTestController::startTest()
         startedAt_.start();
         tick_.start();
         autoStop_.start();
-    } catch (const MicrophoneException& error) {
+    } catch (const MicrophoneError& error) {
         AppLogger::instance().warning(QStringLiteral("Microphone test could not start: ") + error.toString());
         store_.setErrorKey(error.errorKey());
         store_.setStage(MicrophoneTestStage::idle);

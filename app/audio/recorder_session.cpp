@@ -1,7 +1,7 @@
 #include "recorder_session.h"
 
 #include "app/audio/audio_cache_directory.h"
-#include "app/audio/microphone_exception.h"
+#include "app/audio/microphone_error.h"
 #include "app/audio/qt_microphone_recorder.h"
 #include "app/audio/wav_header_repair.h"
 #include "app/core/app_logger.h"
@@ -58,16 +58,16 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
 
     auto asking = recorder_->hasPermission();
     const bool granted = co_await asking;
-    if (!granted) throw MicrophoneException(MicrophoneFailure::permissionDenied);
+    if (!granted) throw MicrophoneError(MicrophoneFailure::permissionDenied);
 
     InputDevices devices;
     try {
         auto listing = recorder_->listInputDevices();
         devices = co_await listing;
     } catch (const std::exception& error) {
-        throw MicrophoneException(MicrophoneFailure::unavailable, core::failureText(error));
+        throw MicrophoneError(MicrophoneFailure::unavailable, core::failureText(error));
     }
-    if (devices.isEmpty()) throw MicrophoneException(MicrophoneFailure::noDevice);
+    if (devices.isEmpty()) throw MicrophoneError(MicrophoneFailure::noDevice);
 
     RecordingConfig config;
     config.encoder = livePreview ? RecordingConfig::Encoder::pcm16Stream : RecordingConfig::Encoder::wavFile;
@@ -98,7 +98,7 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
         resetLevels();
         closeStreams();
         currentPath_.reset();
-        throw MicrophoneException(MicrophoneFailure::unavailable, core::failureText(error));
+        throw MicrophoneError(MicrophoneFailure::unavailable, core::failureText(error));
     }
 
     state_.setValue(RecorderState::recording);

@@ -31,7 +31,7 @@ bool isSafeTakeId(const QString& takeId)
 
 QString describe(const std::exception& e)
 {
-    if (const auto* wav = dynamic_cast<const WavFormatException*>(&e)) return wav->message();
+    if (const auto* wav = dynamic_cast<const WavFormatError*>(&e)) return wav->message();
     return QString::fromUtf8(e.what());
 }
 

@@ -43,7 +43,7 @@ SampleReader readerFor(int formatTag, int bitsPerSample)
         case 24: return pcm24;
         case 32: return pcm32;
         default:
-            throw WavFormatException(
+            throw WavFormatError(
                 QStringLiteral("Unsupported WAV: %1 bit PCM.").arg(bitsPerSample));
         }
     }
@@ -52,18 +52,18 @@ SampleReader readerFor(int formatTag, int bitsPerSample)
         case 32: return float32;
         case 64: return float64;
         default:
-            throw WavFormatException(
+            throw WavFormatError(
                 QStringLiteral("Unsupported WAV: %1 bit float.").arg(bitsPerSample));
         }
     }
-    throw WavFormatException(QStringLiteral("Unsupported WAV codec 0x%1. Only uncompressed PCM "
+    throw WavFormatError(QStringLiteral("Unsupported WAV codec 0x%1. Only uncompressed PCM "
                                             "and IEEE float are supported.")
                                  .arg(formatTag, 0, 16));
 }
 
-WavFormatException truncatedData()
+WavFormatError truncatedData()
 {
-    return WavFormatException(QStringLiteral("Malformed WAV: truncated audio data."));
+    return WavFormatError(QStringLiteral("Malformed WAV: truncated audio data."));
 }
 
 } // namespace

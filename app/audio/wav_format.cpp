@@ -50,7 +50,7 @@ WavInfo parseWavHeader(const QByteArray& bytes, std::optional<qint64> declaredLe
 {
     const qint64 length = bytes.size();
     if (length < 12 || !tagAt(bytes, 0, "RIFF") || !tagAt(bytes, 8, "WAVE")) {
-        throw WavFormatException(QStringLiteral("Not a WAV file (missing RIFF/WAVE header)."));
+        throw WavFormatError(QStringLiteral("Not a WAV file (missing RIFF/WAVE header)."));
     }
 
     WavInfo info;
@@ -62,7 +62,7 @@ WavInfo parseWavHeader(const QByteArray& bytes, std::optional<qint64> declaredLe
         const qint64 body = position + 8;
         if (tagAt(bytes, position, "fmt ")) {
             if (size < 16 || position + 24 > length) {
-                throw WavFormatException(QStringLiteral("Malformed WAV: truncated fmt chunk."));
+                throw WavFormatError(QStringLiteral("Malformed WAV: truncated fmt chunk."));
             }
             info.formatTag = u16At(bytes, body);
             info.channels = u16At(bytes, body + 2);
@@ -82,15 +82,15 @@ WavInfo parseWavHeader(const QByteArray& bytes, std::optional<qint64> declaredLe
         position = body + size + (size & 1);
     }
 
-    if (!sawFmt) throw WavFormatException(QStringLiteral("Malformed WAV: no fmt chunk."));
-    if (!sawData) throw WavFormatException(QStringLiteral("Malformed WAV: no audio data."));
+    if (!sawFmt) throw WavFormatError(QStringLiteral("Malformed WAV: no fmt chunk."));
+    if (!sawData) throw WavFormatError(QStringLiteral("Malformed WAV: no audio data."));
     if (info.channels <= 0 || info.sampleRate <= 0) {
-        throw WavFormatException(QStringLiteral("Malformed WAV: %1 channels at %2 Hz.")
+        throw WavFormatError(QStringLiteral("Malformed WAV: %1 channels at %2 Hz.")
                                      .arg(info.channels)
                                      .arg(info.sampleRate));
     }
     if (info.bitsPerSample / 8 == 0) {
-        throw WavFormatException(
+        throw WavFormatError(
             QStringLiteral("Unsupported WAV: %1 bits per sample.").arg(info.bitsPerSample));
     }
     return info;

@@ -115,7 +115,7 @@ WavRepairOutcome checkNow(const QString& path, std::optional<Microseconds> measu
         if (knownSampleRate) return repairSizes(path, bytes, info, measured, *knownSampleRate);
         if (!measured || measured->count() <= 0) return WavRepairOutcome::intact;
         return retime(path, bytes, info, *measured);
-    } catch (const WavFormatException& e) {
+    } catch (const WavFormatError& e) {
         AppLogger::instance().warning(
             QStringLiteral("Could not check the recording header: ") + e.message());
     } catch (const std::exception& e) {

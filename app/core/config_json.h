@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/error.h"
 #include "app/core/settings_enums.h"
 
 #include <QJsonObject>
@@ -11,9 +12,9 @@
 namespace parlavox::core {
 
 // A stored value of the wrong JSON type.
-class ConfigTypeError : public std::runtime_error {
+class ConfigTypeError : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // A stored value outside the accepted ones ("`x` is not one of the supported values: a, b").

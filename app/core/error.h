@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 namespace parlavox::core {
 
@@ -13,6 +14,8 @@ namespace parlavox::core {
 class Error : public std::runtime_error {
 public:
     explicit Error(QString message);
+    explicit Error(const char* message) : Error(QString::fromUtf8(message)) {}
+    explicit Error(const std::string& message) : Error(QString::fromStdString(message)) {}
 
     const QString& message() const { return message_; }
     const char* what() const noexcept override { return utf8_.constData(); }

@@ -1,23 +1,15 @@
 #pragma once
 
-#include <QString>
+#include "app/core/error.h"
 
-#include <exception>
-#include <stdexcept>
+#include <QString>
 
 namespace parlavox::layout {
 
 // A failure of the language-model server or of its reply.
-class LlmServerError : public std::runtime_error {
+class LlmServerError : public core::Error {
 public:
-    explicit LlmServerError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message)
-    {
-    }
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using core::Error::Error;
 };
 
 // The request does not fit the context the server was started with.

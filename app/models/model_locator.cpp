@@ -3,7 +3,7 @@
 #include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/models/format_byte_size.h"
-#include "app/models/model_exception.h"
+#include "app/models/model_error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,7 +57,7 @@ QString ModelLocator::modelsDirectory()
     if (modelsDirectoryCache_) return *modelsDirectoryCache_;
     const QString path = QDir(applicationSupportDirectory()).filePath(QStringLiteral("models"));
     if (!QDir().mkpath(path)) {
-        throw ModelException(ModelFailureKind::io, QStringLiteral("Could not create the models folder ") + path);
+        throw ModelError(ModelFailureKind::io, QStringLiteral("Could not create the models folder ") + path);
     }
     modelsDirectoryCache_ = path;
     return path;

@@ -199,7 +199,7 @@ QCoro::Task<QString> ModelManager::ensureModelFile(ModelDescriptor descriptor)
 {
     if (stateOf(descriptor).availability() != ModelAvailability::ready) co_await prepare(descriptor);
     const auto location = locator_.locateModel(descriptor);
-    if (!location) throw ModelException(ModelFailureKind::io, QStringLiteral("Model file disappeared after download."));
+    if (!location) throw ModelError(ModelFailureKind::io, QStringLiteral("Model file disappeared after download."));
     co_return location->file;
 }
 
@@ -245,7 +245,7 @@ void ModelManager::checkFreeSpace(const ModelDescriptor& descriptor, const QStri
                                QStringLiteral("Needs ") + formatByteSize(needed) + QStringLiteral(", only ")
                                    + formatByteSize(*free) + QStringLiteral(" free.")};
     setStateOf(descriptor, {.availability = ModelAvailability::missing, .failure = failure});
-    throw ModelException(failure);
+    throw ModelError(failure);
 }
 
 QCoro::Task<> ModelManager::downloadModel(ModelDescriptor descriptor, std::shared_ptr<ModelPreparation> preparation)
@@ -263,7 +263,7 @@ QCoro::Task<> ModelManager::downloadModel(ModelDescriptor descriptor, std::share
                                    QStringLiteral("No SHA-256 digest is known for ") + descriptor.fileName
                                        + QStringLiteral("; unverified downloads are not allowed.")};
         setStateOf(descriptor, {.availability = ModelAvailability::missing, .failure = failure});
-        throw ModelException(failure);
+        throw ModelError(failure);
     }
 
     const QString part = locator_.partFile(descriptor);
@@ -292,7 +292,7 @@ QCoro::Task<> ModelManager::downloadModel(ModelDescriptor descriptor, std::share
         }
         try {
             std::rethrow_exception(error);
-        } catch (const ModelException& e) {
+        } catch (const ModelError& e) {
             if (e.kind() == ModelFailureKind::cancelled) {
                 if (preparation->stopMode == StopMode::pause) {
                     setStateOf(descriptor, {.availability = ModelAvailability::paused, .clearFailure = true});
@@ -310,7 +310,7 @@ QCoro::Task<> ModelManager::downloadModel(ModelDescriptor descriptor, std::share
     const ModelFailure failure = lastFailure.value_or(
         ModelFailure{ModelFailureKind::network, QStringLiteral("No download source available.")});
     setStateOf(descriptor, {.availability = ModelAvailability::missing, .failure = failure});
-    throw ModelException(failure);
+    throw ModelError(failure);
 }
 
 QCoro::Task<bool> ModelManager::fetchAndInstall(ModelDescriptor descriptor,
@@ -364,7 +364,7 @@ QCoro::Task<> ModelManager::install(ModelDescriptor descriptor)
     const QString part = locator_.partFile(descriptor);
     removeRecursively(finalPath);
     if (!QFile::rename(part, finalPath)) {
-        throw ModelException(ModelFailureKind::io,
+        throw ModelError(ModelFailureKind::io,
                              QStringLiteral("Could not move ") + part + QStringLiteral(" into place."));
     }
     if (descriptor.isArchive()) {
@@ -372,7 +372,7 @@ QCoro::Task<> ModelManager::install(ModelDescriptor descriptor)
         co_await extracting;
     }
     const auto location = locator_.locateModel(descriptor);
-    if (!location) throw ModelException(ModelFailureKind::io, QStringLiteral("Model file disappeared after download."));
+    if (!location) throw ModelError(ModelFailureKind::io, QStringLiteral("Model file disappeared after download."));
     verificationCache_.record(descriptor, location->file);
     setState(ModelState(descriptor, ModelAvailability::ready, ModelOrigin::downloaded, descriptor.sizeBytes,
                         stateOf(descriptor).totalBytes()));
@@ -386,7 +386,7 @@ QCoro::Task<> ModelManager::extractArchive(ModelDescriptor descriptor, QString a
     const QString staging = target + QStringLiteral(".incomplete");
     removeRecursively(staging);
     if (!QDir().mkpath(staging)) {
-        throw ModelException(ModelFailureKind::io,
+        throw ModelError(ModelFailureKind::io,
                              QStringLiteral("Could not extract ") + descriptor.fileName
                                  + QStringLiteral(": cannot create ") + staging);
     }
@@ -398,7 +398,7 @@ QCoro::Task<> ModelManager::extractArchive(ModelDescriptor descriptor, QString a
     if (!result.ok) {
         removeRecursively(staging);
         QFile::remove(archive);
-        throw ModelException(ModelFailureKind::io,
+        throw ModelError(ModelFailureKind::io,
                              QStringLiteral("Could not extract ") + descriptor.fileName + QStringLiteral(": ")
                                  + result.error);
     }
@@ -406,14 +406,14 @@ QCoro::Task<> ModelManager::extractArchive(ModelDescriptor descriptor, QString a
     if (!co_await check) {
         removeRecursively(staging);
         QFile::remove(archive);
-        throw ModelException(ModelFailureKind::checksum,
+        throw ModelError(ModelFailureKind::checksum,
                              QStringLiteral("The extracted contents of ") + descriptor.fileName
                                  + QStringLiteral(" are incomplete or corrupt."));
     }
     removeRecursively(target);
     if (!QDir().rename(staging, target)) {
         removeRecursively(staging);
-        throw ModelException(ModelFailureKind::io,
+        throw ModelError(ModelFailureKind::io,
                              QStringLiteral("Could not extract ") + descriptor.fileName
                                  + QStringLiteral(": cannot move ") + staging + QStringLiteral(" into place"));
     }

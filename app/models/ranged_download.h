@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/model_descriptor.h"
-#include "app/models/model_exception.h"
+#include "app/models/model_error.h"
 #include "app/models/model_preparation.h"
 
 #include <QByteArray>

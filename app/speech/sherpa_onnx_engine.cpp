@@ -5,7 +5,7 @@
 #include "app/speech/pcm_audio_loader.h"
 #include "app/speech/sherpa_onnx_api.h"
 #include "app/speech/sherpa_result_json.h"
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,13 +40,13 @@ public:
         try {
             version = resolveFunction<sherpa::GetVersionStrFn>(bindings.library_, "SherpaOnnxGetVersionStr");
         } catch (const std::exception& error) {
-            throw SherpaOnnxAbiMismatch(QStringLiteral("the library does not export SherpaOnnxGetVersionStr (%1)")
+            throw SherpaOnnxAbiMismatchError(QStringLiteral("the library does not export SherpaOnnxGetVersionStr (%1)")
                                             .arg(QString::fromUtf8(error.what())));
         }
         const char* text = version();
         const QString found = text ? QString::fromUtf8(text) : QStringLiteral("null");
         if (found != QLatin1String(sherpa::kPinnedVersion)) {
-            throw SherpaOnnxAbiMismatch(QStringLiteral("the library reports version %1, expected %2")
+            throw SherpaOnnxAbiMismatchError(QStringLiteral("the library reports version %1, expected %2")
                                             .arg(found, QLatin1String(sherpa::kPinnedVersion)));
         }
         bindings.version_ = found;
@@ -94,7 +94,7 @@ const sherpa::OfflineRecognizer* asRecognizer(quintptr address)
 TranscriptionResult decodeSherpaChunk(const SherpaBindings& b, quintptr recognizer, std::span<const float> chunk)
 {
     const sherpa::OfflineStream* stream = b.createStream()(asRecognizer(recognizer));
-    if (!stream) throw TranscriptionException(QStringLiteral("sherpa-onnx refused to create a decoding stream."));
+    if (!stream) throw TranscriptionError(QStringLiteral("sherpa-onnx refused to create a decoding stream."));
     const auto destroyStream = [&] { b.destroyStream()(stream); };
     try {
         b.acceptWaveform()(stream, kDecoderSampleRate, chunk.data(), int32_t(chunk.size()));
@@ -246,7 +246,7 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
 
     const auto candidates = this->candidates();
     if (candidates.empty()) {
-        throw TranscriptionException(QStringLiteral(
+        throw TranscriptionError(QStringLiteral(
             "No sherpa-onnx runtime found next to the application. Run scripts/deps.sh and rebuild: the build "
             "copies libsherpa-onnx-c-api.so and libonnxruntime.so next to the executable."));
     }
@@ -255,7 +255,7 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
     const QStringList names = ParakeetModelFiles::fileNames();
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (!QFileInfo::exists(paths[i])) {
-            throw TranscriptionException(QStringLiteral("The Parakeet model directory is incomplete: %1 is missing from "
+            throw TranscriptionError(QStringLiteral("The Parakeet model directory is incomplete: %1 is missing from "
                                                         "%2. Delete the model in Settings and download it again.")
                                              .arg(names[i], folder));
         }
@@ -265,7 +265,7 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
         const auto problem = names[i] == QLatin1String("tokens.txt") ? tokenFileProblem(paths[i], expected)
                                                                    : onnxModelFileProblem(paths[i], expected);
         if (problem) {
-            throw TranscriptionException(QStringLiteral("The Parakeet model directory is damaged: %1 in %2 cannot be "
+            throw TranscriptionError(QStringLiteral("The Parakeet model directory is damaged: %1 in %2 cannot be "
                                                         "used (%3). Delete the model in Settings and download it again.")
                                              .arg(names[i], folder, *problem));
         }
@@ -291,7 +291,7 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
             outcome.value.reset();
             logger().info(QStringLiteral("sherpa-onnx ready on %1 (provider: %2)").arg(backend, provider));
             co_return;
-        } catch (const TranscriptionException&) {
+        } catch (const TranscriptionError&) {
             throw;
         } catch (const std::exception& error) {
             const QString text = core::failureText(error);
@@ -299,7 +299,7 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
             logger().warning(QStringLiteral("sherpa-onnx failed to start on %1: %2").arg(backend, text));
         }
     }
-    throw TranscriptionException(QStringLiteral("Unable to load the Parakeet model on any backend.\n")
+    throw TranscriptionError(QStringLiteral("Unable to load the Parakeet model on any backend.\n")
                                  + failures.join(QLatin1Char('\n')));
 }
 
@@ -326,7 +326,7 @@ QFuture<WorkerOutcome<TranscriptionResult>> startSherpaDecode(std::shared_ptr<Lo
 
 QCoro::Task<TranscriptionResult> SherpaOnnxEngine::transcribe(TranscriptionRequest request)
 {
-    if (!isLoaded()) throw TranscriptionException(QStringLiteral("No transcription model is loaded."));
+    if (!isLoaded()) throw TranscriptionError(QStringLiteral("No transcription model is loaded."));
     auto future = startSherpaDecode(model(), request.audio, decodeCounter());
     auto outcome = co_await future;
     if (outcome.error) std::rethrow_exception(outcome.error);

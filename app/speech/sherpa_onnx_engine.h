@@ -36,7 +36,7 @@ private:
     QString libraryFolder_;
 };
 
-// The version text of the library (throws SherpaOnnxAbiMismatch when it is not the pinned one).
+// The version text of the library (throws SherpaOnnxAbiMismatchError when it is not the pinned one).
 QString checkSherpaOnnxLibrary(const QString& libraryPath);
 
 // Worker steps, usable on any thread.

@@ -3,7 +3,7 @@
 #include "app/core/app_logger.h"
 #include "app/core/error.h"
 #include "app/speech/pcm_audio_loader.h"
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 #include "app/speech/whisper_bindings.h"
 
 #include <QDir>
@@ -213,11 +213,11 @@ TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr con
         applyWhisperRequest(*params, request, threads, language);
         if (model) state = reinterpret_cast<whisper_state*>(model->takeIdleState());
         if (!state) state = b.whisper_init_state(asContext(context));
-        if (!state) throw TranscriptionException(QStringLiteral("whisper_init_state returned null."));
+        if (!state) throw TranscriptionError(QStringLiteral("whisper_init_state returned null."));
         const int status = b.whisper_full_with_state(asContext(context), state, *params, audio.samples.data(),
                                                      int(audio.samples.size()));
         if (status != 0) {
-            throw TranscriptionException(QStringLiteral("whisper_full failed with status %1.").arg(status));
+            throw TranscriptionError(QStringLiteral("whisper_full failed with status %1.").arg(status));
         }
         TranscriptionResult result = readWhisperResult(b, asContext(context), state);
         decoded = true;
@@ -310,12 +310,12 @@ QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation
 
     const auto candidates = this->candidates();
     if (candidates.empty()) {
-        throw TranscriptionException(QStringLiteral(
+        throw TranscriptionError(QStringLiteral(
             "No whisper runtime found next to the application. Run scripts/deps.sh and rebuild: the build "
             "copies libwhisper.so and its ggml libraries next to the executable."));
     }
     if (const auto problem = whisperModelFileProblem(path, expectation)) {
-        throw TranscriptionException(QStringLiteral("The whisper model file %1 cannot be used: %2. Delete the model "
+        throw TranscriptionError(QStringLiteral("The whisper model file %1 cannot be used: %2. Delete the model "
                                                     "in Settings and download it again.")
                                          .arg(path, *problem));
     }
@@ -351,7 +351,7 @@ QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation
                               .arg(backend, deviceTexts.isEmpty() ? QStringLiteral("devices unknown")
                                                                   : deviceTexts.join(QStringLiteral(", "))));
             co_return;
-        } catch (const TranscriptionException&) {
+        } catch (const TranscriptionError&) {
             throw;
         } catch (const std::exception& error) {
             const QString text = core::failureText(error);
@@ -359,7 +359,7 @@ QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation
             logger().warning(QStringLiteral("whisper.cpp failed to start on %1: %2").arg(backend, text));
         }
     }
-    throw TranscriptionException(QStringLiteral("Unable to load the whisper model on any backend.\n")
+    throw TranscriptionError(QStringLiteral("Unable to load the whisper model on any backend.\n")
                                  + failures.join(QLatin1Char('\n')));
 }
 
@@ -389,7 +389,7 @@ QFuture<WorkerOutcome<TranscriptionResult>> startWhisperDecode(std::shared_ptr<L
 
 QCoro::Task<TranscriptionResult> WhisperEngine::transcribe(TranscriptionRequest request)
 {
-    if (!isLoaded()) throw TranscriptionException(QStringLiteral("No transcription model is loaded."));
+    if (!isLoaded()) throw TranscriptionError(QStringLiteral("No transcription model is loaded."));
     const QPointer<WhisperEngine> alive(this);
     auto future = startWhisperDecode(model(), request, decoderThreadCount(), decodeCounter());
     auto outcome = co_await future;

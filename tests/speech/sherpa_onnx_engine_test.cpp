@@ -1,7 +1,7 @@
 #include "app/speech/sherpa_onnx_api.h"
 #include "app/speech/sherpa_onnx_engine.h"
 #include "app/speech/shared_library.h"
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 
 #include "speech_fixtures.h"
 #include "support/async.h"
@@ -27,7 +27,7 @@ QString messageOf(const std::function<void()>& action)
 {
     try {
         action();
-    } catch (const TranscriptionException& e) {
+    } catch (const TranscriptionError& e) {
         return e.message();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
@@ -75,7 +75,7 @@ TEST(SherpaOnnxLibrary, IsThePinnedVersion)
     try {
         checkSherpaOnnxLibrary(parlavox::testing::binaryFolder() + QStringLiteral("/libwhisper.so"));
         ADD_FAILURE() << "no mismatch";
-    } catch (const SherpaOnnxAbiMismatch& e) {
+    } catch (const SherpaOnnxAbiMismatchError& e) {
         EXPECT_TRUE(e.detail().startsWith(QStringLiteral("the library does not export SherpaOnnxGetVersionStr (")));
         EXPECT_TRUE(e.toString().contains(QStringLiteral("re-check the upstream header after bumping the pin.")));
     }

@@ -1,5 +1,5 @@
 #include "app/speech/pcm_audio_loader.h"
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 #include "app/speech/whisper_bindings.h"
 #include "app/speech/whisper_engine.h"
 
@@ -22,7 +22,7 @@ QString messageOf(const std::function<void()>& action)
 {
     try {
         action();
-    } catch (const TranscriptionException& e) {
+    } catch (const TranscriptionError& e) {
         return e.message();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
@@ -312,7 +312,7 @@ TEST_F(WhisperEngineTest, LayoutCheckOnTheDefaultParameters)
         try {
             checkWhisperDefaults(copy);
             ADD_FAILURE() << "no mismatch";
-        } catch (const WhisperAbiMismatch& e) {
+        } catch (const WhisperAbiMismatchError& e) {
             EXPECT_EQ(e.detail(), QString::fromLatin1(c.detail) + QStringLiteral(" (struct layout drifted)"));
             EXPECT_TRUE(e.toString().startsWith(QStringLiteral("whisper.cpp ABI mismatch: ") + e.detail() + "\n"));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/error.h"
 #include "app/models/model_state.h"
 
 #include <exception>
@@ -8,22 +9,20 @@
 namespace parlavox::models {
 
 // What model operations throw: one ModelFailure. what() is the failure's text form.
-class ModelException : public std::exception {
+class ModelError : public core::Error {
 public:
-    explicit ModelException(ModelFailure failure)
-        : failure_(std::move(failure)), text_(failure_.toString().toStdString())
+    explicit ModelError(ModelFailure failure)
+        : core::Error(failure.toString()), failure_(std::move(failure))
     {
     }
-    ModelException(ModelFailureKind kind, const QString& message) : ModelException(ModelFailure{kind, message}) {}
+    ModelError(ModelFailureKind kind, const QString& message) : ModelError(ModelFailure{kind, message}) {}
 
     const ModelFailure& failure() const { return failure_; }
     ModelFailureKind kind() const { return failure_.kind; }
     QString toString() const { return failure_.toString(); }
-    const char* what() const noexcept override { return text_.c_str(); }
 
 private:
     ModelFailure failure_;
-    std::string text_;
 };
 
 } // namespace parlavox::models
