@@ -5,6 +5,7 @@
 #include "app/audio/qt_microphone_recorder.h"
 #include "app/audio/recorder_service.h"
 #include "app/audio/wav_audio_player.h"
+#include "app/core/async.h"
 #include "app/core/app_logger.h"
 #include "app/core/error.h"
 
@@ -85,18 +86,13 @@ MicrophoneTestController::MicrophoneTestController(RecorderService& recorderServ
     autoStop_.setSingleShot(true);
     autoStop_.setTimerType(Qt::PreciseTimer);
     autoStop_.setInterval(kAutoStop);
-    connect(&autoStop_, &QTimer::timeout, this, [this] { [[maybe_unused]] auto stopping = stopTest(); });
+    connect(&autoStop_, &QTimer::timeout, this, [this] {
+        core::startDetached(stopTest(), QStringLiteral("Stopping the microphone test"));
+    });
     addSubscription(connect(player_.get(), &AudioPlayer::completed, this, [this] {
         if (store_.stage() == MicrophoneTestStage::playing) store_.setStage(MicrophoneTestStage::recorded);
     }));
-    [[maybe_unused]] auto loading = [](MicrophoneTestController* self) -> QCoro::Task<> {
-        try {
-            auto listing = self->loadDevices();
-            co_await listing;
-        } catch (const std::exception& error) {
-            AppLogger::instance().warning(QStringLiteral("Could not list the input devices: ") + core::failureText(error));
-        }
-    }(this);
+    core::startDetached(loadDevices(), QStringLiteral("Listing the input devices"));
 }
 
 MicrophoneTestController::~MicrophoneTestController()

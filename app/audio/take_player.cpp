@@ -2,6 +2,7 @@
 
 #include "app/audio/take_audio_cache.h"
 #include "app/audio/wav_audio_player.h"
+#include "app/core/async.h"
 #include "app/core/app_logger.h"
 #include "app/core/error.h"
 #include "app/core/report.h"
@@ -61,7 +62,7 @@ QCoro::Task<> TakePlayer::syncReport(std::shared_ptr<core::Report> report)
     if (reportId_ == report->id) {
         timeline_ = buildPlaybackTimeline(*report, durationOverrides_);
         publishState();
-        [[maybe_unused]] auto refreshing = refreshDurations(report);
+        core::startDetached(refreshDurations(report), QStringLiteral("Reading the take durations"));
         co_return;
     }
     auto stopping = stop();
@@ -72,7 +73,7 @@ QCoro::Task<> TakePlayer::syncReport(std::shared_ptr<core::Report> report)
     TakePlayerState fresh;
     fresh.duration = timeline_.total();
     state_.setValue(fresh);
-    [[maybe_unused]] auto refreshing = refreshDurations(report);
+    core::startDetached(refreshDurations(report), QStringLiteral("Reading the take durations"));
 }
 
 QCoro::Task<> TakePlayer::refreshDurations(std::shared_ptr<core::Report> report)
@@ -236,7 +237,7 @@ void TakePlayer::onPosition(Microseconds offset)
             const auto mapped = timeline_.globalPosition(loaded, offset);
             if (mapped && *mapped >= single->end()) {
                 singleTakeId_.reset();
-                [[maybe_unused]] auto pausing = pause();
+                core::startDetached(pause(), QStringLiteral("Pausing at the end of the take"));
                 publish({.position = single->end(), .takeOffset = single->duration});
                 return;
             }
@@ -263,7 +264,7 @@ void TakePlayer::onCompleted()
         return;
     }
     if (const auto next = timeline_.entryAfter(loaded)) {
-        [[maybe_unused]] auto playing = playFrom(next->start);
+        core::startDetached(playFrom(next->start), QStringLiteral("Playing the next take"));
         return;
     }
     publish({.isPlaying = false, .position = timeline_.total()});

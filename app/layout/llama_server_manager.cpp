@@ -331,7 +331,7 @@ void LlamaServerManager::setResidency(std::optional<std::chrono::milliseconds> r
     if (residency == residency_) return;
     residency_ = residency;
     if (idle_) {
-        [[maybe_unused]] auto releasing = release();
+        core::startDetached(release(), QStringLiteral("Releasing the idle language-model server"));
     }
 }
 

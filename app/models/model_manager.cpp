@@ -1,5 +1,6 @@
 #include "app/models/model_manager.h"
 
+#include "app/core/async.h"
 #include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/core/preferences_store.h"
@@ -124,14 +125,7 @@ QCoro::Task<bool> ModelManager::verifyModel(ModelDescriptor descriptor)
 
 void ModelManager::startVerification(const ModelDescriptor& descriptor)
 {
-    [](ModelManager* self, ModelDescriptor d) -> QCoro::Task<> {
-        try {
-            co_await self->verifyModel(d);
-        } catch (...) {
-            logger().warning(QStringLiteral("Verification of ") + d.id + QStringLiteral(" failed: ")
-                             + core::failureText(std::current_exception()));
-        }
-    }(this, descriptor);
+    core::startDetached(verifyModel(descriptor), QStringLiteral("Verification of ") + descriptor.id);
 }
 
 QCoro::Task<> ModelManager::initialise()
