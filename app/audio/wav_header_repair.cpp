@@ -1,6 +1,7 @@
 #include "wav_header_repair.h"
 
 #include "app/audio/private_file.h"
+#include "app/core/async.h"
 #include "app/core/app_logger.h"
 
 #include <QCoroFuture>
@@ -148,17 +149,9 @@ QCoro::Task<WavRepairOutcome> checkRecordingHeader(QString path,
 
 QCoro::Task<> rewriteWavHeader(QString path, QByteArray payload, qint64 sampleRate)
 {
-    // Errors cross the worker as text and are thrown again here.
-    QFuture<QString> work = QtConcurrent::run([path, payload, sampleRate]() -> QString {
-        try {
-            rewriteNow(path, payload, sampleRate);
-            return {};
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        }
-    });
-    const QString error = co_await work;
-    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    QCoro::Task<> work = core::runOnWorker(QThreadPool::globalInstance(),
+                                           [path, payload, sampleRate] { rewriteNow(path, payload, sampleRate); });
+    co_await work;
 }
 
 } // namespace parlavox::audio

@@ -1,6 +1,7 @@
 #include "app/speech/sherpa_onnx_engine.h"
 
 #include "app/core/app_logger.h"
+#include "app/core/async.h"
 #include "app/core/error.h"
 #include "app/speech/pcm_audio_loader.h"
 #include "app/speech/sherpa_onnx_api.h"
@@ -10,9 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent>
-
-#include <QCoroFuture>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -23,12 +22,6 @@ namespace {
 const QString kSherpaLibrary = QStringLiteral("libsherpa-onnx-c-api.so");
 
 core::AppLogger& logger() { return core::AppLogger::instance(); }
-
-template<typename T>
-struct WorkerOutcome {
-    T value{};
-    std::exception_ptr error;
-};
 
 // The functions the engine calls, resolved on first use; open() has checked the version.
 class SherpaBindings {
@@ -201,23 +194,19 @@ TranscriptionResult decodeWithSherpa(const NativeLibrary& library, quintptr reco
 
 namespace {
 
-QFuture<WorkerOutcome<std::shared_ptr<LoadedModel>>> startSherpaRecognizer(const NativeLibrary& candidate,
-                                                                           const ParakeetModelFiles& files,
-                                                                           const QString& provider, int threads,
-                                                                           const QString& folder)
+// The loaded recognizer, or none when sherpa-onnx returned null.
+QCoro::Task<std::shared_ptr<LoadedModel>> startSherpaRecognizer(const NativeLibrary& candidate,
+                                                                const ParakeetModelFiles& files,
+                                                                const QString& provider, int threads,
+                                                                const QString& folder)
 {
-    return QtConcurrent::run([candidate, files, provider, threads, folder]() {
-        WorkerOutcome<std::shared_ptr<LoadedModel>> out;
-        try {
-            const quintptr recognizer = createSherpaRecognizer(candidate, files, provider, threads);
-            if (recognizer != 0) {
-                out.value = std::make_shared<LoadedModel>(candidate, recognizer, folder, &freeSherpaRecognizer);
-            }
-        } catch (...) {
-            out.error = std::current_exception();
-        }
-        return out;
-    });
+    return core::runOnWorker(QThreadPool::globalInstance(),
+                             [candidate, files, provider, threads, folder]() -> std::shared_ptr<LoadedModel> {
+                                 const quintptr recognizer = createSherpaRecognizer(candidate, files, provider, threads);
+                                 if (recognizer == 0) return nullptr;
+                                 return std::make_shared<LoadedModel>(candidate, recognizer, folder,
+                                                                      &freeSherpaRecognizer);
+                             });
 }
 
 } // namespace
@@ -279,16 +268,16 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
         const int threads = decoderThreadCount();
         const QString provider = candidate.backend == NativeBackend::cuda ? QStringLiteral("cuda") : QStringLiteral("cpu");
         try {
-            auto future = startSherpaRecognizer(candidate, files, provider, threads, folder);
-            auto outcome = co_await future;
-            if (outcome.error) std::rethrow_exception(outcome.error);
+            QCoro::Task<std::shared_ptr<LoadedModel>> starting =
+                startSherpaRecognizer(candidate, files, provider, threads, folder);
+            std::shared_ptr<LoadedModel> loaded = co_await starting;
             if (superseded(ticket)) throwSuperseded();
-            if (!outcome.value) {
+            if (!loaded) {
                 failures << backend + QStringLiteral(": SherpaOnnxCreateOfflineRecognizer returned null");
                 continue;
             }
-            setModel(outcome.value);
-            outcome.value.reset();
+            setModel(loaded);
+            loaded.reset();
             logger().info(QStringLiteral("sherpa-onnx ready on %1 (provider: %2)").arg(backend, provider));
             co_return;
         } catch (const TranscriptionError&) {
@@ -306,20 +295,16 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
 namespace {
 
 // Outside the coroutine on purpose: the worker gets the only other hold on the model.
-QFuture<WorkerOutcome<TranscriptionResult>> startSherpaDecode(std::shared_ptr<LoadedModel> model, const AudioSource& audio,
-                                                             std::shared_ptr<std::atomic<int>> counter)
+QCoro::Task<TranscriptionResult> startSherpaDecode(std::shared_ptr<LoadedModel> model, const AudioSource& audio,
+                                                  std::shared_ptr<std::atomic<int>> counter)
 {
-    return QtConcurrent::run([model = std::move(model), audio, counter = std::move(counter)]() mutable {
-        WorkerOutcome<TranscriptionResult> out;
-        DecodeScope running(counter);
-        try {
-            out.value = decodeWithSherpa(model->library(), model->handle(), audio);
-        } catch (...) {
-            out.error = std::current_exception();
-        }
-        model.reset();
-        return out;
-    });
+    return core::runOnWorker(QThreadPool::globalInstance(),
+                             [model = std::move(model), audio, counter = std::move(counter)]() mutable {
+                                 DecodeScope running(counter);
+                                 // Let go of the model here, whatever the decode ends with.
+                                 const std::shared_ptr<LoadedModel> held = std::move(model);
+                                 return decodeWithSherpa(held->library(), held->handle(), audio);
+                             });
 }
 
 } // namespace
@@ -327,10 +312,8 @@ QFuture<WorkerOutcome<TranscriptionResult>> startSherpaDecode(std::shared_ptr<Lo
 QCoro::Task<TranscriptionResult> SherpaOnnxEngine::transcribe(TranscriptionRequest request)
 {
     if (!isLoaded()) throw TranscriptionError(QStringLiteral("No transcription model is loaded."));
-    auto future = startSherpaDecode(model(), request.audio, decodeCounter());
-    auto outcome = co_await future;
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return outcome.value;
+    QCoro::Task<TranscriptionResult> decoding = startSherpaDecode(model(), request.audio, decodeCounter());
+    co_return co_await decoding;
 }
 
 } // namespace parlavox::speech

@@ -1,6 +1,7 @@
 #include "app/speech/whisper_engine.h"
 
 #include "app/core/app_logger.h"
+#include "app/core/async.h"
 #include "app/core/error.h"
 #include "app/speech/pcm_audio_loader.h"
 #include "app/speech/transcription_error.h"
@@ -12,9 +13,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QStringList>
-#include <QtConcurrent>
-
-#include <QCoroFuture>
+#include <QThreadPool>
 
 namespace parlavox::speech {
 
@@ -22,12 +21,6 @@ namespace {
 
 const QString kWhisperLibrary = QStringLiteral("libwhisper.so");
 const QString kCudaBackendLibrary = QStringLiteral("libggml-cuda.so");
-
-template<typename T>
-struct WorkerOutcome {
-    T value{};
-    std::exception_ptr error;
-};
 
 core::AppLogger& logger() { return core::AppLogger::instance(); }
 
@@ -231,26 +224,20 @@ TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr con
 
 namespace {
 
-QFuture<WorkerOutcome<std::shared_ptr<LoadedModel>>> startWhisperContext(const NativeLibrary& candidate,
-                                                                         const QString& path)
+// The loaded model, or none when whisper_init returned null.
+QCoro::Task<std::shared_ptr<LoadedModel>> startWhisperContext(const NativeLibrary& candidate, const QString& path)
 {
-    return QtConcurrent::run([candidate, path]() {
-        WorkerOutcome<std::shared_ptr<LoadedModel>> out;
+    return core::runOnWorker(QThreadPool::globalInstance(), [candidate, path]() -> std::shared_ptr<LoadedModel> {
+        const quintptr context = createWhisperContext(candidate, path);
+        if (context == 0) return nullptr;
+        qint64 stateBytes = 0;
         try {
-            const quintptr context = createWhisperContext(candidate, path);
-            if (context != 0) {
-                qint64 stateBytes = 0;
-                try {
-                    stateBytes = estimateWhisperStateBytes(candidate, context);
-                } catch (const std::exception& error) {
-                    logger().warning(QStringLiteral("whisper.cpp: no estimate of the decoding state: ") + core::failureText(error));
-                }
-                out.value = std::make_shared<WhisperModel>(candidate, context, path, stateBytes);
-            }
-        } catch (...) {
-            out.error = std::current_exception();
+            stateBytes = estimateWhisperStateBytes(candidate, context);
+        } catch (const std::exception& error) {
+            logger().warning(QStringLiteral("whisper.cpp: no estimate of the decoding state: ")
+                             + core::failureText(error));
         }
-        return out;
+        return std::make_shared<WhisperModel>(candidate, context, path, stateBytes);
     });
 }
 
@@ -335,18 +322,17 @@ QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation
                 logger().info(QStringLiteral("whisper.cpp: %1 has no usable GPU device, trying the next backend").arg(backend));
                 continue;
             }
-            auto future = startWhisperContext(candidate, path);
-            auto outcome = co_await future;
-            if (outcome.error) std::rethrow_exception(outcome.error);
+            QCoro::Task<std::shared_ptr<LoadedModel>> starting = startWhisperContext(candidate, path);
+            std::shared_ptr<LoadedModel> loaded = co_await starting;
             if (superseded(ticket)) throwSuperseded();  // the new context is freed right here
-            if (!outcome.value) {
+            if (!loaded) {
                 failures << backend + QStringLiteral(": whisper_init returned null");
                 continue;
             }
             QStringList deviceTexts;
             for (const auto& device : devices) deviceTexts << device.toString();
-            setModel(outcome.value);
-            outcome.value.reset();
+            setModel(loaded);
+            loaded.reset();
             logger().info(QStringLiteral("whisper.cpp ready on %1: %2")
                               .arg(backend, deviceTexts.isEmpty() ? QStringLiteral("devices unknown")
                                                                   : deviceTexts.join(QStringLiteral(", "))));
@@ -367,21 +353,17 @@ namespace {
 
 // Outside the coroutine on purpose: the worker gets the only other hold on the model, and
 // lets it go as soon as its decode returns.
-QFuture<WorkerOutcome<TranscriptionResult>> startWhisperDecode(std::shared_ptr<LoadedModel> model,
-                                                               const TranscriptionRequest& request, int threads,
-                                                               std::shared_ptr<std::atomic<int>> counter)
+QCoro::Task<TranscriptionResult> startWhisperDecode(std::shared_ptr<LoadedModel> model,
+                                                   const TranscriptionRequest& request, int threads,
+                                                   std::shared_ptr<std::atomic<int>> counter)
 {
-    return QtConcurrent::run([model = std::move(model), request, threads, counter = std::move(counter)]() mutable {
-        WorkerOutcome<TranscriptionResult> out;
+    return core::runOnWorker(QThreadPool::globalInstance(), [model = std::move(model), request, threads,
+                                                             counter = std::move(counter)]() mutable {
         DecodeScope running(counter);
-        try {
-            out.value = decodeWithWhisper(model->library(), model->handle(), request, threads,
-                                          dynamic_cast<WhisperModel*>(model.get()));
-        } catch (...) {
-            out.error = std::current_exception();
-        }
-        model.reset();  // the last decode of an unloaded model frees it here
-        return out;
+        // The last decode of an unloaded model frees it here, whatever the decode ends with.
+        const std::shared_ptr<LoadedModel> held = std::move(model);
+        return decodeWithWhisper(held->library(), held->handle(), request, threads,
+                                 dynamic_cast<WhisperModel*>(held.get()));
     });
 }
 
@@ -391,11 +373,18 @@ QCoro::Task<TranscriptionResult> WhisperEngine::transcribe(TranscriptionRequest 
 {
     if (!isLoaded()) throw TranscriptionError(QStringLiteral("No transcription model is loaded."));
     const QPointer<WhisperEngine> alive(this);
-    auto future = startWhisperDecode(model(), request, decoderThreadCount(), decodeCounter());
-    auto outcome = co_await future;
+    QCoro::Task<TranscriptionResult> decoding =
+        startWhisperDecode(model(), request, decoderThreadCount(), decodeCounter());
+    std::optional<TranscriptionResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await decoding;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (alive) scheduleIdleStateRelease();
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return outcome.value;
+    if (failure) std::rethrow_exception(failure);
+    co_return std::move(*result);
 }
 
 } // namespace parlavox::speech
