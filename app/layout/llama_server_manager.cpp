@@ -75,19 +75,9 @@ QCoro::Task<bool> waitForExit(QPointer<QProcess> process, std::chrono::milliseco
 
 } // namespace
 
-QString backendName(NativeBackend backend)
-{
-    switch (backend) {
-    case NativeBackend::metal: return QStringLiteral("metal");
-    case NativeBackend::cpu: return QStringLiteral("cpu");
-    case NativeBackend::cuda: return QStringLiteral("cuda");
-    }
-    return {};
-}
-
 QString LlamaServer::toString() const
 {
-    return QStringLiteral("LlamaServer(%1, %2)").arg(backendName(backend), executablePath);
+    return QStringLiteral("LlamaServer(%1, %2)").arg(core::nativeBackendName(backend), executablePath);
 }
 
 int contextSizeFor(int estimatedTokens)
@@ -176,25 +166,38 @@ QCoro::Task<> LlamaServerManager::start(int contextSize, QString modelId)
             "No llama-server runtime found next to the application. Run scripts/deps.sh and rebuild, so that "
             "the build copies llama-server next to the executable."));
     }
-    QStringList failures;
-    for (const LlamaServer& candidate : candidates) {
-        QString failure;
-        try {
-            co_await launch(candidate, contextSize, modelId, *modelFile);
-            AppLogger::instance().info(QStringLiteral("llama-server ready on %1:%2 with %3")
-                                           .arg(backendName(candidate.backend))
-                                           .arg(port_)
-                                           .arg(modelId));
-            co_return;
-        } catch (...) {
-            failure = core::failureText(std::current_exception());
-        }
-        failures << backendName(candidate.backend) + QStringLiteral(": ") + failure;
-        AppLogger::instance().warning(
-            QStringLiteral("llama-server failed to start on %1: %2").arg(backendName(candidate.backend), failure));
-        co_await stop();
+    QCoro::Task<core::BackendSearch> searching = core::tryEachBackend<LlamaServer>(
+        candidates,
+        [this, contextSize, modelId, file = *modelFile](LlamaServer candidate) {
+            return startOn(candidate, contextSize, modelId, file);
+        },
+        QStringLiteral("llama-server"));
+    const core::BackendSearch search = co_await searching;
+    if (search.started) co_return;
+    throw LlmServerError(QStringLiteral("Unable to start the local LLM server.\n") + search.failures.join(u'\n'));
+}
+
+QCoro::Task<std::optional<QString>> LlamaServerManager::startOn(LlamaServer candidate, int contextSize,
+                                                                QString modelId, QString modelFile)
+{
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> launching = launch(candidate, contextSize, modelId, modelFile);
+        co_await launching;
+    } catch (...) {
+        failure = std::current_exception();
     }
-    throw LlmServerError(QStringLiteral("Unable to start the local LLM server.\n") + failures.join(u'\n'));
+    if (!failure) {
+        AppLogger::instance().info(QStringLiteral("llama-server ready on %1:%2 with %3")
+                                       .arg(core::nativeBackendName(candidate.backend))
+                                       .arg(port_)
+                                       .arg(modelId));
+        co_return std::nullopt;
+    }
+    // A half-started server is stopped before the next candidate is tried.
+    QCoro::Task<> stopping = stop();
+    co_await stopping;
+    std::rethrow_exception(failure);
 }
 
 bool LlamaServerManager::gpuBuildShipped() const

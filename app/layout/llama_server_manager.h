@@ -3,6 +3,8 @@
 #include "formatting_outcome.h"
 #include "ordered_json.h"
 
+#include "app/core/native_backend.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
@@ -22,8 +24,7 @@ namespace parlavox::layout {
 
 class InstructModelFiles;
 
-enum class NativeBackend { metal, cpu, cuda };
-QString backendName(NativeBackend backend);
+using core::NativeBackend;
 
 // One way to launch the server program.
 struct LlamaServer {
@@ -103,6 +104,9 @@ private:
     bool fits(int contextSize, const QString& modelId) const;
     QCoro::Task<> start(int contextSize, QString modelId);
     QCoro::Task<> launch(LlamaServer candidate, int contextSize, QString modelId, QString modelFile);
+    // Starts the server with one candidate; no reason when it did, or why it did not.
+    QCoro::Task<std::optional<QString>> startOn(LlamaServer candidate, int contextSize, QString modelId,
+                                                QString modelFile);
     QCoro::Task<> waitHealthy(int port, std::shared_ptr<std::optional<QString>> exited);
     bool gpuBuildShipped() const;
     void forget();

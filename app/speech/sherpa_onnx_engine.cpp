@@ -2,6 +2,7 @@
 
 #include "app/core/app_logger.h"
 #include "app/core/async.h"
+#include "app/core/native_backend.h"
 #include "app/core/error.h"
 #include "app/speech/pcm_audio_loader.h"
 #include "app/speech/sherpa_onnx_api.h"
@@ -261,35 +262,32 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
     }
 
     unload();
-    QStringList failures;
-    for (std::size_t index = 0; index < candidates.size(); ++index) {
-        const NativeLibrary candidate = candidates[index];
-        const QString backend = nativeBackendName(candidate.backend);
-        const int threads = decoderThreadCount();
-        const QString provider = candidate.backend == NativeBackend::cuda ? QStringLiteral("cuda") : QStringLiteral("cpu");
-        try {
-            QCoro::Task<std::shared_ptr<LoadedModel>> starting =
-                startSherpaRecognizer(candidate, files, provider, threads, folder);
-            std::shared_ptr<LoadedModel> loaded = co_await starting;
-            if (superseded(ticket)) throwSuperseded();
-            if (!loaded) {
-                failures << backend + QStringLiteral(": SherpaOnnxCreateOfflineRecognizer returned null");
-                continue;
-            }
-            setModel(loaded);
-            loaded.reset();
-            logger().info(QStringLiteral("sherpa-onnx ready on %1 (provider: %2)").arg(backend, provider));
-            co_return;
-        } catch (const TranscriptionError&) {
-            throw;
-        } catch (const std::exception& error) {
-            const QString text = core::failureText(error);
-            failures << backend + QStringLiteral(": ") + text;
-            logger().warning(QStringLiteral("sherpa-onnx failed to start on %1: %2").arg(backend, text));
-        }
-    }
+    QCoro::Task<core::BackendSearch> searching = core::tryEachBackend<NativeLibrary>(
+        candidates, [this, files, folder, ticket](NativeLibrary candidate) {
+            return loadOn(candidate, files, folder, ticket);
+        },
+        QStringLiteral("sherpa-onnx"), endsBackendSearch);
+    const core::BackendSearch search = co_await searching;
+    if (search.started) co_return;
     throw TranscriptionError(QStringLiteral("Unable to load the Parakeet model on any backend.\n")
-                                 + failures.join(QLatin1Char('\n')));
+                             + search.failures.join(QLatin1Char('\n')));
+}
+
+QCoro::Task<std::optional<QString>> SherpaOnnxEngine::loadOn(NativeLibrary candidate, ParakeetModelFiles files,
+                                                             QString folder, quint64 ticket)
+{
+    const QString backend = nativeBackendName(candidate.backend);
+    const int threads = decoderThreadCount();
+    const QString provider = candidate.backend == NativeBackend::cuda ? QStringLiteral("cuda") : QStringLiteral("cpu");
+    QCoro::Task<std::shared_ptr<LoadedModel>> starting =
+        startSherpaRecognizer(candidate, files, provider, threads, folder);
+    std::shared_ptr<LoadedModel> loaded = co_await starting;
+    if (superseded(ticket)) throwSuperseded();
+    if (!loaded) co_return QStringLiteral("SherpaOnnxCreateOfflineRecognizer returned null");
+    setModel(loaded);
+    loaded.reset();
+    logger().info(QStringLiteral("sherpa-onnx ready on %1 (provider: %2)").arg(backend, provider));
+    co_return std::nullopt;
 }
 
 namespace {

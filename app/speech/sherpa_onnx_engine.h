@@ -33,6 +33,10 @@ public:
     QCoro::Task<TranscriptionResult> transcribe(TranscriptionRequest request) override;
 
 private:
+    // Loads the model with one library; no reason when it did, or why it did not.
+    QCoro::Task<std::optional<QString>> loadOn(NativeLibrary candidate, ParakeetModelFiles files, QString folder,
+                                               quint64 ticket);
+
     QString libraryFolder_;
 };
 

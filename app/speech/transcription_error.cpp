@@ -27,4 +27,9 @@ QString SherpaOnnxAbiMismatchError::toString() const
                          "releases; re-check the upstream header after bumping the pin.");
 }
 
+bool endsBackendSearch(const std::exception& error)
+{
+    return dynamic_cast<const TranscriptionError*>(&error) != nullptr;
+}
+
 } // namespace parlavox::speech

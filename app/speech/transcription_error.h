@@ -36,4 +36,8 @@ private:
     QString detail_;
 };
 
+// A TranscriptionError ends a search over backends at once: the model or the load request is
+// at fault, not the backend.
+bool endsBackendSearch(const std::exception& error);
+
 } // namespace parlavox::speech

@@ -2,6 +2,7 @@
 
 #include "app/core/app_logger.h"
 #include "app/core/async.h"
+#include "app/core/native_backend.h"
 #include "app/core/error.h"
 #include "app/speech/pcm_audio_loader.h"
 #include "app/speech/transcription_error.h"
@@ -308,45 +309,38 @@ QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation
     }
 
     unload();
-    QStringList failures;
-    for (std::size_t index = 0; index < candidates.size(); ++index) {
-        const NativeLibrary candidate = candidates[index];
-        const QString backend = nativeBackendName(candidate.backend);
-        try {
-            const auto devices = probeGgmlDevices(candidate);
-            const bool hasGpu = std::any_of(devices.begin(), devices.end(), [](const GgmlDevice& d) {
-                return d.type == GgmlDeviceType::gpu || d.type == GgmlDeviceType::igpu;
-            });
-            if (candidate.backend != NativeBackend::cpu && !devices.empty() && !hasGpu) {
-                failures << backend + QStringLiteral(": no GPU device reported");
-                logger().info(QStringLiteral("whisper.cpp: %1 has no usable GPU device, trying the next backend").arg(backend));
-                continue;
-            }
-            QCoro::Task<std::shared_ptr<LoadedModel>> starting = startWhisperContext(candidate, path);
-            std::shared_ptr<LoadedModel> loaded = co_await starting;
-            if (superseded(ticket)) throwSuperseded();  // the new context is freed right here
-            if (!loaded) {
-                failures << backend + QStringLiteral(": whisper_init returned null");
-                continue;
-            }
-            QStringList deviceTexts;
-            for (const auto& device : devices) deviceTexts << device.toString();
-            setModel(loaded);
-            loaded.reset();
-            logger().info(QStringLiteral("whisper.cpp ready on %1: %2")
-                              .arg(backend, deviceTexts.isEmpty() ? QStringLiteral("devices unknown")
-                                                                  : deviceTexts.join(QStringLiteral(", "))));
-            co_return;
-        } catch (const TranscriptionError&) {
-            throw;
-        } catch (const std::exception& error) {
-            const QString text = core::failureText(error);
-            failures << backend + QStringLiteral(": ") + text;
-            logger().warning(QStringLiteral("whisper.cpp failed to start on %1: %2").arg(backend, text));
-        }
-    }
+    QCoro::Task<core::BackendSearch> searching = core::tryEachBackend<NativeLibrary>(
+        candidates, [this, path, ticket](NativeLibrary candidate) { return loadOn(candidate, path, ticket); },
+        QStringLiteral("whisper.cpp"), endsBackendSearch);
+    const core::BackendSearch search = co_await searching;
+    if (search.started) co_return;
     throw TranscriptionError(QStringLiteral("Unable to load the whisper model on any backend.\n")
-                                 + failures.join(QLatin1Char('\n')));
+                             + search.failures.join(QLatin1Char('\n')));
+}
+
+QCoro::Task<std::optional<QString>> WhisperEngine::loadOn(NativeLibrary candidate, QString path, quint64 ticket)
+{
+    const QString backend = nativeBackendName(candidate.backend);
+    const auto devices = probeGgmlDevices(candidate);
+    const bool hasGpu = std::any_of(devices.begin(), devices.end(), [](const GgmlDevice& d) {
+        return d.type == GgmlDeviceType::gpu || d.type == GgmlDeviceType::igpu;
+    });
+    if (candidate.backend != NativeBackend::cpu && !devices.empty() && !hasGpu) {
+        logger().info(QStringLiteral("whisper.cpp: %1 has no usable GPU device, trying the next backend").arg(backend));
+        co_return QStringLiteral("no GPU device reported");
+    }
+    QCoro::Task<std::shared_ptr<LoadedModel>> starting = startWhisperContext(candidate, path);
+    std::shared_ptr<LoadedModel> loaded = co_await starting;
+    if (superseded(ticket)) throwSuperseded();  // the new context is freed right here
+    if (!loaded) co_return QStringLiteral("whisper_init returned null");
+    QStringList deviceTexts;
+    for (const auto& device : devices) deviceTexts << device.toString();
+    setModel(loaded);
+    loaded.reset();
+    logger().info(QStringLiteral("whisper.cpp ready on %1: %2")
+                      .arg(backend, deviceTexts.isEmpty() ? QStringLiteral("devices unknown")
+                                                          : deviceTexts.join(QStringLiteral(", "))));
+    co_return std::nullopt;
 }
 
 namespace {
