@@ -368,7 +368,7 @@ void LlamaServerManager::killNow()
     forget();
 }
 
-QCoro::Task<QString> LlamaServerManager::complete(OrderedJsonObject schema, OrderedJsonObject options,
+QCoro::Task<QString> LlamaServerManager::complete(core::OrderedJson schema, core::OrderedJson options,
                                                   QString systemPrompt, QString userMessage)
 {
     if (!process_) throw LlmServerError(QStringLiteral("The local LLM server is not running."));
@@ -379,7 +379,7 @@ QCoro::Task<QString> LlamaServerManager::complete(OrderedJsonObject schema, Orde
 
 QCoro::Task<FormattingOutcome> LlamaServerManager::layOut(QString text, bool allowBullets)
 {
-    CompletionFunction complete = [this](OrderedJsonObject schema, OrderedJsonObject options, QString system,
+    CompletionFunction complete = [this](core::OrderedJson schema, core::OrderedJson options, QString system,
                                          QString user) {
         return this->complete(std::move(schema), std::move(options), std::move(system), std::move(user));
     };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "formatting_outcome.h"
-#include "ordered_json.h"
+#include "app/core/ordered_json.h"
 
 #include "app/core/native_backend.h"
 
@@ -83,7 +83,7 @@ public:
     // Lays the text out with the running server's decisions; falls back to the cue phrases.
     QCoro::Task<FormattingOutcome> layOut(QString text, bool allowBullets);
     // One chat completion under the reply schema; gives the content text.
-    QCoro::Task<QString> complete(OrderedJsonObject schema, OrderedJsonObject options, QString systemPrompt,
+    QCoro::Task<QString> complete(core::OrderedJson schema, core::OrderedJson options, QString systemPrompt,
                                   QString userMessage);
 
     std::vector<LlamaServer> serverCandidates() const;
