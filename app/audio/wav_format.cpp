@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -11,18 +12,6 @@ namespace parlavox::audio {
 
 namespace {
 
-quint16 u16At(const QByteArray& bytes, qint64 offset)
-{
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + offset;
-    return quint16(p[0] | (p[1] << 8));
-}
-
-quint32 u32At(const QByteArray& bytes, qint64 offset)
-{
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + offset;
-    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-}
-
 bool tagAt(const QByteArray& bytes, qint64 offset, const char (&tag)[5])
 {
     return std::memcmp(bytes.constData() + offset, tag, 4) == 0;
@@ -30,16 +19,14 @@ bool tagAt(const QByteArray& bytes, qint64 offset, const char (&tag)[5])
 
 void putU16(QByteArray& out, int offset, quint32 value)
 {
-    out[offset] = char(value & 0xFF);
-    out[offset + 1] = char((value >> 8) & 0xFF);
+    qToLittleEndian<quint16>(quint16(value), out.data() + offset);
 }
 
 void putU32(QByteArray& out, int offset, quint64 value)
 {
     // A size that does not fit is written as the largest one rather than wrapped: a reader
     // then takes what is in the file instead of trusting a small, wrong size.
-    const quint32 v = quint32(std::min<quint64>(value, 0xFFFFFFFFull));
-    for (int i = 0; i < 4; ++i) out[offset + i] = char((v >> (8 * i)) & 0xFF);
+    qToLittleEndian<quint32>(quint32(std::min<quint64>(value, 0xFFFFFFFFull)), out.data() + offset);
 }
 
 constexpr qint64 kHeadBytes = 64 * 1024;
@@ -58,18 +45,18 @@ WavInfo parseWavHeader(const QByteArray& bytes, std::optional<qint64> declaredLe
     bool sawData = false;
     qint64 position = 12;
     while (position + 8 <= length) {
-        const qint64 size = u32At(bytes, position + 4);
+        const qint64 size = qFromLittleEndian<quint32>(bytes.constData() + position + 4);
         const qint64 body = position + 8;
         if (tagAt(bytes, position, "fmt ")) {
             if (size < 16 || position + 24 > length) {
                 throw WavFormatError(QStringLiteral("Malformed WAV: truncated fmt chunk."));
             }
-            info.formatTag = u16At(bytes, body);
-            info.channels = u16At(bytes, body + 2);
-            info.sampleRate = u32At(bytes, body + 4);
-            info.bitsPerSample = u16At(bytes, body + 14);
+            info.formatTag = qFromLittleEndian<quint16>(bytes.constData() + body);
+            info.channels = qFromLittleEndian<quint16>(bytes.constData() + body + 2);
+            info.sampleRate = qFromLittleEndian<quint32>(bytes.constData() + body + 4);
+            info.bitsPerSample = qFromLittleEndian<quint16>(bytes.constData() + body + 14);
             if (info.formatTag == kWavFormatExtensible && size >= 40 && body + 26 <= length) {
-                info.formatTag = u16At(bytes, body + 24);
+                info.formatTag = qFromLittleEndian<quint16>(bytes.constData() + body + 24);
             }
             sawFmt = true;
         } else if (tagAt(bytes, position, "data")) {

@@ -6,6 +6,7 @@
 
 #include <QCoroFuture>
 #include <QFile>
+#include <QtEndian>
 #include <QtConcurrent/QtConcurrentRun>
 
 
@@ -14,12 +15,6 @@ namespace parlavox::audio {
 namespace {
 
 using core::AppLogger;
-
-quint32 u32At(const QByteArray& bytes, qint64 offset)
-{
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + offset;
-    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-}
 
 void rewriteNow(const QString& path, const QByteArray& payload, qint64 sampleRate)
 {
@@ -30,8 +25,8 @@ void rewriteNow(const QString& path, const QByteArray& payload, qint64 sampleRat
 // Whether the header holds exactly what the recorder writes for these bytes.
 bool sizesAndFormatMatch(const QByteArray& bytes, const WavInfo& info, int rate)
 {
-    const qint64 declaredData = u32At(bytes, info.dataOffset - 4);
-    const qint64 declaredRiff = u32At(bytes, 4);
+    const qint64 declaredData = qFromLittleEndian<quint32>(bytes.constData() + info.dataOffset - 4);
+    const qint64 declaredRiff = qFromLittleEndian<quint32>(bytes.constData() + 4);
     return info.formatTag == kWavFormatPcm && info.channels == 1 && info.bitsPerSample == 16
         && info.sampleRate == rate && declaredData == info.dataLength
         && info.dataOffset + info.dataLength == bytes.size() && info.dataLength % 2 == 0
@@ -54,7 +49,7 @@ WavRepairOutcome repairSizes(const QString& path, const QByteArray& bytes, const
         }
         return WavRepairOutcome::intact;
     }
-    const qint64 declaredData = u32At(bytes, info.dataOffset - 4);
+    const qint64 declaredData = qFromLittleEndian<quint32>(bytes.constData() + info.dataOffset - 4);
     rewriteNow(path, bytes.mid(info.dataOffset, frames * 2), rate);
     AppLogger::instance().warning(
         QStringLiteral("Recording header announced %1 Hz and %2 data bytes over %3 bytes of "
