@@ -3,7 +3,6 @@
 #include "app/layout/llm_server_error.h"
 #include "app/layout/model_layout.h"
 
-#include "qt_printers.h"
 #include "stub_http_server.h"
 #include "support/async.h"
 

@@ -5,6 +5,7 @@
 
 #include "speech_fixtures.h"
 #include "support/async.h"
+#include "support/error_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,22 +19,12 @@
 
 using namespace parlavox::speech;
 using parlavox::testing::await;
+using parlavox::testing::messageOf;
 
 namespace {
 
 QString libraryPath() { return parlavox::testing::binaryFolder() + QStringLiteral("/libsherpa-onnx-c-api.so"); }
 
-QString messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const TranscriptionError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no exception>");
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

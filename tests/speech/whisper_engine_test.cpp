@@ -5,6 +5,7 @@
 
 #include "speech_fixtures.h"
 #include "support/async.h"
+#include "support/error_text.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,20 +16,10 @@
 
 using namespace parlavox::speech;
 using parlavox::testing::await;
+using parlavox::testing::messageOf;
 
 namespace {
 
-QString messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const TranscriptionError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no exception>");
-}
 
 // A folder holding links to the shipped whisper libraries, which a test may change.
 std::unique_ptr<QTemporaryDir> runtimeFolder(bool withCudaBackend)
