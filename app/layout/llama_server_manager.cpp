@@ -134,13 +134,13 @@ QCoro::Task<> LlamaServerManager::ensureStarted(int contextSize, QString modelId
     // that start before it may reuse the server.
     while (pendingStart_) {
         const auto pending = pendingStart_;
-        if (!pending->done) co_await qCoro(pending.get(), &PendingServerStart::settled);
-        if (pending->error) std::rethrow_exception(pending->error);
+        QCoro::Task<> waiting = pending->wait(); // rethrows the error that start ended with
+        co_await waiting;
         if (pendingStart_ == pending) break;
     }
     if (fits(contextSize, modelId)) co_return;
 
-    const auto pending = std::make_shared<PendingServerStart>();
+    const auto pending = std::make_shared<core::SharedCompletion>();
     pendingStart_ = pending;
     std::exception_ptr error;
     try {
@@ -149,9 +149,7 @@ QCoro::Task<> LlamaServerManager::ensureStarted(int contextSize, QString modelId
         error = std::current_exception();
     }
     if (pendingStart_ == pending) pendingStart_.reset();
-    pending->done = true;
-    pending->error = error;
-    Q_EMIT pending->settled();
+    pending->finish(error);
     if (error) std::rethrow_exception(error);
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/ordered_json.h"
 
 #include "app/core/native_backend.h"
+#include "app/core/shared_completion.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -44,16 +45,6 @@ struct LlamaServerTiming {
     std::chrono::milliseconds healthRequestTimeout{2'000};
     std::chrono::milliseconds requestTimeout{300'000};
     std::chrono::milliseconds stopGrace{5'000};
-};
-
-// A start under way, shared by every caller that arrives while it runs.
-class PendingServerStart : public QObject {
-    Q_OBJECT
-public:
-    bool done = false;
-    std::exception_ptr error;
-Q_SIGNALS:
-    void settled();
 };
 
 // Owns the local llama-server child process: starts it on 127.0.0.1 with an instruct model,
@@ -119,7 +110,8 @@ private:
     std::optional<QString> loadedModel_;
     int port_ = 0;
     int contextSize_ = 0;
-    std::shared_ptr<PendingServerStart> pendingStart_;
+    // A start under way, shared by every caller that arrives while it runs.
+    std::shared_ptr<core::SharedCompletion> pendingStart_;
     std::optional<std::chrono::milliseconds> residency_{std::chrono::milliseconds::zero()};
     QTimer idleTimer_;
     bool idle_ = false;
