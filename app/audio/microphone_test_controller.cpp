@@ -1,6 +1,7 @@
 #include "microphone_test_controller.h"
 
 #include "app/audio/audio_cache_directory.h"
+#include "app/audio/usable_input_devices.h"
 #include "app/audio/microphone_error.h"
 #include "app/audio/qt_microphone_recorder.h"
 #include "app/audio/recorder_service.h"
@@ -164,16 +165,8 @@ QCoro::Task<> MicrophoneTestController::startTest()
     reset();
     store_.setErrorKey(std::nullopt);
     try {
-        auto asking = recorder_->hasPermission();
-        if (!co_await asking) throw MicrophoneError(MicrophoneFailure::permissionDenied);
-        InputDevices devices;
-        try {
-            auto listing = recorder_->listInputDevices();
-            devices = co_await listing;
-        } catch (const std::exception& error) {
-            throw MicrophoneError(MicrophoneFailure::unavailable, core::failureText(error));
-        }
-        if (devices.isEmpty()) throw MicrophoneError(MicrophoneFailure::noDevice);
+        auto finding = usableInputDevices(recorder_.get());
+        InputDevices devices = co_await finding;
         auto resolving = recorderService_.resolveInputDevice(devices);
         const std::optional<InputDevice> device = co_await resolving;
         testFilePath_ = QDir(audioCacheDirectory()).filePath(QStringLiteral("microphone_test.wav"));

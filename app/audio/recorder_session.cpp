@@ -1,6 +1,7 @@
 #include "recorder_session.h"
 
 #include "app/audio/audio_cache_directory.h"
+#include "app/audio/usable_input_devices.h"
 #include "app/audio/microphone_error.h"
 #include "app/audio/qt_microphone_recorder.h"
 #include "app/audio/wav_header_repair.h"
@@ -56,18 +57,8 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
     if (state() != RecorderState::idle || starting_) co_return;
     FlagScope starting(starting_);
 
-    auto asking = recorder_->hasPermission();
-    const bool granted = co_await asking;
-    if (!granted) throw MicrophoneError(MicrophoneFailure::permissionDenied);
-
-    InputDevices devices;
-    try {
-        auto listing = recorder_->listInputDevices();
-        devices = co_await listing;
-    } catch (const std::exception& error) {
-        throw MicrophoneError(MicrophoneFailure::unavailable, core::failureText(error));
-    }
-    if (devices.isEmpty()) throw MicrophoneError(MicrophoneFailure::noDevice);
+    auto finding = usableInputDevices(recorder_.get());
+    InputDevices devices = co_await finding;
 
     RecordingConfig config;
     config.encoder = livePreview ? RecordingConfig::Encoder::pcm16Stream : RecordingConfig::Encoder::wavFile;
