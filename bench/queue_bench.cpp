@@ -30,6 +30,8 @@
 #include "app/text/vocabulary_correction.h"
 #include "tests/support/app_controller_parts.h"
 #include "tests/support/async.h"
+#include "tests/support/fixed_key_store.h"
+#include "tests/support/run_program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,32 +49,9 @@ using namespace parlavox;
 using parlavox::testing::await;
 using Clock = std::chrono::steady_clock;
 
+using parlavox::testing::runProgram;
+
 namespace {
-
-void run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-    }
-}
-
-// The key as the keychain would give it; the benchmark measures the queue, not D-Bus.
-class FixedKeyStore final : public storage::SecureKeyStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override
-    {
-        if (key.isEmpty()) co_return std::nullopt;
-        co_return std::optional<QString>(key);
-    }
-    QCoro::Task<> write(QString, QString value) override
-    {
-        key = value;
-        co_return;
-    }
-    QString key;
-};
 
 double ms(Clock::duration d)
 {
@@ -204,21 +183,21 @@ int main(int argc, char** argv)
 
     // A 10-second French dictation as the recorder writes it.
     const QString spoken = data.dir.filePath("spoken.wav");
-    run("espeak-ng",
+    runProgram("espeak-ng",
         {"-v", "fr", "-w", spoken,
          "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
          "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
     data.take = data.dir.filePath("take10.wav");
-    run("sox", {spoken, "-r", "16000", "-c", "1", "-b", "16", data.take, "repeat", "3", "trim", "0", "10"});
+    runProgram("sox", {spoken, "-r", "16000", "-c", "1", "-b", "16", data.take, "repeat", "3", "trim", "0", "10"});
     data.cacheDir = audio::audioCacheDirectory();
     const QString model = data.dir.filePath("base.bin");
-    run("/usr/bin/python3",
+    runProgram("/usr/bin/python3",
         {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers", "6",
          "--text-layers", "6"});
 
     data.parts = std::make_unique<testing::AppControllerParts>(data.state, data.config, data.notices,
                                                                QList<models::ModelDescriptor>{},
-                                                               std::make_unique<FixedKeyStore>());
+                                                               std::make_unique<testing::FixedKeyStore>());
 
     await(data.parts->engines->whisper.load(model), 600000);
     {
