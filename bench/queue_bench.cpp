@@ -142,8 +142,9 @@ void queueOverhead(benchmark::State& benchState)
         chainMs.push_back(timed([&] {
             const auto loops = speech::detectTranscriptionLoops(heard, b.notices);
             const auto corrected = await(text::correctVocabulary(b.parts->corrector, loops.result, "fr", true));
-            benchmark::DoNotOptimize(await(text::postProcessTranscript(
-                b.parts->postProcessor, corrected.result.text.trimmed(), "fr", true, b.state.enableMeasurementFormatting())));
+            benchmark::DoNotOptimize(
+                await(text::postProcessTranscript(b.parts->postProcessor, corrected.result.text.trimmed(), "fr", true,
+                                                  b.state.enableMeasurementFormatting())));
         }));
         const QString path = b.stagedCopy();
         auto take = std::make_shared<core::Transcription>(heard.text, heard.text, std::nullopt,
@@ -184,16 +185,16 @@ int main(int argc, char** argv)
     // A 10-second French dictation as the recorder writes it.
     const QString spoken = data.dir.filePath("spoken.wav");
     runProgram("espeak-ng",
-        {"-v", "fr", "-w", spoken,
-         "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
-         "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
+               {"-v", "fr", "-w", spoken,
+                "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
+                "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
     data.take = data.dir.filePath("take10.wav");
     runProgram("sox", {spoken, "-r", "16000", "-c", "1", "-b", "16", data.take, "repeat", "3", "trim", "0", "10"});
     data.cacheDir = audio::audioCacheDirectory();
     const QString model = data.dir.filePath("base.bin");
     runProgram("/usr/bin/python3",
-        {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers", "6",
-         "--text-layers", "6"});
+               {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers",
+                "6", "--text-layers", "6"});
 
     data.parts = std::make_unique<testing::AppControllerParts>(data.state, data.config, data.notices,
                                                                QList<models::ModelDescriptor>{},

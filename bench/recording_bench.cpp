@@ -83,7 +83,7 @@ void importHourMp3(benchmark::State& state)
 
         start = std::chrono::steady_clock::now();
         runProgram("ffmpeg",
-            {"-v", "error", "-y", "-i", fixture->hourMp3, "-ar", "16000", "-ac", "1", cache + "/reference.wav"});
+                   {"-v", "error", "-y", "-i", fixture->hourMp3, "-ar", "16000", "-ac", "1", cache + "/reference.wav"});
         reference.push_back(secondsSince(start));
     }
     const double bestOurs = *std::min_element(ours.begin(), ours.end());
@@ -99,9 +99,9 @@ void recorderCpu(benchmark::State& state)
     const QString fifo = fixture->dir.filePath("mic.fifo");
     const QString name = QStringLiteral("parlavox_bench_mic_%1").arg(QCoreApplication::applicationPid());
     const QString module = QString::fromUtf8(runProgram("pactl",
-                                                 {"load-module", "module-pipe-source", "source_name=" + name,
-                                                  "file=" + fifo, "format=s16le", "rate=16000", "channels=1",
-                                                  "source_properties=device.description=BenchMic"}))
+                                                        {"load-module", "module-pipe-source", "source_name=" + name,
+                                                         "file=" + fifo, "format=s16le", "rate=16000", "channels=1",
+                                                         "source_properties=device.description=BenchMic"}))
                                .trimmed();
     const bool listed = waitUntil([&] {
         for (const auto& device : QMediaDevices::audioInputs()) {
@@ -169,23 +169,23 @@ int main(int argc, char** argv)
     QDir(data.dir.path()).mkdir("cache");
     data.hourMp3 = data.dir.filePath("hour.mp3");
     runProgram("ffmpeg",
-        {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=220:sample_rate=44100:duration=3600", "-f", "lavfi", "-i",
-         "sine=frequency=330:sample_rate=44100:duration=3600", "-filter_complex", "[0:a][1:a]amerge=inputs=2", "-ac",
-         "2", "-b:a", "128k", data.hourMp3});
+               {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=220:sample_rate=44100:duration=3600", "-f", "lavfi",
+                "-i", "sine=frequency=330:sample_rate=44100:duration=3600", "-filter_complex",
+                "[0:a][1:a]amerge=inputs=2", "-ac", "2", "-b:a", "128k", data.hourMp3});
     const QString once = data.dir.filePath("speech.wav");
     runProgram("espeak-ng",
-        {"-v", "fr", "-w", once,
-         "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
-         "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
+               {"-v", "fr", "-w", once,
+                "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
+                "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
     data.speech16k = data.dir.filePath("speech60.raw");
     runProgram("sox",
-        {once, "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw", data.speech16k, "repeat",
-         "12", "trim", "0", "60"});
+               {once, "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw", data.speech16k,
+                "repeat", "12", "trim", "0", "60"});
 
     const QString model = data.dir.filePath("base.bin");
     runProgram("/usr/bin/python3",
-        {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers", "6",
-         "--text-layers", "6"});
+               {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers",
+                "6", "--text-layers", "6"});
     parlavox::speech::WhisperEngine base(QCoreApplication::applicationDirPath());
     await(base.load(model), 600000);
 

@@ -169,9 +169,10 @@ int main(int argc, char** argv)
     Fixture data;
     fixture = &data;
     const QString once = data.dir.filePath("speech.wav");
-    runProgram("espeak-ng", {"-v", "fr", "-w", once,
-                      "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
-                      "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
+    runProgram("espeak-ng",
+               {"-v", "fr", "-w", once,
+                "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
+                "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
     data.speech30 = data.dir.filePath("speech30.wav");
     runProgram("sox", {once, data.speech30, "repeat", "6", "trim", "0", "30"});
     data.take30 = data.dir.filePath("take30.wav");

@@ -18,7 +18,7 @@ QCoro::Task<QString> ManagedInstructModelFiles::ensureModelFile(const QString& m
     const auto descriptor = models::findModelDescriptor(modelId, models::ModelKind::instruct);
     if (!descriptor) {
         throw models::ModelError(models::ModelFailureKind::io,
-                                     QStringLiteral("No instruct model is called ") + modelId + QStringLiteral("."));
+                                 QStringLiteral("No instruct model is called ") + modelId + QStringLiteral("."));
     }
     auto ensuring = manager_.ensureModelFile(*descriptor);
     co_return co_await ensuring;

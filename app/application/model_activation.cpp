@@ -77,7 +77,8 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
     }
     if (overtaken()) {
         core::AppLogger::instance().info(QStringLiteral("Activation of ") + descriptor.id
-                                         + QStringLiteral(" was overtaken by a newer one: ") + core::failureText(failure));
+                                         + QStringLiteral(" was overtaken by a newer one: ")
+                                         + core::failureText(failure));
         co_return false;
     }
     core::AppLogger::instance().error(QStringLiteral("Unable to activate model ") + descriptor.id + QStringLiteral(": ")

@@ -223,16 +223,16 @@ QCoro::Task<DecodedAudio> AudioImporter::decodeToWav(QString destination, QStrin
         AppLogger::instance().warning(QStringLiteral("Audio decode channel unavailable, refusing \"") + source
                                       + QStringLiteral("\""));
         throw AudioImportError(AudioDecodeFailure::unsupportedFormat,
-                                   QStringLiteral("The runner has no audio decoder"));
+                               QStringLiteral("The runner has no audio decoder"));
     case engine::ChannelReply::Kind::Error:
         throw AudioImportError(audioDecodeFailureFromCode(reply.errorCode()),
-                                   reply.errorMessage().isEmpty() ? reply.errorCode() : reply.errorMessage());
+                               reply.errorMessage().isEmpty() ? reply.errorCode() : reply.errorMessage());
     case engine::ChannelReply::Kind::Value: break;
     }
     if (reply.result().typeId() != QMetaType::QVariantMap) {
         throw AudioImportError(AudioDecodeFailure::decodeFailed,
-                                   QStringLiteral("The decoder answered ")
-                                       + QString::fromLatin1(reply.result().typeName()));
+                               QStringLiteral("The decoder answered ")
+                                   + QString::fromLatin1(reply.result().typeName()));
     }
     const QVariantMap map = reply.result().toMap();
     DecodedAudio decoded;

@@ -87,9 +87,8 @@ MicrophoneTestController::MicrophoneTestController(RecorderService& recorderServ
     autoStop_.setSingleShot(true);
     autoStop_.setTimerType(Qt::PreciseTimer);
     autoStop_.setInterval(kAutoStop);
-    connect(&autoStop_, &QTimer::timeout, this, [this] {
-        core::startDetached(stopTest(), QStringLiteral("Stopping the microphone test"));
-    });
+    connect(&autoStop_, &QTimer::timeout, this,
+            [this] { core::startDetached(stopTest(), QStringLiteral("Stopping the microphone test")); });
     addSubscription(connect(player_.get(), &AudioPlayer::completed, this, [this] {
         if (store_.stage() == MicrophoneTestStage::playing) store_.setStage(MicrophoneTestStage::recorded);
     }));
@@ -219,7 +218,8 @@ QCoro::Task<> MicrophoneTestController::stopTest()
         if (path) testFilePath_ = path;
         store_.setStage(MicrophoneTestStage::recorded);
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not stop the microphone test: ") + core::failureText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not stop the microphone test: ")
+                                      + core::failureText(error));
         store_.setErrorKey(QStringLiteral("errorMicrophone_unavailable"));
         store_.setStage(MicrophoneTestStage::idle);
     }
@@ -237,7 +237,8 @@ QCoro::Task<> MicrophoneTestController::playSample()
         co_await playing;
         store_.setStage(MicrophoneTestStage::playing);
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not play the microphone sample: ") + core::failureText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not play the microphone sample: ")
+                                      + core::failureText(error));
         store_.setErrorKey(QStringLiteral("errorMicrophone_playback"));
         store_.setStage(MicrophoneTestStage::recorded);
     }
@@ -249,7 +250,8 @@ QCoro::Task<> MicrophoneTestController::stopSample()
         auto stopping = player_->stop();
         co_await stopping;
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not stop the microphone sample: ") + core::failureText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not stop the microphone sample: ")
+                                      + core::failureText(error));
     }
     if (store_.stage() == MicrophoneTestStage::playing) store_.setStage(MicrophoneTestStage::recorded);
 }

@@ -42,23 +42,19 @@ SampleReader readerFor(int formatTag, int bitsPerSample)
         case 16: return pcm16;
         case 24: return pcm24;
         case 32: return pcm32;
-        default:
-            throw WavFormatError(
-                QStringLiteral("Unsupported WAV: %1 bit PCM.").arg(bitsPerSample));
+        default: throw WavFormatError(QStringLiteral("Unsupported WAV: %1 bit PCM.").arg(bitsPerSample));
         }
     }
     if (formatTag == kWavFormatFloat) {
         switch (bitsPerSample) {
         case 32: return float32;
         case 64: return float64;
-        default:
-            throw WavFormatError(
-                QStringLiteral("Unsupported WAV: %1 bit float.").arg(bitsPerSample));
+        default: throw WavFormatError(QStringLiteral("Unsupported WAV: %1 bit float.").arg(bitsPerSample));
         }
     }
     throw WavFormatError(QStringLiteral("Unsupported WAV codec 0x%1. Only uncompressed PCM "
-                                            "and IEEE float are supported.")
-                                 .arg(formatTag, 0, 16));
+                                        "and IEEE float are supported.")
+                             .arg(formatTag, 0, 16));
 }
 
 WavFormatError truncatedData()

@@ -72,13 +72,11 @@ WavInfo parseWavHeader(const QByteArray& bytes, std::optional<qint64> declaredLe
     if (!sawFmt) throw WavFormatError(QStringLiteral("Malformed WAV: no fmt chunk."));
     if (!sawData) throw WavFormatError(QStringLiteral("Malformed WAV: no audio data."));
     if (info.channels <= 0 || info.sampleRate <= 0) {
-        throw WavFormatError(QStringLiteral("Malformed WAV: %1 channels at %2 Hz.")
-                                     .arg(info.channels)
-                                     .arg(info.sampleRate));
+        throw WavFormatError(
+            QStringLiteral("Malformed WAV: %1 channels at %2 Hz.").arg(info.channels).arg(info.sampleRate));
     }
     if (info.bitsPerSample / 8 == 0) {
-        throw WavFormatError(
-            QStringLiteral("Unsupported WAV: %1 bits per sample.").arg(info.bitsPerSample));
+        throw WavFormatError(QStringLiteral("Unsupported WAV: %1 bits per sample.").arg(info.bitsPerSample));
     }
     return info;
 }

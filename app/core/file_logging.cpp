@@ -76,8 +76,7 @@ void copyMessageToLog(QtMsgType type, const QMessageLogContext& context, const Q
 [[noreturn]] void logCrashThenTerminate()
 {
     const std::exception_ptr error = std::current_exception();
-    logCrash(error ? failureText(error) : QStringLiteral("terminate called without an exception"),
-             currentStackTrace());
+    logCrash(error ? failureText(error) : QStringLiteral("terminate called without an exception"), currentStackTrace());
     std::terminate_handler parent;
     {
         QMutexLocker lock(&state().mutex);

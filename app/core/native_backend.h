@@ -34,8 +34,7 @@ struct BackendSearch {
 template<typename Candidate>
 QCoro::Task<BackendSearch> tryEachBackend(std::vector<Candidate> candidates,
                                           std::function<QCoro::Task<std::optional<QString>>(Candidate)> attempt,
-                                          QString program,
-                                          std::function<bool(const std::exception&)> endsSearch = {})
+                                          QString program, std::function<bool(const std::exception&)> endsSearch = {})
 {
     BackendSearch search;
     for (const Candidate& candidate : candidates) {

@@ -175,8 +175,8 @@ QCoro::Task<> LlamaServerManager::start(int contextSize, QString modelId)
     throw LlmServerError(QStringLiteral("Unable to start the local LLM server.\n") + search.failures.join(u'\n'));
 }
 
-QCoro::Task<std::optional<QString>> LlamaServerManager::startOn(LlamaServer candidate, int contextSize,
-                                                                QString modelId, QString modelFile)
+QCoro::Task<std::optional<QString>> LlamaServerManager::startOn(LlamaServer candidate, int contextSize, QString modelId,
+                                                                QString modelFile)
 {
     std::exception_ptr failure;
     try {

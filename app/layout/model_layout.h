@@ -25,8 +25,7 @@ struct LayoutChunk {
 };
 
 // complete(schema, options, system prompt, user message) → the completion's text.
-using CompletionFunction =
-    std::function<QCoro::Task<QString>(core::OrderedJson, core::OrderedJson, QString, QString)>;
+using CompletionFunction = std::function<QCoro::Task<QString>(core::OrderedJson, core::OrderedJson, QString, QString)>;
 
 QString layoutSystemPrompt(bool allowBullets);
 QString layoutUserMessage(const LayoutDocument& document, int contextStart, int end);

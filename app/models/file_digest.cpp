@@ -191,7 +191,8 @@ QCoro::Task<QString> GrowingFileDigest::finish(qint64 length)
 
 QCoro::Task<QString> hashFileSha256InBackground(QString path)
 {
-    QCoro::Task<QString> hashing = core::runOnWorker(QThreadPool::globalInstance(), [path] { return hashFileSha256(path); });
+    QCoro::Task<QString> hashing = core::runOnWorker(QThreadPool::globalInstance(),
+                                                     [path] { return hashFileSha256(path); });
     co_return co_await hashing;
 }
 

@@ -11,10 +11,7 @@ namespace parlavox::models {
 // What model operations throw: one ModelFailure. what() is the failure's text form.
 class ModelError : public core::Error {
 public:
-    explicit ModelError(ModelFailure failure)
-        : core::Error(failure.toString()), failure_(std::move(failure))
-    {
-    }
+    explicit ModelError(ModelFailure failure) : core::Error(failure.toString()), failure_(std::move(failure)) {}
     ModelError(ModelFailureKind kind, const QString& message) : ModelError(ModelFailure{kind, message}) {}
 
     const ModelFailure& failure() const { return failure_; }

@@ -359,7 +359,7 @@ QCoro::Task<> ModelManager::install(ModelDescriptor descriptor)
     removeRecursively(finalPath);
     if (!QFile::rename(part, finalPath)) {
         throw ModelError(ModelFailureKind::io,
-                             QStringLiteral("Could not move ") + part + QStringLiteral(" into place."));
+                         QStringLiteral("Could not move ") + part + QStringLiteral(" into place."));
     }
     if (descriptor.isArchive()) {
         QCoro::Task<> extracting = extractArchive(descriptor, finalPath, folder);
@@ -381,8 +381,8 @@ QCoro::Task<> ModelManager::extractArchive(ModelDescriptor descriptor, QString a
     removeRecursively(staging);
     if (!QDir().mkpath(staging)) {
         throw ModelError(ModelFailureKind::io,
-                             QStringLiteral("Could not extract ") + descriptor.fileName
-                                 + QStringLiteral(": cannot create ") + staging);
+                         QStringLiteral("Could not extract ") + descriptor.fileName + QStringLiteral(": cannot create ")
+                             + staging);
     }
     const QStringList names = extractedNames(descriptor);
     const qint64 cap = descriptor.extractedSizeBytes;
@@ -393,23 +393,23 @@ QCoro::Task<> ModelManager::extractArchive(ModelDescriptor descriptor, QString a
         removeRecursively(staging);
         QFile::remove(archive);
         throw ModelError(ModelFailureKind::io,
-                             QStringLiteral("Could not extract ") + descriptor.fileName + QStringLiteral(": ")
-                                 + result.error);
+                         QStringLiteral("Could not extract ") + descriptor.fileName + QStringLiteral(": ")
+                             + result.error);
     }
     QCoro::Task<bool> check = verifyExtractedFiles(descriptor, staging);
     if (!co_await check) {
         removeRecursively(staging);
         QFile::remove(archive);
         throw ModelError(ModelFailureKind::checksum,
-                             QStringLiteral("The extracted contents of ") + descriptor.fileName
-                                 + QStringLiteral(" are incomplete or corrupt."));
+                         QStringLiteral("The extracted contents of ") + descriptor.fileName
+                             + QStringLiteral(" are incomplete or corrupt."));
     }
     removeRecursively(target);
     if (!QDir().rename(staging, target)) {
         removeRecursively(staging);
         throw ModelError(ModelFailureKind::io,
-                             QStringLiteral("Could not extract ") + descriptor.fileName
-                                 + QStringLiteral(": cannot move ") + staging + QStringLiteral(" into place"));
+                         QStringLiteral("Could not extract ") + descriptor.fileName + QStringLiteral(": cannot move ")
+                             + staging + QStringLiteral(" into place"));
     }
     QFile::remove(archive);
 }

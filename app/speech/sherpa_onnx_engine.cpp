@@ -35,13 +35,13 @@ public:
             version = resolveFunction<sherpa::GetVersionStrFn>(bindings.library_, "SherpaOnnxGetVersionStr");
         } catch (const std::exception& error) {
             throw SherpaOnnxAbiMismatchError(QStringLiteral("the library does not export SherpaOnnxGetVersionStr (%1)")
-                                            .arg(QString::fromUtf8(error.what())));
+                                                 .arg(QString::fromUtf8(error.what())));
         }
         const char* text = version();
         const QString found = text ? QString::fromUtf8(text) : QStringLiteral("null");
         if (found != QLatin1String(sherpa::kPinnedVersion)) {
             throw SherpaOnnxAbiMismatchError(QStringLiteral("the library reports version %1, expected %2")
-                                            .arg(found, QLatin1String(sherpa::kPinnedVersion)));
+                                                 .arg(found, QLatin1String(sherpa::kPinnedVersion)));
         }
         bindings.version_ = found;
         return bindings;
@@ -201,13 +201,12 @@ QCoro::Task<std::shared_ptr<LoadedModel>> startSherpaRecognizer(const NativeLibr
                                                                 const QString& provider, int threads,
                                                                 const QString& folder)
 {
-    return core::runOnWorker(QThreadPool::globalInstance(),
-                             [candidate, files, provider, threads, folder]() -> std::shared_ptr<LoadedModel> {
-                                 const quintptr recognizer = createSherpaRecognizer(candidate, files, provider, threads);
-                                 if (recognizer == 0) return nullptr;
-                                 return std::make_shared<LoadedModel>(candidate, recognizer, folder,
-                                                                      &freeSherpaRecognizer);
-                             });
+    return core::runOnWorker(
+        QThreadPool::globalInstance(), [candidate, files, provider, threads, folder]() -> std::shared_ptr<LoadedModel> {
+            const quintptr recognizer = createSherpaRecognizer(candidate, files, provider, threads);
+            if (recognizer == 0) return nullptr;
+            return std::make_shared<LoadedModel>(candidate, recognizer, folder, &freeSherpaRecognizer);
+        });
 }
 
 } // namespace
@@ -246,8 +245,8 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (!QFileInfo::exists(paths[i])) {
             throw TranscriptionError(QStringLiteral("The Parakeet model directory is incomplete: %1 is missing from "
-                                                        "%2. Delete the model in Settings and download it again.")
-                                             .arg(names[i], folder));
+                                                    "%2. Delete the model in Settings and download it again.")
+                                         .arg(names[i], folder));
         }
     }
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -256,16 +255,15 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
                                                                    : onnxModelFileProblem(paths[i], expected);
         if (problem) {
             throw TranscriptionError(QStringLiteral("The Parakeet model directory is damaged: %1 in %2 cannot be "
-                                                        "used (%3). Delete the model in Settings and download it again.")
-                                             .arg(names[i], folder, *problem));
+                                                    "used (%3). Delete the model in Settings and download it again.")
+                                         .arg(names[i], folder, *problem));
         }
     }
 
     unload();
     QCoro::Task<core::BackendSearch> searching = core::tryEachBackend<NativeLibrary>(
-        candidates, [this, files, folder, ticket](NativeLibrary candidate) {
-            return loadOn(candidate, files, folder, ticket);
-        },
+        candidates,
+        [this, files, folder, ticket](NativeLibrary candidate) { return loadOn(candidate, files, folder, ticket); },
         QStringLiteral("sherpa-onnx"), endsBackendSearch);
     const core::BackendSearch search = co_await searching;
     if (search.started) co_return;
@@ -279,8 +277,8 @@ QCoro::Task<std::optional<QString>> SherpaOnnxEngine::loadOn(NativeLibrary candi
     const QString backend = nativeBackendName(candidate.backend);
     const int threads = decoderThreadCount();
     const QString provider = candidate.backend == NativeBackend::cuda ? QStringLiteral("cuda") : QStringLiteral("cpu");
-    QCoro::Task<std::shared_ptr<LoadedModel>> starting =
-        startSherpaRecognizer(candidate, files, provider, threads, folder);
+    QCoro::Task<std::shared_ptr<LoadedModel>> starting = startSherpaRecognizer(candidate, files, provider, threads,
+                                                                               folder);
     std::shared_ptr<LoadedModel> loaded = co_await starting;
     if (superseded(ticket)) throwSuperseded();
     if (!loaded) co_return QStringLiteral("SherpaOnnxCreateOfflineRecognizer returned null");
@@ -294,7 +292,7 @@ namespace {
 
 // Outside the coroutine on purpose: the worker gets the only other hold on the model.
 QCoro::Task<TranscriptionResult> startSherpaDecode(std::shared_ptr<LoadedModel> model, const AudioSource& audio,
-                                                  std::shared_ptr<std::atomic<int>> counter)
+                                                   std::shared_ptr<std::atomic<int>> counter)
 {
     return core::runOnWorker(QThreadPool::globalInstance(),
                              [model = std::move(model), audio, counter = std::move(counter)]() mutable {

@@ -35,7 +35,7 @@ TranscriptionResult parseSherpaResultJson(const QByteArray& json)
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
         throw TranscriptionError(QStringLiteral("sherpa-onnx returned a result that is not valid JSON: ")
-                                     + error.errorString());
+                                 + error.errorString());
     }
     if (!document.isObject()) return TranscriptionResult::empty();
     const QJsonObject object = document.object();

@@ -28,7 +28,7 @@ namespace {
 [[noreturn]] void drifted(const char* field, const QString& found, const QString& expected)
 {
     throw WhisperAbiMismatchError(QStringLiteral("default %1 is %2, expected %3 (struct layout drifted)")
-                                 .arg(QLatin1String(field), found, expected));
+                                      .arg(QLatin1String(field), found, expected));
 }
 
 void expectInt(const char* field, long long found, long long expected)

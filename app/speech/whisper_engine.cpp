@@ -304,8 +304,8 @@ QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation
     }
     if (const auto problem = whisperModelFileProblem(path, expectation)) {
         throw TranscriptionError(QStringLiteral("The whisper model file %1 cannot be used: %2. Delete the model "
-                                                    "in Settings and download it again.")
-                                         .arg(path, *problem));
+                                                "in Settings and download it again.")
+                                     .arg(path, *problem));
     }
 
     unload();
@@ -331,15 +331,16 @@ QCoro::Task<std::optional<QString>> WhisperEngine::loadOn(NativeLibrary candidat
     }
     QCoro::Task<std::shared_ptr<LoadedModel>> starting = startWhisperContext(candidate, path);
     std::shared_ptr<LoadedModel> loaded = co_await starting;
-    if (superseded(ticket)) throwSuperseded();  // the new context is freed right here
+    if (superseded(ticket)) throwSuperseded(); // the new context is freed right here
     if (!loaded) co_return QStringLiteral("whisper_init returned null");
     QStringList deviceTexts;
     for (const auto& device : devices) deviceTexts << device.toString();
     setModel(loaded);
     loaded.reset();
-    logger().info(QStringLiteral("whisper.cpp ready on %1: %2")
-                      .arg(backend, deviceTexts.isEmpty() ? QStringLiteral("devices unknown")
-                                                          : deviceTexts.join(QStringLiteral(", "))));
+    logger().info(
+        QStringLiteral("whisper.cpp ready on %1: %2")
+            .arg(backend,
+                 deviceTexts.isEmpty() ? QStringLiteral("devices unknown") : deviceTexts.join(QStringLiteral(", "))));
     co_return std::nullopt;
 }
 
@@ -348,17 +349,17 @@ namespace {
 // Outside the coroutine on purpose: the worker gets the only other hold on the model, and
 // lets it go as soon as its decode returns.
 QCoro::Task<TranscriptionResult> startWhisperDecode(std::shared_ptr<LoadedModel> model,
-                                                   const TranscriptionRequest& request, int threads,
-                                                   std::shared_ptr<std::atomic<int>> counter)
+                                                    const TranscriptionRequest& request, int threads,
+                                                    std::shared_ptr<std::atomic<int>> counter)
 {
-    return core::runOnWorker(QThreadPool::globalInstance(), [model = std::move(model), request, threads,
-                                                             counter = std::move(counter)]() mutable {
-        DecodeScope running(counter);
-        // The last decode of an unloaded model frees it here, whatever the decode ends with.
-        const std::shared_ptr<LoadedModel> held = std::move(model);
-        return decodeWithWhisper(held->library(), held->handle(), request, threads,
-                                 dynamic_cast<WhisperModel*>(held.get()));
-    });
+    return core::runOnWorker(QThreadPool::globalInstance(),
+                             [model = std::move(model), request, threads, counter = std::move(counter)]() mutable {
+                                 DecodeScope running(counter);
+                                 // The last decode of an unloaded model frees it here, whatever the decode ends with.
+                                 const std::shared_ptr<LoadedModel> held = std::move(model);
+                                 return decodeWithWhisper(held->library(), held->handle(), request, threads,
+                                                          dynamic_cast<WhisperModel*>(held.get()));
+                             });
 }
 
 } // namespace
@@ -367,8 +368,8 @@ QCoro::Task<TranscriptionResult> WhisperEngine::transcribe(TranscriptionRequest 
 {
     if (!isLoaded()) throw TranscriptionError(QStringLiteral("No transcription model is loaded."));
     const QPointer<WhisperEngine> alive(this);
-    QCoro::Task<TranscriptionResult> decoding =
-        startWhisperDecode(model(), request, decoderThreadCount(), decodeCounter());
+    QCoro::Task<TranscriptionResult> decoding = startWhisperDecode(model(), request, decoderThreadCount(),
+                                                                   decodeCounter());
     std::optional<TranscriptionResult> result;
     std::exception_ptr failure;
     try {

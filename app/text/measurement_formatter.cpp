@@ -377,7 +377,8 @@ MeasurementFormatter::MeasureStep MeasurementFormatter::stepAt(const QList<WordT
             if (!parsed) continue;
             const std::optional<qint64> value = evaluate(*parsed);
             if (!value) continue;
-            return {QString::number(*value) + frequency.joiner + word + token.trail.toString(), 1, MeasureKind::frequency};
+            return {QString::number(*value) + frequency.joiner + word + token.trail.toString(), 1,
+                    MeasureKind::frequency};
         }
     }
 
@@ -409,8 +410,8 @@ QString MeasurementFormatter::format(const QString& text) const
     while (i < tokens.size()) {
         MeasureStep step = stepAt(tokens, i);
         const QStringView separator = tokens[i].separator;
-        const bool comma = previousKind == MeasureKind::unit && step.kind == MeasureKind::frequency && !separator.isEmpty()
-            && !separator.contains(u'\n') && endsWithLetterDigitOrPercent(previousText);
+        const bool comma = previousKind == MeasureKind::unit && step.kind == MeasureKind::frequency
+            && !separator.isEmpty() && !separator.contains(u'\n') && endsWithLetterDigitOrPercent(previousText);
         if (comma) out += u',';
         out += separator;
         out += step.text;

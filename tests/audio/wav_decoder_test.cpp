@@ -79,6 +79,5 @@ TEST(DecodeWavToMono, AveragesChannelsAtTheFileRate)
     EXPECT_TRUE(decodeWavToMono(canonicalWav({})).isEmpty());
 
     EXPECT_THROW(decodeWavToMono("RIFF"), WavFormatError);
-    EXPECT_THROW(decodeWavToMono(riff({chunk("fmt ", fmtBody(6, 1, 8000, 8)), chunk("data", "ab")})),
-                 WavFormatError);
+    EXPECT_THROW(decodeWavToMono(riff({chunk("fmt ", fmtBody(6, 1, 8000, 8)), chunk("data", "ab")})), WavFormatError);
 }

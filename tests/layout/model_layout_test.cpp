@@ -93,9 +93,11 @@ TEST(ModelLayoutTest, RequestBodyKeepsItsKeyOrder)
 
     const auto attempts = layoutAttempts();
     ASSERT_EQ(attempts.size(), 2u);
-    const parlavox::core::OrderedJson first = chatRequestBody(schema, attempts[0], QStringLiteral("S"), QStringLiteral("U"));
+    const parlavox::core::OrderedJson first = chatRequestBody(schema, attempts[0], QStringLiteral("S"),
+                                                              QStringLiteral("U"));
     EXPECT_EQ(first.keys(), (QStringList{"messages", "temperature", "cache_prompt", "response_format"}));
-    const parlavox::core::OrderedJson second = chatRequestBody(schema, attempts[1], QStringLiteral("S"), QStringLiteral("U"));
+    const parlavox::core::OrderedJson second = chatRequestBody(schema, attempts[1], QStringLiteral("S"),
+                                                               QStringLiteral("U"));
     EXPECT_EQ(second.keys(), (QStringList{"messages", "temperature", "cache_prompt", "response_format", "seed"}));
 
     const QJsonObject body = QJsonDocument::fromJson(second.toJson()).object();

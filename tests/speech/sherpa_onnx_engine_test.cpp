@@ -25,7 +25,6 @@ namespace {
 
 QString libraryPath() { return parlavox::testing::binaryFolder() + QStringLiteral("/libsherpa-onnx-c-api.so"); }
 
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

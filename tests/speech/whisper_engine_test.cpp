@@ -20,7 +20,6 @@ using parlavox::testing::messageOf;
 
 namespace {
 
-
 // A folder holding links to the shipped whisper libraries, which a test may change.
 std::unique_ptr<QTemporaryDir> runtimeFolder(bool withCudaBackend)
 {

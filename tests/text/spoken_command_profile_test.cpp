@@ -12,8 +12,8 @@ using namespace parlavox::text;
 namespace {
 
 using Case = parlavox::text::testing::SpokenCase;
-using parlavox::text::testing::u8;
 using parlavox::text::testing::str;
+using parlavox::text::testing::u8;
 
 void expectRules(const char* language, std::initializer_list<Case> cases)
 {

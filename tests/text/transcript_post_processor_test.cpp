@@ -16,8 +16,8 @@ using namespace parlavox::text;
 namespace {
 
 using Case = parlavox::text::testing::SpokenCase;
-using parlavox::text::testing::u8;
 using parlavox::text::testing::str;
+using parlavox::text::testing::u8;
 
 constexpr PostProcessingOptions kCommandsOnly{true, false};
 constexpr PostProcessingOptions kBoth{true, true};
