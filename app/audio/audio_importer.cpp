@@ -1,5 +1,6 @@
 #include "audio_importer.h"
 
+#include "app/core/error.h"
 #include "app/audio/audio_cache_directory.h"
 #include "app/audio/wav_format.h"
 #include "app/core/app_logger.h"
@@ -22,12 +23,12 @@ void writeHeaderAt(const QString& path, QIODevice::OpenMode mode, const QByteArr
 {
     QFile file(path);
     if (!file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        throw std::runtime_error(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()).toStdString());
+        throw core::Error(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()).toStdString());
     }
     const bool written = file.seek(0) && file.write(header) == header.size() && file.flush();
     const QString error = file.errorString();
     file.close();
-    if (!written) throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, error).toStdString());
+    if (!written) throw core::Error(QStringLiteral("Cannot write %1: %2").arg(path, error).toStdString());
 }
 
 qint64 replyInteger(const QVariantMap& reply, const QString& key, qint64 fallback)

@@ -109,7 +109,7 @@ QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
     co_await acquiring;
     const Unlocker<TakeLock> unlocker{lock};
     try {
-        if (!isSafeTakeId(takeId)) throw std::runtime_error("not a valid take id");
+        if (!isSafeTakeId(takeId)) throw core::Error("not a valid take id");
         const QString path = fileFor(takeId);
 
         const QFileInfo existing(path);

@@ -1,5 +1,6 @@
 #include "wav_header_repair.h"
 
+#include "app/core/error.h"
 #include "app/audio/private_file.h"
 #include "app/core/async.h"
 #include "app/core/app_logger.h"
@@ -99,11 +100,11 @@ WavRepairOutcome checkNow(const QString& path, std::optional<Microseconds> measu
         QFile file(path);
         if (!file.exists()) return WavRepairOutcome::unrepairable;
         if (!file.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error(file.errorString().toStdString());
+            throw core::Error(file.errorString().toStdString());
         }
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            throw std::runtime_error(file.errorString().toStdString());
+            throw core::Error(file.errorString().toStdString());
         }
         file.close();
         const WavInfo info = parseWavHeader(bytes);

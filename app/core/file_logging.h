@@ -14,7 +14,7 @@ namespace parlavox::core {
 class PreferencesStore;
 
 // The log file "parlavox_logs.txt" in the application-support folder. Throws
-// std::runtime_error when that folder is unknown.
+// core::Error when that folder is unknown.
 QString defaultLogFilePath();
 
 // One log-file entry: "[" + the local time to the second in ISO-8601 form (no fraction, no

@@ -1,5 +1,6 @@
 #include "app/models/file_digest.h"
 
+#include "app/core/error.h"
 #include "app/core/async.h"
 
 #include <QCoroFuture>
@@ -26,9 +27,9 @@ namespace {
 
 using DigestResult = GrowingFileDigest::Result;
 
-std::runtime_error hashError(const QString& path, const QString& what)
+core::Error hashError(const QString& path, const QString& what)
 {
-    return std::runtime_error((what + QStringLiteral(" (") + path + QLatin1Char(')')).toStdString());
+    return core::Error((what + QStringLiteral(" (") + path + QLatin1Char(')')).toStdString());
 }
 
 } // namespace
@@ -185,7 +186,7 @@ QCoro::Task<QString> GrowingFileDigest::finish(qint64 length)
     // A copy of the future: the object may go away while the worker finishes.
     QFuture<DigestResult> worker = worker_;
     const DigestResult result = co_await worker;
-    if (!result.error.isEmpty()) throw std::runtime_error(result.error.toStdString());
+    if (!result.error.isEmpty()) throw core::Error(result.error.toStdString());
     co_return result.digest;
 }
 

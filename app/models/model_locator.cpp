@@ -129,7 +129,7 @@ void ModelLocator::moveLegacyCopies(const QList<ModelDescriptor>& catalogue)
                 continue;
             }
             QFile file(legacy);
-            if (!file.rename(target)) throw std::runtime_error(file.errorString().toStdString());
+            if (!file.rename(target)) throw core::Error(file.errorString().toStdString());
             logger().info(QStringLiteral("Moved ") + descriptor.fileName
                           + QStringLiteral(" into the models directory."));
         } catch (...) {

@@ -1,5 +1,6 @@
 #include "app/storage/report_row_mapper.h"
 
+#include "app/core/error.h"
 #include "app/core/ordered_json.h"
 
 #include <QJsonArray>
@@ -22,7 +23,7 @@ constexpr qint64 kMaxStoredTime = 8'640'000'000'000'000LL;
 
 [[noreturn]] void typeError(const QString& column, const QVariant& value)
 {
-    throw std::runtime_error(QStringLiteral("Unexpected %1 value in column %2")
+    throw core::Error(QStringLiteral("Unexpected %1 value in column %2")
                                  .arg(QString::fromLatin1(value.typeName()), column)
                                  .toStdString());
 }
