@@ -25,7 +25,10 @@ const QString kCudaBackendLibrary = QStringLiteral("libggml-cuda.so");
 
 core::AppLogger& logger() { return core::AppLogger::instance(); }
 
-whisper_context* asContext(quintptr address) { return reinterpret_cast<whisper_context*>(address); }
+whisper_context* asContext(quintptr address)
+{
+    return reinterpret_cast<whisper_context*>(address);
+}
 
 // Reads every segment of a finished decode, tokens with their probabilities.
 TranscriptionResult readWhisperResult(const WhisperBindings& b, whisper_context* context, whisper_state* state)
@@ -48,8 +51,8 @@ TranscriptionResult readWhisperResult(const WhisperBindings& b, whisper_context*
             if (b.whisper_full_get_token_id_from_state(state, i, j) >= eot) continue;
             const char* tokenText = b.whisper_full_get_token_text_from_state(context, state, i, j);
             const float probability = b.whisper_full_get_token_p_from_state(state, i, j);
-            segment.tokens.append(TranscriptToken{decoder.decode(QByteArrayView(tokenText ? tokenText : "")),
-                                                  double(probability)});
+            segment.tokens.append(
+                TranscriptToken{decoder.decode(QByteArrayView(tokenText ? tokenText : "")), double(probability)});
         }
         result.segments.append(std::move(segment));
     }
@@ -110,7 +113,9 @@ quintptr createWhisperContext(const NativeLibrary& candidate, const QString& mod
     const QByteArray path = QFile::encodeName(modelPath);
     whisper_context* context = nullptr;
     try {
-        context = b.whisper_init_from_file_with_params(path.constData(), *params);
+        // No default state: each decode makes (or reuses) its own, so a loaded model that
+        // never decodes holds only its weights.
+        context = b.whisper_init_from_file_with_params_no_state(path.constData(), *params);
     } catch (...) {
         b.whisper_free_context_params(params);
         throw;
@@ -143,8 +148,7 @@ qint64 estimateWhisperStateBytes(const NativeLibrary& library, quintptr context)
 
 WhisperModel::WhisperModel(NativeLibrary library, quintptr context, QString path, qint64 stateBytes)
     : LoadedModel(std::move(library), context, std::move(path), &freeWhisperContext), stateBytes_(stateBytes)
-{
-}
+{}
 
 WhisperModel::~WhisperModel()
 {
