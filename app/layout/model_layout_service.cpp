@@ -54,7 +54,7 @@ QCoro::Task<FormattingOutcome> ModelLayoutService::layOutReportWithModel(QString
         co_await releasing;
         co_return outcome;
     } catch (const ContextOverflowError&) {
-        failure = failureText(std::current_exception());
+        failure = core::failureText(std::current_exception());
         description = QStringLiteral("errorFormattingTooLongDescription");
     } catch (...) {
         failure = core::failureText(std::current_exception());
