@@ -241,7 +241,7 @@ TEST_F(DictationTarget, StopsWhenTheFocusMovesMidDelivery)
     LogCapture log;
     const QVariantMap outcome = deliver(token, text, true);
     poll.stop();
-    ASSERT_TRUE(moved);
+    ASSERT_TRUE(moved) << "delivery ended first: " << outcome.value("status").toString().toStdString();
     EXPECT_EQ(outcome.value("status").toString(), "foregroundDenied");
     // What the target reports may lag behind, but it is always a part of the text's start.
     const QString typed = target_->text();
