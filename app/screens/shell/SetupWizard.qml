@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Layouts
+import Parlavox.Kit
+import Parlavox.Screens
+
+// The setup wizard: four steps in a dialog that only finishing closes.
+PxModal {
+    id: root
+    property PxDialogRoute route: null
+    property SetupWizardController wizard: null
+    readonly property bool ready: root.wizard !== null
+
+    requestedWidth: 660
+    requestedHeight: 600
+
+    Connections {
+        target: root.wizard
+        function onFinished() {
+            if (root.route) root.route.close(true)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 26
+        spacing: 0
+        visible: root.ready
+
+        PxText {
+            Layout.fillWidth: true
+            text: root.ready ? Translator.translateKey(root.wizard.titleKey) : ""
+            typeToken: "type.panelTitle"
+            colorToken: "text.title"
+        }
+        PxText {
+            Layout.topMargin: 6
+            Layout.fillWidth: true
+            text: root.ready ? Translator.translateKey(root.wizard.descriptionKey) : ""
+            typeToken: "type.meta"
+            colorToken: "text.meta"
+        }
+        Flickable {
+            id: body
+            Layout.topMargin: 20
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: width
+            contentHeight: stepLoader.height
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Loader {
+                id: stepLoader
+                width: body.width
+                active: root.ready
+                sourceComponent: !root.ready ? null
+                                 : root.wizard.stepIndex === 0 ? appearance
+                                 : root.wizard.stepIndex === 1 ? privacy
+                                 : root.wizard.stepIndex === 2 ? preferences : microphone
+            }
+        }
+        RowLayout {
+            Layout.topMargin: 20
+            Layout.fillWidth: true
+            spacing: 0
+            SetupStepIndicator {
+                count: root.ready ? root.wizard.stepCount : 4
+                current: root.ready ? root.wizard.stepIndex : 0
+            }
+            Item { Layout.fillWidth: true }
+            PxButton {
+                visible: root.ready && root.wizard.stepIndex > 0
+                kind: PxButtonKind.Neutral
+                label: Translator.translateKey("commonPrevious")
+                pressHandler: () => root.wizard.previous()
+            }
+            Item { implicitWidth: 8; visible: root.ready && root.wizard.stepIndex > 0 }
+            PxButton {
+                objectName: "wizardMainButton"
+                kind: PxButtonKind.App
+                label: Translator.translateKey(root.ready && root.wizard.stepIndex === 3 ? "setupFinish" : "commonNext")
+                pressHandler: root.ready && !root.wizard.busy ? () => root.wizard.next() : null
+            }
+        }
+    }
+
+    Component {
+        id: appearance
+        AppearanceStep { wizard: root.wizard }
+    }
+    Component {
+        id: privacy
+        PrivacyStep { wizard: root.wizard }
+    }
+    Component {
+        id: preferences
+        PreferencesStep { wizard: root.wizard }
+    }
+    Component {
+        id: microphone
+        Loader {
+            Component.onCompleted: {
+                if (root.wizard.microphoneSection.toString() !== "")
+                    setSource(root.wizard.microphoneSection, { "controller": root.wizard.microphone })
+            }
+        }
+    }
+}
