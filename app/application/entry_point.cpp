@@ -85,7 +85,8 @@ std::optional<bool> readLoggingEnabled(core::PreferencesStore& store)
 
 void runOverlayApp(engine::Engine& engine)
 {
-    loadRootView(engine.view(), QStringLiteral("qrc:/parlavox/OverlayRoot.qml"));
+    // The screens' module holds the overlay's root (the main engine never loads it).
+    loadRootView(engine.view(), QStringLiteral("qrc:/qt/qml/Parlavox/Screens/OverlayAppRoot.qml"));
 }
 
 QCoro::Task<> runAppStage(engine::Engine& engine, core::PreferencesStore& store, RootViewStarter startRootView)

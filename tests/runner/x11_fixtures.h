@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -29,6 +30,11 @@ public:
     void activate(unsigned long window);
     unsigned long activeWindow() const;
     bool waitActive(unsigned long window, int timeoutMs = 5000);
+    // What the window manager and the server say of a window: mapped and viewable, its
+    // _NET_WM_STATE atoms by name, its top-left corner on the root window.
+    bool isViewable(unsigned long window) const;
+    QStringList netWmState(unsigned long window) const;
+    QPoint rootPosition(unsigned long window) const;
 
 private:
     struct Private;
