@@ -7,7 +7,7 @@ import Parlavox.Screens
 // the page stack that follows the router, and the keyboard shortcuts.
 PxThemeScope {
     id: root
-    required property AppRoot appRoot
+    required property AppRootState appRoot
 
     theme: root.appRoot.theme
     interfaceScale: root.appRoot.interfaceScale

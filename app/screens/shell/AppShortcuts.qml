@@ -22,7 +22,7 @@ Item {
     }
     // Enter is only taken while a page answers it, so that text fields keep their own.
     Shortcut {
-        enabled: root.on && root.shortcuts.enabledIntents["TranscribeTakeIntent"] === true
+        enabled: root.on && root.shortcuts.transcribeTakeEnabled
         sequences: ["Return", "Enter"]
         autoRepeat: true
         onActivated: root.shortcuts.trigger("TranscribeTakeIntent")

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Parlavox.Kit
@@ -99,7 +100,7 @@ PxModal {
         id: microphone
         Loader {
             Component.onCompleted: {
-                if (root.wizard.microphoneSection.toString() !== "")
+                if (root.wizard.hasMicrophoneSection)
                     setSource(root.wizard.microphoneSection, { "controller": root.wizard.microphone })
             }
         }

@@ -43,7 +43,8 @@ Rectangle {
             message: Translator.translateKey("splashError")
             PxButton {
                 kind: PxButtonKind.Danger
-                size: PxButtonSize.Row
+                // Through Number(): the lint takes ".Row" for the Row positioner's attached type.
+                size: Number(PxButtonSize.Row)
                 label: Translator.translateKey("commonRetry")
                 pressHandler: () => root.controller.retry()
             }

@@ -30,7 +30,7 @@ class UpdateOffer;
 // actions, and the close sequence, run once when the window's close button is pressed.
 class AppRoot : public QObject, public core::ReactiveController {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(AppRootState)
     QML_UNCREATABLE("Built by the start-up")
     Q_PROPERTY(QString theme READ theme NOTIFY themeInputsChanged)
     Q_PROPERTY(double interfaceScale READ interfaceScale NOTIFY themeInputsChanged)

@@ -15,6 +15,7 @@ class AppShortcuts : public QObject {
     QML_UNCREATABLE("Owned by the root view")
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
     Q_PROPERTY(QVariantMap enabledIntents READ enabledIntents NOTIFY enabledIntentsChanged)
+    Q_PROPERTY(bool transcribeTakeEnabled READ transcribeTakeEnabled NOTIFY enabledIntentsChanged)
 
 public:
     static inline const QString newReport = QStringLiteral("NewReportIntent");
@@ -29,6 +30,7 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
     QVariantMap enabledIntents() const { return enabledIntents_; }
+    bool transcribeTakeEnabled() const { return enabledIntents_.value(transcribeTake).toBool(); }
 
     // Whether a page answers the intent now.
     Q_INVOKABLE void setIntentEnabled(const QString& intent, bool enabled);

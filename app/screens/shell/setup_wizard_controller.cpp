@@ -32,11 +32,7 @@ SetupWizardController::SetupWizardController(application::AppState& state, appli
             &SetupWizardController::languageCodeChanged);
 }
 
-SetupWizardController::~SetupWizardController()
-{
-    // A running microphone test stops with the wizard.
-    core::startDetached(microphone_.stopTest(), QStringLiteral("stopping the microphone test"));
-}
+SetupWizardController::~SetupWizardController() = default;
 
 QString SetupWizardController::languageCode() const
 {

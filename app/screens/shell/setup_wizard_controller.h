@@ -40,6 +40,7 @@ class SetupWizardController : public QObject {
     Q_PROPERTY(bool enableLiveTranscription READ enableLiveTranscription NOTIFY configChanged)
     Q_PROPERTY(bool enableKeyboardShortcuts READ enableKeyboardShortcuts NOTIFY configChanged)
     Q_PROPERTY(QUrl microphoneSection READ microphoneSection CONSTANT)
+    Q_PROPERTY(bool hasMicrophoneSection READ hasMicrophoneSection CONSTANT)
     Q_PROPERTY(QObject* microphone READ microphone CONSTANT)
 
 public:
@@ -62,6 +63,7 @@ public:
     bool enableLiveTranscription() const;
     bool enableKeyboardShortcuts() const;
     QUrl microphoneSection() const;
+    bool hasMicrophoneSection() const { return !microphoneSection().isEmpty(); }
     QObject* microphone() const;
 
     // The title and description keys of the current step ("setupAppearanceTitle"...).

@@ -107,6 +107,9 @@ QCoro::Task<> UpdateOffer::showSetupWizard(QPointer<QQuickItem> page)
     }
     auto waiting = waitForRoute(route);
     co_await std::move(waiting);
+    // A microphone test still running stops with the wizard.
+    auto stopping = modules_.get<audio::MicrophoneTestController>().stopTest();
+    co_await std::move(stopping);
 }
 
 QCoro::Task<> UpdateOffer::offerAvailableUpdate(QPointer<QQuickItem> page)
