@@ -79,19 +79,23 @@ struct Home {
     QString support() const { return dir.filePath("share/Parlavox/parlavox"); }
     QString configFile() const { return dir.filePath("config/Parlavox/parlavox.conf"); }
 
-    explicit Home(const QString& model)
+    explicit Home(const QString& parakeet)
     {
-        const models::ModelDescriptor descriptor = models::ModelCatalogue::defaultTranscriptionModel();
-        QDir().mkpath(support() + "/models");
-        const QString file = support() + "/models/" + descriptor.fileName;
-        QFile::copy(model, file);
+        const auto descriptor = models::findModelDescriptor(QStringLiteral("parakeet-tdt-0.6b-v3"),
+                                                            models::ModelKind::transcription);
+        const QString folder = support() + "/models/" + *descriptor->archiveDirectory;
+        QDir().mkpath(folder);
+        for (const QString& name : QDir(parakeet).entryList(QDir::Files)) {
+            QFile::copy(parakeet + "/" + name, folder + "/" + name);
+        }
         QDir().mkpath(QFileInfo(configFile()).path());
         QSettings settings(configFile(), QSettings::IniFormat);
-        settings.setValue(
-            "model_verification_cache_v1",
-            QString("{\"%1\":\"%2\"}")
-                .arg(descriptor.fileName, *models::VerificationCache::modelFingerprint(descriptor, file)));
-        settings.setValue("app_config", R"({"hasCompletedSetup":true})");
+        const auto fingerprint = models::VerificationCache::modelFingerprint(
+            *descriptor, folder + "/" + descriptor->extractedChecksums.first().first);
+        settings.setValue("model_verification_cache_v1",
+                          QString("{\"%1\":\"%2\"}").arg(descriptor->fileName, fingerprint.value_or(QString())));
+        settings.setValue("app_config",
+                          R"({"hasCompletedSetup":true,"selectedModelIds":{"transcription":"parakeet-tdt-0.6b-v3"}})");
     }
 
     QProcessEnvironment environment() const
@@ -157,6 +161,17 @@ double startToDashboard(const Home& home)
     return ms;
 }
 
+QString& parakeetModel()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        path = dir.filePath("parakeet");
+        run("/usr/bin/python3", {PARLAVOX_SOURCE_DIR "/tools/make_parakeet_model.py", path});
+    }
+    return path;
+}
+
 QString& whisperModel()
 {
     static QTemporaryDir dir;
@@ -170,8 +185,8 @@ QString& whisperModel()
 
 void BM_StartToDashboardFirstFrame(benchmark::State& state)
 {
-    Home empty(whisperModel());
-    Home loaded(whisperModel());
+    Home empty(parakeetModel());
+    Home loaded(parakeetModel());
     loaded.populate();
     startToDashboard(empty); // the first start creates the empty database
     std::vector<double> product, reference;

@@ -54,23 +54,26 @@ struct Home {
         return environment;
     }
 
-    // The catalogue's first transcription model, generated, with its verification on record.
+    // The Parakeet model of the catalogue, generated, with its verification on record, chosen
+    // as the transcription model (an archive model: no catalogue size to reach).
     void installModel()
     {
-        const models::ModelDescriptor descriptor = models::ModelCatalogue::defaultTranscriptionModel();
-        const QString models = supportDir() + "/models";
-        QDir().mkpath(models);
-        const QString file = models + "/" + descriptor.fileName;
+        const auto descriptor = models::findModelDescriptor(QStringLiteral("parakeet-tdt-0.6b-v3"),
+                                                            models::ModelKind::transcription);
+        ASSERT_TRUE(descriptor.has_value());
+        const QString folder = supportDir() + "/models/" + *descriptor->archiveDirectory;
         QProcess make;
-        make.start("/usr/bin/python3", {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", file});
+        make.start("/usr/bin/python3", {PARLAVOX_TOOLS_DIR "/make_parakeet_model.py", folder});
         ASSERT_TRUE(make.waitForFinished(120000));
         ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
-        const auto fingerprint = models::VerificationCache::modelFingerprint(descriptor, file);
+        const auto fingerprint = models::VerificationCache::modelFingerprint(
+            *descriptor, folder + "/" + descriptor->extractedChecksums.first().first);
         ASSERT_TRUE(fingerprint.has_value());
         QDir().mkpath(QFileInfo(configFile()).path());
         QSettings settings(configFile(), QSettings::IniFormat);
         settings.setValue("model_verification_cache_v1",
-                          QString("{\"%1\":\"%2\"}").arg(descriptor.fileName, *fingerprint));
+                          QString("{\"%1\":\"%2\"}").arg(descriptor->fileName, *fingerprint));
+        settings.setValue("app_config", R"({"selectedModelIds":{"transcription":"parakeet-tdt-0.6b-v3"}})");
     }
 
     QVariant setting(const QString& key) const
