@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPointer>
 
 using namespace parlavox::screens;
@@ -73,7 +74,10 @@ TEST(AppRouter, TheRouteTableAndItsPageStack)
     // A module leaves with its route.
     f.now = 4000;
     f.router.navigateTo("/");
-    EXPECT_TRUE(waitUntil([&] { return dashboard.isNull(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dashboard.isNull();
+    }));
     f.router.navigateTo("/nowhere/");
     EXPECT_EQ(f.router.currentPath(), "/");
 }

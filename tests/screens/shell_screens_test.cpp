@@ -10,9 +10,11 @@
 #include "app/kit/translator.h"
 #include "app/models/model_state.h"
 #include "app/screens/shell/setup_wizard_controller.h"
+#include "app/screens/shell/setup_wizard_host.h"
 #include "app/screens/shell/splash_controller.h"
 #include "support/app_controller_parts.h"
 #include "support/qml_fixture.h"
+#include "support/range_http_server.h"
 
 #include <QNetworkAccessManager>
 
@@ -97,8 +99,10 @@ TEST_F(ShellScreensTest, SplashShowsWhatTheStartUpDoes)
 {
     core::BootstrapConfig bootstrap;
     bootstrap.preloadModel = false;
+    parlavox::testing::RangeHttpServer releases;
+    releases.setRoute("/", {R"({"version":"1.2.0","downloadUrl":"https://dl.parlavox.test/p.deb"})"});
     QNetworkAccessManager network;
-    application::ReleaseClient client(network, QUrl("http://127.0.0.1:1/"));
+    application::ReleaseClient client(network, releases.url("/"));
     application::UpdateChecker updates(client, QUrl("https://parlavox.test/"));
     application::ModelActivation activation(state, *parts.controller, config, notices, *parts.modelManager,
                                             *parts.engines);
@@ -107,6 +111,9 @@ TEST_F(ShellScreensTest, SplashShowsWhatTheStartUpDoes)
                                          [&](const QString& path) { navigations << path; });
     EXPECT_TRUE(waitUntil([&] { return state.loadModelStatus() == models::LoadModelStatus::ready; }))
         << "without preloading, the start-up ends ready";
+    EXPECT_TRUE(waitUntil([&] { return state.availableUpdate().has_value(); }))
+        << "the update check's result reaches the store";
+    EXPECT_EQ(state.availableUpdate()->latestVersion, "1.2.0");
     EXPECT_TRUE(navigations.isEmpty()) << "nothing routes before the page watches";
 
     state.setLoadModelStatus(models::LoadModelStatus::loading);
@@ -135,7 +142,8 @@ TEST_F(ShellScreensTest, SetupWizardStepsSaveEachChoice)
     audio::RecorderService recorder(devices);
     audio::MicrophoneTestController microphone(recorder);
     screens::SetupWizardController wizard(state, *parts.controller, microphone, preferences, *engine_);
-    QQuickItem* dialog = loadDialog("SetupWizard", {{"wizard", QVariant::fromValue<QObject*>(&wizard)}});
+    screens::SetupWizardHost::forEngine(engine_.get())->setWizard(&wizard);
+    QQuickItem* dialog = loadDialog("SetupWizard", {});
     ASSERT_NE(dialog, nullptr);
     show();
 

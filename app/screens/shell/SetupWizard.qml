@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Parlavox.Kit
@@ -8,7 +7,7 @@ import Parlavox.Screens
 PxModal {
     id: root
     property PxDialogRoute route: null
-    property SetupWizardController wizard: null
+    readonly property SetupWizardController wizard: SetupWizardHost.wizard
     readonly property bool ready: root.wizard !== null
 
     requestedWidth: 660
@@ -49,14 +48,32 @@ PxModal {
             contentHeight: stepLoader.height
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            Loader {
+            Column {
                 id: stepLoader
                 width: body.width
-                active: root.ready
-                sourceComponent: !root.ready ? null
-                                 : root.wizard.stepIndex === 0 ? appearance
-                                 : root.wizard.stepIndex === 1 ? privacy
-                                 : root.wizard.stepIndex === 2 ? preferences : microphone
+                AppearanceStep {
+                    width: parent.width
+                    visible: root.ready && root.wizard.stepIndex === 0
+                    wizard: root.wizard
+                }
+                PrivacyStep {
+                    width: parent.width
+                    visible: root.ready && root.wizard.stepIndex === 1
+                    wizard: root.wizard
+                }
+                PreferencesStep {
+                    width: parent.width
+                    visible: root.ready && root.wizard.stepIndex === 2
+                    wizard: root.wizard
+                }
+                Loader {
+                    width: parent.width
+                    visible: root.ready && root.wizard.stepIndex === 3
+                    Component.onCompleted: {
+                        if (root.ready && root.wizard.hasMicrophoneSection)
+                            setSource(root.wizard.microphoneSection, { "controller": root.wizard.microphone })
+                    }
+                }
             }
         }
         RowLayout {
@@ -80,28 +97,6 @@ PxModal {
                 kind: PxButtonKind.App
                 label: Translator.translateKey(root.ready && root.wizard.stepIndex === 3 ? "setupFinish" : "commonNext")
                 pressHandler: root.ready && !root.wizard.busy ? () => root.wizard.next() : null
-            }
-        }
-    }
-
-    Component {
-        id: appearance
-        AppearanceStep { wizard: root.wizard }
-    }
-    Component {
-        id: privacy
-        PrivacyStep { wizard: root.wizard }
-    }
-    Component {
-        id: preferences
-        PreferencesStep { wizard: root.wizard }
-    }
-    Component {
-        id: microphone
-        Loader {
-            Component.onCompleted: {
-                if (root.wizard.hasMicrophoneSection)
-                    setSource(root.wizard.microphoneSection, { "controller": root.wizard.microphone })
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "app/kit/px_dialogs.h"
 #include "root_module.h"
 #include "setup_wizard_controller.h"
+#include "setup_wizard_host.h"
 
 #include <QCoroSignal>
 #include <QDesktopServices>
@@ -94,6 +95,7 @@ QCoro::Task<> UpdateOffer::showSetupWizard(QPointer<QQuickItem> page)
     auto* wizard = new SetupWizardController(modules_.get<AppState>(), modules_.get<application::AppController>(),
                                              modules_.get<audio::MicrophoneTestController>(),
                                              modules_.get<core::PreferencesStore>(), engine_);
+    SetupWizardHost::forEngine(&engine_)->setWizard(wizard);
     QPointer<kit::PxDialogRoute> route = kit::PxDialogs::openDialog(component(QStringLiteral("SetupWizard.qml")),
                                                                     page.data(), kit::PxDialogs::kDefaultBarrierLabel,
                                                                     /*dismissible=*/false);
@@ -102,9 +104,6 @@ QCoro::Task<> UpdateOffer::showSetupWizard(QPointer<QQuickItem> page)
         co_return;
     }
     wizard->setParent(route.data());
-    if (auto* content = route->popup() ? route->popup()->property("contentItem").value<QQuickItem*>() : nullptr) {
-        content->setProperty("wizard", QVariant::fromValue<QObject*>(wizard));
-    }
     auto waiting = waitForRoute(route);
     co_await std::move(waiting);
     // A microphone test still running stops with the wizard.
