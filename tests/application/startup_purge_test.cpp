@@ -34,6 +34,8 @@ protected:
         capturedMessages.clear();
         previousHandler_ = qInstallMessageHandler(captureMessage);
         previousPrint_ = setPrintHook([](const QString&) {});
+        // Takes other tests left in the shared audio cache would be kept by the purge.
+        audio::clearAudioCache();
     }
     void TearDown() override
     {
@@ -45,8 +47,8 @@ protected:
     }
     void storeConfig(const QString& json) { store_.instance().setValue("app_config", json); }
 
-    // Creates the database file and its companions except "-journal", and a take in the audio
-    // cache.
+    // Creates the database file and its companions except "-journal", and an imported file in
+    // the audio cache.
     static void createStoredData()
     {
         ASSERT_TRUE(QDir().mkpath(storage::databaseDirectory()));
