@@ -73,7 +73,9 @@ struct Home {
         QSettings settings(configFile(), QSettings::IniFormat);
         settings.setValue("model_verification_cache_v1",
                           QString("{\"%1\":\"%2\"}").arg(descriptor->fileName, *fingerprint));
-        settings.setValue("app_config", R"({"selectedModelIds":{"transcription":"parakeet-tdt-0.6b-v3"}})");
+        // A record without "hasCompletedSetup" counts as an older install whose setup is done.
+        settings.setValue("app_config",
+                          R"({"hasCompletedSetup":false,"selectedModelIds":{"transcription":"parakeet-tdt-0.6b-v3"}})");
     }
 
     QVariant setting(const QString& key) const

@@ -80,6 +80,7 @@ protected:
             ADD_FAILURE() << dialog.errorString().toStdString();
             return nullptr;
         }
+        item->setParent(backdrop);
         item->setParentItem(backdrop->childItems().last());
         item->setX((1152 - item->width()) / 2);
         item->setY((720 - item->height()) / 2);

@@ -5,6 +5,8 @@
 
 namespace parlavox::screens {
 
+SetupWizardHost::SetupWizardHost(QQmlEngine* engine) : QObject(engine) {}
+
 SetupWizardHost* SetupWizardHost::forEngine(QQmlEngine* engine)
 {
     const QString name = QStringLiteral("parlavox.setupWizardHost");

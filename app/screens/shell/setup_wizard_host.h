@@ -19,7 +19,8 @@ class SetupWizardHost : public QObject {
     QML_SINGLETON
     Q_PROPERTY(parlavox::screens::SetupWizardController* wizard READ wizard NOTIFY wizardChanged)
 public:
-    using QObject::QObject;
+    // No default constructor: QML takes the engine's one through create().
+    explicit SetupWizardHost(QQmlEngine* engine);
 
     static SetupWizardHost* forEngine(QQmlEngine* engine);
     static SetupWizardHost* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
