@@ -92,6 +92,11 @@ protected:
     application::PrefsAppConfigRepository config{preferences};
     core::AppNotices notices;
     parlavox::testing::AppControllerParts parts{state, config, notices};
+    // The wizard outlives its view, which the fixture's tear-down destroys.
+    MemoryDeviceStore devices;
+    std::unique_ptr<audio::RecorderService> recorder;
+    std::unique_ptr<audio::MicrophoneTestController> microphone;
+    std::unique_ptr<screens::SetupWizardController> wizardController;
 };
 
 } // namespace
@@ -139,10 +144,11 @@ TEST_F(ShellScreensTest, SplashShowsWhatTheStartUpDoes)
 TEST_F(ShellScreensTest, SetupWizardStepsSaveEachChoice)
 {
     await(parts.controller->start());
-    MemoryDeviceStore devices;
-    audio::RecorderService recorder(devices);
-    audio::MicrophoneTestController microphone(recorder);
-    screens::SetupWizardController wizard(state, *parts.controller, microphone, preferences, *engine_);
+    recorder = std::make_unique<audio::RecorderService>(devices);
+    microphone = std::make_unique<audio::MicrophoneTestController>(*recorder);
+    wizardController = std::make_unique<screens::SetupWizardController>(state, *parts.controller, *microphone,
+                                                                        preferences, *engine_);
+    screens::SetupWizardController& wizard = *wizardController;
     screens::SetupWizardHost::forEngine(engine_.get())->setWizard(&wizard);
     QQuickItem* dialog = loadDialog("SetupWizard", {});
     ASSERT_NE(dialog, nullptr);
@@ -180,7 +186,18 @@ TEST_F(ShellScreensTest, SetupWizardStepsSaveEachChoice)
     EXPECT_TRUE(waitUntil([&] { return finished == 1; }));
     EXPECT_TRUE(await(config.load()).hasCompletedSetup);
     EXPECT_EQ(finished, 1);
-    items_.clear();
+
+    // The marks' transitions end before the view goes.
+    auto* indicator = dialog->findChild<QQuickItem*>("stepIndicator");
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        int current = 0, others = 0;
+        for (QQuickItem* mark : indicator->childItems()) {
+            if (mark->width() == 18) ++current;
+            if (mark->width() == 6) ++others;
+        }
+        return current == 1 && others == 3;
+    }));
 }
 
 TEST_F(ShellScreensTest, UpdateDialogNamesBothVersions)

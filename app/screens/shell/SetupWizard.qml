@@ -81,6 +81,7 @@ PxModal {
             Layout.fillWidth: true
             spacing: 0
             SetupStepIndicator {
+                objectName: "stepIndicator"
                 count: root.ready ? root.wizard.stepCount : 4
                 current: root.ready ? root.wizard.stepIndex : 0
             }
