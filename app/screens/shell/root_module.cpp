@@ -29,7 +29,9 @@ RootModule::RootModule(const core::BootstrapConfig& config, core::PreferencesSto
     std::vector<AppRouter::Route> routes;
     routes.push_back(
         {splashPath, screenPage(QStringLiteral("SplashPage.qml")), [this] { return new SplashModule(*this); }});
-    routes.push_back({dashboardPath, screenPage(QStringLiteral("DashboardPage.qml")),
+    // The dashboard's page needs its controllers, which its module does not build yet: until
+    // then the route shows an empty page.
+    routes.push_back({dashboardPath, screenPage(QStringLiteral("ShellEmptyPage.qml")),
                       [this] { return new DashboardModule(*this); }});
     routes.push_back(
         {settingsPath, screenPage(QStringLiteral("SettingsPage.qml")), [this] { return new SettingsModule(*this); }});
