@@ -1,6 +1,7 @@
 #include "app/application/entry_point.h"
 #include "app/audio/audio_cache_directory.h"
 #include "app/core/guarded_application.h"
+#include "app/screens/shell/shell_entry.h"
 #include "engine/engine.h"
 #include "runner/runner_services.h"
 #include "runner/audio_decode_bridge.h"
@@ -9,29 +10,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QQuickView>
-#include <QScreen>
 #include <QTimer>
 
 using parlavox::engine::Engine;
 
 namespace {
-
-// The main window: content minimum 900 x 620, content 1440 x 900 (fitted to the screen),
-// centred, before the App's entry point runs.
-void prepareMainWindow(QQuickView& window)
-{
-    window.setTitle(QStringLiteral("Parlavox"));
-    window.setMinimumSize(QSize(900, 620));
-    QSize size(1440, 900);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        size = size.boundedTo(available.size()).expandedTo(window.minimumSize());
-        window.resize(size);
-        window.setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
-    } else {
-        window.resize(size);
-    }
-}
 
 // The process's own arguments reach the App's entry point (its maintenance switches), all but
 // the Runner's test aid "--quit-after-ms N".
@@ -54,7 +37,6 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
 
     Engine mainEngine(appArguments(QApplication::arguments()));
-    prepareMainWindow(mainEngine.view());
     parlavox::runner::RunnerServices services;
     services.registerChannels(mainEngine.messenger());
     // At termination the panel is hidden and the hot key released.
@@ -62,7 +44,7 @@ int main(int argc, char** argv)
     parlavox::runner::AudioDecodeHandler audioDecode(parlavox::audio::audioCacheDirectoryPath());
     parlavox::runner::AudioDecodeBridge::setDecoder(mainEngine.messenger(), audioDecode.methodHandler());
 
-    auto started = parlavox::application::main(mainEngine);
+    auto started = parlavox::application::main(mainEngine, parlavox::screens::startAppRoot);
     // The overlay panel's engine is created on the first "show" of the overlay channel.
 
     // --quit-after-ms N: closes the main window after N ms (smoke tests).
@@ -71,6 +53,5 @@ int main(int argc, char** argv)
     if (quitIndex >= 0 && quitIndex + 1 < arguments.size()) {
         QTimer::singleShot(arguments.at(quitIndex + 1).toInt(), &mainEngine.view(), [&] { mainEngine.view().close(); });
     }
-    if (!mainEngine.view().isVisible()) mainEngine.view().show();
     return application.exec();
 }

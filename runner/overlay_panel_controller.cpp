@@ -24,7 +24,9 @@ QPoint appOrigin()
 } // namespace
 
 OverlayPanelController::OverlayPanelController(EntryPoint entryPoint)
-    : entryPoint_(entryPoint ? std::move(entryPoint) : EntryPoint(&application::main))
+    : entryPoint_(entryPoint ? std::move(entryPoint)
+                             // The overlay's engine runs only its own root view: no main-window root.
+                             : EntryPoint([](engine::Engine& engine) { return application::main(engine, {}); }))
 {}
 
 OverlayPanelController::~OverlayPanelController()

@@ -8,6 +8,8 @@
 #include "app/core/preferences_store.h"
 #include "app/application/prefs_app_config_repository.h"
 #include "app/application/startup_purge.h"
+#include "app/application/user_data_wipe.h"
+#include "app/application/window_bounds_service.h"
 
 #include "engine/engine.h"
 
@@ -24,16 +26,6 @@
 namespace parlavox::application {
 
 namespace {
-
-// The user-data wipe is not part of this build: say so and end the process with an error,
-// before any window appears.
-[[noreturn]] void refuseWipe()
-{
-    std::fputs("parlavox: --wipe-user-data is not available in this build; nothing was removed.\n", stderr);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(kWipeUnavailableExitStatus);
-}
 
 // Start-up cannot go on (no ".env", no application-support folder): report it and end with
 // an error rather than leave an empty window.
@@ -98,39 +90,34 @@ void runOverlayApp(engine::Engine& engine)
     loadRootView(engine.view(), QStringLiteral("qrc:/qt/qml/Parlavox/Screens/OverlayAppRoot.qml"));
 }
 
-QCoro::Task<> runAppStage(engine::Engine& engine, core::PreferencesStore& store)
+QCoro::Task<> runAppStage(engine::Engine& engine, core::PreferencesStore& store, RootViewStarter startRootView)
 {
     // 1. The configuration repository over `store`; the window placement below reads the
     //    stored bounds through it and the modules bind it.
     AppConfigRepository& configRepository = (new ConfigRepositoryHolder(store, &engine))->repository;
-    Q_UNUSED(configRepository);
 
-    // 2. Main window: until placement from the stored bounds is built, the window keeps the
-    //    Runner's centred default size; it is shown and focused before the root view starts.
-    QQuickView& window = engine.view();
-    window.show();
-    window.requestActivate();
+    // 2. The main window, placed where it was left, shown and focused.
+    auto placing = setUpMainWindow(engine.view(), configRepository);
+    co_await std::move(placing);
 
-    // 3. The translation loader (saved locale "locale") is initialised here once it exists.
-
-    // 4. The start-up values, loaded by main().
-    const core::BootstrapConfig& config = core::BootstrapConfig::instance();
-    Q_UNUSED(config);
-
-    // 5. The root module is built over `config` here; building it starts caching the package
-    //    information without waiting for it.
-    QTimer::singleShot(0, qApp, [] { core::cachePackageInfo(); });
-
-    // 6. The root view (a placeholder until the screens arrive).
-    loadRootView(window, QStringLiteral("qrc:/parlavox/PlaceholderRoot.qml"));
-    co_return;
+    // 3 to 6. Translations, the start-up values, the modules and the root view.
+    if (!startRootView) throw std::logic_error("no root view to start");
+    auto starting = startRootView(engine, store, configRepository);
+    co_await std::move(starting);
 }
 
-QCoro::Task<> main(engine::Engine& engine)
+QCoro::Task<> main(engine::Engine& engine, RootViewStarter startRootView)
 {
     // Qt's bindings are ready once the application object exists: nothing to initialise.
     const StartupChoice choice = chooseStartupPath(engine.entryArguments());
-    if (choice.path == StartupChoice::Path::WipeUserData) refuseWipe();
+    if (choice.path == StartupChoice::Path::WipeUserData) {
+        auto wiping = wipeUserData(choice.dryRun);
+        co_await std::move(wiping);
+        // The wipe is the whole life of its process: no window, no other step.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
     if (choice.path == StartupChoice::Path::Overlay) {
         try {
             runOverlayApp(engine);
@@ -140,7 +127,8 @@ QCoro::Task<> main(engine::Engine& engine)
         co_return;
     }
 
-    // The move out of a former sandbox container runs here once it exists.
+    // The move out of a former sandbox container is a macOS matter: a Linux build never ran in
+    // a container, so there is nothing to migrate.
 
     try {
         core::BootstrapConfig::loadConfig();
@@ -162,7 +150,8 @@ QCoro::Task<> main(engine::Engine& engine)
         try {
             // Bound first: GCC destroys temporaries of a co_await expression twice.
             QCoro::Task<> running = core::runWithFileLogging(
-                *store, [&engine](core::PreferencesStore& s) { return runAppStage(engine, s); });
+                *store,
+                [&engine, startRootView](core::PreferencesStore& s) { return runAppStage(engine, s, startRootView); });
             co_await running;
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
@@ -171,7 +160,7 @@ QCoro::Task<> main(engine::Engine& engine)
         co_return;
     }
     try {
-        QCoro::Task<> running = runAppStage(engine, *store);
+        QCoro::Task<> running = runAppStage(engine, *store, startRootView);
         co_await running;
     } catch (...) {
         core::reportUncaughtException(std::current_exception());

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace parlavox::engine {
@@ -27,19 +28,22 @@ struct StartupChoice {
 };
 StartupChoice chooseStartupPath(const QStringList& arguments);
 
-// Exit status of "--wipe-user-data" while the wipe is not part of the build.
-inline constexpr int kWipeUnavailableExitStatus = 1;
+// Builds the dependency modules and shows the root view in the engine's window, once the
+// window is placed and the configuration repository exists (the screens provide it).
+using RootViewStarter =
+    std::function<QCoro::Task<>(engine::Engine& engine, core::PreferencesStore& store, AppConfigRepository& config)>;
 
 // The App's one entry point, started by the Runner once per engine. Completes when the
-// chosen path has been started; it does not wait for the application to end.
-QCoro::Task<> main(engine::Engine& engine);
+// chosen path has been started; it does not wait for the application to end. The user-data
+// wipe ends the process with status 0 when its report is written.
+QCoro::Task<> main(engine::Engine& engine, RootViewStarter startRootView);
 
 // The overlay panel's engine: only its root view, none of the other start-up steps.
 void runOverlayApp(engine::Engine& engine);
 
 // The application stage of the main engine: configuration, main window, translations,
 // modules and the root view, in this order.
-QCoro::Task<> runAppStage(engine::Engine& engine, core::PreferencesStore& store);
+QCoro::Task<> runAppStage(engine::Engine& engine, core::PreferencesStore& store, RootViewStarter startRootView);
 
 // The configuration repository that the application stage created over its preferences
 // store, kept as long as the engine; nothing before that step (and in the overlay engine).

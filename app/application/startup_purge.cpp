@@ -8,6 +8,7 @@
 #include "app/audio/take_audio_cache.h"
 #include "app/storage/database_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -48,10 +49,21 @@ void purgeDataAtStartup(core::PreferencesStore& store)
                     QStringLiteral("Could not delete %1: %2").arg(path, file.errorString()).toStdString());
             }
         }
-        audio::clearAudioCache();
+        audio::clearAudioCache(takesLeftInAudioCache());
     } catch (const std::exception& error) {
         core::AppLogger::instance().error(QStringLiteral("Startup purge failed: ") + QString::fromUtf8(error.what()));
     }
+}
+
+QStringList takesLeftInAudioCache()
+{
+    const QDir folder(audio::audioCacheDirectoryPath());
+    QStringList takes;
+    if (QFileInfo(folder.path()).isSymLink()) return takes;
+    const QFileInfoList entries = folder.entryInfoList({QStringLiteral("recording_*.wav")},
+                                                       QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
+    for (const QFileInfo& entry : entries) takes << entry.absoluteFilePath();
+    return takes;
 }
 
 } // namespace parlavox::application

@@ -114,4 +114,18 @@ QCoro::Task<> QtKeychainStore::write(QString entry, QString value)
     }
 }
 
+QCoro::Task<> QtKeychainStore::remove(QString entry)
+{
+    auto starting = startSecretService(startTimeout_);
+    co_await std::move(starting);
+    std::unique_ptr<QKeychain::DeletePasswordJob, JobDeleter> job(new QKeychain::DeletePasswordJob(service_));
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(entry);
+    co_await run(job.get());
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
+        throw KeyStoreError(describe(job->error(), job->errorString()));
+    }
+}
+
 } // namespace parlavox::storage

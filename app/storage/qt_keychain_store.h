@@ -16,6 +16,8 @@ public:
 
     QCoro::Task<std::optional<QString>> read(QString entry) override;
     QCoro::Task<> write(QString entry, QString value) override;
+    // Deletes the entry; an entry that does not exist is no error. Throws KeyStoreError.
+    QCoro::Task<> remove(QString entry);
 
     // How a finished read job is understood: a value, a definite "not found" (none), or a
     // KeyStoreError. `code` is a QKeychain::Error.

@@ -61,8 +61,21 @@ protected:
         QSettings().clear();
         QFile::remove(defaultLogFilePath());
     }
+    // Stands for the screens' root view: records that the stage reached it.
+    RootViewStarter starter()
+    {
+        return [this](Engine& engine, PreferencesStore&, AppConfigRepository& config) -> QCoro::Task<> {
+            rootViewStarted_ = true;
+            windowShownFirst_ = engine.view().isVisible();
+            starterConfig_ = &config;
+            co_return;
+        };
+    }
     QStringList console_;
     PrintHook previousPrint_;
+    bool rootViewStarted_ = false;
+    bool windowShownFirst_ = false;
+    AppConfigRepository* starterConfig_ = nullptr;
 };
 
 } // namespace
@@ -71,7 +84,7 @@ TEST_F(EntryPointTest, NormalStartShowsTheRootViewWithoutALogFile)
 {
     QSettings().setValue("app_config", R"({"theme":"dark"})");
     Engine engine({"--dry-run"});
-    await(main(engine));
+    await(main(engine, starter()));
 
     AppConfigRepository* repository = appConfigRepository(engine);
     ASSERT_NE(repository, nullptr) << "the stage creates the configuration repository";
@@ -79,19 +92,18 @@ TEST_F(EntryPointTest, NormalStartShowsTheRootViewWithoutALogFile)
 
     EXPECT_EQ(console_, QStringList{"Logging enabled: false"});
     EXPECT_TRUE(engine.view().isVisible());
-    ASSERT_NE(engine.view().rootObject(), nullptr);
-    EXPECT_EQ(engine.view().source().toString(), "qrc:/parlavox/PlaceholderRoot.qml");
+    EXPECT_TRUE(rootViewStarted_);
+    EXPECT_TRUE(windowShownFirst_) << "the window is placed and shown before the root view";
+    EXPECT_EQ(starterConfig_, repository) << "the root view gets the stage's repository";
     EXPECT_FALSE(currentLogFile().has_value());
     EXPECT_FALSE(QFile::exists(defaultLogFilePath()));
-    EXPECT_TRUE(waitUntil([] { return cachedPackageInfo().has_value(); }))
-        << "the root module starts caching the package information";
 }
 
 TEST_F(EntryPointTest, LoggingSwitchedOnCopiesStageLinesToTheFile)
 {
     QSettings().setValue("logging_enabled", true);
     Engine engine({});
-    await(main(engine));
+    await(main(engine, starter()));
 
     EXPECT_EQ(console_, QStringList{"Logging enabled: true"});
     EXPECT_EQ(currentLogFile(), defaultLogFilePath());
@@ -107,11 +119,12 @@ TEST_F(EntryPointTest, OverlayRunsOnlyItsRootView)
 {
     QSettings().setValue("logging_enabled", true);
     Engine engine({"--parlavox-overlay"});
-    await(main(engine));
+    await(main(engine, starter()));
 
     EXPECT_TRUE(console_.isEmpty()) << "no logging switch";
     EXPECT_FALSE(currentLogFile().has_value());
     EXPECT_EQ(engine.view().source().toString(), "qrc:/qt/qml/Parlavox/Screens/OverlayAppRoot.qml");
     EXPECT_FALSE(engine.view().isVisible()) << "no window set-up";
     EXPECT_EQ(appConfigRepository(engine), nullptr) << "no configuration repository";
+    EXPECT_FALSE(rootViewStarted_);
 }

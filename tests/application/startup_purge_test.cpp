@@ -34,6 +34,8 @@ protected:
         capturedMessages.clear();
         previousHandler_ = qInstallMessageHandler(captureMessage);
         previousPrint_ = setPrintHook([](const QString&) {});
+        // Takes other tests left in the shared audio cache would be kept by the purge.
+        audio::clearAudioCache();
     }
     void TearDown() override
     {
@@ -45,8 +47,8 @@ protected:
     }
     void storeConfig(const QString& json) { store_.instance().setValue("app_config", json); }
 
-    // Creates the database file and its companions except "-journal", and a take in the audio
-    // cache.
+    // Creates the database file and its companions except "-journal", and an imported file in
+    // the audio cache.
     static void createStoredData()
     {
         ASSERT_TRUE(QDir().mkpath(storage::databaseDirectory()));
@@ -54,8 +56,8 @@ protected:
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
-        QFile take(audio::audioCacheDirectory() + "/recording_1.wav");
-        ASSERT_TRUE(take.open(QIODevice::WriteOnly));
+        QFile import(audio::audioCacheDirectory() + "/import_1.wav");
+        ASSERT_TRUE(import.open(QIODevice::WriteOnly));
         // A copy of the database set aside because the key did not open it.
         QFile aside(storage::databaseDirectory() + "/parlavox.unreadable-20260101-120000.db");
         ASSERT_TRUE(aside.open(QIODevice::WriteOnly));
@@ -110,6 +112,24 @@ TEST_F(StartupPurgeTest, KeepsDataUnlessTheConfigurationSaysFalse)
         EXPECT_FALSE(QFileInfo::exists(audio::playbackDirectoryPath())) << "purged whatever the choice";
     }
     EXPECT_TRUE(capturedMessages.isEmpty()) << capturedMessages.join('\n').toStdString();
+}
+
+TEST_F(StartupPurgeTest, TakesLeftWaitingByTheLastRunAreKept)
+{
+    storeConfig(R"({"keepDataOnClose": false})");
+    createStoredData();
+    const QString take = audio::audioCacheDirectory() + "/recording_1700000000000.wav";
+    QFile file(take);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    purgeDataAtStartup(store_);
+
+    EXPECT_EQ(takesLeftInAudioCache(), QStringList{take});
+    EXPECT_FALSE(QFileInfo::exists(audio::audioCacheDirectoryPath() + "/import_1.wav"));
+    for (const QString& path : storage::databaseFiles()) EXPECT_FALSE(QFileInfo::exists(path));
+    audio::clearAudioCache();
+    EXPECT_TRUE(takesLeftInAudioCache().isEmpty());
 }
 
 TEST_F(StartupPurgeTest, AFailedDeletionStopsThePurgeAndIsLogged)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,11 @@ QProcessEnvironment runnerEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    // Nothing leaves the machine: the release endpoint and the model hosts are loopback.
+    environment.insert("PARLAVOX_RELEASE_ENDPOINT", "http://127.0.0.1:1/");
+    for (const char* host : {"PARLAVOX_MODEL_HUB_HOST", "PARLAVOX_RELEASE_HOST", "PARLAVOX_MIRROR_HOST"}) {
+        environment.insert(host, "localhost");
+    }
     return environment;
 }
 
@@ -47,31 +53,24 @@ TEST(Runner, OpensItsWindowAndClosesCleanly)
     const QString err = QString::fromUtf8(runner.readAllStandardError());
     EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit) << err.toStdString();
     EXPECT_EQ(runner.exitCode(), 0) << err.toStdString();
-    EXPECT_EQ(out, "Logging enabled: false\n");
+    EXPECT_TRUE(out.startsWith("Logging enabled: false\n")) << out.toStdString();
     EXPECT_FALSE(err.contains("qrc:")) << "QML warnings: " << err.toStdString();
 }
 
-TEST(Runner, RefusesTheWipeItDoesNotHave)
+TEST(Runner, TheWipeWinsOverTheOverlayAndOpensNoWindow)
 {
-    struct Case {
-        const char* why;
-        QStringList arguments;
-    };
-    const Case cases[] = {
-        {"wipe", {"--wipe-user-data"}},
-        {"dry run", {"--dry-run", "--wipe-user-data"}},
-        {"wipe wins over overlay", {"--parlavox-overlay", "--wipe-user-data"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        QProcess runner;
-        runner.setProcessEnvironment(runnerEnvironment());
-        runner.start(runnerPath(), c.arguments);
-        ASSERT_TRUE(runner.waitForFinished(60000));
-        EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(runner.exitCode(), 1);
-        EXPECT_TRUE(runner.readAllStandardOutput().isEmpty()) << "no start-up step ran";
-        EXPECT_EQ(QString::fromUtf8(runner.readAllStandardError()),
-                  "parlavox: --wipe-user-data is not available in this build; nothing was removed.\n");
-    }
+    QProcess runner;
+    QProcessEnvironment environment = runnerEnvironment();
+    QTemporaryDir home;
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_DATA_HOME", home.filePath("share"));
+    runner.setProcessEnvironment(environment);
+    runner.start(runnerPath(), {"--parlavox-overlay", "--wipe-user-data", "--dry-run"});
+    ASSERT_TRUE(runner.waitForFinished(60000));
+    EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(runner.exitCode(), 0);
+    const QString out = QString::fromUtf8(runner.readAllStandardOutput());
+    EXPECT_FALSE(out.contains("Logging enabled")) << "no start-up step ran";
+    EXPECT_FALSE(out.contains("removed: ")) << out.toStdString();
+    EXPECT_FALSE(windowIsMapped("Parlavox"));
 }

@@ -4,6 +4,8 @@
 #include "target_app.h"
 
 #include <QPoint>
+#include <QRect>
+#include <QString>
 #include <QStringList>
 
 #include <memory>
@@ -33,6 +35,26 @@ public:
     bool isViewable(unsigned long window) const;
     QStringList netWmState(unsigned long window) const;
     QPoint rootPosition(unsigned long window) const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The desktop as the test sees it through its own X connection: finds a top-level window by
+// its title, reads where it is, clicks into it with XTest, and asks the window manager to
+// move or close it (as a title bar's buttons and drags do).
+class TestDesktop {
+public:
+    TestDesktop();
+    ~TestDesktop();
+    // The client window with this exact title, or 0.
+    unsigned long findWindow(const QString& title) const;
+    // The window's inner area in root coordinates.
+    QRect geometry(unsigned long window) const;
+    void click(const QPoint& rootPoint);
+    void moveResize(unsigned long window, const QRect& rect);
+    void close(unsigned long window);
 
 private:
     struct Private;

@@ -159,4 +159,90 @@ QPoint TestKeyboard::rootPosition(unsigned long window) const
     return {x, y};
 }
 
+struct TestDesktop::Private {
+    Display* display = nullptr;
+    Atom atom(const char* name) const { return XInternAtom(display, name, False); }
+    void sendToRoot(unsigned long window, const char* message, std::initializer_list<long> data) const
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = atom(message);
+        event.xclient.format = 32;
+        int i = 0;
+        for (long value : data) event.xclient.data.l[i++] = value;
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XSync(display, False);
+    }
+};
+
+TestDesktop::TestDesktop() : d(std::make_unique<Private>())
+{
+    d->display = XOpenDisplay(nullptr);
+    if (!d->display) ADD_FAILURE() << "no X display: run under scripts/with-services.sh";
+}
+
+TestDesktop::~TestDesktop()
+{
+    if (d->display) XCloseDisplay(d->display);
+}
+
+unsigned long TestDesktop::findWindow(const QString& title) const
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d->display, DefaultRootWindow(d->display), d->atom("_NET_CLIENT_LIST"), 0, 1024, False,
+                       XA_WINDOW, &type, &format, &count, &remaining, &data);
+    unsigned long found = 0;
+    const auto* windows = reinterpret_cast<unsigned long*>(data);
+    for (unsigned long i = 0; data && i < count && !found; ++i) {
+        unsigned char* name = nullptr;
+        unsigned long length = 0;
+        Atom nameType = 0;
+        int nameFormat = 0;
+        XGetWindowProperty(d->display, windows[i], d->atom("_NET_WM_NAME"), 0, 256, False, d->atom("UTF8_STRING"),
+                           &nameType, &nameFormat, &length, &remaining, &name);
+        if (name && QString::fromUtf8(reinterpret_cast<char*>(name), int(length)) == title) found = windows[i];
+        if (name) XFree(name);
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+QRect TestDesktop::geometry(unsigned long window) const
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d->display, window, &attributes)) return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d->display, window, DefaultRootWindow(d->display), 0, 0, &x, &y, &child);
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+void TestDesktop::click(const QPoint& rootPoint)
+{
+    XTestFakeMotionEvent(d->display, -1, rootPoint.x(), rootPoint.y(), CurrentTime);
+    XSync(d->display, False);
+    XTestFakeButtonEvent(d->display, 1, True, CurrentTime);
+    XSync(d->display, False);
+    XTestFakeButtonEvent(d->display, 1, False, CurrentTime);
+    XSync(d->display, False);
+}
+
+void TestDesktop::moveResize(unsigned long window, const QRect& rect)
+{
+    // Gravity from the window, x, y, width and height given, from a pager (source 2).
+    d->sendToRoot(window, "_NET_MOVERESIZE_WINDOW",
+                  {long((1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12)), rect.x(), rect.y(), rect.width(),
+                   rect.height()});
+}
+
+void TestDesktop::close(unsigned long window)
+{
+    d->sendToRoot(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2});
+}
+
 } // namespace parlavox::testing

@@ -34,7 +34,8 @@ public:
     };
     struct Request {
         QByteArray path;
-        QByteArray range; // empty without a range header
+        QByteArray range;  // empty without a range header
+        QByteArray header; // the request line and headers as received
     };
 
     RangeHttpServer()
@@ -112,7 +113,7 @@ private:
     {
         const QList<QByteArray> lines = c.header.left(c.header.indexOf("\r\n\r\n")).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        Request request{requestLine.value(1), {}};
+        Request request{requestLine.value(1), {}, c.header.left(c.header.indexOf("\r\n\r\n"))};
         for (const QByteArray& line : lines.mid(1)) {
             const qsizetype colon = line.indexOf(':');
             if (colon > 0 && line.left(colon).trimmed().toLower() == "range") request.range = line.mid(colon + 1).trimmed();

@@ -1,0 +1,245 @@
+#include "app_root.h"
+
+#include "app/application/app_state.h"
+#include "app/application/window_bounds_service.h"
+#include "app/audio/recorder_session.h"
+#include "app/core/app_logger.h"
+#include "app/core/async.h"
+#include "app/kit/translator.h"
+#include "app/layout/llama_server_manager.h"
+#include "app/speech/transcription_engines.h"
+#include "app/storage/data_retention.h"
+#include "root_module.h"
+#include "update_offer.h"
+
+#include <QCloseEvent>
+#include <QQmlEngine>
+#include <QQuickView>
+
+namespace parlavox::screens {
+
+using application::AppState;
+
+double interfaceScaleOf(int interfaceSize)
+{
+    switch (core::InterfaceSize(interfaceSize)) {
+    case core::InterfaceSize::compact: return 0.9;
+    case core::InterfaceSize::large: return 1.15;
+    case core::InterfaceSize::standard: break;
+    }
+    return 1.0;
+}
+
+namespace {
+
+QString themeName(core::ParlavoxTheme theme)
+{
+    switch (theme) {
+    case core::ParlavoxTheme::dark: return QStringLiteral("dark");
+    case core::ParlavoxTheme::system: return QStringLiteral("system");
+    case core::ParlavoxTheme::light: break;
+    }
+    return QStringLiteral("light");
+}
+
+} // namespace
+
+AppRoot::AppRoot(RootModule& modules, QWindow& window, QQmlEngine& engine, QObject* parent)
+    : QObject(parent), modules_(modules), window_(&window), engine_(engine), shortcuts_(new AppShortcuts(this))
+{
+    closing_ = makeCloseSequence();
+}
+
+AppRoot::~AppRoot()
+{
+    if (listening_ && window_) window_->removeEventFilter(this);
+    dispose();
+}
+
+AppRouter* AppRoot::router() const
+{
+    return &modules_.router();
+}
+
+void AppRoot::initState()
+{
+    // 1. The window's events.
+    if (window_ && !listening_) {
+        window_->installEventFilter(this);
+        connect(window_, &QWindow::activeChanged, this, [this] {
+            if (!window_) return;
+            if (window_->isActive()) {
+                onWindowFocus();
+            } else if (!window_->windowStates().testFlag(Qt::WindowMinimized)) {
+                onWindowBlur();
+            }
+        });
+        listening_ = true;
+    }
+    // 2. The bounds watcher.
+    auto& bounds = modules_.get<application::WindowBoundsService>();
+    bounds.setWindow(window_);
+    watcher_ = std::make_unique<application::WindowBoundsWatcher>(bounds, *window_);
+    watcher_->start();
+    // 3 and 4. The theme pair and its reaction.
+    AppState& state = modules_.get<AppState>();
+    theme_ = themeName(state.theme());
+    interfaceScale_ = interfaceScaleOf(int(state.interfaceSize()));
+    observe(state.themeBindable(), [this] { applyThemeInputs(); });
+    observe(state.interfaceSizeBindable(), [this] { applyThemeInputs(); });
+    shortcuts_->setEnabled(state.enableKeyboardShortcuts());
+    observe(state.enableKeyboardShortcutsBindable(),
+            [this, &state] { shortcuts_->setEnabled(state.enableKeyboardShortcuts()); });
+    emit themeInputsChanged();
+    // The dashboard's first frame opens the setup wizard or offers an update.
+    updateOffer_ = new UpdateOffer(modules_, engine_, {}, this);
+    connect(&modules_.router(), &AppRouter::currentPathChanged, this, [this] { startOfferOnFirstDashboardFrame(); });
+}
+
+QQuickItem* AppRoot::currentPage() const
+{
+    auto* view = qobject_cast<QQuickView*>(window_.data());
+    QQuickItem* root = view ? view->rootObject() : nullptr;
+    QObject* stack = root ? root->findChild<QObject*>(QStringLiteral("pageStack")) : nullptr;
+    return stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+}
+
+void AppRoot::startOfferOnFirstDashboardFrame()
+{
+    if (offerStarted_ || !isOnDashboard()) return;
+    auto* view = qobject_cast<QQuickWindow*>(window_.data());
+    if (!view) return;
+    offerStarted_ = true;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(view, &QQuickWindow::frameSwapped, this, [this, connection] {
+        disconnect(*connection);
+        core::AppLogger::instance().info(QStringLiteral("Dashboard first frame"));
+        // Once the frame is on screen, outside the render step.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                core::startDetached(updateOffer_->watchForUpdateOffer(QPointer<QQuickItem>(currentPage())),
+                                    QStringLiteral("the dashboard's update offer"));
+            },
+            Qt::QueuedConnection);
+    });
+    view->update();
+}
+
+void AppRoot::applyThemeInputs()
+{
+    const AppState& state = modules_.get<AppState>();
+    const QString theme = themeName(state.theme());
+    const double scale = interfaceScaleOf(int(state.interfaceSize()));
+    if (theme == theme_ && scale == interfaceScale_) return;
+    theme_ = theme;
+    interfaceScale_ = scale;
+    emit themeInputsChanged();
+}
+
+bool AppRoot::isOnDashboard() const
+{
+    const QString path = modules_.router().currentPath();
+    return (path.isEmpty() ? QStringLiteral("/") : path).contains(QLatin1String("/dashboard"));
+}
+
+QString AppRoot::dictationLanguage() const
+{
+    const QString code = kit::Translator::forEngine(&engine_)->currentLanguageCode();
+    return code.isEmpty() ? QStringLiteral("fr") : code;
+}
+
+QString AppRoot::defaultReportTitle() const
+{
+    return kit::Translator::forEngine(&engine_)->translateKey(QStringLiteral("createNewReportDefaultTitle"));
+}
+
+void AppRoot::onWindowMinimize()
+{
+    if (isOnDashboard() && overlay_.present) overlay_.present(QStringLiteral("minimize"));
+}
+
+void AppRoot::onWindowBlur()
+{
+    if (isOnDashboard() && overlay_.present) overlay_.present(QStringLiteral("appSwitch"));
+}
+
+void AppRoot::onWindowFocus()
+{
+    if (overlay_.dismiss) overlay_.dismiss();
+}
+
+bool AppRoot::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_) {
+        if (event->type() == QEvent::Close && !mayClose_) {
+            // The close button only asks: the close sequence decides when the window goes.
+            event->ignore();
+            core::startDetached(handleWindowClose(), QStringLiteral("the close sequence"));
+            return true;
+        }
+        if (event->type() == QEvent::WindowStateChange && window_->windowStates().testFlag(Qt::WindowMinimized)) {
+            onWindowMinimize();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QCoro::Task<> AppRoot::handleWindowClose()
+{
+    auto running = closing_->run();
+    co_await std::move(running);
+}
+
+std::unique_ptr<application::CloseSequence> AppRoot::makeCloseSequence()
+{
+    using Step = application::CloseSequence::Step;
+    RootModule& modules = modules_;
+    Step retention = [&modules]() { return modules.get<storage::DataRetention>().applyOnClose(); };
+    std::vector<application::CloseSequence::Teardown> teardown;
+    teardown.push_back({QStringLiteral("window bounds"), [this]() -> QCoro::Task<> {
+                            if (!watcher_) co_return;
+                            auto disposing = watcher_->dispose();
+                            co_await std::move(disposing);
+                        }});
+    teardown.push_back({QStringLiteral("overlay host"), [this]() -> QCoro::Task<> {
+                            if (!overlay_.dispose) co_return;
+                            auto disposing = overlay_.dispose();
+                            co_await std::move(disposing);
+                        }});
+    teardown.push_back({QStringLiteral("global hot key"), [this]() -> QCoro::Task<> {
+                            if (disposeHotkey_) disposeHotkey_();
+                            co_return;
+                        }});
+    teardown.push_back({QStringLiteral("whisper.cpp"), [&modules]() -> QCoro::Task<> {
+                            auto& whisper = modules.get<speech::TranscriptionEngines>().whisper;
+                            whisper.unload();
+                            auto releasing = whisper.release();
+                            co_await std::move(releasing);
+                        }});
+    teardown.push_back({QStringLiteral("sherpa-onnx"), [&modules]() -> QCoro::Task<> {
+                            auto& sherpa = modules.get<speech::TranscriptionEngines>().sherpaOnnx;
+                            sherpa.unload();
+                            auto releasing = sherpa.release();
+                            co_await std::move(releasing);
+                        }});
+    teardown.push_back({QStringLiteral("language-model server"), [&modules]() -> QCoro::Task<> {
+                            modules.get<layout::LlamaServerManager>().killNow();
+                            co_return;
+                        }});
+    teardown.push_back({QStringLiteral("recorder"), [&modules]() -> QCoro::Task<> {
+                            // Takes still waiting in the queue stay in the audio cache.
+                            const QStringList queued = modules.services().queuedTakeFiles();
+                            auto disposing = modules.get<AppState>().sessionRecorder()->dispose(queued);
+                            co_await std::move(disposing);
+                        }});
+    Step destroy = [this]() -> QCoro::Task<> {
+        mayClose_ = true;
+        if (window_) window_->close();
+        emit closed();
+        co_return;
+    };
+    return std::make_unique<application::CloseSequence>(std::move(retention), std::move(teardown), std::move(destroy));
+}
+
+} // namespace parlavox::screens

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/application/close_sequence.h"
+#include "app/core/reactive_controller.h"
+#include "app_router.h"
+#include "app_shortcuts.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QWindow>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class QQmlEngine;
+
+namespace parlavox::application {
+class WindowBoundsWatcher;
+}
+
+namespace parlavox::screens {
+
+class RootModule;
+class UpdateOffer;
+
+// The main window's root: the theme pair it shows the pages in, the keyboard shortcuts, the
+// desktop services that live as long as the window, the window's events turned into overlay
+// actions, and the close sequence, run once when the window's close button is pressed.
+class AppRoot : public QObject, public core::ReactiveController {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(AppRootState)
+    QML_UNCREATABLE("Built by the start-up")
+    Q_PROPERTY(QString theme READ theme NOTIFY themeInputsChanged)
+    Q_PROPERTY(double interfaceScale READ interfaceScale NOTIFY themeInputsChanged)
+    Q_PROPERTY(parlavox::screens::AppRouter* router READ router CONSTANT)
+    Q_PROPERTY(parlavox::screens::AppShortcuts* shortcuts READ shortcuts CONSTANT)
+
+public:
+    // The overlay panel, once its host runs: present (with the trigger's name) and dismiss.
+    struct OverlayActions {
+        std::function<void(const QString& trigger)> present;
+        std::function<void()> dismiss;
+        std::function<QCoro::Task<>()> dispose;
+    };
+
+    AppRoot(RootModule& modules, QWindow& window, QQmlEngine& engine, QObject* parent = nullptr);
+    ~AppRoot() override;
+
+    // Starts listening to the window, the bounds watcher, the theme reaction, the overlay host
+    // and the global hot key.
+    void initState();
+    void setOverlayActions(OverlayActions actions) { overlay_ = std::move(actions); }
+    // Extra teardown of a service started by the root (the global hot key), run in its turn.
+    void setHotkeyDisposer(std::function<void()> dispose) { disposeHotkey_ = std::move(dispose); }
+
+    QString theme() const { return theme_; }
+    double interfaceScale() const { return interfaceScale_; }
+    AppRouter* router() const;
+    AppShortcuts* shortcuts() const { return shortcuts_; }
+
+    bool isOnDashboard() const;
+    QString dictationLanguage() const;
+    QString defaultReportTitle() const;
+    void applyThemeInputs();
+
+    void onWindowMinimize();
+    void onWindowBlur();
+    void onWindowFocus();
+    // The close sequence; a second call while it runs does nothing.
+    QCoro::Task<> handleWindowClose();
+    bool isClosing() const { return closing_ && closing_->isClosing(); }
+    UpdateOffer* updateOffer() const { return updateOffer_; }
+    // The page the stack shows now.
+    QQuickItem* currentPage() const;
+
+signals:
+    void themeInputsChanged();
+    // The close sequence has ended and the window is gone.
+    void closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<application::CloseSequence> makeCloseSequence();
+
+    RootModule& modules_;
+    QPointer<QWindow> window_;
+    QQmlEngine& engine_;
+    AppShortcuts* shortcuts_;
+    std::unique_ptr<application::WindowBoundsWatcher> watcher_;
+    std::unique_ptr<application::CloseSequence> closing_;
+    void startOfferOnFirstDashboardFrame();
+
+    UpdateOffer* updateOffer_ = nullptr;
+    bool offerStarted_ = false;
+    OverlayActions overlay_;
+    std::function<void()> disposeHotkey_;
+    QString theme_ = QStringLiteral("light");
+    double interfaceScale_ = 1.0;
+    bool listening_ = false;
+    bool mayClose_ = false;
+};
+
+// The scale of an interface size: compact 0.9, standard 1.0, large 1.15.
+double interfaceScaleOf(int interfaceSize);
+
+} // namespace parlavox::screens

@@ -1,0 +1,48 @@
+#include "root_module.h"
+
+#include "app/application/app_state.h"
+#include "app/core/app_notices.h"
+#include "app/core/package_info.h"
+#include "app/storage/database_provider.h"
+#include "app/storage/qt_keychain_store.h"
+#include "shell_modules.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace parlavox::screens {
+
+RootModule::RootModule(const core::BootstrapConfig& config, core::PreferencesStore& preferences,
+                       application::AppConfigRepository& configRepository, engine::BinaryMessenger& messenger)
+    : config_(config)
+{
+    // The package information is read in the background; nothing waits for it.
+    QTimer::singleShot(0, qApp, [] { core::cachePackageInfo(); });
+    state_ = std::make_unique<application::AppState>();
+    notices_ = std::make_unique<core::AppNotices>();
+    keychain_ = std::make_unique<storage::QtKeychainStore>();
+    database_ = std::make_unique<storage::DatabaseProvider>(*keychain_, notices_.get());
+    services_ = std::make_unique<application::ServicesModule>(
+        config_,
+        application::ServicesModuleInputs{*state_, preferences, *database_, configRepository, messenger, *notices_});
+
+    std::vector<AppRouter::Route> routes;
+    routes.push_back(
+        {splashPath, screenPage(QStringLiteral("SplashPage.qml")), [this] { return new SplashModule(*this); }});
+    // The dashboard's page needs its controllers, which its module does not build yet: until
+    // then the route shows an empty page.
+    routes.push_back({dashboardPath, screenPage(QStringLiteral("ShellEmptyPage.qml")),
+                      [this] { return new DashboardModule(*this); }});
+    routes.push_back(
+        {settingsPath, screenPage(QStringLiteral("SettingsPage.qml")), [this] { return new SettingsModule(*this); }});
+    router_ = std::make_unique<AppRouter>(std::move(routes));
+}
+
+RootModule::~RootModule()
+{
+    router_.reset();
+    services_.reset();
+    database_.reset();
+}
+
+} // namespace parlavox::screens

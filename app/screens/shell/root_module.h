@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/application/services_module.h"
+#include "app_router.h"
+
+#include <memory>
+
+namespace parlavox::application {
+class AppState;
+}
+namespace parlavox::storage {
+class DatabaseProvider;
+class QtKeychainStore;
+} // namespace parlavox::storage
+
+namespace parlavox::screens {
+
+// The composition root of the main engine: the configuration and services modules, the
+// store, the keychain and the database connection, all created once for the process in
+// dependency order, and the main window's route table: "/" (splash), "/dashboard/" and
+// "/settings/". Constructing it starts caching the package information.
+class RootModule {
+public:
+    RootModule(const core::BootstrapConfig& config, core::PreferencesStore& preferences,
+               application::AppConfigRepository& configRepository, engine::BinaryMessenger& messenger);
+    ~RootModule();
+    RootModule(const RootModule&) = delete;
+    RootModule& operator=(const RootModule&) = delete;
+
+    template<typename T>
+    T& get()
+    {
+        if constexpr (std::is_same_v<T, application::AppState>) {
+            return *state_;
+        } else if constexpr (std::is_same_v<T, storage::QtKeychainStore>) {
+            return *keychain_;
+        } else if constexpr (std::is_same_v<T, core::BootstrapConfig>) {
+            return const_cast<core::BootstrapConfig&>(config_.config());
+        } else {
+            return services_->get<T>();
+        }
+    }
+
+    const application::ConfigModule& configModule() const { return config_; }
+    application::ServicesModule& services() { return *services_; }
+    AppRouter& router() { return *router_; }
+
+    // The page paths of the route table.
+    static inline const QString splashPath = QStringLiteral("/");
+    static inline const QString dashboardPath = QStringLiteral("/dashboard/");
+    static inline const QString settingsPath = QStringLiteral("/settings/");
+
+private:
+    application::ConfigModule config_;
+    std::unique_ptr<application::AppState> state_;
+    std::unique_ptr<core::AppNotices> notices_;
+    std::unique_ptr<storage::QtKeychainStore> keychain_;
+    std::unique_ptr<storage::DatabaseProvider> database_;
+    std::unique_ptr<application::ServicesModule> services_;
+    std::unique_ptr<AppRouter> router_;
+};
+
+} // namespace parlavox::screens

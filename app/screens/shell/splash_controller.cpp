@@ -1,0 +1,110 @@
+#include "splash_controller.h"
+
+#include "app/application/app_controller.h"
+#include "app/application/app_state.h"
+#include "app/application/model_activation.h"
+#include "app/application/startup_purge.h"
+#include "app/application/update_checker.h"
+#include "app/audio/audio_cache_directory.h"
+#include "app/core/app_notices.h"
+#include "app/core/async.h"
+
+namespace parlavox::screens {
+
+using models::LoadModelStatus;
+
+SplashController::SplashController(application::AppState& state, application::AppController& controller,
+                                   application::UpdateChecker& updates, const core::BootstrapConfig& config,
+                                   application::ModelActivation& activation, core::AppNotices& notices,
+                                   Navigate navigate, QObject* parent)
+    : QObject(parent), state_(state), controller_(controller), updates_(updates), config_(config),
+      activation_(activation), notices_(notices), navigate_(std::move(navigate))
+{
+    observe(state_.loadModelStatusBindable(), [this] { emit changed(); });
+    observe(state_.isDownloadingModelBindable(), [this] { emit changed(); });
+    observe(state_.modelStatesBindable(), [this] { emit changed(); });
+    core::startDetached(start(), QStringLiteral("the splash screen's start-up"));
+}
+
+SplashController::~SplashController()
+{
+    dispose();
+}
+
+QCoro::Task<> SplashController::start()
+{
+    // The update check runs on its own; its result reaches the store whenever it comes.
+    application::AppState* state = &state_;
+    core::startDetached(
+        [](application::UpdateChecker& updates, QString version, application::AppState* store) -> QCoro::Task<> {
+            auto checking = updates.check(version);
+            const std::optional<core::AvailableUpdate> update = co_await std::move(checking);
+            store->setAvailableUpdate(update);
+        }(updates_, config_.appVersionName, state),
+        QStringLiteral("the update check"));
+
+    auto starting = controller_.start();
+    co_await std::move(starting);
+    const QStringList kept = application::takesLeftInAudioCache();
+    if (!kept.isEmpty()) {
+        notices_.push(core::AppNotice{takesKeptTitleKey,
+                                      takesKeptDescriptionKey,
+                                      core::AppNoticeTone::info,
+                                      {{QStringLiteral("count"), int(kept.size())},
+                                       {QStringLiteral("folder"), audio::audioCacheDirectoryPath()}}});
+    }
+    if (config_.preloadModel) {
+        auto preloading = activation_.preloadSelectedModel();
+        co_await std::move(preloading);
+    } else {
+        state_.setLoadModelStatus(LoadModelStatus::ready);
+    }
+}
+
+SplashController::SplashDestination SplashController::destination() const
+{
+    return state_.loadModelStatus() == LoadModelStatus::ready ? SplashDestination::dashboard : SplashDestination::wait;
+}
+
+void SplashController::watchDestination()
+{
+    routed_ = false;
+    const auto follow = [this] {
+        if (routed_ || destination() == SplashDestination::wait) return;
+        routed_ = true;
+        if (navigate_) navigate_(QStringLiteral("/dashboard/"));
+    };
+    if (!watching_) {
+        watching_ = true;
+        observe(state_.loadModelStatusBindable(), follow);
+    }
+    follow();
+}
+
+void SplashController::retry()
+{
+    core::startDetached(start(), QStringLiteral("the splash screen's start-up"));
+}
+
+bool SplashController::loadFailed() const
+{
+    return state_.loadModelStatus() == LoadModelStatus::error;
+}
+
+bool SplashController::downloading() const
+{
+    return state_.isDownloadingModel();
+}
+
+bool SplashController::hasActiveDownload() const
+{
+    return state_.activeDownload().has_value();
+}
+
+double SplashController::downloadProgress() const
+{
+    const auto download = state_.activeDownload();
+    return download ? download->progress().value_or(0.0) : 0.0;
+}
+
+} // namespace parlavox::screens

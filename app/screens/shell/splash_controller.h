@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/core/bootstrap_config.h"
+#include "app/core/reactive_controller.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace parlavox::application {
+class AppController;
+class AppState;
+class ModelActivation;
+class UpdateChecker;
+} // namespace parlavox::application
+
+namespace parlavox::core {
+class AppNotices;
+}
+
+namespace parlavox::screens {
+
+// The splash screen's controller: created with its route, it starts the application at once
+// (the update check in the background, the controller's start, the preload of the selected
+// model) and leads to the dashboard when the model is ready.
+class SplashController : public QObject, public core::ReactiveController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Built by the splash module")
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
+    Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
+    Q_PROPERTY(bool hasActiveDownload READ hasActiveDownload NOTIFY changed)
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY changed)
+
+public:
+    enum class SplashDestination { wait, dashboard };
+    Q_ENUM(SplashDestination)
+
+    using Navigate = std::function<void(const QString& path)>;
+
+    SplashController(application::AppState& state, application::AppController& controller,
+                     application::UpdateChecker& updates, const core::BootstrapConfig& config,
+                     application::ModelActivation& activation, core::AppNotices& notices, Navigate navigate,
+                     QObject* parent = nullptr);
+    ~SplashController() override;
+
+    static inline const QString takesKeptTitleKey = QStringLiteral("takesKeptAtCloseTitle");
+    static inline const QString takesKeptDescriptionKey = QStringLiteral("takesKeptAtCloseDescription");
+
+    // The start-up sequence; completes when the model is loaded or its load failed. Takes the
+    // last run left waiting in the audio cache are announced with a notice naming the folder.
+    QCoro::Task<> start();
+    SplashDestination destination() const;
+
+    // Installed by the page: leads once to "/dashboard/" when the destination is no longer wait.
+    Q_INVOKABLE void watchDestination();
+    // The error banner's retry: the start-up sequence again.
+    Q_INVOKABLE void retry();
+
+    bool loadFailed() const;
+    bool downloading() const;
+    bool hasActiveDownload() const;
+    double downloadProgress() const;
+
+signals:
+    void changed();
+
+private:
+    application::AppState& state_;
+    application::AppController& controller_;
+    application::UpdateChecker& updates_;
+    const core::BootstrapConfig& config_;
+    application::ModelActivation& activation_;
+    core::AppNotices& notices_;
+    Navigate navigate_;
+    bool routed_ = false;
+    bool watching_ = false;
+};
+
+} // namespace parlavox::screens

@@ -1,0 +1,268 @@
+// The application shell. Start-up: the real `parlavox` executable from its start to the
+// dashboard's first frame, over a database of 2,000 reports with 10 takes each, against the
+// same start over an empty database, alternated in the same run (counters product_ms,
+// reference_ms, difference_ms, ratio). Close: the close sequence of the root view, from the
+// close button to the window's destruction, with a loaded whisper.cpp model and a running
+// llama-server (counter close_ms). Run under scripts/with-services.sh (X display, keychain).
+#include "app/application/app_controller.h"
+#include "app/application/prefs_app_config_repository.h"
+#include "app/core/bootstrap_config.h"
+#include "app/core/preferences_store.h"
+#include "app/core/row_id.h"
+#include "app/layout/llama_server_manager.h"
+#include "app/models/model_catalogue.h"
+#include "app/models/verification_cache.h"
+#include "app/screens/shell/app_root.h"
+#include "app/screens/shell/root_module.h"
+#include "app/speech/transcription_engines.h"
+#include "app/storage/connection.h"
+#include "app/storage/database_provider.h"
+#include "app/storage/qt_keychain_store.h"
+#include "app/storage/report_repository.h"
+#include "engine/engine.h"
+#include "tests/support/async.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QQuickView>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+using namespace parlavox;
+using parlavox::testing::await;
+using parlavox::testing::waitUntil;
+
+namespace {
+
+constexpr int kReports = 2000;
+constexpr int kTakes = 10;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+QString sentence(int i)
+{
+    return QStringLiteral("Patient vu ce jour pour contrôle numéro %1, examen clinique sans "
+                          "particularité, tension artérielle douze sur huit, poursuite du traitement.")
+        .arg(i);
+}
+
+void run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(600000);
+    if (process.exitCode() != 0)
+        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
+}
+
+// A home as the executable sees it: the generated transcription model in its models folder
+// with its verification on record, and the setup already done (no wizard in the timing).
+struct Home {
+    QTemporaryDir dir;
+    QString support() const { return dir.filePath("share/Parlavox/parlavox"); }
+    QString configFile() const { return dir.filePath("config/Parlavox/parlavox.conf"); }
+
+    explicit Home(const QString& parakeet)
+    {
+        const auto descriptor = models::findModelDescriptor(QStringLiteral("parakeet-tdt-0.6b-v3"),
+                                                            models::ModelKind::transcription);
+        const QString folder = support() + "/models/" + *descriptor->archiveDirectory;
+        QDir().mkpath(folder);
+        for (const QString& name : QDir(parakeet).entryList(QDir::Files)) {
+            QFile::copy(parakeet + "/" + name, folder + "/" + name);
+        }
+        QDir().mkpath(QFileInfo(configFile()).path());
+        QSettings settings(configFile(), QSettings::IniFormat);
+        const auto fingerprint = models::VerificationCache::modelFingerprint(
+            *descriptor, folder + "/" + descriptor->extractedChecksums.first().first);
+        settings.setValue("model_verification_cache_v1",
+                          QString("{\"%1\":\"%2\"}").arg(descriptor->fileName, fingerprint.value_or(QString())));
+        settings.setValue("app_config",
+                          R"({"hasCompletedSetup":true,"selectedModelIds":{"transcription":"parakeet-tdt-0.6b-v3"}})");
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("HOME", dir.path());
+        environment.insert("XDG_DATA_HOME", dir.filePath("share"));
+        environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        environment.insert("PARLAVOX_RELEASE_ENDPOINT", "http://127.0.0.1:1/");
+        for (const char* host : {"PARLAVOX_MODEL_HUB_HOST", "PARLAVOX_RELEASE_HOST", "PARLAVOX_MIRROR_HOST"}) {
+            environment.insert(host, "localhost");
+        }
+        return environment;
+    }
+
+    // 2,000 reports of 10 takes, under the keychain's database key (the one the App uses).
+    void populate()
+    {
+        storage::QtKeychainStore keys;
+        storage::DatabaseProvider provider(keys, nullptr, support() + "/databases");
+        await(provider.withDatabase([](storage::Connection& c) {
+            c.transaction([&] {
+                for (int r = 0; r < kReports; ++r) {
+                    const QDateTime at = QDateTime::fromMSecsSinceEpoch(1700000000000LL + r * 1000LL);
+                    core::Report report(core::newRowId(), QStringLiteral("Compte-rendu %1").arg(r), sentence(r),
+                                        sentence(r), sentence(r), at, at, at);
+                    const auto row = storage::upsertStatement(QStringLiteral("reports"),
+                                                              storage::ReportRowMapper::toRow(report));
+                    c.execute(row.first, row.second);
+                    for (int t = 0; t < kTakes; ++t) {
+                        core::Transcription take(sentence(t), sentence(t), std::chrono::seconds(12), {},
+                                                 QStringLiteral("large-v3"), std::nullopt);
+                        storage::Row takeRow = storage::TranscriptionRowMapper::toRow(take);
+                        takeRow.emplace_back(QStringLiteral("report_id"), report.id);
+                        takeRow.emplace_back(QStringLiteral("position"), qint64(t));
+                        const auto statement = storage::upsertStatement(QStringLiteral("transcriptions"), takeRow);
+                        c.execute(statement.first, statement.second);
+                    }
+                }
+            });
+        }),
+              600000);
+        await(provider.close());
+    }
+};
+
+// From the process's start to the line the root view prints on the dashboard's first frame.
+double startToDashboard(const Home& home)
+{
+    QProcess process;
+    process.setProcessEnvironment(home.environment());
+    QString output;
+    QObject::connect(&process, &QProcess::readyReadStandardError,
+                     [&] { output += QString::fromUtf8(process.readAllStandardError()); });
+    const auto start = Clock::now();
+    process.start(QCoreApplication::applicationDirPath() + "/parlavox", {});
+    const bool shown = waitUntil([&] { return output.contains("Dashboard first frame"); }, 120000);
+    const double ms = msSince(start);
+    process.kill();
+    process.waitForFinished(10000);
+    if (!shown) qFatal("the dashboard never showed: %s", qPrintable(output));
+    return ms;
+}
+
+QString& parakeetModel()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        path = dir.filePath("parakeet");
+        run("/usr/bin/python3", {PARLAVOX_SOURCE_DIR "/tools/make_parakeet_model.py", path});
+    }
+    return path;
+}
+
+QString& whisperModel()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        path = dir.filePath("model.bin");
+        run("/usr/bin/python3", {PARLAVOX_SOURCE_DIR "/tools/make_whisper_model.py", path});
+    }
+    return path;
+}
+
+void BM_StartToDashboardFirstFrame(benchmark::State& state)
+{
+    Home empty(parakeetModel());
+    Home loaded(parakeetModel());
+    loaded.populate();
+    startToDashboard(empty); // the first start creates the empty database
+    std::vector<double> product, reference;
+    for (auto _ : state) {
+        reference.push_back(startToDashboard(empty));
+        product.push_back(startToDashboard(loaded));
+        state.SetIterationTime(product.back() / 1000.0);
+    }
+    const double p = median(product), r = median(reference);
+    state.counters["product_ms"] = p;
+    state.counters["reference_ms"] = r;
+    state.counters["difference_ms"] = p - r;
+    state.counters["ratio"] = r > 0 ? p / r : 0;
+}
+BENCHMARK(BM_StartToDashboardFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The close sequence as the close button runs it, over the application's own modules.
+void BM_CloseSequence(benchmark::State& state)
+{
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        core::BootstrapConfig bootstrap;
+        core::PreferencesStore preferences;
+        application::PrefsAppConfigRepository config(preferences);
+        engine::Engine engine({});
+        engine.view().resize(1000, 700);
+        engine.view().show();
+        screens::RootModule modules(bootstrap, preferences, config, engine.messenger());
+        screens::AppRoot root(modules, engine.view(), engine.qmlEngine());
+        root.initState();
+        await(modules.get<application::AppController>().start(), 600000);
+        await(modules.get<speech::TranscriptionEngines>().whisper.load(whisperModel()), 600000);
+        const auto instruct = models::ModelCatalogue::instructModels().first();
+        await(modules.get<layout::LlamaServerManager>().ensureStarted(4096, instruct.id), 600000);
+        if (!modules.get<layout::LlamaServerManager>().isRunning()) qFatal("llama-server did not start");
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        await(root.handleWindowClose(), 600000);
+        times.push_back(msSince(start));
+        state.SetIterationTime(times.back() / 1000.0);
+    }
+    state.counters["close_ms"] = median(times);
+}
+BENCHMARK(BM_CloseSequence)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The language model the close sequence finds running: the catalogue's first instruct model,
+// generated tiny, with its verification on record.
+void installInstructModel()
+{
+    const models::ModelDescriptor descriptor = models::ModelCatalogue::instructModels().first();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/models";
+    QDir().mkpath(folder);
+    const QString file = folder + "/" + descriptor.fileName;
+    run("/usr/bin/python3",
+        {PARLAVOX_SOURCE_DIR "/tools/make_tiny_llama_gguf.py", file, "--gguf-py", PARLAVOX_GGUF_PY_DIR});
+    core::PreferencesStore preferences;
+    models::VerificationCache(preferences).record(descriptor, file);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The benchmark's own data and settings folders, for the in-process close sequence.
+    QTemporaryDir own;
+    qputenv("XDG_DATA_HOME", own.filePath("share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", own.filePath("config").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Parlavox");
+    QApplication::setApplicationName("parlavox");
+    core::BootstrapConfig::loadConfig();
+    installInstructModel();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

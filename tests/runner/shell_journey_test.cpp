@@ -1,0 +1,224 @@
+// The whole application as a physician starts it: the `parlavox` executable on the harness's
+// X display, keychain and PulseAudio, over a home of its own with a generated model in its
+// models folder and the release endpoint on a loopback server.
+#include "app/models/model_catalogue.h"
+#include "app/models/verification_cache.h"
+#include "support/async.h"
+#include "support/range_http_server.h"
+#include "x11_fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace parlavox;
+using parlavox::testing::RangeHttpServer;
+using parlavox::testing::TestDesktop;
+using parlavox::testing::waitUntil;
+
+namespace {
+
+QString runnerPath()
+{
+    return QCoreApplication::applicationDirPath() + "/parlavox";
+}
+
+// One home for every start of the journey.
+struct Home {
+    QTemporaryDir dir;
+    RangeHttpServer releases;
+
+    QString dataHome() const { return dir.filePath("share"); }
+    QString configFile() const { return dir.filePath("config/Parlavox/parlavox.conf"); }
+    QString supportDir() const { return dataHome() + "/Parlavox/parlavox"; }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("HOME", dir.path());
+        environment.insert("XDG_DATA_HOME", dataHome());
+        environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        environment.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+        environment.insert("PARLAVOX_RELEASE_ENDPOINT", releases.url("/").toString());
+        // No model is fetched from the network: every host is this machine, where nothing answers.
+        for (const char* host : {"PARLAVOX_MODEL_HUB_HOST", "PARLAVOX_RELEASE_HOST", "PARLAVOX_MIRROR_HOST"}) {
+            environment.insert(host, "localhost");
+        }
+        return environment;
+    }
+
+    // The Parakeet model of the catalogue, generated, with its verification on record, chosen
+    // as the transcription model (an archive model: no catalogue size to reach).
+    void installModel()
+    {
+        const auto descriptor = models::findModelDescriptor(QStringLiteral("parakeet-tdt-0.6b-v3"),
+                                                            models::ModelKind::transcription);
+        ASSERT_TRUE(descriptor.has_value());
+        const QString folder = supportDir() + "/models/" + *descriptor->archiveDirectory;
+        QProcess make;
+        make.start("/usr/bin/python3", {PARLAVOX_TOOLS_DIR "/make_parakeet_model.py", folder});
+        ASSERT_TRUE(make.waitForFinished(120000));
+        ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+        const auto fingerprint = models::VerificationCache::modelFingerprint(
+            *descriptor, folder + "/" + descriptor->extractedChecksums.first().first);
+        ASSERT_TRUE(fingerprint.has_value());
+        QDir().mkpath(QFileInfo(configFile()).path());
+        QSettings settings(configFile(), QSettings::IniFormat);
+        settings.setValue("model_verification_cache_v1",
+                          QString("{\"%1\":\"%2\"}").arg(descriptor->fileName, *fingerprint));
+        // A record without "hasCompletedSetup" counts as an older install whose setup is done.
+        settings.setValue("app_config",
+                          R"({"hasCompletedSetup":false,"selectedModelIds":{"transcription":"parakeet-tdt-0.6b-v3"}})");
+    }
+
+    QVariant setting(const QString& key) const
+    {
+        QSettings settings(configFile(), QSettings::IniFormat);
+        return settings.value(key);
+    }
+};
+
+// One run of the executable; its output is read as it comes.
+struct AppRun {
+    QProcess process;
+    QString out;
+    QString err;
+
+    AppRun(const Home& home, const QStringList& arguments)
+    {
+        process.setProcessEnvironment(home.environment());
+        QObject::connect(&process, &QProcess::readyReadStandardOutput,
+                         [this] { out += QString::fromUtf8(process.readAllStandardOutput()); });
+        QObject::connect(&process, &QProcess::readyReadStandardError,
+                         [this] { err += QString::fromUtf8(process.readAllStandardError()); });
+        process.start(runnerPath(), arguments);
+    }
+    ~AppRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    bool saw(const QString& text, int timeoutMs = 60000)
+    {
+        return waitUntil([&] { return out.contains(text) || err.contains(text); }, timeoutMs);
+    }
+    bool finished(int timeoutMs = 60000)
+    {
+        return waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+    QString all() const { return out + err; }
+};
+
+// The main button of a dialog of that size centred in the window (its bottom-right corner is
+// 26 in from the dialog's).
+QPoint dialogMainButton(const QRect& window, QSize dialog)
+{
+    const QPoint corner = window.topLeft()
+        + QPoint((window.width() + dialog.width()) / 2, (window.height() + dialog.height()) / 2);
+    return corner - QPoint(26 + 30, 26 + 16);
+}
+
+} // namespace
+
+TEST(ShellJourney, FirstStartToSecondStartThenWipe)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+    Home home;
+    home.installModel();
+    home.releases.setRoute("/", RangeHttpServer::Route{R"({"version":"9.1.0","downloadUrl":"https://dl.test/p.deb"})"});
+    TestDesktop desktop;
+
+    // First start: the splash, then the dashboard's first frame opens the setup wizard.
+    QRect left;
+    {
+        AppRun first(home, {});
+        ASSERT_TRUE(first.saw("Route: /\n")) << first.all().toStdString();
+        ASSERT_TRUE(first.saw("Route: /dashboard/")) << first.all().toStdString();
+        ASSERT_TRUE(first.saw("opening the setup wizard")) << first.all().toStdString();
+        unsigned long window = 0;
+        ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+        const QRect opened = desktop.geometry(window);
+        EXPECT_EQ(opened.size(), QSize(1152, 720)) << "the default size on a 1280 x 800 display";
+        EXPECT_EQ(home.releases.requests.size(), 1) << "the update check asked the endpoint once";
+
+        // Four steps: next, next, next, finish.
+        for (int i = 0; i < 4; ++i) {
+            QTest::qWait(700);
+            desktop.click(dialogMainButton(desktop.geometry(window), QSize(660, 600)));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return home.setting("app_config").toString().contains("\"hasCompletedSetup\":true");
+        })) << first.all().toStdString();
+        // Then the update found at start-up is offered; a click outside declines it.
+        ASSERT_TRUE(first.saw("Version 9.1.0 publiée, 1.0.0 installée : proposition de mise à jour."))
+            << first.all().toStdString();
+        QTest::qWait(700);
+        desktop.click(desktop.geometry(window).topLeft() + QPoint(8, 8));
+
+        // The user moves the window, then closes it.
+        left = QRect(opened.x() - 40, opened.y() - 20, 1000, 640);
+        desktop.moveResize(window, left);
+        ASSERT_TRUE(waitUntil([&] { return home.setting("app_config").toString().contains("\"windowWidth\":1000"); }))
+            << first.all().toStdString();
+        left = desktop.geometry(window);
+        desktop.close(window);
+        ASSERT_TRUE(first.finished()) << first.all().toStdString();
+        EXPECT_EQ(first.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.process.exitCode(), 0) << first.all().toStdString();
+        EXPECT_FALSE(first.all().contains("on close failed")) << first.all().toStdString();
+        EXPECT_FALSE(first.all().contains("qrc:")) << "QML warnings: " << first.all().toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(home.supportDir() + "/databases/parlavox.db"));
+
+    // Second start: the same database and key, no wizard, the window where it was left.
+    {
+        AppRun second(home, {});
+        ASSERT_TRUE(second.saw("Route: /dashboard/")) << second.all().toStdString();
+        unsigned long window = 0;
+        ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+        EXPECT_TRUE(waitUntil([&] { return desktop.geometry(window) == left; }, 5000))
+            << "opened at " << desktop.geometry(window).x() << "," << desktop.geometry(window).y();
+        ASSERT_TRUE(second.saw("proposition de mise à jour")) << "not skipped: offered again";
+        QTest::qWait(700);
+        desktop.click(desktop.geometry(window).topLeft() + QPoint(8, 8));
+        QTest::qWait(700);
+        desktop.close(window);
+        ASSERT_TRUE(second.finished()) << second.all().toStdString();
+        EXPECT_EQ(second.process.exitCode(), 0);
+        EXPECT_FALSE(second.all().contains("opening the setup wizard"));
+        EXPECT_FALSE(second.all().contains("moved aside")) << "the stored key still opens the database";
+    }
+
+    // The wipe: its dry run lists, its real run removes; preferences survive.
+    {
+        AppRun dry(home, {"--wipe-user-data", "--dry-run"});
+        ASSERT_TRUE(dry.finished());
+        EXPECT_EQ(dry.process.exitCode(), 0);
+        EXPECT_TRUE(dry.out.startsWith("would remove: " + home.supportDir() + " (")) << dry.all().toStdString();
+        EXPECT_TRUE(dry.out.contains("would remove: 1 secure storage entries\n")) << dry.all().toStdString();
+        EXPECT_TRUE(QFile::exists(home.supportDir() + "/databases/parlavox.db"));
+    }
+    {
+        AppRun wipe(home, {"--wipe-user-data"});
+        ASSERT_TRUE(wipe.finished());
+        EXPECT_EQ(wipe.process.exitCode(), 0);
+        EXPECT_TRUE(wipe.out.startsWith("removed: " + home.supportDir() + " (")) << wipe.all().toStdString();
+        EXPECT_TRUE(wipe.out.contains("removed: 1 secure storage entries\n")) << wipe.all().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home.supportDir()));
+        EXPECT_TRUE(home.setting("app_config").toString().contains("hasCompletedSetup")) << "preferences are kept";
+    }
+    {
+        AppRun again(home, {"--wipe-user-data"});
+        ASSERT_TRUE(again.finished());
+        EXPECT_EQ(again.out, "nothing to remove\n") << again.all().toStdString();
+    }
+}
