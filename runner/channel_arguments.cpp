@@ -1,5 +1,6 @@
 #include "runner/channel_arguments.h"
 
+#include <cmath>
 #include <limits>
 
 namespace parlavox::runner {
@@ -32,6 +33,21 @@ std::optional<qint64> ChannelArguments::integer(const QString& key) const
         if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max())) return std::nullopt;
         return value.toLongLong();
     default: return std::nullopt;
+    }
+}
+
+std::optional<double> ChannelArguments::number(const QString& key) const
+{
+    const QVariant value = map_.value(key);
+    switch (value.typeId()) {
+    case QMetaType::Float:
+    case QMetaType::Double:
+        if (!std::isfinite(value.toDouble())) return std::nullopt;
+        return value.toDouble();
+    default: {
+        const std::optional<qint64> whole = integer(key);
+        return whole ? std::optional<double>(double(*whole)) : std::nullopt;
+    }
     }
 }
 

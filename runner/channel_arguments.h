@@ -19,6 +19,8 @@ public:
     bool flag(const QString& key) const;
     // Integers only (not booleans, not floating-point numbers).
     std::optional<qint64> integer(const QString& key) const;
+    // An integer or a finite floating-point number (not a boolean, not a text).
+    std::optional<double> number(const QString& key) const;
 
 private:
     QVariantMap map_;

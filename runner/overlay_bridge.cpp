@@ -1,24 +1,13 @@
 #include "runner/overlay_bridge.h"
 
+#include "engine/method_channel.h"
+#include "runner/overlay_panel_controller.h"
+
 namespace parlavox::runner::OverlayBridge {
 
-namespace {
-const QString channelName = QStringLiteral("parlavox/overlay");
-
-void notImplemented(const engine::MethodCall&, engine::MethodResponder respond)
+void registerOn(engine::BinaryMessenger& messenger, OverlayPanelController& controller)
 {
-    respond(engine::ChannelReply::notImplemented());
-}
-} // namespace
-
-void registerOn(engine::BinaryMessenger& messenger)
-{
-    messenger.setHandler(channelName, &notImplemented);
-}
-
-void setController(engine::BinaryMessenger& messenger, engine::MethodHandler handler)
-{
-    messenger.setHandler(channelName, handler ? std::move(handler) : engine::MethodHandler(&notImplemented));
+    messenger.setHandler(QStringLiteral("parlavox/overlay"), controller.methodHandler());
 }
 
 } // namespace parlavox::runner::OverlayBridge

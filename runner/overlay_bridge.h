@@ -1,14 +1,16 @@
 #pragma once
 
-#include "engine/method_channel.h"
+namespace parlavox::engine {
+class BinaryMessenger;
+}
 
 namespace parlavox::runner {
 
-// "parlavox/overlay": the floating panel's controller plugs in its handler with
-// setController(); until then every method answers not implemented.
+class OverlayPanelController;
+
+// Handles "parlavox/overlay" with the floating panel's controller.
 namespace OverlayBridge {
-void registerOn(engine::BinaryMessenger& messenger);
-void setController(engine::BinaryMessenger& messenger, engine::MethodHandler handler);
+void registerOn(engine::BinaryMessenger& messenger, OverlayPanelController& controller);
 } // namespace OverlayBridge
 
 } // namespace parlavox::runner

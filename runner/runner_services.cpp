@@ -15,14 +15,16 @@ RunnerServices::RunnerServices()
 
 RunnerServices::~RunnerServices()
 {
-    // The services use the display: they go first.
+    // The services use the display: they go first. The panel's engine goes before the
+    // application object.
+    overlayPanel_.dispose();
     globalHotkey_.reset();
     dictationTarget_.reset();
 }
 
 void RunnerServices::registerChannels(engine::BinaryMessenger& messenger)
 {
-    OverlayBridge::registerOn(messenger);
+    OverlayBridge::registerOn(messenger, overlayPanel_);
     DictationTargetBridge::registerOn(messenger, *dictationTarget_);
     GlobalHotkeyBridge::registerOn(messenger, *globalHotkey_);
     AudioDecodeBridge::registerOn(messenger);
@@ -31,7 +33,7 @@ void RunnerServices::registerChannels(engine::BinaryMessenger& messenger)
 
 void RunnerServices::shutDown()
 {
-    // The overlay panel is hidden here once it exists.
+    overlayPanel_.hide();
     globalHotkey_->unregisterChord();
 }
 

@@ -2,6 +2,7 @@
 
 #include "runner/dictation_target_controller.h"
 #include "runner/global_hotkey_controller.h"
+#include "runner/overlay_panel_controller.h"
 #include "runner/rich_clipboard_writer.h"
 #include "runner/x11_display.h"
 
@@ -24,11 +25,12 @@ public:
     DictationTargetController& dictationTarget() { return *dictationTarget_; }
     GlobalHotkeyController& globalHotkey() { return *globalHotkey_; }
     RichClipboardWriter& richClipboard() { return richClipboard_; }
+    OverlayPanelController& overlayPanel() { return overlayPanel_; }
 
     // Registers the five channels on the main engine's messenger, in this order: overlay,
     // dictation target, global hot key, audio decoding, rich clipboard.
     void registerChannels(engine::BinaryMessenger& messenger);
-    // At termination: the hot key is released.
+    // At termination: the overlay panel is hidden and the hot key released.
     void shutDown();
 
 private:
@@ -36,6 +38,7 @@ private:
     std::unique_ptr<DictationTargetController> dictationTarget_;
     std::unique_ptr<GlobalHotkeyController> globalHotkey_;
     RichClipboardWriter richClipboard_;
+    OverlayPanelController overlayPanel_;
 };
 
 } // namespace parlavox::runner

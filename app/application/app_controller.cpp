@@ -19,8 +19,8 @@ AppController::AppController(AppState& state, speech::TranscriptionEngines& engi
                              core::AppNotices& notices, QObject* parent)
     : QObject(parent), state_(state), engines_(engines), modelManager_(modelManager), llamaServer_(llamaServer),
       configRepository_(configRepository), reports_(reports), notices_(notices),
-      outcomes_(new TranscriptionOutcomes(this)), formattingContext_(state, aiChain_),
-      instructFiles_(modelManager), modelLayout_(llamaServer, instructFiles_, formattingContext_, notices),
+      outcomes_(new TranscriptionOutcomes(this)), formattingContext_(state, aiChain_), instructFiles_(modelManager),
+      modelLayout_(llamaServer, instructFiles_, formattingContext_, notices),
       transcriptionJobs_(
           state,
           [&engines](models::ModelEngine engine) -> speech::TranscriptionEngine& { return engines.engineFor(engine); },
@@ -120,6 +120,21 @@ void AppController::enqueueFormatting(bool beautify, QString language, core::Rep
 QCoro::Task<> AppController::runQueue()
 {
     return queue_.runQueue();
+}
+
+QCoro::Task<core::ReportPtr> AppController::createReport(QString title)
+{
+    const core::ReportPtr report = core::Report::newReport(title);
+    {
+        StateAction action;
+        QList<core::ReportPtr> reports = state_.reports().value().value_or(QList<core::ReportPtr>());
+        reports.append(report);
+        state_.setReports(state_.reports().copyWith(reports));
+        state_.setSelectedReport(state_.selectedReport().copyWith(report));
+    }
+    auto creating = reports_.create(report);
+    co_await creating;
+    co_return report;
 }
 
 QCoro::Task<> AppController::runJob(core::PendingOperationPtr job)

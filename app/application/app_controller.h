@@ -85,6 +85,10 @@ public:
     void enqueueFormatting(bool beautify, QString language, core::ReportPtr report);
     QCoro::Task<> runQueue();
 
+    // A new report titled `title`, appended to the list and selected, then stored (a failed
+    // write is logged and the report stays in memory).
+    QCoro::Task<core::ReportPtr> createReport(QString title);
+
     // A finished take that could not be queued (no report to receive it): the user hears it, the
     // target is released and the WAV stays in the audio cache.
     void reportUnqueuedTake(const QString& audioPath, std::optional<core::DictationTargetArming> dictationTarget);

@@ -38,13 +38,16 @@ void ModelStates::remove(const QString& modelId)
     values_.removeIf([&](const models::ModelState& state) { return state.descriptor().id == modelId; });
 }
 
-AppState::AppState(QObject* parent) : QObject(parent)
+AppState::AppState(QObject* parent) : AppState(nullptr, parent) {}
+
+AppState::AppState(std::unique_ptr<audio::MicrophoneRecorder> recorder, QObject* parent) : QObject(parent)
 {
     loadModelStatus_.setValue(LoadModelStatus::idle);
     appConfig_.setValue(ConfigState());
     reports_.setValue(ReportsState());
     modelStates_.setValue(ModelStates());
-    sessionRecorder_ = new audio::RecorderSession(this);
+    sessionRecorder_ = recorder ? new audio::RecorderSession(std::move(recorder), this)
+                                : new audio::RecorderSession(this);
     selectedReport_.setValue(SelectedReportState());
     operationQueue_.setValue(OperationQueue());
     bindDerivedValues();

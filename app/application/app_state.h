@@ -126,6 +126,8 @@ class AppState : public QObject {
 
 public:
     explicit AppState(QObject* parent = nullptr);
+    // The session recorder records through `recorder` instead of Qt Multimedia.
+    explicit AppState(std::unique_ptr<audio::MicrophoneRecorder> recorder, QObject* parent = nullptr);
 
     audio::RecorderSession* sessionRecorder() const { return sessionRecorder_; }
 

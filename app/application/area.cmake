@@ -2,4 +2,4 @@
 qt_add_resources(parlavox_application "parlavox_root_qml"
   PREFIX "/parlavox"
   BASE ${CMAKE_CURRENT_SOURCE_DIR}/application/qml
-  FILES application/qml/PlaceholderRoot.qml application/qml/OverlayRoot.qml)
+  FILES application/qml/PlaceholderRoot.qml)

@@ -93,7 +93,8 @@ std::optional<bool> readLoggingEnabled(core::PreferencesStore& store)
 
 void runOverlayApp(engine::Engine& engine)
 {
-    loadRootView(engine.view(), QStringLiteral("qrc:/parlavox/OverlayRoot.qml"));
+    // The screens' module holds the overlay's root (the main engine never loads it).
+    loadRootView(engine.view(), QStringLiteral("qrc:/qt/qml/Parlavox/Screens/OverlayAppRoot.qml"));
 }
 
 QCoro::Task<> runAppStage(engine::Engine& engine, core::PreferencesStore& store)
@@ -159,8 +160,8 @@ QCoro::Task<> main(engine::Engine& engine)
         QString failure;
         try {
             // Bound first: GCC destroys temporaries of a co_await expression twice.
-            QCoro::Task<> running =
-                core::runWithFileLogging(*store, [&engine](core::PreferencesStore& s) { return runAppStage(engine, s); });
+            QCoro::Task<> running = core::runWithFileLogging(
+                *store, [&engine](core::PreferencesStore& s) { return runAppStage(engine, s); });
             co_await running;
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());

@@ -111,7 +111,7 @@ TEST_F(EntryPointTest, OverlayRunsOnlyItsRootView)
 
     EXPECT_TRUE(console_.isEmpty()) << "no logging switch";
     EXPECT_FALSE(currentLogFile().has_value());
-    EXPECT_EQ(engine.view().source().toString(), "qrc:/parlavox/OverlayRoot.qml");
+    EXPECT_EQ(engine.view().source().toString(), "qrc:/qt/qml/Parlavox/Screens/OverlayAppRoot.qml");
     EXPECT_FALSE(engine.view().isVisible()) << "no window set-up";
     EXPECT_EQ(appConfigRepository(engine), nullptr) << "no configuration repository";
 }

@@ -141,6 +141,26 @@ TEST_F(DictationTarget, DeliversTextExactlyByPasteAndByKeystrokes)
     }
 }
 
+TEST_F(DictationTarget, SpareKeycodesChangeOnlyOnceTheTargetHasReadTheKeysTypedWithThem)
+{
+    // More distinct characters outside the keyboard than there are spare keycodes, so that
+    // keycodes already typed with are mapped anew between batches, then given back at the end.
+    // The fixed wait is left out: only the target's answer may allow a keycode to change.
+    QString text;
+    for (char32_t c = U'\u0410'; c <= U'\u044F'; ++c) text += QString::fromUcs4(&c, 1); // Cyrillic
+    for (char32_t c = U'\u03B1'; c <= U'\u03C9'; ++c) text += QString::fromUcs4(&c, 1); // Greek
+    for (char32_t c = U'\u10D0'; c <= U'\u10F0'; ++c) text += QString::fromUcs4(&c, 1); // Georgian
+    for (char32_t c = U'\u0531'; c <= U'\u0556'; ++c) text += QString::fromUcs4(&c, 1); // Armenian
+    text += text;
+    controller_->keymapSettle = std::chrono::milliseconds(0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        target_->clear();
+        EXPECT_EQ(deliver(captureToken(), text, true).value("status").toString(), "delivered");
+        EXPECT_EQ(textBeforeMarker(), text);
+    }
+}
+
 TEST_F(DictationTarget, TypesRightWithCapsLockLockedAndLocksItAgain)
 {
     keyboard_.setCapsLock(true);
@@ -255,9 +275,9 @@ TEST_F(DictationTarget, StopsWhenTheFocusMovesMidDelivery)
     for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("abcd")) << "never the text";
 }
 
-// Disabled: flaky. When the user's clipboard changed owner just before the paste, Qt may not
-// yet have handled losing the selection and hands back its own stale data as the user's.
-TEST_F(DictationTarget, DISABLED_PasteGivesTheUsersClipboardBackWithEveryFormat)
+// The user's clipboard changes owner just before the paste: Qt must have caught up with the
+// change before it is read, or it hands back stale formats as the user's.
+TEST_F(DictationTarget, PasteGivesTheUsersClipboardBackWithEveryFormat)
 {
     ASSERT_EQ(target_->ask("setclip", "clipset"), "clipset");
     const QByteArray before = target_->ask("clip", "clip");

@@ -3,6 +3,9 @@
 #include "support/async.h"
 #include "target_app.h"
 
+#include <QPoint>
+#include <QStringList>
+
 #include <memory>
 
 namespace parlavox::testing {
@@ -25,6 +28,11 @@ public:
     void activate(unsigned long window);
     unsigned long activeWindow() const;
     bool waitActive(unsigned long window, int timeoutMs = 5000);
+    // What the window manager and the server say of a window: mapped and viewable, its
+    // _NET_WM_STATE atoms by name, its top-left corner on the root window.
+    bool isViewable(unsigned long window) const;
+    QStringList netWmState(unsigned long window) const;
+    QPoint rootPosition(unsigned long window) const;
 
 private:
     struct Private;

@@ -125,4 +125,38 @@ bool TestKeyboard::waitActive(unsigned long window, int timeoutMs)
     return waitUntil([&] { return activeWindow() == window; }, timeoutMs);
 }
 
+bool TestKeyboard::isViewable(unsigned long window) const
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d->display, window, &attributes)) return false;
+    return attributes.map_state == IsViewable;
+}
+
+QStringList TestKeyboard::netWmState(unsigned long window) const
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d->display, window, XInternAtom(d->display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                       &type, &format, &count, &remaining, &data);
+    QStringList names;
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; data && i < count; ++i) {
+        char* name = XGetAtomName(d->display, atoms[i]);
+        names << QString::fromLatin1(name);
+        XFree(name);
+    }
+    if (data) XFree(data);
+    return names;
+}
+
+QPoint TestKeyboard::rootPosition(unsigned long window) const
+{
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d->display, window, DefaultRootWindow(d->display), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
 } // namespace parlavox::testing

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -14,15 +15,20 @@
 
 namespace parlavox::testing {
 
-// Spins the event loop until the predicate holds or the time runs out.
+// Runs the event loop until the predicate holds or the time runs out. The loop sleeps between
+// events; a 20 ms tick wakes it to look at what changes without an event (another process,
+// another thread). processEvents with a time limit would not sleep: it drops WaitForMoreEvents
+// and turns this into a loop that keeps a core busy.
 template<typename Predicate>
 bool waitUntil(Predicate predicate, int timeoutMs = 10000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(20);
     while (!predicate()) {
         if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -1,0 +1,212 @@
+#include "app/application/dictation_controller.h"
+
+#include "app/application/app_controller.h"
+#include "app/application/app_state.h"
+#include "app/audio/audio_importer.h"
+#include "app/audio/microphone_exception.h"
+#include "app/audio/recorder_service.h"
+#include "app/audio/recorder_session.h"
+#include "app/core/app_error.h"
+#include "app/core/app_logger.h"
+#include "app/core/app_notices.h"
+#include "app/desktop/dictation_delivery_service.h"
+#include "app/speech/live_transcriber.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace parlavox::application {
+
+namespace {
+
+using core::AppLogger;
+
+core::ReportPtr selectedReportOf(const AppState& state)
+{
+    const auto& selected = state.selectedReport().value();
+    return selected ? *selected : nullptr;
+}
+
+} // namespace
+
+DictationController::DictationController(AppState& state, AppController& controller,
+                                         audio::RecorderService& recorderService,
+                                         speech::LiveTranscriber& liveTranscriber,
+                                         desktop::DictationDeliveryService& delivery, audio::AudioImporter& importer,
+                                         core::AppNotices& notices, QObject* parent)
+    : QObject(parent), state_(state), controller_(controller), recorderService_(recorderService),
+      liveTranscriber_(liveTranscriber), delivery_(delivery), importer_(importer), notices_(notices)
+{}
+
+audio::RecorderSession& DictationController::recorder() const
+{
+    return *state_.sessionRecorder();
+}
+
+bool DictationController::hasTakeInProgress() const
+{
+    return transitioning_ || recorder().state() != audio::RecorderState::idle || recorder().currentPath().has_value();
+}
+
+QCoro::Task<std::optional<QString>> DictationController::toggle(QString language, QString title)
+{
+    if (recorder().state() == audio::RecorderState::idle) {
+        if (transitioning_) co_return std::nullopt;
+        transitioning_ = true;
+        auto clear = qScopeGuard([this] { transitioning_ = false; });
+        if (!selectedReportOf(state_)) {
+            auto creating = controller_.createReport(title);
+            co_await creating;
+        }
+        auto starting = startRecording(language);
+        co_return co_await starting;
+    }
+    if (!state_.isReadyToTranscribe()) co_return modelNotReadyDescriptionKey;
+    auto stopping = stopAndTranscribe(language);
+    co_await stopping;
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> DictationController::toggleRecording(QString language)
+{
+    switch (recorder().state()) {
+    case audio::RecorderState::idle: {
+        if (transitioning_) co_return std::nullopt;
+        transitioning_ = true;
+        auto clear = qScopeGuard([this] { transitioning_ = false; });
+        auto starting = startRecording(language);
+        co_return co_await starting;
+    }
+    case audio::RecorderState::recording: {
+        auto pausing = recorder().pause();
+        co_await pausing;
+        break;
+    }
+    case audio::RecorderState::paused: {
+        auto resuming = recorder().resume();
+        co_await resuming;
+        break;
+    }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> DictationController::startRecording(QString language)
+{
+    std::optional<QString> errorKey;
+    try {
+        auto arming = delivery_.armForDictation();
+        co_await arming;
+        const bool livePreview = liveTranscriber_.isAvailable();
+        auto resolving = recorderService_.resolveInputDevice();
+        const std::optional<audio::InputDevice> device = co_await resolving;
+        auto starting = recorder().start(device, livePreview);
+        co_await starting;
+        if (livePreview) liveTranscriber_.start(language);
+        co_return std::nullopt;
+    } catch (const audio::MicrophoneException& error) {
+        AppLogger::instance().warning(QStringLiteral("Could not start a dictation"), error.toString());
+        errorKey = error.errorKey();
+    } catch (...) {
+        AppLogger::instance().error(QStringLiteral("Could not start a dictation"),
+                                    core::failureText(std::current_exception()));
+        errorKey = recordingUnknownDescriptionKey;
+    }
+    try {
+        auto releasing = delivery_.releaseArming();
+        co_await releasing;
+    } catch (...) {
+        AppLogger::instance().error(QStringLiteral("Could not release the dictation target"),
+                                    core::failureText(std::current_exception()));
+    }
+    co_return errorKey;
+}
+
+QCoro::Task<> DictationController::stopAndTranscribe(QString language)
+{
+    if (!state_.isReadyToTranscribe() || transitioning_) co_return;
+    transitioning_ = true;
+    auto clear = qScopeGuard([this] { transitioning_ = false; });
+
+    auto stopping = recorder().stop();
+    const std::optional<audio::RecordedTake> take = co_await stopping;
+    auto stoppingPreview = liveTranscriber_.stop();
+    co_await stoppingPreview;
+    auto discarding = recorder().discard();
+    co_await discarding;
+    if (!take) {
+        auto releasing = delivery_.releaseArming();
+        co_await releasing;
+    } else {
+        auto queueing = enqueueTake(take->path, language, delivery_.takeArming(), take->duration);
+        co_await queueing;
+    }
+    auto resetting = liveTranscriber_.reset();
+    co_await resetting;
+}
+
+QCoro::Task<> DictationController::enqueueTake(QString path, QString language,
+                                               std::optional<core::DictationTargetArming> target,
+                                               std::optional<audio::Microseconds> duration)
+{
+    const core::ReportPtr report = selectedReportOf(state_);
+    if (!report) {
+        controller_.reportUnqueuedTake(path, std::move(target));
+        co_return;
+    }
+    controller_.enqueueTranscription(report, std::move(language), std::move(path), duration, std::move(target),
+                                     state_.enableSpecificAudioFormatting());
+}
+
+QCoro::Task<> DictationController::cancel()
+{
+    auto releasing = delivery_.releaseArming();
+    co_await releasing;
+    auto resetting = liveTranscriber_.reset();
+    co_await resetting;
+    auto discarding = recorder().discard();
+    co_await discarding;
+}
+
+QCoro::Task<> DictationController::layOutSelectedReport(QString language)
+{
+    const core::ReportPtr report = selectedReportOf(state_);
+    if (report) controller_.enqueueFormatting(state_.enableBeautifyLLMFormatting(), std::move(language), report);
+    co_return;
+}
+
+QCoro::Task<std::optional<core::AppNotice>> DictationController::importAudioFile(QString path, QString language)
+{
+    if (!state_.isReadyToTranscribe()) {
+        co_return core::AppNotice{
+            audio::kImportAudioTitleKey, importModelNotReadyDescriptionKey, core::AppNoticeTone::error, {}};
+    }
+    auto preparing = importer_.prepare(path);
+    const audio::AudioImportResult result = co_await preparing;
+    if (result.notice) co_return result.notice;
+    auto queueing = enqueueTake(*result.path, language);
+    co_await queueing;
+    co_return std::nullopt;
+}
+
+QCoro::Task<> DictationController::importAudioFiles(QStringList paths, QString language)
+{
+    for (const QString& path : paths) {
+        std::optional<core::AppNotice> notice;
+        try {
+            auto importing = importAudioFile(path, language);
+            notice = co_await importing;
+        } catch (...) {
+            // A file error of this file (its header, the cache folder): the next files still go.
+            AppLogger::instance().error(QStringLiteral("Could not import ") + path,
+                                        core::failureText(std::current_exception()));
+            notice = audio::AudioImportResult::failure(
+                         path, audio::audioImportDescriptionKey(audio::AudioDecodeFailure::writeFailed),
+                         {{QStringLiteral("minutes"), audio::kImportMaxMinutes}})
+                         .notice;
+        }
+        if (notice) notices_.push(*notice);
+    }
+}
+
+} // namespace parlavox::application

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/audio/wav_format.h"
+#include "app/core/app_notice.h"
+#include "app/core/dictation_target_arming.h"
+#include "app/desktop/dictation_toggle.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace parlavox::audio {
+class AudioImporter;
+class RecorderService;
+class RecorderSession;
+} // namespace parlavox::audio
+namespace parlavox::core {
+class AppNotices;
+}
+namespace parlavox::desktop {
+class DictationDeliveryService;
+}
+namespace parlavox::speech {
+class LiveTranscriber;
+}
+
+namespace parlavox::application {
+
+class AppController;
+class AppState;
+
+// Where a dictation starts, stops and becomes a queued take, whichever way the user triggers
+// it (record button, shortcuts, overlay, global hot key), and where imported audio files join
+// the queue. The recorder and its state are AppState's; the captured target is the delivery
+// service's. UI thread only; every operation completes when its effect is done (a take: when
+// it is queued, not transcribed).
+class DictationController : public QObject, public desktop::DictationToggle {
+    Q_OBJECT
+
+public:
+    static inline const QString modelNotReadyDescriptionKey = QStringLiteral("errorRecordingModelNotReadyDescription");
+    static inline const QString recordingUnknownDescriptionKey = QStringLiteral("errorRecordingUnknownDescription");
+    static inline const QString importModelNotReadyDescriptionKey = QStringLiteral(
+        "errorImportAudioModelNotReadyDescription");
+
+    DictationController(AppState& state, AppController& controller, audio::RecorderService& recorderService,
+                        speech::LiveTranscriber& liveTranscriber, desktop::DictationDeliveryService& delivery,
+                        audio::AudioImporter& importer, core::AppNotices& notices, QObject* parent = nullptr);
+
+    // Recording, paused, or a start or stop under way.
+    bool hasTakeInProgress() const override;
+
+    // Idle: starts a take, creating a report titled `title` when none is selected. Otherwise
+    // stops and queues the take. Answers the description key of an error to show, or none.
+    QCoro::Task<std::optional<QString>> toggle(QString language, QString title) override;
+    // The record button: idle starts a take, recording pauses, paused resumes. Answers the key
+    // of a microphone error ("errorMicrophone_...") or of another failure, or none.
+    QCoro::Task<std::optional<QString>> toggleRecording(QString language);
+    // Ends the take and queues it with the target captured at its start; nothing while no
+    // model is ready.
+    QCoro::Task<> stopAndTranscribe(QString language);
+    // Queues a WAV for the selected report; without one, the user is told and the target
+    // released.
+    QCoro::Task<> enqueueTake(QString path, QString language,
+                              std::optional<core::DictationTargetArming> target = std::nullopt,
+                              std::optional<audio::Microseconds> duration = std::nullopt);
+    // Drops the take: the target is released before the recorder is reset; nothing is queued.
+    QCoro::Task<> cancel();
+    QCoro::Task<> layOutSelectedReport(QString language);
+
+    // Imports one file into the selected report; the notice to show when it was not queued.
+    QCoro::Task<std::optional<core::AppNotice>> importAudioFile(QString path, QString language);
+    // Imports each file in turn; the notice of a file that fails is posted and the next file
+    // still goes. Never throws.
+    QCoro::Task<> importAudioFiles(QStringList paths, QString language);
+
+private:
+    audio::RecorderSession& recorder() const;
+    QCoro::Task<std::optional<QString>> startRecording(QString language);
+
+    AppState& state_;
+    AppController& controller_;
+    audio::RecorderService& recorderService_;
+    speech::LiveTranscriber& liveTranscriber_;
+    desktop::DictationDeliveryService& delivery_;
+    audio::AudioImporter& importer_;
+    core::AppNotices& notices_;
+    // A start (arming, device, recorder) or a stop is under way: further presses wait for it.
+    bool transitioning_ = false;
+};
+
+} // namespace parlavox::application

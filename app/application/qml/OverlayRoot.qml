@@ -1,5 +1,0 @@
-import QtQuick
-
-Rectangle {
-    color: "#1b1b1a"
-}

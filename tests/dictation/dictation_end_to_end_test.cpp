@@ -1,0 +1,122 @@
+// Dictation end to end: speech fed to the harness's PulseAudio microphone, and an MP3 made by
+// Debian's ffmpeg, each reach their report as text through the real whisper.cpp engine with
+// the generated model, the real Runner decoder and the encrypted database.
+
+#include "app/application/transcription_outcomes.h"
+#include "runner/audio_decode_handler.h"
+
+#include "dictation_fixtures.h"
+#include "support/pipe_source.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace parlavox;
+using audio::RecorderState;
+using parlavox::testing::await;
+using parlavox::testing::DictationFixture;
+using parlavox::testing::waitUntil;
+
+namespace {
+
+constexpr int kSpeechTimeoutMs = 240000;
+const QString kDictation = QStringLiteral("Le patient va bien virgule pas de fièvre point Tension normale point");
+
+// The take's text in memory and in the database.
+void expectTranscribedInto(DictationFixture& f, const core::ReportPtr& report)
+{
+    ASSERT_EQ(report->transcriptions.size(), 1);
+    const core::TranscriptionPtr take = report->transcriptions.first();
+    EXPECT_FALSE(take->rawContent.trimmed().isEmpty());
+    EXPECT_FALSE(take->content.trimmed().isEmpty());
+    EXPECT_EQ(report->content, take->content);
+    EXPECT_EQ(take->audioState, core::TakeAudioState::stored);
+    bool stored = false;
+    for (const auto& back : f.stored()) {
+        if (back->id != report->id) continue;
+        ASSERT_EQ(back->transcriptions.size(), 1);
+        EXPECT_EQ(back->transcriptions.first()->content, take->content);
+        stored = true;
+    }
+    EXPECT_TRUE(stored);
+}
+
+TEST(DictationEndToEnd, ATakeFromTheMicrophoneReachesANewReportAsText)
+{
+    QTemporaryDir scratch;
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(scratch, kDictation);
+    ASSERT_GT(speech.size(), 64000);
+    parlavox::testing::PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+
+    DictationFixture f;
+    f.deviceStore.id = microphone.deviceId();
+    f.livePreview = true;
+    await(f.parts.engines->whisper.load(parlavox::testing::makeWhisperModel(scratch, "whisper.bin")), kSpeechTimeoutMs);
+    f.setModelReady(true);
+    std::vector<application::TranscriptionOutcome> outcomes;
+    core::Subscription listening = f.controller().outcomes().subscribe(
+        [&](const application::TranscriptionOutcome& outcome) { outcomes.push_back(outcome); });
+    qsizetype received = 0;
+    QObject::connect(&f.recorder(), &audio::RecorderSession::pcmChunk,
+                     [&](const QByteArray& chunk) { received += chunk.size(); });
+
+    ASSERT_EQ(await(f.dictation.toggle(QStringLiteral("fr"), QStringLiteral("Dictée"))), std::nullopt);
+    ASSERT_EQ(f.recorder().state(), RecorderState::recording);
+    EXPECT_TRUE(f.live.isActive());
+    const core::ReportPtr report = f.selected();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->title, QStringLiteral("Dictée"));
+    microphone.feed(speech);
+    ASSERT_TRUE(waitUntil([&] { return received >= speech.size(); }, 60000)) << received << " of " << speech.size();
+
+    ASSERT_EQ(await(f.dictation.toggle(QStringLiteral("fr"), QStringLiteral("Dictée")), kSpeechTimeoutMs),
+              std::nullopt);
+    EXPECT_EQ(f.recorder().state(), RecorderState::idle);
+    EXPECT_FALSE(f.live.isActive());
+    EXPECT_TRUE(f.live.text().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return f.queueIsIdle() && !outcomes.empty(); }, kSpeechTimeoutMs));
+
+    expectTranscribedInto(f, report);
+    const core::TranscriptionPtr take = report->transcriptions.first();
+    ASSERT_TRUE(take->duration);
+    EXPECT_GT(take->duration->count(), 1000000);
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_TRUE(outcomes[0].dictationTarget);
+    EXPECT_EQ(outcomes[0].dictationTarget->token, QStringLiteral("tok-1"));
+    EXPECT_TRUE(f.notices.notices().isEmpty());
+}
+
+TEST(DictationEndToEnd, AnImportedMp3ReachesItsReportAsText)
+{
+    QTemporaryDir scratch;
+    const QString spoken = parlavox::testing::makeSpeechWav(scratch, QStringLiteral("spoken.wav"), kDictation);
+    const QString mp3 = scratch.filePath(QStringLiteral("Consultation.MP3"));
+    ASSERT_TRUE(parlavox::testing::runTool(QStringLiteral("ffmpeg"),
+                                           {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                            QStringLiteral("error"), QStringLiteral("-i"), spoken,
+                                            QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
+                                            QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("mp3"), mp3}));
+
+    DictationFixture f;
+    runner::AudioDecodeHandler decoder(audio::audioCacheDirectoryPath());
+    f.messenger.setHandler(runner::AudioDecodeHandler::channelName, decoder.methodHandler());
+    await(f.parts.engines->whisper.load(parlavox::testing::makeWhisperModel(scratch, "whisper.bin")), kSpeechTimeoutMs);
+    f.setModelReady(true);
+    const core::ReportPtr report = f.selectNewReport();
+
+    await(f.dictation.importAudioFiles({mp3}, QStringLiteral("fr")), kSpeechTimeoutMs);
+    EXPECT_TRUE(f.notices.notices().isEmpty());
+    ASSERT_EQ(f.queuedTakes().size(), 1);
+    const QString converted = f.queuedTakes().first()->audioPath;
+    EXPECT_EQ(QFileInfo(converted).absolutePath(), QFileInfo(audio::audioCacheDirectoryPath()).absoluteFilePath());
+    EXPECT_FALSE(f.queuedTakes().first()->dictationTarget);
+    ASSERT_TRUE(waitUntil([&] { return f.queueIsIdle(); }, kSpeechTimeoutMs));
+
+    expectTranscribedInto(f, report);
+    EXPECT_FALSE(QFile::exists(converted)) << "the converted file is removed once its take is stored";
+    EXPECT_TRUE(QFile::exists(mp3));
+    EXPECT_TRUE(f.notices.notices().isEmpty());
+}
+
+} // namespace
