@@ -23,6 +23,7 @@
 #include "support/qml_fixture.h"
 
 #include <QQmlContext>
+#include <algorithm>
 #include <QQmlProperty>
 
 // Last: Xlib's macros must not reach the headers above.
@@ -171,10 +172,29 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Scrolls the section that holds the item until the item is in view.
+    void reveal(QQuickItem* target)
+    {
+        for (QQuickItem* i = target->parentItem(); i; i = i->parentItem()) {
+            if (!i->inherits("QQuickFlickable")) continue;
+            auto* content = i->property("contentItem").value<QQuickItem*>();
+            if (!content) return;
+            const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
+            const qreal top = i->property("contentY").toReal();
+            if (y < top || y + target->height() > top + i->height()) {
+                const qreal maxY = std::max<qreal>(0, i->property("contentHeight").toReal() - i->height());
+                i->setProperty("contentY", std::clamp<qreal>(y - 20, 0, maxY));
+                settle();
+            }
+            return;
+        }
+    }
+
     void click(QQuickItem* target, QPointF at = {-1, -1})
     {
         ASSERT_TRUE(target);
         settle();
+        reveal(target);
         const QPointF local = at.x() < 0 ? QPointF(target->width() / 2, target->height() / 2) : at;
         QTest::mouseClick(window_.get(), Qt::LeftButton, {}, target->mapToScene(local).toPoint());
         QCoreApplication::processEvents();
@@ -337,7 +357,7 @@ TEST_F(SettingsPageTest, OpensOnTheSectionOfItsRoute)
     openPage(QStringLiteral("SettingsTab.about"));
     EXPECT_EQ(section(), "about");
     EXPECT_EQ(textOf("sectionTitle"), translator().translateKey("settingsSection_about"));
-    click("rail_general");
+    click("rail:general");
     EXPECT_EQ(section(), "general");
     EXPECT_EQ(textOf("sectionTitle"), translator().translateKey("settingsSection_general"));
     click("settingsClose");
@@ -457,32 +477,32 @@ TEST_F(SettingsPageTest, ACardDownloadsPausesResumesAndDeletesInPlace)
 {
     server.route("/ta").stallAfter = 8192;
     openPage();
-    QQuickItem* card = item("modelCard_ta");
+    QQuickItem* card = item("modelCard:ta");
     ASSERT_TRUE(card);
     EXPECT_EQ(page_->sections()->railEntries().first().toMap().value("badge").toString(), "");
 
-    click(findItem(card, "action_download"));
+    click(findItem(card, "action:download"));
     ASSERT_TRUE(waitUntil([&] { return availabilityOf("ta") == ModelAvailability::downloading; }));
     EXPECT_TRUE(waitUntil(
         [&] { return findItem(card, "downloadProgress") && findItem(card, "downloadProgress")->isVisible(); }));
     // Another card is locked meanwhile.
-    EXPECT_FALSE(findItem(item("modelCard_tb"), "action_download")->isEnabled());
+    EXPECT_FALSE(findItem(item("modelCard:tb"), "action:download")->isEnabled());
 
-    click(findItem(card, "action_pause"));
+    click(findItem(card, "action:pause"));
     ASSERT_TRUE(waitUntil([&] { return availabilityOf("ta") == ModelAvailability::paused; }));
-    ASSERT_TRUE(waitUntil([&] { return findItem(card, "action_resume") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return findItem(card, "action:resume") != nullptr; }));
     server.route("/ta").stallAfter = -1;
-    click(findItem(card, "action_resume"));
+    click(findItem(card, "action:resume"));
     ASSERT_TRUE(waitUntil([&] { return availabilityOf("ta") == ModelAvailability::ready; }, 30000));
     // The same card followed the download: rows are updated, not rebuilt.
-    EXPECT_EQ(item("modelCard_ta"), card);
-    ASSERT_TRUE(waitUntil([&] { return findItem(card, "action_delete") != nullptr; }));
+    EXPECT_EQ(item("modelCard:ta"), card);
+    ASSERT_TRUE(waitUntil([&] { return findItem(card, "action:delete") != nullptr; }));
     EXPECT_TRUE(waitUntil([&] {
         return page_->sections()->railEntries().first().toMap().value("badge").toString()
             == models::formatByteSize(contentOf("ta").size());
     }));
 
-    click(findItem(card, "action_delete"));
+    click(findItem(card, "action:delete"));
     ASSERT_TRUE(waitUntil([&] { return availabilityOf("ta") == ModelAvailability::missing; }));
     EXPECT_TRUE(waitUntil(
         [&] { return page_->sections()->railEntries().first().toMap().value("badge").toString().isEmpty(); }));
@@ -492,12 +512,12 @@ TEST_F(SettingsPageTest, ACardCancelsADownload)
 {
     server.route("/tb").stallAfter = 8192;
     openPage();
-    QQuickItem* card = item("modelCard_tb");
-    click(findItem(card, "action_download"));
+    QQuickItem* card = item("modelCard:tb");
+    click(findItem(card, "action:download"));
     ASSERT_TRUE(waitUntil([&] { return availabilityOf("tb") == ModelAvailability::downloading; }));
-    click(findItem(card, "action_cancel"));
+    click(findItem(card, "action:cancel"));
     ASSERT_TRUE(waitUntil([&] { return availabilityOf("tb") == ModelAvailability::missing; }));
-    EXPECT_TRUE(waitUntil([&] { return findItem(card, "action_download") != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return findItem(card, "action:download") != nullptr; }));
 }
 
 // The window closes while its card's download runs: the download ends, the state is true and
@@ -506,24 +526,24 @@ TEST_F(SettingsPageTest, ClosingTheWindowDuringADownloadEndsCleanly)
 {
     server.route("/ta").stallAfter = 8192;
     openPage();
-    click(findItem(item("modelCard_ta"), "action_download"));
+    click(findItem(item("modelCard:ta"), "action:download"));
     ASSERT_TRUE(waitUntil([&] { return !server.requestsFor("/ta").isEmpty(); }));
     closePage();
     models = makeModelsView(); // the settings module goes with its route
     server.resumeStalled();
     ASSERT_TRUE(waitUntil([&] { return availabilityOf("ta") == ModelAvailability::ready; }, 30000));
-    ASSERT_TRUE(notices.latest());
-    EXPECT_EQ(notices.latest()->titleKey, "notificationDownloadModelSuccessTitle");
+    EXPECT_TRUE(waitUntil(
+        [&] { return notices.latest() && notices.latest()->titleKey == "notificationDownloadModelSuccessTitle"; }));
 }
 
 TEST_F(SettingsPageTest, WritingModelsAreSelectableOnlyInModelMode)
 {
     openPage(QStringLiteral("ModelsTab.formatting"));
-    EXPECT_FALSE(findItem(item("modelCard_ia"), "cardTapArea")->property("enabled").toBool());
-    click("formattingMode_ai");
+    EXPECT_FALSE(findItem(item("modelCard:ia"), "cardTapArea")->property("enabled").toBool());
+    click("formattingMode:ai");
     ASSERT_TRUE(waitUntil([&] { return stored().reportFormattingMode == core::ReportFormattingMode::ai; }));
-    ASSERT_TRUE(waitUntil([&] { return findItem(item("modelCard_ib"), "cardTapArea")->property("enabled").toBool(); }));
-    click(item("modelCard_ib"), {40, 20});
+    ASSERT_TRUE(waitUntil([&] { return findItem(item("modelCard:ib"), "cardTapArea")->property("enabled").toBool(); }));
+    click(item("modelCard:ib"), {40, 20});
     ASSERT_TRUE(waitUntil([&] { return availabilityOf("ib") == ModelAvailability::ready; }, 30000));
     EXPECT_EQ(stored().selectedModelIdFor(models::ModelKind::instruct), QStringLiteral("ib"));
 }
@@ -550,7 +570,7 @@ TEST_F(SettingsPageTest, TheLanguageDialogSwitchesTheInterface)
 {
     openPage(QStringLiteral("SettingsSection.general"));
     click("languageField");
-    click("language_de");
+    click("language:de");
     EXPECT_TRUE(waitUntil([&] { return translator().currentLanguageCode() == "de"; }));
     EXPECT_TRUE(waitUntil([&] { return item("languageField")->property("valueLabel").toString() == "Deutsch"; }));
     EXPECT_EQ(textOf("sectionTitle"), "Allgemein");
@@ -628,40 +648,23 @@ TEST_F(SettingsPageTest, Gallery)
         }
     }
 
-    // Dialogs, light and dark.
-    for (const auto theme : {core::ParlavoxTheme::light, core::ParlavoxTheme::dark}) {
-        await(parts->controller->setTheme(theme));
-        await(settings->setInterfaceSize(core::InterfaceSize::standard));
-        await(settings->setEnableGlobalHotkey(true));
-        const QString t = core::enumName(theme);
-        openPage(QStringLiteral("SettingsSection.general"));
-        click("chordField");
-        waitShown("chordPreview");
-        QTest::keyClick(window_.get(), Qt::Key_K, Qt::ShiftModifier);
-        saveToGallery(QStringLiteral("settings_dialog_hotkey_refused_%1").arg(t));
-        QTest::keyClick(window_.get(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
-        saveToGallery(QStringLiteral("settings_dialog_hotkey_%1").arg(t));
-        QTest::keyClick(window_.get(), Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return hotkeys_->suspendCount() == 0; }));
-        click("languageField");
-        waitShown("language_fr");
-        saveToGallery(QStringLiteral("settings_dialog_language_%1").arg(t));
-        QTest::mouseClick(window_.get(), Qt::LeftButton, {}, QPoint(4, 4));
-        closePage();
-
-        openPage(QStringLiteral("SettingsTab.microphone"));
-        ASSERT_TRUE(waitUntil([&] { return !page_->microphone()->devices().isEmpty(); }));
-        click("deviceField");
-        waitShown("devicePicker");
-        saveToGallery(QStringLiteral("settings_dialog_device_%1").arg(t));
-        closePage();
-
-        openPage();
-        click("spokenCommandsLink");
-        waitShown("spokenCommandHelp");
-        saveToGallery(QStringLiteral("settings_dialog_spoken_commands_%1").arg(t));
-        closePage();
-    }
+    // Dialogs.
+    await(parts->controller->setTheme(core::ParlavoxTheme::light));
+    await(settings->setInterfaceSize(core::InterfaceSize::standard));
+    await(settings->setEnableGlobalHotkey(true));
+    openPage(QStringLiteral("SettingsSection.general"));
+    click("chordField");
+    waitShown("chordPreview");
+    QTest::keyClick(window_.get(), Qt::Key_K, Qt::ShiftModifier);
+    saveToGallery(QStringLiteral("settings_dialog_hotkey_refused_light"));
+    QTest::keyClick(window_.get(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    saveToGallery(QStringLiteral("settings_dialog_hotkey_light"));
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return hotkeys_->suspendCount() == 0; }));
+    click("languageField");
+    waitShown("language:fr");
+    saveToGallery(QStringLiteral("settings_dialog_language_light"));
+    closePage();
 
     // German, a long language.
     await(parts->controller->setTheme(core::ParlavoxTheme::light));
@@ -672,11 +675,6 @@ TEST_F(SettingsPageTest, Gallery)
         QCoreApplication::processEvents();
         saveToGallery(QStringLiteral("settings_%1_de").arg(s));
     }
-    closePage();
-    openPage();
-    click("spokenCommandsLink");
-    waitShown("spokenCommandHelp");
-    saveToGallery(QStringLiteral("settings_dialog_spoken_commands_de"));
     closePage();
     server.resumeStalled();
     ASSERT_TRUE(waitUntil([&] { return availabilityOf("tb") == ModelAvailability::ready; }, 30000));

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Parlavox.Kit
 import Parlavox.Screens
 

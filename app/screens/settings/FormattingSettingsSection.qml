@@ -13,14 +13,9 @@ SettingsSectionView {
     title: sections.sectionTitle
     subtitle: sections.sectionSubtitle
     hasCaption: true
-    captionText: cardList.storageCaption
-    captionFraction: cardList.storageFraction
+    captionText: root.sections.instructCaption
+    captionFraction: root.sections.instructFraction
 
-    ModelCardList {
-        id: cardList
-        controller: root.sections.models
-        kind: "instruct"
-    }
 
     SettingsBlock {
         heading: Translator.translateKey("settingsFormattingModeTitle")
@@ -31,7 +26,7 @@ SettingsSectionView {
                 model: ["off", "local", "ai"]
                 delegate: PxChoiceCard {
                     required property string modelData
-                    objectName: "formattingMode_" + modelData
+                    objectName: "formattingMode:" + modelData
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.fillHeight: true
@@ -59,7 +54,7 @@ SettingsSectionView {
             message: Translator.translateKey("settingsWritingModelsIdle")
         }
         ModelCardListView {
-            cards: cardList
+            cards: root.sections.instructCards
             Layout.fillWidth: true
         }
     }

@@ -36,7 +36,7 @@ PxModal {
                     model: root.languages
                     delegate: PxChoiceCard {
                         required property var modelData
-                        objectName: "language_" + modelData.code
+                        objectName: "language:" + modelData.code
                         width: list.width
                         title: modelData.name
                         selected: modelData.selected

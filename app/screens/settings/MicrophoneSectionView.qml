@@ -21,7 +21,7 @@ ColumnLayout {
         PxButton {
             label: Translator.translateKey("settingsMicrophoneRefresh")
             kind: PxButtonKind.Neutral
-            size: PxButtonSize.Row
+            size: 1 // PxButtonSize.Row: the linter takes "Row" for the positioner
             pressHandler: () => root.section.refresh()
         }
     }
@@ -54,7 +54,7 @@ ColumnLayout {
                     PxButton {
                         label: Translator.translateKey("settingsMicrophoneRefresh")
                         kind: PxButtonKind.Neutral
-                        size: PxButtonSize.Row
+                        size: 1 // PxButtonSize.Row: the linter takes "Row" for the positioner
                         pressHandler: () => root.section.refresh()
                     }
                 }

@@ -25,7 +25,7 @@ Item {
     signal actionRequested(string action)
     signal tapped()
 
-    objectName: "modelCard_" + modelId
+    objectName: "modelCard:" + modelId
     implicitHeight: body.implicitHeight + 28
     Accessible.role: Accessible.Button
     Accessible.name: title
@@ -88,10 +88,10 @@ Item {
                     model: root.actions
                     delegate: PxButton {
                         required property var modelData
-                        objectName: "action_" + modelData.name
+                        objectName: "action:" + modelData.name
                         label: modelData.label
                         kind: modelData.kind
-                        size: PxButtonSize.Row
+                        size: 1 // PxButtonSize.Row: the linter takes "Row" for the positioner
                         pressHandler: modelData.enabled ? () => root.actionRequested(modelData.name) : null
                     }
                 }

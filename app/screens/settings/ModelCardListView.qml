@@ -1,13 +1,12 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Parlavox.Kit
-import Parlavox.Screens
 
 // The cards of a model list, 10 apart, stretched to the width; each card follows its model
 // in place (rows change, delegates stay).
 ListView {
     id: root
-    required property ModelCardList cards
+    // A ModelCardList.
+    required property var cards
 
     implicitHeight: contentHeight
     interactive: false

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Parlavox.Kit
@@ -81,7 +82,7 @@ Item {
                                     label: modelData.label
                                     badge: modelData.badge
                                     selected: modelData.section === root.sections.section
-                                    objectName: "rail_" + modelData.section
+                                    objectName: "rail:" + modelData.section
                                     onClicked: root.sections.selectSection(modelData.section)
                                 }
                             }
@@ -113,69 +114,60 @@ Item {
             }
 
             // The selected section.
-            Loader {
+            Item {
                 id: content
                 objectName: "settingsContent"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                sourceComponent: {
-                    switch (root.sections.section) {
-                    case "transcription": return transcriptionSection
-                    case "formatting": return formattingSection
-                    case "microphone": return microphoneSection
-                    case "overlay": return overlaySection
-                    case "dictation": return dictationSection
-                    case "general": return generalSection
-                    case "about": return aboutSection
-                    default: return noticesSection
-                    }
+                TranscriptionSettingsSection {
+                    anchors.fill: parent
+                    visible: root.sections.section === "transcription"
+                    sections: root.sections
+                    page: root
+                }
+                FormattingSettingsSection {
+                    anchors.fill: parent
+                    visible: root.sections.section === "formatting"
+                    sections: root.sections
+                }
+                SettingsSectionView {
+                    anchors.fill: parent
+                    visible: root.sections.section === "microphone"
+                    title: root.sections.sectionTitle
+                    subtitle: root.sections.sectionSubtitle
+                    MicrophoneSectionView { section: root.pageState.microphone; Layout.fillWidth: true }
+                }
+                OverlaySettingsSection {
+                    anchors.fill: parent
+                    visible: root.sections.section === "overlay"
+                    sections: root.sections
+                }
+                DictationSettingsSection {
+                    anchors.fill: parent
+                    visible: root.sections.section === "dictation"
+                    sections: root.sections
+                }
+                GeneralSettingsSection {
+                    anchors.fill: parent
+                    visible: root.sections.section === "general"
+                    sections: root.sections
+                    page: root
+                }
+                SettingsSectionView {
+                    anchors.fill: parent
+                    visible: root.sections.section === "about"
+                    title: root.sections.sectionTitle
+                    subtitle: root.sections.sectionSubtitle
+                    AboutSection { sections: root.sections; Layout.fillWidth: true }
+                }
+                SettingsSectionView {
+                    anchors.fill: parent
+                    visible: root.sections.section === "notices"
+                    title: root.sections.sectionTitle
+                    subtitle: root.sections.sectionSubtitle
+                    NoticesSection { credits: root.sections.credits; Layout.fillWidth: true }
                 }
             }
-        }
-    }
-
-    Component {
-        id: transcriptionSection
-        TranscriptionSettingsSection { sections: root.sections; page: root }
-    }
-    Component {
-        id: formattingSection
-        FormattingSettingsSection { sections: root.sections }
-    }
-    Component {
-        id: microphoneSection
-        SettingsSectionView {
-            title: root.sections.sectionTitle
-            subtitle: root.sections.sectionSubtitle
-            MicrophoneSectionView { section: root.pageState.microphone; Layout.fillWidth: true }
-        }
-    }
-    Component {
-        id: overlaySection
-        OverlaySettingsSection { sections: root.sections }
-    }
-    Component {
-        id: dictationSection
-        DictationSettingsSection { sections: root.sections }
-    }
-    Component {
-        id: generalSection
-        GeneralSettingsSection { sections: root.sections; page: root }
-    }
-    Component {
-        id: aboutSection
-        SettingsSectionView {
-            title: root.sections.sectionTitle
-            subtitle: root.sections.sectionSubtitle
-            AboutSection { sections: root.sections; Layout.fillWidth: true }
-        }
-    }
-    Component {
-        id: noticesSection
-        SettingsSectionView {
-            title: root.sections.sectionTitle
-            subtitle: root.sections.sectionSubtitle
-            NoticesSection { credits: root.sections.credits; Layout.fillWidth: true }
         }
     }
 }

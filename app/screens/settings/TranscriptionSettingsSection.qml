@@ -13,19 +13,14 @@ SettingsSectionView {
     title: sections.sectionTitle
     subtitle: sections.sectionSubtitle
     hasCaption: true
-    captionText: cardList.storageCaption
-    captionFraction: cardList.storageFraction
+    captionText: root.sections.transcriptionCaption
+    captionFraction: root.sections.transcriptionFraction
 
-    ModelCardList {
-        id: cardList
-        controller: root.sections.models
-        kind: "transcription"
-    }
 
     SettingsBlock {
         heading: Translator.translateKey("settingsModelInUse")
         ModelCardListView {
-            cards: cardList
+            cards: root.sections.transcriptionCards
             Layout.fillWidth: true
         }
     }
@@ -94,9 +89,10 @@ SettingsSectionView {
     }
     Component {
         id: helpDialog
+        // The dialog is built in the window's dialog layer, from this file's context.
         SpokenCommandHelpList {
-            rows: root.sections.spokenCommandHelpRows
-            legend: root.sections.spokenCommandHelpLegend
+            rows: root.sections.spokenCommandHelpRows // qmllint disable unqualified
+            legend: root.sections.spokenCommandHelpLegend // qmllint disable unqualified
         }
     }
 }

@@ -14,6 +14,21 @@ using models::ModelAvailability;
 
 ModelCardList::ModelCardList(QObject* parent) : QAbstractListModel(parent) {}
 
+ModelCardList::ModelCardList(ModelsViewController* controller, models::ModelKind kind, QQmlEngine* engine,
+                             QObject* parent)
+    : QAbstractListModel(parent), kind_(kind), engine_(engine)
+{
+    if (engine) {
+        connect(kit::Translator::forEngine(engine), &kit::Translator::localeChanged, this, &ModelCardList::refresh);
+    }
+    setController(controller);
+}
+
+const QObject* ModelCardList::translationContext() const
+{
+    return engine_ ? static_cast<const QObject*>(engine_.data()) : this;
+}
+
 void ModelCardList::setController(ModelsViewController* controller)
 {
     if (controller_ == controller) return;
@@ -36,16 +51,6 @@ void ModelCardList::setKindName(const QString& name)
     kind_ = kind;
     refresh();
     emit kindChanged();
-}
-
-void ModelCardList::componentComplete()
-{
-    building_ = false;
-    // Texts follow the interface language.
-    if (QQmlEngine* engine = qmlEngine(this)) {
-        connect(kit::Translator::forEngine(engine), &kit::Translator::localeChanged, this, &ModelCardList::refresh);
-    }
-    refresh();
 }
 
 void ModelCardList::follow()
@@ -87,31 +92,33 @@ ModelCardList::Card ModelCardList::cardOf(const ModelCardEntry& entry, bool sele
         const QString name = modelCardActionName(action);
         actions << QVariantMap{
             {QStringLiteral("name"), name},
-            {QStringLiteral("label"), kit::translateKey(this, QStringLiteral("modelAction_") + name)},
+            {QStringLiteral("label"), kit::translateKey(translationContext(), QStringLiteral("modelAction_") + name)},
             {QStringLiteral("kind"), modelCardActionKind(action, s)},
             {QStringLiteral("enabled"), !entry.locked}};
     }
     QVariantMap v;
     v[QStringLiteral("modelId")] = d.id;
-    v[QStringLiteral("title")] = kit::translateKey(this, QStringLiteral("model_") + d.id);
+    v[QStringLiteral("title")] = kit::translateKey(translationContext(), QStringLiteral("model_") + d.id);
     v[QStringLiteral("subtitle")] = models::formatByteSize(d.sizeBytes) + QStringLiteral(" · ")
-        + kit::translateKey(this, QStringLiteral("modelDescription_") + d.id);
+        + kit::translateKey(translationContext(), QStringLiteral("modelDescription_") + d.id);
     v[QStringLiteral("status")] = modelStatusDot(a);
-    v[QStringLiteral("statusLabel")] = kit::translateKey(this, QStringLiteral("modelStatus_") + modelStatusWord(a));
+    v[QStringLiteral("statusLabel")] = kit::translateKey(translationContext(),
+                                                         QStringLiteral("modelStatus_") + modelStatusWord(a));
     v[QStringLiteral("statusReady")] = a == ModelAvailability::ready;
     v[QStringLiteral("selected")] = entry.selected;
-    v[QStringLiteral("selectedLabel")] = entry.selected ? kit::translateKey(this, QStringLiteral("modelSelected"))
-                                                        : QString();
+    v[QStringLiteral("selectedLabel")] = entry.selected
+        ? kit::translateKey(translationContext(), QStringLiteral("modelSelected"))
+        : QString();
     v[QStringLiteral("hasProgress")] = withProgress;
     v[QStringLiteral("progress")] = withProgress ? s.progress().value_or(0.0) : 0.0;
     if (withProgress) {
         const ModelProgressText text = modelProgressText(s);
-        v[QStringLiteral("progressText")] = kit::translate(this, text.key, text.named);
+        v[QStringLiteral("progressText")] = kit::translate(translationContext(), text.key, text.named);
     } else {
         v[QStringLiteral("progressText")] = QString();
     }
     v[QStringLiteral("explanation")] = a == ModelAvailability::corrupted
-        ? kit::translateKey(this, QStringLiteral("modelCorruptExplanation"))
+        ? kit::translateKey(translationContext(), QStringLiteral("modelCorruptExplanation"))
         : QString();
     v[QStringLiteral("tappable")] = selectable && entry.canSelect();
     v[QStringLiteral("actions")] = actions;
@@ -121,8 +128,6 @@ ModelCardList::Card ModelCardList::cardOf(const ModelCardEntry& entry, bool sele
 
 void ModelCardList::refresh()
 {
-    // A list made in QML fills once all its properties are set.
-    if (building_) return;
     const QList<ModelCardEntry> list = entries();
     const bool canSelect = selectable();
     QList<Card> next;
@@ -140,7 +145,7 @@ void ModelCardList::refresh()
         }
     }
     const StorageUse use = storageUseOf(list);
-    const QString caption = kit::translate(this, QStringLiteral("settingsStorageCaption"),
+    const QString caption = kit::translate(translationContext(), QStringLiteral("settingsStorageCaption"),
                                            {{QStringLiteral("used"), models::formatByteSize(use.used)}});
     const QString badge = use.used > 0 ? models::formatByteSize(use.used) : QString();
     if (caption != storageCaption_ || use.fraction() != storageFraction_ || badge != badge_) {

@@ -4,19 +4,16 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
-#include <QQmlParserStatus>
+#include <QQmlEngine>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 namespace parlavox::screens {
 
 // The cards of one model kind, one row per catalogue model, kept by model id: a change of the
 // model states updates the rows that changed (one dataChanged each), so a card follows its
 // download in place. The storage caption and the rail badge of the kind come with it.
-class ModelCardList : public QAbstractListModel, public QQmlParserStatus {
+class ModelCardList : public QAbstractListModel {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
-    QML_ELEMENT
     Q_PROPERTY(parlavox::screens::ModelsViewController* controller READ controller WRITE setController NOTIFY
                    controllerChanged)
     // "transcription" or "instruct".
@@ -47,6 +44,10 @@ public:
     };
 
     explicit ModelCardList(QObject* parent = nullptr);
+    // A list made in C++ for a view: its controller, kind and the engine whose language it
+    // speaks.
+    ModelCardList(ModelsViewController* controller, models::ModelKind kind, QQmlEngine* engine,
+                  QObject* parent = nullptr);
 
     ModelsViewController* controller() const { return controller_; }
     void setController(ModelsViewController* controller);
@@ -65,9 +66,6 @@ public:
     Q_INVOKABLE void runAction(int row, const QString& action);
     // A tap on a card: selects its model when the card may be tapped.
     Q_INVOKABLE void tap(int row);
-
-    void classBegin() override { building_ = true; }
-    void componentComplete() override;
 
     // Recomputes every card and updates the rows that changed.
     void refresh();
@@ -96,7 +94,8 @@ private:
     double storageFraction_ = 0;
     QString badge_;
     QList<QMetaObject::Connection> connections_;
-    bool building_ = false; // made by QML and not yet complete
+    QPointer<QQmlEngine> engine_;
+    const QObject* translationContext() const;
 };
 
 } // namespace parlavox::screens

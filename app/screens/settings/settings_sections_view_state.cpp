@@ -48,7 +48,10 @@ std::optional<E> enumOf(const QString& name)
 
 SettingsSectionsViewState::SettingsSectionsViewState(SettingsServices services, SettingsSection initialSection,
                                                      std::function<void()> close, QObject* parent)
-    : QObject(parent), services_(std::move(services)), section_(initialSection), close_(std::move(close))
+    : QObject(parent), services_(std::move(services)), section_(initialSection), close_(std::move(close)),
+      transcriptionCards_(
+          new ModelCardList(&services_.models, models::ModelKind::transcription, services_.engine, this)),
+      instructCards_(new ModelCardList(&services_.models, models::ModelKind::instruct, services_.engine, this))
 {
     AppState* state = &services_.state;
     for (auto signal : {&AppState::appConfigChanged, &AppState::modelStatesChanged, &AppState::selectedModelChanged,
@@ -56,6 +59,8 @@ SettingsSectionsViewState::SettingsSectionsViewState(SettingsServices services, 
                         &AppState::preferredInstructModelChanged, &AppState::globalHotkeyChanged}) {
         connect(state, signal, this, &SettingsSectionsViewState::changed);
     }
+    connect(transcriptionCards_, &ModelCardList::summaryChanged, this, &SettingsSectionsViewState::changed);
+    connect(instructCards_, &ModelCardList::summaryChanged, this, &SettingsSectionsViewState::changed);
     connect(&services_.accessibility, &desktop::AccessibilityActions::statusChanged, this,
             &SettingsSectionsViewState::changed);
     if (services_.engine) {
@@ -394,6 +399,16 @@ bool SettingsSectionsViewState::spokenCommandHelpLegend() const
 ModelsViewController* SettingsSectionsViewState::models() const
 {
     return &services_.models;
+}
+
+QObject* SettingsSectionsViewState::transcriptionCards() const
+{
+    return transcriptionCards_;
+}
+
+QObject* SettingsSectionsViewState::instructCards() const
+{
+    return instructCards_;
 }
 
 // About and notices.

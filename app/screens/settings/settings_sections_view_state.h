@@ -3,6 +3,7 @@
 #include "app/core/hotkey_chord.h"
 #include "app/desktop/global_hotkey_status.h"
 #include "app/screens/settings/hotkey_capture_dialog_state.h"
+#include "app/screens/settings/model_card_list.h"
 #include "app/screens/settings/models_view_controller.h"
 #include "app/screens/settings/settings_section.h"
 
@@ -109,6 +110,13 @@ class SettingsSectionsViewState : public QObject {
     Q_PROPERTY(QVariantList spokenCommandHelpRows READ spokenCommandHelpRows NOTIFY changed)
     Q_PROPERTY(bool spokenCommandHelpLegend READ spokenCommandHelpLegend NOTIFY changed)
     Q_PROPERTY(parlavox::screens::ModelsViewController* models READ models CONSTANT)
+    // The cards of each model kind (ModelCardList), with their storage caption.
+    Q_PROPERTY(QObject* transcriptionCards READ transcriptionCards CONSTANT)
+    Q_PROPERTY(QObject* instructCards READ instructCards CONSTANT)
+    Q_PROPERTY(QString transcriptionCaption READ transcriptionCaption NOTIFY changed)
+    Q_PROPERTY(double transcriptionFraction READ transcriptionFraction NOTIFY changed)
+    Q_PROPERTY(QString instructCaption READ instructCaption NOTIFY changed)
+    Q_PROPERTY(double instructFraction READ instructFraction NOTIFY changed)
     // About and notices.
     Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY changed)
     Q_PROPERTY(QString versionDescription READ versionDescription NOTIFY changed)
@@ -177,6 +185,12 @@ public:
     QVariantList spokenCommandHelpRows() const;
     bool spokenCommandHelpLegend() const;
     ModelsViewController* models() const;
+    QObject* transcriptionCards() const;
+    QObject* instructCards() const;
+    QString transcriptionCaption() const { return transcriptionCards_->storageCaption(); }
+    double transcriptionFraction() const { return transcriptionCards_->storageFraction(); }
+    QString instructCaption() const { return instructCards_->storageCaption(); }
+    double instructFraction() const { return instructCards_->storageFraction(); }
 
     bool updateAvailable() const;
     QString versionDescription() const;
@@ -237,6 +251,8 @@ private:
     std::optional<desktop::GlobalHotkeyStatus> hotkeyProblem_;
     QPointer<HotkeyCaptureDialogState> capture_;
     bool hotkeySuspended_ = false;
+    ModelCardList* transcriptionCards_;
+    ModelCardList* instructCards_;
 };
 
 } // namespace parlavox::screens
