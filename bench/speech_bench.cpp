@@ -41,10 +41,10 @@ void run(const QString& program, const QStringList& arguments)
 
 struct Fixture {
     QTemporaryDir dir;
-    QString speech30;      // 30 s of espeak-ng speech at 22,050 Hz
-    QString take30;        // the same as a take is recorded: 16 kHz mono 16-bit
-    PcmAudio samples16k;   // the take's samples, as the decoder gets them
-    QString longStereo;    // 10 min, 44.1 kHz stereo
+    QString speech30;    // 30 s of espeak-ng speech at 22,050 Hz
+    QString take30;      // the same as a take is recorded: 16 kHz mono 16-bit
+    PcmAudio samples16k; // the take's samples, as the decoder gets them
+    QString longStereo;  // 10 min, 44.1 kHz stereo
 };
 
 Fixture* fixture = nullptr;
@@ -70,7 +70,10 @@ double medianOf(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-double minOf(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+double minOf(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
 
 // One iteration = the raw call, then the wrapper on the 16 kHz take, then the wrapper on the
 // 22.05 kHz file, back to back, so that all three see the same machine load. The counters
@@ -80,7 +83,13 @@ void pairedDecode(benchmark::State& state, WhisperEngine* engine)
     const NativeLibrary library = *engine->library();
     const WhisperBindings b = WhisperBindings::open(library.path);
     auto* context = reinterpret_cast<whisper_context*>(engine->handle());
-    const auto full = resolveFunction<decltype(&whisper_full)>(b.library_, "whisper_full");
+    // The context is made without a state: the raw call gets its own, kept for the whole run
+    // like the engine keeps its idle state.
+    whisper_state* rawState = b.whisper_init_state(context);
+    if (!rawState) {
+        state.SkipWithError("whisper_init_state failed");
+        return;
+    }
     const auto takeRequest = buildTranscriptionRequest(fixture->take30, QStringLiteral("fr"));
     const auto resampledRequest = buildTranscriptionRequest(fixture->speech30, QStringLiteral("fr"));
     const QByteArray language = whisperLanguage(takeRequest.language).toUtf8();
@@ -95,13 +104,16 @@ void pairedDecode(benchmark::State& state, WhisperEngine* engine)
     std::vector<double> raw, take, resampled;
     for (auto _ : state) {
         raw.push_back(timed([&] {
-            if (full(context, *params, samples.data(), int(samples.size())) != 0) state.SkipWithError("whisper_full failed");
+            if (b.whisper_full_with_state(context, rawState, *params, samples.data(), int(samples.size())) != 0)
+                state.SkipWithError("whisper_full failed");
         }));
-        take.push_back(timed([&] { benchmark::DoNotOptimize(parlavox::testing::await(engine->transcribe(takeRequest), 600000)); }));
-        resampled.push_back(
-            timed([&] { benchmark::DoNotOptimize(parlavox::testing::await(engine->transcribe(resampledRequest), 600000)); }));
+        take.push_back(timed(
+            [&] { benchmark::DoNotOptimize(parlavox::testing::await(engine->transcribe(takeRequest), 600000)); }));
+        resampled.push_back(timed(
+            [&] { benchmark::DoNotOptimize(parlavox::testing::await(engine->transcribe(resampledRequest), 600000)); }));
     }
     b.whisper_free_params(params);
+    b.whisper_free_state(rawState);
     state.counters["raw_min_ms"] = minOf(raw);
     state.counters["take_min_ms"] = minOf(take);
     state.counters["resampled_min_ms"] = minOf(resampled);
@@ -175,9 +187,10 @@ int main(int argc, char** argv)
     Fixture data;
     fixture = &data;
     const QString once = data.dir.filePath("speech.wav");
-    run("espeak-ng", {"-v", "fr", "-w", once,
-                      "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
-                      "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
+    run("espeak-ng",
+        {"-v", "fr", "-w", once,
+         "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
+         "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
     data.speech30 = data.dir.filePath("speech30.wav");
     run("sox", {once, data.speech30, "repeat", "6", "trim", "0", "30"});
     data.take30 = data.dir.filePath("take30.wav");
@@ -186,21 +199,35 @@ int main(int argc, char** argv)
     data.longStereo = data.dir.filePath("long.wav");
     writeLongStereo(data.longStereo);
 
-    ModelUnderTest tiny = loadModel("tiny.bin", {"--width", "384", "--heads", "6", "--audio-layers", "4", "--text-layers", "4"});
-    ModelUnderTest base = loadModel("base.bin", {"--width", "512", "--heads", "8", "--audio-layers", "6", "--text-layers", "6"});
+    ModelUnderTest tiny = loadModel("tiny.bin",
+                                    {"--width", "384", "--heads", "6", "--audio-layers", "4", "--text-layers", "4"});
+    ModelUnderTest base = loadModel("base.bin",
+                                    {"--width", "512", "--heads", "8", "--audio-layers", "6", "--text-layers", "6"});
 
     benchmark::RegisterBenchmark("tiny_384x4/raw_vs_wrapper", pairedDecode, tiny.engine.get())
-        ->Unit(benchmark::kMillisecond)->Iterations(16)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(16)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("base_512x6/raw_vs_wrapper", pairedDecode, base.engine.get())
-        ->Unit(benchmark::kMillisecond)->Iterations(16)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(16)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("wrapper_own_work/30s_16k_take", wrapperOwnWork, tiny.engine.get(), &data.take30)
-        ->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("wrapper_own_work/30s_22k_file", wrapperOwnWork, tiny.engine.get(), &data.speech30)
-        ->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("loadPcmAudio/10min_44k1_stereo", loadLongStereo)
-        ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("resampleTo16k/10min_44k1_mono", resampleOnly)
-        ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -246,7 +246,9 @@ void BM_LoadAllOnOpenDatabase(benchmark::State& state)
 BENCHMARK(BM_LoadAllOnOpenDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // 100 reports edited (titles, and one take each with Arg 1), written by one flush, against 100
-// bare report upserts in one transaction on the same connection.
+// bare report upserts in one transaction on the same connection. With the takes the flush
+// writes 200 rows, so a second reference runs the same 200 rows as bare upserts in one
+// transaction (counters same_rows_ms and ratio_same_rows): what the service adds of its own.
 void BM_Flush100EditedReports(benchmark::State& state)
 {
     Corpus& c = corpus();
@@ -258,6 +260,23 @@ void BM_Flush100EditedReports(benchmark::State& state)
     for (const auto& report : reports)
         statements.push_back(upsertStatement(QStringLiteral("reports"), ReportRowMapper::toRow(*report)));
     const bool withTakes = state.range(0) != 0;
+    std::vector<std::pair<QString, QVariantList>> sameRows = statements;
+    if (withTakes) {
+        for (const auto& report : reports) {
+            sameRows.push_back(upsertStatement(QStringLiteral("transcriptions"),
+                                               ReportRepository::takeRow(*report, *report->transcriptions.first())));
+        }
+    }
+    const auto bareTransaction = [&provider](const std::vector<std::pair<QString, QVariantList>>& rows) {
+        const auto start = Clock::now();
+        await(provider.withDatabase([&rows](Connection& conn) {
+            conn.transaction([&] {
+                for (const auto& s : rows) conn.execute(s.first, s.second);
+            });
+        }));
+        return msSince(start);
+    };
+    std::vector<double> sameRowsMs;
     int round = 0;
     compare(
         state,
@@ -276,14 +295,13 @@ void BM_Flush100EditedReports(benchmark::State& state)
             return msSince(start);
         },
         [&] {
-            const auto start = Clock::now();
-            await(provider.withDatabase([&statements](Connection& conn) {
-                conn.transaction([&] {
-                    for (const auto& s : statements) conn.execute(s.first, s.second);
-                });
-            }));
-            return msSince(start);
+            const double upserts = bareTransaction(statements);
+            sameRowsMs.push_back(bareTransaction(sameRows));
+            return upserts;
         });
+    const double same = median(sameRowsMs);
+    state.counters["same_rows_ms"] = same;
+    state.counters["ratio_same_rows"] = same > 0 ? state.counters["product_ms"] / same : 0;
     state.SetLabel(withTakes ? "titles + one take each" : "titles only");
 }
 BENCHMARK(BM_Flush100EditedReports)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);

@@ -62,15 +62,8 @@ public:
     // Reads every event that has arrived.
     void dispatchEvents();
 
-    // Sends the window's client a _NET_WM_PING after everything this connection sent before
-    // (the server has processed it all). A client handles its events in order, so its answer
-    // (pingAnswered with the returned serial) means it has read every event the server queued
-    // for it before. None when the window does not take part in the protocol.
-    std::optional<unsigned long> ping(XWindowId window);
-
 signals:
     void keyEvent(bool pressed, unsigned keycode, unsigned state);
-    void pingAnswered(unsigned long serial);
 
 private:
     explicit X11Display(_XDisplay* display);
@@ -82,8 +75,6 @@ private:
     XWindowId root_ = 0;
 
     bool hasXTest_ = false;
-    bool watchesRootMessages_ = false;
-    unsigned long pingSerial_ = 0;
 };
 
 } // namespace parlavox::runner

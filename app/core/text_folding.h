@@ -12,6 +12,10 @@ QString foldAccents(const QString& text);
 // Full Unicode lower-casing, then foldAccents.
 QString foldLower(const QString& text);
 
+// The form in which a typed search and the titles it looks through are compared: full
+// lower-casing, then the fold table without its "ø" entry ("ø" is kept as it is).
+QString normaliseSearchText(const QString& text);
+
 // The lower-cased first piece of a language tag split at "-" and "_" ("fr-FR" -> "fr").
 QString languageKey(QStringView tag);
 

@@ -63,9 +63,16 @@ T.AbstractButton {
             horizontalAlignment: root.expand ? Text.AlignLeft : Text.AlignHCenter
         }
         Loader {
+            id: busyLoader
             active: root.busyIndicator !== null
             visible: active
             sourceComponent: root.busyIndicator
+            Binding {
+                target: busyLoader.item
+                property: "colorToken"
+                value: root.colors.indicator
+                when: busyLoader.item !== null && root.colors.indicator !== ""
+            }
         }
         PxText {
             visible: root.hint !== "" && root.busyIndicator === null

@@ -11,6 +11,8 @@ T.AbstractButton {
     property string title
     property string subtitle
     property Component activity: null
+    // The same mark as an item made by the caller (for marks bound to the caller's data).
+    property Item activityItem: null
     property bool selected: false
     property var tapHandler: null
     property var confirmHandler: null
@@ -90,6 +92,12 @@ T.AbstractButton {
                 Layout.fillWidth: true
             }
             Loader { active: root.activity !== null; visible: active; sourceComponent: root.activity }
+            Item {
+                visible: root.activityItem !== null && root.activityItem.visible
+                implicitWidth: root.activityItem ? root.activityItem.implicitWidth : 0
+                implicitHeight: root.activityItem ? root.activityItem.implicitHeight : 0
+                children: root.activityItem ? [root.activityItem] : []
+            }
         }
         PxText {
             text: root.subtitle

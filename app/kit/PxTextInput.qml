@@ -17,6 +17,9 @@ Item {
     property bool error: false
     property Item leading: null
     property Item trailing: null
+    // Applied, in order, to every edit the user makes (not to text set by the program).
+    property list<PxInputFormatter> inputFormatters
+    property int capitalization: PxTextCapitalization.None
     readonly property bool focused: edit.activeFocus
     readonly property bool singleLine: maximumLines === 1
     readonly property real lineHeightPx: Math.max(edit.font.pixelSize, fontInfo.height)
@@ -25,6 +28,10 @@ Item {
     implicitHeight: bare ? edit.implicitHeight : row.implicitHeight + 2 * PxTheme.space["space.8"]
 
     function forceInputFocus() { edit.forceActiveFocus() }
+
+    // The text before the latest edit, and whether the field is rewriting an edit itself.
+    property string previousText: ""
+    property bool reformatting: false
 
     FontMetrics { id: fontInfo; font: edit.font }
 
@@ -69,12 +76,27 @@ Item {
             selectedTextColor: PxTheme.color["text.title"]
             wrapMode: root.singleLine ? TextEdit.NoWrap : TextEdit.Wrap
             textFormat: TextEdit.PlainText
+            inputMethodHints: PxTextFormatting.inputHints(root.singleLine, root.capitalization)
             focus: root.autofocus
             cursorDelegate: Rectangle {
                 width: 1.5
                 color: PxTheme.color["accent.app"]
             }
-            onTextChanged: if (typeof root.changeHandler === "function") root.changeHandler.call(null, text)
+            onTextChanged: {
+                if (root.reformatting) return
+                const kept = activeFocus && !inputMethodComposing
+                    ? PxTextFormatting.formatEdit(root.previousText, text, root.capitalization, root.inputFormatters)
+                    : text
+                if (kept !== text) {
+                    const cursor = cursorPosition + kept.length - text.length
+                    root.reformatting = true
+                    text = kept
+                    cursorPosition = Math.max(0, Math.min(cursor, kept.length))
+                    root.reformatting = false
+                }
+                root.previousText = text
+                if (typeof root.changeHandler === "function") root.changeHandler.call(null, text)
+            }
             Keys.onReturnPressed: (event) => {
                 if (root.singleLine) {
                     if (typeof root.submitHandler === "function") root.submitHandler.call(null, edit.text)

@@ -74,4 +74,13 @@ Q_ENUM_NS(Value)
 } // namespace PxStatuses
 using PxStatus = PxStatuses::Value;
 
+// What a text field upper-cases as the user types.
+namespace PxTextCapitalizations {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(PxTextCapitalization)
+enum Value { None, Words, Sentences, Characters };
+Q_ENUM_NS(Value)
+} // namespace PxTextCapitalizations
+using PxTextCapitalization = PxTextCapitalizations::Value;
+
 } // namespace parlavox::kit

@@ -15,29 +15,34 @@ PxButtonColors buttonColors(PxButtonKind kind, bool enabled)
                 QStringLiteral("text.disabled"),
                 QStringLiteral("text.disabled"),
                 true,
-                false};
+                false,
+                {}};
     }
     switch (kind) {
     case PxButtonKind::Document:
         return {QStringLiteral("accent.docFill"), {},   QStringLiteral("text.onDoc"),
-                QStringLiteral("text.onDoc"),     true, true};
+                QStringLiteral("text.onDoc"),     true, true,
+                QStringLiteral("text.onDoc")};
     case PxButtonKind::App:
         return {QStringLiteral("accent.appFill"), {},   QStringLiteral("text.onAccent"),
-                QStringLiteral("text.onAccent"),  true, true};
+                QStringLiteral("text.onAccent"),  true, true,
+                QStringLiteral("text.onAccent")};
     case PxButtonKind::Accent:
         return {QStringLiteral("surface.card"),
                 QStringLiteral("border.accent"),
                 QStringLiteral("accent.appInk"),
                 QStringLiteral("text.faint"),
                 true,
-                false};
+                false,
+                {}};
     case PxButtonKind::Neutral:
         return {QStringLiteral("surface.card"),
                 QStringLiteral("border.button"),
                 QStringLiteral("text.button"),
                 QStringLiteral("text.faint"),
                 false,
-                false};
+                false,
+                {}};
     case PxButtonKind::Danger: break;
     }
     return {QStringLiteral("surface.card"),
@@ -45,7 +50,8 @@ PxButtonColors buttonColors(PxButtonKind kind, bool enabled)
             QStringLiteral("accent.dangerInk"),
             QStringLiteral("accent.dangerInk"),
             true,
-            false};
+            false,
+            {}};
 }
 
 PxGlyphButtonColors glyphButtonColors(PxGlyphButtonKind kind, bool enabled)
@@ -179,7 +185,8 @@ QVariantMap PxStyle::buttonColors(int kind, bool enabled) const
             {QStringLiteral("label"), c.label},
             {QStringLiteral("hint"), c.hint},
             {QStringLiteral("keepWeight"), c.keepWeight},
-            {QStringLiteral("dimHint"), c.dimHint}};
+            {QStringLiteral("dimHint"), c.dimHint},
+            {QStringLiteral("indicator"), c.indicator}};
 }
 
 QVariantMap PxStyle::glyphButtonColors(int kind, bool enabled) const

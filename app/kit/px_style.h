@@ -22,6 +22,9 @@ struct PxButtonColors {
     QString hint;
     bool keepWeight = true; // false: the label is forced to weight 400
     bool dimHint = false;   // true: the hint is drawn at opacity 0.65
+    // The colour given to a busy indicator: the label's on the accent fills, where the
+    // indicator's own accent colour would vanish; empty: the indicator keeps its colour.
+    QString indicator;
 };
 PxButtonColors buttonColors(PxButtonKind kind, bool enabled);
 

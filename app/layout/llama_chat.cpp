@@ -44,7 +44,9 @@ QCoro::Task<QJsonObject> postChatCompletion(int port, QByteArray body, std::chro
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &deadline, &QTimer::stop);
     deadline.start(timeout);
-    co_await qCoro(reply).waitForFinished();
+    auto replyWatch = qCoro(reply);
+    auto finishing = replyWatch.waitForFinished();
+    co_await finishing;
     deadline.stop();
 
     if (timedOut) throw LlmServerError(QStringLiteral("The LLM server did not answer within 5 minutes."));

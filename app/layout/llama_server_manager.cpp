@@ -68,7 +68,8 @@ void forwardLines(QProcess* process, QProcess::ProcessChannel channel, std::shar
 QCoro::Task<bool> waitForExit(QPointer<QProcess> process, std::chrono::milliseconds timeout)
 {
     if (!process || process->state() == QProcess::NotRunning) co_return true;
-    const auto exited = co_await qCoro(process.data(), &QProcess::finished, timeout);
+    auto finishing = qCoro(process.data(), &QProcess::finished, timeout);
+    const auto exited = co_await finishing;
     co_return exited.has_value() || !process || process->state() == QProcess::NotRunning;
 }
 
@@ -102,9 +103,8 @@ LlamaServerManager::LlamaServerManager(InstructModelFiles& models, QString serve
     : QObject(parent), models_(models), serverDirectory_(std::move(serverDirectory)), timing_(timing)
 {
     idleTimer_.setSingleShot(true);
-    connect(&idleTimer_, &QTimer::timeout, this, [this] {
-        core::startDetached(stop(), QStringLiteral("Stopping the idle language-model server"));
-    });
+    connect(&idleTimer_, &QTimer::timeout, this,
+            [this] { core::startDetached(stop(), QStringLiteral("Stopping the idle language-model server")); });
 }
 
 LlamaServerManager::~LlamaServerManager()
@@ -143,7 +143,10 @@ QCoro::Task<> LlamaServerManager::ensureStarted(int contextSize, QString modelId
     // that start before it may reuse the server.
     while (pendingStart_) {
         const auto pending = pendingStart_;
-        if (!pending->done) co_await qCoro(pending.get(), &PendingServerStart::settled);
+        if (!pending->done) {
+            auto settling = qCoro(pending.get(), &PendingServerStart::settled);
+            co_await settling;
+        }
         if (pending->error) std::rethrow_exception(pending->error);
         if (pendingStart_ == pending) break;
     }
@@ -153,7 +156,8 @@ QCoro::Task<> LlamaServerManager::ensureStarted(int contextSize, QString modelId
     pendingStart_ = pending;
     std::exception_ptr error;
     try {
-        co_await start(contextSize, modelId);
+        auto starting = start(contextSize, modelId);
+        co_await starting;
     } catch (...) {
         error = std::current_exception();
     }
@@ -166,7 +170,8 @@ QCoro::Task<> LlamaServerManager::ensureStarted(int contextSize, QString modelId
 
 QCoro::Task<> LlamaServerManager::start(int contextSize, QString modelId)
 {
-    co_await stop();
+    auto stopping = stop();
+    co_await stopping;
     const std::optional<QString> modelFile = models_.locateModelFile(modelId);
     if (!modelFile) throw LlmServerError(QStringLiteral("Model %1 is not available on disk.").arg(modelId));
     const auto candidates = serverCandidates();
@@ -179,7 +184,8 @@ QCoro::Task<> LlamaServerManager::start(int contextSize, QString modelId)
     for (const LlamaServer& candidate : candidates) {
         QString failure;
         try {
-            co_await launch(candidate, contextSize, modelId, *modelFile);
+            auto launching = launch(candidate, contextSize, modelId, *modelFile);
+            co_await launching;
             AppLogger::instance().info(QStringLiteral("llama-server ready on %1:%2 with %3")
                                            .arg(backendName(candidate.backend))
                                            .arg(port_)
@@ -191,7 +197,8 @@ QCoro::Task<> LlamaServerManager::start(int contextSize, QString modelId)
         failures << backendName(candidate.backend) + QStringLiteral(": ") + failure;
         AppLogger::instance().warning(
             QStringLiteral("llama-server failed to start on %1: %2").arg(backendName(candidate.backend), failure));
-        co_await stop();
+        auto stoppingCandidate = stop();
+        co_await stoppingCandidate;
     }
     throw LlmServerError(QStringLiteral("Unable to start the local LLM server.\n") + failures.join(u'\n'));
 }
@@ -207,7 +214,7 @@ bool LlamaServerManager::gpuBuildShipped() const
 std::vector<LlamaServer> LlamaServerManager::serverCandidates() const
 {
     const QString directory = QDir::cleanPath(serverDirectory_.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                          : serverDirectory_);
+                                                                         : serverDirectory_);
     const QString program = directory + u'/' + kProgramName;
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable()) return {};
@@ -225,17 +232,28 @@ int LlamaServerManager::threadCount()
 QStringList LlamaServerManager::launchArguments(NativeBackend backend, const QString& modelFile, int port,
                                                 int contextSize, int threads)
 {
-    return {QStringLiteral("--model"), modelFile,
-            QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-            QStringLiteral("--port"), QString::number(port),
-            QStringLiteral("--ctx-size"), QString::number(contextSize),
-            QStringLiteral("--parallel"), QStringLiteral("1"),
-            QStringLiteral("--n-gpu-layers"), backend == NativeBackend::cpu ? QStringLiteral("0") : QStringLiteral("99"),
-            QStringLiteral("--flash-attn"), QStringLiteral("on"),
-            QStringLiteral("--reasoning"), QStringLiteral("off"),
-            QStringLiteral("--reasoning-budget"), QStringLiteral("0"),
-            QStringLiteral("--cache-reuse"), QStringLiteral("256"),
-            QStringLiteral("--threads"), QString::number(threads),
+    return {QStringLiteral("--model"),
+            modelFile,
+            QStringLiteral("--host"),
+            QStringLiteral("127.0.0.1"),
+            QStringLiteral("--port"),
+            QString::number(port),
+            QStringLiteral("--ctx-size"),
+            QString::number(contextSize),
+            QStringLiteral("--parallel"),
+            QStringLiteral("1"),
+            QStringLiteral("--n-gpu-layers"),
+            backend == NativeBackend::cpu ? QStringLiteral("0") : QStringLiteral("99"),
+            QStringLiteral("--flash-attn"),
+            QStringLiteral("on"),
+            QStringLiteral("--reasoning"),
+            QStringLiteral("off"),
+            QStringLiteral("--reasoning-budget"),
+            QStringLiteral("0"),
+            QStringLiteral("--cache-reuse"),
+            QStringLiteral("256"),
+            QStringLiteral("--threads"),
+            QString::number(threads),
             QStringLiteral("--no-webui")};
 }
 
@@ -287,7 +305,8 @@ QCoro::Task<> LlamaServerManager::launch(LlamaServer candidate, int contextSize,
     loadedModel_ = modelId;
     contextSize_ = contextSize;
     process->start();
-    co_await waitHealthy(port, exited);
+    auto healthy = waitHealthy(port, exited);
+    co_await healthy;
 }
 
 QCoro::Task<> LlamaServerManager::waitHealthy(int port, std::shared_ptr<std::optional<QString>> exited)
@@ -298,18 +317,22 @@ QCoro::Task<> LlamaServerManager::waitHealthy(int port, std::shared_ptr<std::opt
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/health").arg(port));
     while (true) {
         if (std::chrono::steady_clock::now() > deadline) {
-            throw LlmServerError(QStringLiteral("llama-server did not become healthy within %1s.")
-                                     .arg(std::chrono::duration_cast<std::chrono::seconds>(timing_.healthDeadline).count()));
+            throw LlmServerError(
+                QStringLiteral("llama-server did not become healthy within %1s.")
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(timing_.healthDeadline).count()));
         }
         if (*exited) throw LlmServerError(QStringLiteral("llama-server exited during start-up (%1).").arg(**exited));
         QNetworkRequest request(url);
         request.setTransferTimeout(static_cast<int>(timing_.healthRequestTimeout.count()));
         QNetworkReply* reply = http->get(request);
-        co_await qCoro(reply).waitForFinished();
+        auto replyWatch = qCoro(reply);
+        auto answering = replyWatch.waitForFinished();
+        co_await answering;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         reply->deleteLater();
         if (status == 200) co_return;
-        co_await QCoro::sleepFor(timing_.healthPoll);
+        auto pause = QCoro::sleepFor(timing_.healthPoll);
+        co_await pause;
     }
 }
 
@@ -319,7 +342,8 @@ QCoro::Task<> LlamaServerManager::release()
     idle_ = true;
     if (!process_ || !residency_) co_return;
     if (*residency_ < 1ms) {
-        co_await stop();
+        auto stopping = stop();
+        co_await stopping;
         co_return;
     }
     idleTimer_.start(*residency_);
@@ -344,12 +368,14 @@ QCoro::Task<> LlamaServerManager::stop()
     process->setProperty(kStoppingProperty, true);
     if (process->state() != QProcess::NotRunning) {
         process->terminate();
-        const bool finished = co_await waitForExit(process, timing_.stopGrace);
+        auto exiting = waitForExit(process, timing_.stopGrace);
+        const bool finished = co_await exiting;
         if (!finished && process && process->state() != QProcess::NotRunning) {
-            AppLogger::instance().warning(
-                QStringLiteral("llama-server ignored SIGTERM for %1 ms; sending SIGKILL.").arg(timing_.stopGrace.count()));
+            AppLogger::instance().warning(QStringLiteral("llama-server ignored SIGTERM for %1 ms; sending SIGKILL.")
+                                              .arg(timing_.stopGrace.count()));
             process->kill();
-            co_await waitForExit(process, timing_.stopGrace);
+            auto killed = waitForExit(process, timing_.stopGrace);
+            co_await killed;
         }
     }
     if (process) process->deleteLater();
@@ -369,7 +395,8 @@ QCoro::Task<QString> LlamaServerManager::complete(OrderedJsonObject schema, Orde
 {
     if (!process_) throw LlmServerError(QStringLiteral("The local LLM server is not running."));
     const QByteArray body = chatRequestBody(schema, options, systemPrompt, userMessage).toJson();
-    const QJsonObject reply = co_await postChatCompletion(port_, body, timing_.requestTimeout);
+    auto posting = postChatCompletion(port_, body, timing_.requestTimeout);
+    const QJsonObject reply = co_await posting;
     co_return completionContent(reply);
 }
 
@@ -379,7 +406,8 @@ QCoro::Task<FormattingOutcome> LlamaServerManager::layOut(QString text, bool all
                                          QString user) {
         return this->complete(std::move(schema), std::move(options), std::move(system), std::move(user));
     };
-    co_return co_await layOutWithCompletion(complete, contextSize_, text, allowBullets);
+    auto layingOut = layOutWithCompletion(complete, contextSize_, text, allowBullets);
+    co_return co_await layingOut;
 }
 
 } // namespace parlavox::layout

@@ -53,9 +53,10 @@ QString layoutSystemPrompt(bool allowBullets)
     QStringList rows = {
         QStringLiteral("Tu es un outil de mise en page pour comptes rendus médicaux dictés."),
         QString(),
-        QStringLiteral("On te donne les phrases d'une dictée, numérotées de 1 à N. Tu ne récris JAMAIS le texte et tu ne "
-                       "le recopies pas : tu décides seulement, pour chaque phrase, si elle reste dans le paragraphe en "
-                       "cours ou si elle en commence un nouveau."),
+        QStringLiteral(
+            "On te donne les phrases d'une dictée, numérotées de 1 à N. Tu ne récris JAMAIS le texte et tu ne "
+            "le recopies pas : tu décides seulement, pour chaque phrase, si elle reste dans le paragraphe en "
+            "cours ou si elle en commence un nouveau."),
         QString(),
         QStringLiteral("Réponds par un tableau JSON de N valeurs, une par phrase, dans l'ordre :"),
         QStringLiteral("- \"suite\" : la phrase reste dans le paragraphe précédent"),
@@ -64,21 +65,23 @@ QString layoutSystemPrompt(bool allowBullets)
     if (allowBullets)
         rows << QStringLiteral("- \"liste\" : la phrase est une énumération et devient une liste à puces");
     rows << QString() << QStringLiteral("RÈGLES") << QStringLiteral("1. La phrase 1 est toujours \"nouveau\".")
-         << QStringLiteral("2. Mets \"nouveau\" quand le sujet change : motif de consultation, antécédents, histoire de "
-                           "la maladie, examen clinique, examens complémentaires, conclusion, conduite à tenir, "
-                           "traitement, prochain rendez-vous.")
+         << QStringLiteral(
+                "2. Mets \"nouveau\" quand le sujet change : motif de consultation, antécédents, histoire de "
+                "la maladie, examen clinique, examens complémentaires, conclusion, conduite à tenir, "
+                "traitement, prochain rendez-vous.")
          << QStringLiteral("3. Une phrase qui commence par un mot-charnière dicté — « pour rappel », « à l'examen », "
                            "« au total », « en conclusion », « je prévois », « je revois » — est presque toujours "
                            "\"nouveau\".")
-         << QStringLiteral("4. Un paragraphe contient deux à quatre phrases. Deux \"nouveau\" de suite sont rares. Plus "
-                           "de cinq \"suite\" d'affilée le sont aussi.");
+         << QStringLiteral(
+                "4. Un paragraphe contient deux à quatre phrases. Deux \"nouveau\" de suite sont rares. Plus "
+                "de cinq \"suite\" d'affilée le sont aussi.");
     if (allowBullets) {
         rows << QStringLiteral("5. Mets \"liste\" sur une phrase — et seulement sur une phrase — qui énumère au moins "
                                "trois éléments séparés par des virgules à l'intérieur d'elle-même. Des phrases "
                                "distinctes ne sont jamais une énumération. Dans le doute, mets \"suite\".");
     }
     rows << (allowBullets ? QStringLiteral("6") : QStringLiteral("5"))
-                + QStringLiteral(". Le tableau contient exactement N valeurs.");
+            + QStringLiteral(". Le tableau contient exactement N valeurs.");
     return rows.join(u'\n');
 }
 
@@ -87,7 +90,7 @@ QString layoutUserMessage(const LayoutDocument& document, int contextStart, int 
     QString message;
     for (int i = contextStart; i < end; ++i) {
         message += QString::number(i - contextStart + 1) + QStringLiteral(". ")
-                   + collapseWhitespace(document.sentences[i].text) + u'\n';
+            + collapseWhitespace(document.sentences[i].text) + u'\n';
     }
     message += u'\n';
     message += QStringLiteral("Réponds avec exactement %1 valeurs.").arg(end - contextStart);
@@ -170,8 +173,7 @@ std::vector<LayoutChunk> chunkSentences(const LayoutDocument& document, int cont
 {
     const int count = static_cast<int>(document.sentences.size());
     if (count == 0) return {};
-    const int budget = std::clamp(
-        static_cast<int>(std::floor((contextSize - 3.0 * count - 676.0) / 1.15)), 256, 2400);
+    const int budget = std::clamp(static_cast<int>(std::floor((contextSize - 3.0 * count - 676.0) / 1.15)), 256, 2400);
     if (tokenEstimate(document.text.size()) <= budget) return {{0, 0, count}};
     std::vector<LayoutChunk> chunks;
     int start = 0;
@@ -201,15 +203,18 @@ QCoro::Task<PartialDecisions> requestChunk(const CompletionFunction& complete, c
     std::exception_ptr lastFailure;
     for (const OrderedJsonObject& options : layoutAttempts()) {
         try {
-            const QString content = co_await complete(schema, options, system, user);
+            auto completing = complete(schema, options, system, user);
+            const QString content = co_await completing;
             const std::optional<QStringList> values = parseLayoutReply(content);
             if (!values || values->isEmpty())
                 throw LlmServerError(QStringLiteral("the model did not return a readable layout"));
             PartialDecisions decisions(n);
             for (int i = 0; i < n && i < values->size(); ++i) {
                 const QString& word = (*values)[i];
-                if (word == u"suite") decisions[i] = ParagraphDecision::continues;
-                else if (word == u"nouveau") decisions[i] = ParagraphDecision::breaks;
+                if (word == u"suite")
+                    decisions[i] = ParagraphDecision::continues;
+                else if (word == u"nouveau")
+                    decisions[i] = ParagraphDecision::breaks;
                 else if (word == u"liste")
                     decisions[i] = allowBullets ? ParagraphDecision::bullets : ParagraphDecision::continues;
             }
@@ -224,13 +229,14 @@ QCoro::Task<PartialDecisions> requestChunk(const CompletionFunction& complete, c
     std::rethrow_exception(lastFailure);
 }
 
-QCoro::Task<Decisions> layOutChunks(const CompletionFunction& complete, const LayoutDocument& document,
-                                    int contextSize, bool allowBullets)
+QCoro::Task<Decisions> layOutChunks(const CompletionFunction& complete, const LayoutDocument& document, int contextSize,
+                                    bool allowBullets)
 {
     const int count = static_cast<int>(document.sentences.size());
     PartialDecisions decisions(count);
     for (const LayoutChunk& chunk : chunkSentences(document, contextSize)) {
-        const PartialDecisions answer = co_await requestChunk(complete, document, chunk, allowBullets);
+        auto requesting = requestChunk(complete, document, chunk, allowBullets);
+        const PartialDecisions answer = co_await requesting;
         for (int i = chunk.start; i < chunk.end; ++i) decisions[i] = answer[i - chunk.contextStart];
     }
     co_return normaliseDecisions(decisions, count, document);
@@ -244,14 +250,15 @@ QCoro::Task<FormattingOutcome> layOutWithCompletion(CompletionFunction complete,
     const LayoutDocument document = std::get<LayoutDocument>(std::move(segmented));
     QString failure;
     try {
-        const Decisions decisions = co_await layOutChunks(complete, document, contextSize, allowBullets);
+        auto deciding = layOutChunks(complete, document, contextSize, allowBullets);
+        const Decisions decisions = co_await deciding;
         co_return buildVerifiedOutcome(document, decisions, FormattingOutcomeKind::model, std::nullopt);
     } catch (...) {
         failure = failureText(std::current_exception());
     }
     core::AppLogger::instance().warning(QStringLiteral("Layout fell back to the cue words: ") + failure);
-    co_return buildVerifiedOutcome(document, decideLocally(document, allowBullets), FormattingOutcomeKind::deterministic,
-                                   failure);
+    co_return buildVerifiedOutcome(document, decideLocally(document, allowBullets),
+                                   FormattingOutcomeKind::deterministic, failure);
 }
 
 } // namespace parlavox::layout

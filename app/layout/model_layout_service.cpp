@@ -18,43 +18,51 @@ using core::AppLogger;
 ModelLayoutService::ModelLayoutService(LlamaServerManager& server, InstructModelFiles& models,
                                        FormattingContext& context, core::AppNotices& notices)
     : server_(server), models_(models), context_(context), notices_(notices)
-{
-}
+{}
 
 QCoro::Task<> ModelLayoutService::releaseUnlessAnotherJobWaits(std::optional<QString> jobId)
 {
     // Consecutive layout jobs keep the server loaded.
-    if (!context_.hasPendingFormattingOtherThan(jobId)) co_await server_.release();
+    if (context_.hasPendingFormattingOtherThan(jobId)) co_return;
+    auto releasing = server_.release();
+    co_await releasing;
 }
 
 QCoro::Task<FormattingOutcome> ModelLayoutService::layOutReportWithModel(QString text, bool allowBullets,
-                                                                          bool notifyOnFailure,
-                                                                          std::optional<QString> jobId)
+                                                                         bool notifyOnFailure,
+                                                                         std::optional<QString> jobId)
 {
     const std::optional<QString> modelId = context_.preferredInstructModelId();
     if (!modelId) {
         AppLogger::instance().warning(QStringLiteral("No instruct model is configured; laying the text out locally."));
         co_return layOutLocally(text, allowBullets);
     }
-    // Every failure here gets the server notice: the request's own deadline is absorbed by the
-    // layout's attempts, and a start that never became healthy is a server failure.
+    // The request's own deadline is absorbed by the layout's attempts, and a start that never
+    // became healthy is a server failure; a text that does not fit the model gets its own notice.
     QString failure;
+    QString description = QStringLiteral("errorFormattingServerDescription");
     try {
-        co_await models_.ensureModelFile(*modelId);
+        auto ensuring = models_.ensureModelFile(*modelId);
+        co_await ensuring;
         const int estimatedTokens = static_cast<int>(std::ceil(static_cast<double>(text.size()) / 2.6));
-        co_await server_.ensureStarted(contextSizeFor(estimatedTokens), *modelId);
-        const FormattingOutcome outcome = co_await server_.layOut(text, allowBullets);
-        co_await releaseUnlessAnotherJobWaits(jobId);
+        auto starting = server_.ensureStarted(contextSizeFor(estimatedTokens), *modelId);
+        co_await starting;
+        auto layingOut = server_.layOut(text, allowBullets);
+        const FormattingOutcome outcome = co_await layingOut;
+        auto releasing = releaseUnlessAnotherJobWaits(jobId);
+        co_await releasing;
         co_return outcome;
+    } catch (const ContextOverflowError&) {
+        failure = failureText(std::current_exception());
+        description = QStringLiteral("errorFormattingTooLongDescription");
     } catch (...) {
         failure = failureText(std::current_exception());
     }
     AppLogger::instance().warning(QStringLiteral("AI formatting failed, laying out locally instead: ") + failure);
-    if (notifyOnFailure) {
-        notices_.pushError(QStringLiteral("errorFormattingTitle"), QStringLiteral("errorFormattingServerDescription"));
-    }
+    if (notifyOnFailure) notices_.pushError(QStringLiteral("errorFormattingTitle"), description);
     const FormattingOutcome outcome = layOutLocally(text, allowBullets);
-    co_await releaseUnlessAnotherJobWaits(jobId);
+    auto releasing = releaseUnlessAnotherJobWaits(jobId);
+    co_await releasing;
     co_return outcome;
 }
 

@@ -30,7 +30,11 @@ private:
     mutable Function function_ = nullptr;
 };
 
-#define PARLAVOX_LAZY(name) LazyFunction<decltype(&::name)> name{library_, #name}
+#define PARLAVOX_LAZY(name)                                                                                            \
+    LazyFunction<decltype(&::name)> name                                                                               \
+    {                                                                                                                  \
+        library_, #name                                                                                                \
+    }
 
 // The whisper.cpp functions the engine calls. One object per opening (per worker); the
 // layout check has passed when open() returns.
@@ -44,7 +48,7 @@ public:
     void* library_;
     PARLAVOX_LAZY(whisper_context_default_params_by_ref);
     PARLAVOX_LAZY(whisper_free_context_params);
-    PARLAVOX_LAZY(whisper_init_from_file_with_params);
+    PARLAVOX_LAZY(whisper_init_from_file_with_params_no_state);
     PARLAVOX_LAZY(whisper_free);
     PARLAVOX_LAZY(whisper_full_default_params_by_ref);
     PARLAVOX_LAZY(whisper_free_params);

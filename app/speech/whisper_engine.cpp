@@ -28,9 +28,15 @@ struct WorkerOutcome {
     std::exception_ptr error;
 };
 
-core::AppLogger& logger() { return core::AppLogger::instance(); }
+core::AppLogger& logger()
+{
+    return core::AppLogger::instance();
+}
 
-whisper_context* asContext(quintptr address) { return reinterpret_cast<whisper_context*>(address); }
+whisper_context* asContext(quintptr address)
+{
+    return reinterpret_cast<whisper_context*>(address);
+}
 
 // Reads every segment of a finished decode, tokens with their probabilities.
 TranscriptionResult readWhisperResult(const WhisperBindings& b, whisper_context* context, whisper_state* state)
@@ -53,8 +59,8 @@ TranscriptionResult readWhisperResult(const WhisperBindings& b, whisper_context*
             if (b.whisper_full_get_token_id_from_state(state, i, j) >= eot) continue;
             const char* tokenText = b.whisper_full_get_token_text_from_state(context, state, i, j);
             const float probability = b.whisper_full_get_token_p_from_state(state, i, j);
-            segment.tokens.append(TranscriptToken{decoder.decode(QByteArrayView(tokenText ? tokenText : "")),
-                                                  double(probability)});
+            segment.tokens.append(
+                TranscriptToken{decoder.decode(QByteArrayView(tokenText ? tokenText : "")), double(probability)});
         }
         result.segments.append(std::move(segment));
     }
@@ -115,7 +121,9 @@ quintptr createWhisperContext(const NativeLibrary& candidate, const QString& mod
     const QByteArray path = QFile::encodeName(modelPath);
     whisper_context* context = nullptr;
     try {
-        context = b.whisper_init_from_file_with_params(path.constData(), *params);
+        // No default state: each decode makes (or reuses) its own, so a loaded model that
+        // never decodes holds only its weights.
+        context = b.whisper_init_from_file_with_params_no_state(path.constData(), *params);
     } catch (...) {
         b.whisper_free_context_params(params);
         throw;
@@ -148,8 +156,7 @@ qint64 estimateWhisperStateBytes(const NativeLibrary& library, quintptr context)
 
 WhisperModel::WhisperModel(NativeLibrary library, quintptr context, QString path, qint64 stateBytes)
     : LoadedModel(std::move(library), context, std::move(path), &freeWhisperContext), stateBytes_(stateBytes)
-{
-}
+{}
 
 WhisperModel::~WhisperModel()
 {
@@ -242,7 +249,8 @@ QFuture<WorkerOutcome<std::shared_ptr<LoadedModel>>> startWhisperContext(const N
                 try {
                     stateBytes = estimateWhisperStateBytes(candidate, context);
                 } catch (const std::exception& error) {
-                    logger().warning(QStringLiteral("whisper.cpp: no estimate of the decoding state: ") + errorText(error));
+                    logger().warning(QStringLiteral("whisper.cpp: no estimate of the decoding state: ")
+                                     + errorText(error));
                 }
                 out.value = std::make_shared<WhisperModel>(candidate, context, path, stateBytes);
             }
@@ -331,13 +339,14 @@ QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation
             });
             if (candidate.backend != NativeBackend::cpu && !devices.empty() && !hasGpu) {
                 failures << backend + QStringLiteral(": no GPU device reported");
-                logger().info(QStringLiteral("whisper.cpp: %1 has no usable GPU device, trying the next backend").arg(backend));
+                logger().info(
+                    QStringLiteral("whisper.cpp: %1 has no usable GPU device, trying the next backend").arg(backend));
                 continue;
             }
             auto future = startWhisperContext(candidate, path);
             auto outcome = co_await future;
             if (outcome.error) std::rethrow_exception(outcome.error);
-            if (superseded(ticket)) throwSuperseded();  // the new context is freed right here
+            if (superseded(ticket)) throwSuperseded(); // the new context is freed right here
             if (!outcome.value) {
                 failures << backend + QStringLiteral(": whisper_init returned null");
                 continue;
@@ -347,8 +356,9 @@ QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation
             setModel(outcome.value);
             outcome.value.reset();
             logger().info(QStringLiteral("whisper.cpp ready on %1: %2")
-                              .arg(backend, deviceTexts.isEmpty() ? QStringLiteral("devices unknown")
-                                                                  : deviceTexts.join(QStringLiteral(", "))));
+                              .arg(backend,
+                                   deviceTexts.isEmpty() ? QStringLiteral("devices unknown")
+                                                         : deviceTexts.join(QStringLiteral(", "))));
             co_return;
         } catch (const TranscriptionException&) {
             throw;
@@ -379,7 +389,7 @@ QFuture<WorkerOutcome<TranscriptionResult>> startWhisperDecode(std::shared_ptr<L
         } catch (...) {
             out.error = std::current_exception();
         }
-        model.reset();  // the last decode of an unloaded model frees it here
+        model.reset(); // the last decode of an unloaded model frees it here
         return out;
     });
 }

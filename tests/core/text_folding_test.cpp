@@ -18,7 +18,7 @@ TEST(TextFolding, FoldAccentsAndLower)
         const char* lower;
     };
     const Case cases[] = {
-        {"Éléphant", "Élephant", "elephant"},          // upper-case accents are not folded
+        {"Éléphant", "Élephant", "elephant"}, // upper-case accents are not folded
         {"Straße", "Strasse", "strasse"},
         {"Cœur", "Coeur", "coeur"},
         {"æther", "aether", "aether"},
@@ -31,6 +31,27 @@ TEST(TextFolding, FoldAccentsAndLower)
         SCOPED_TRACE(c.in);
         EXPECT_EQ(foldAccents(QString::fromUtf8(c.in)), QString::fromUtf8(c.accents));
         EXPECT_EQ(foldLower(QString::fromUtf8(c.in)), QString::fromUtf8(c.lower));
+    }
+}
+
+TEST(TextFolding, NormaliseSearchText)
+{
+    struct Case {
+        const char* why;
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"upper-case accents are lower-cased first", "Élève", "eleve"},
+        {"ligatures become two letters", "Cœur ÆSTHÉTIQUE", "coeur aesthetique"},
+        {"sharp s", "Straße", "strasse"},
+        {"o with stroke is kept", "Søren Ø", "søren ø"},
+        {"spaces are kept, not trimmed", "  a  ", "  a  "},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(normaliseSearchText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
     }
 }
 
@@ -54,13 +75,13 @@ TEST(TextFolding, BoundedEditDistance)
     };
     const Case cases[] = {
         {u"", u"ab", 2, 2},
-        {u"", u"abc", 2, 3},             // length gap above the bound
+        {u"", u"abc", 2, 3}, // length gap above the bound
         {u"same", u"same", 0, 0},
         {u"abcd", u"abce", 0, 1},
         {u"flaw", u"lawn", 2, 2},
-        {u"flaw", u"lawn", 1, 2},        // above the bound: bound + 1
-        {u"é", u"e", 1, 1},              // code units, no folding
-        {u"\U0001F600", u"", 2, 2},      // outside the basic plane: two units
+        {u"flaw", u"lawn", 1, 2},   // above the bound: bound + 1
+        {u"é", u"e", 1, 1},         // code units, no folding
+        {u"\U0001F600", u"", 2, 2}, // outside the basic plane: two units
         {u"kitten", u"sitting", 3, 3},
         {u"kitten", u"sitting", 2, 3},
         {u"abcdef", u"azcdez", 5, 2},
@@ -78,8 +99,7 @@ namespace {
 int fullEditDistance(const QString& a, const QString& b)
 {
     std::vector<int> row(b.size() + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        row[j] = int(j);
+    for (qsizetype j = 0; j <= b.size(); ++j) row[j] = int(j);
     for (qsizetype i = 1; i <= a.size(); ++i) {
         int diagonal = row[0];
         row[0] = int(i);
@@ -98,10 +118,26 @@ int fullEditDistance(const QString& a, const QString& b)
 // give the distance itself, or bound + 1 when it is larger.
 TEST(TextFolding, BoundedEditDistanceAgreesWithTheFullTable)
 {
-    const QStringList words{"", "a", "ab", "ba", "abc", "acb", "kitten", "sitting", "mitten",
-                            "hypertension", "hypotension", "hypertensions", "ypertension",
-                            "hypertensoin", "abcdefghijkl", "bcdefghijkla", "lkjihgfedcba",
-                            "aaaaaaaaaaaa", "aaaaaaaaaaab", "baaaaaaaaaaa"};
+    const QStringList words{"",
+                            "a",
+                            "ab",
+                            "ba",
+                            "abc",
+                            "acb",
+                            "kitten",
+                            "sitting",
+                            "mitten",
+                            "hypertension",
+                            "hypotension",
+                            "hypertensions",
+                            "ypertension",
+                            "hypertensoin",
+                            "abcdefghijkl",
+                            "bcdefghijkla",
+                            "lkjihgfedcba",
+                            "aaaaaaaaaaaa",
+                            "aaaaaaaaaaab",
+                            "baaaaaaaaaaa"};
     for (const QString& a : words) {
         for (const QString& b : words) {
             const int full = fullEditDistance(a, b);

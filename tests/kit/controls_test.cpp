@@ -68,6 +68,45 @@ TEST_F(Controls, ButtonColoursFollowKindAndHandler)
     EXPECT_EQ(statusLook(PxStatus::Ready).defaultSize, 8);
 }
 
+namespace {
+
+QQuickItem* findItemOfType(QQuickItem* item, const char* type)
+{
+    if (QByteArray(item->metaObject()->className()).startsWith(type)) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItemOfType(child, type)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(Controls, BusyIndicatorStandsOutFromTheButtonFill)
+{
+    struct Row {
+        const char* kind;
+        const char* indicator; // the spinner's colour token inside the button
+    };
+    const Row rows[] = {
+        {"App", "text.onAccent"},
+        {"Document", "text.onDoc"},
+        {"Neutral", "accent.app"}, // on a card fill the spinner keeps its accent colour
+        {"Danger", "accent.app"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        QQuickItem* button = load(QStringLiteral("PxButton { label: \"x\"; kind: PxButtonKind.%1; hint: \"Ctrl+N\"; "
+                                                 "pressHandler: () => {}; busyIndicator: Component { PxSpinner {} } }")
+                                      .arg(QLatin1String(row.kind)));
+        ASSERT_TRUE(button);
+        QQuickItem* spinner = findItemOfType(button, "PxSpinner");
+        ASSERT_TRUE(spinner);
+        EXPECT_EQ(spinner->property("colorToken").toString(), QLatin1String(row.indicator));
+        const QColor fill = theme().colorOf(button->property("colors").toMap().value("fill").toString());
+        EXPECT_NE(spinner->property("color").value<QColor>(), fill);
+    }
+}
+
 TEST_F(Controls, ToggleReportsTheOppositeValueAndKeepsItsOwn)
 {
     QQuickItem* toggle = load(

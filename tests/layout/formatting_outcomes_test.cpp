@@ -1,6 +1,7 @@
 #include "app/layout/formatting_context.h"
 #include "app/layout/formatting_outcomes.h"
 #include "app/layout/llama_server_manager.h"
+#include "app/layout/llm_server_error.h"
 #include "app/layout/local_layout.h"
 #include "app/layout/model_layout_service.h"
 
@@ -45,7 +46,8 @@ public:
         return mode == ReportFormattingMode::ai && !modelReady ? ReportFormattingMode::local : mode;
     }
     bool prefersBeautifyLLMFormatting() const override { return prefersBullets; }
-    QCoro::Task<FormattingOutcome> runAiFormattingSerially(std::function<QCoro::Task<FormattingOutcome>()> layout) override
+    QCoro::Task<FormattingOutcome>
+    runAiFormattingSerially(std::function<QCoro::Task<FormattingOutcome>()> layout) override
     {
         ++serialRuns;
         co_return co_await layout();
@@ -66,7 +68,8 @@ std::vector<Notice> noticesOf(const AppNotices& notices)
     return out;
 }
 
-const QString kReport = QStringLiteral("Patient vu ce jour. Il va bien. Au total, rien de grave. Je revois dans un mois.");
+const QString kReport = QStringLiteral(
+    "Patient vu ce jour. Il va bien. Au total, rien de grave. Je revois dans un mois.");
 
 } // namespace
 
@@ -80,13 +83,19 @@ TEST(FormattingOutcomesTest, KindToNotice)
     const Case cases[] = {
         {FormattingOutcomeKind::model, true, {}},
         {FormattingOutcomeKind::local, false, {}},
-        {FormattingOutcomeKind::local, true,
-         {{"notificationFormattingLocalFallbackTitle", "notificationFormattingLocalFallbackDescription", AppNoticeTone::info}}},
-        {FormattingOutcomeKind::deterministic, false,
+        {FormattingOutcomeKind::local,
+         true,
+         {{"notificationFormattingLocalFallbackTitle", "notificationFormattingLocalFallbackDescription",
+           AppNoticeTone::info}}},
+        {FormattingOutcomeKind::deterministic,
+         false,
          {{"notificationFormattingFallbackTitle", "notificationFormattingFallbackDescription", AppNoticeTone::info}}},
-        {FormattingOutcomeKind::noBoundaries, false,
+        {FormattingOutcomeKind::noBoundaries,
+         false,
          {{"errorFormattingTitle", "errorFormattingNoPunctuationDescription", AppNoticeTone::error}}},
-        {FormattingOutcomeKind::failed, false, {{"errorFormattingTitle", "errorFormattingServerDescription", AppNoticeTone::error}}},
+        {FormattingOutcomeKind::failed,
+         false,
+         {{"errorFormattingTitle", "errorFormattingServerDescription", AppNoticeTone::error}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(kindName(c.kind).toStdString() + (c.degraded ? " degraded" : ""));
@@ -101,7 +110,8 @@ TEST(FormattingOutcomesTest, ApplyingAResultWritesTheReport)
     auto report = parlavox::core::Report::newReport(QStringLiteral("R"));
     report->errorsAndSuggestions = {{"a", "b"}};
     const QDateTime before = report->updatedAt;
-    parlavox::core::PendingFormatting job(QStringLiteral("job"), report, QStringLiteral("fr"), ReportFormattingMode::local, false);
+    parlavox::core::PendingFormatting job(QStringLiteral("job"), report, QStringLiteral("fr"),
+                                          ReportFormattingMode::local, false);
     const FormattingOutcome outcome = layOutLocally(QStringLiteral("Bonjour. Au revoir."), false);
     applyFormattingResult(job, {outcome.text, {}});
     EXPECT_EQ(report->llmContent, QStringLiteral("Bonjour. Au revoir."));
@@ -123,18 +133,22 @@ TEST(FormattingOutcomesTest, LayoutForInsertion)
     EXPECT_EQ(await(layOutForInsertion(spoken, ReportFormattingMode::local, context, service)), spoken);
 
     context.prefersBullets = true;
-    const QString list = QStringLiteral("Patient vu ce jour. Il va bien. Traitement : paracétamol 1 g, ibuprofène 400 mg, et repos au lit.");
-    EXPECT_EQ(await(layOutForInsertion(list, ReportFormattingMode::local, context, service)), layOutLocally(list, true).text);
+    const QString list = QStringLiteral(
+        "Patient vu ce jour. Il va bien. Traitement : paracétamol 1 g, ibuprofène 400 mg, et repos au lit.");
+    EXPECT_EQ(await(layOutForInsertion(list, ReportFormattingMode::local, context, service)),
+              layOutLocally(list, true).text);
 
     // ai without a ready model: laid out locally, not through the serial chain.
     context.modelReady = false;
-    EXPECT_EQ(await(layOutForInsertion(kReport, ReportFormattingMode::ai, context, service)), layOutLocally(kReport, true).text);
+    EXPECT_EQ(await(layOutForInsertion(kReport, ReportFormattingMode::ai, context, service)),
+              layOutLocally(kReport, true).text);
     EXPECT_EQ(context.serialRuns, 0);
 
     // ai whose model layout fails: the local layout, through the chain, without a notice.
     context.modelReady = true;
     context.modelId = QStringLiteral("gone");
-    EXPECT_EQ(await(layOutForInsertion(kReport, ReportFormattingMode::ai, context, service)), layOutLocally(kReport, true).text);
+    EXPECT_EQ(await(layOutForInsertion(kReport, ReportFormattingMode::ai, context, service)),
+              layOutLocally(kReport, true).text);
     EXPECT_EQ(context.serialRuns, 1);
     EXPECT_TRUE(notices.notices().isEmpty());
     EXPECT_FALSE(server.isRunning());
@@ -157,10 +171,52 @@ TEST(FormattingOutcomesTest, ReportLayoutFallsBackLocallyWithANotice)
     context.modelId = QStringLiteral("gone");
     outcome = awaitServer(service.layOutReportWithModel(kReport, false));
     EXPECT_EQ(outcome.kind, FormattingOutcomeKind::local);
-    EXPECT_EQ(noticesOf(notices),
-              (std::vector<Notice>{{"errorFormattingTitle", "errorFormattingServerDescription", AppNoticeTone::error}}));
+    EXPECT_EQ(
+        noticesOf(notices),
+        (std::vector<Notice>{{"errorFormattingTitle", "errorFormattingServerDescription", AppNoticeTone::error}}));
     awaitServer(service.layOutReportWithModel(kReport, false, false));
     EXPECT_EQ(notices.notices().size(), 1);
+}
+
+// A model path that fails with a given error before any layout.
+class FailingModelFiles : public FakeModelFiles {
+public:
+    std::exception_ptr failure;
+    QCoro::Task<QString> ensureModelFile(const QString&) override
+    {
+        std::rethrow_exception(failure);
+        co_return QString();
+    }
+};
+
+TEST(FormattingOutcomesTest, ModelPathFailuresChooseTheNoticeDescription)
+{
+    struct Row {
+        const char* why;
+        std::exception_ptr failure;
+        const char* description;
+    };
+    const Row rows[] = {
+        {"a text that does not fit the model", std::make_exception_ptr(ContextOverflowError()),
+         "errorFormattingTooLongDescription"},
+        {"a server failure", std::make_exception_ptr(LlmServerError(QStringLiteral("refused"))),
+         "errorFormattingServerDescription"},
+        {"any other failure", std::make_exception_ptr(std::runtime_error("disk")), "errorFormattingServerDescription"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FailingModelFiles models;
+        models.failure = row.failure;
+        FakeContext context;
+        context.modelId = QStringLiteral("tiny");
+        AppNotices notices;
+        LlamaServerManager server(models);
+        ModelLayoutService service(server, models, context, notices);
+        const FormattingOutcome outcome = awaitServer(service.layOutReportWithModel(kReport, false));
+        EXPECT_EQ(outcome, layOutLocally(kReport, false));
+        EXPECT_EQ(noticesOf(notices),
+                  (std::vector<Notice>{{"errorFormattingTitle", row.description, AppNoticeTone::error}}));
+    }
 }
 
 TEST(FormattingOutcomesTest, ReportLayoutByTheRealServerReleasesItAfterTheLastJob)
@@ -176,7 +232,8 @@ TEST(FormattingOutcomesTest, ReportLayoutByTheRealServerReleasesItAfterTheLastJo
 
     // Another formatting job waits: the server stays loaded.
     context.pendingFormattingJobs = {QStringLiteral("job-1"), QStringLiteral("job-2")};
-    FormattingOutcome outcome = awaitServer(service.layOutReportWithModel(kReport, true, true, QStringLiteral("job-1")));
+    FormattingOutcome outcome = awaitServer(
+        service.layOutReportWithModel(kReport, true, true, QStringLiteral("job-1")));
     EXPECT_EQ(outcome.kind, FormattingOutcomeKind::model) << outcome.reason.value_or(QString()).toStdString();
     EXPECT_TRUE(server.isRunning());
 

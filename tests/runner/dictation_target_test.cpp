@@ -141,26 +141,6 @@ TEST_F(DictationTarget, DeliversTextExactlyByPasteAndByKeystrokes)
     }
 }
 
-TEST_F(DictationTarget, SpareKeycodesChangeOnlyOnceTheTargetHasReadTheKeysTypedWithThem)
-{
-    // More distinct characters outside the keyboard than there are spare keycodes, so that
-    // keycodes already typed with are mapped anew between batches, then given back at the end.
-    // The fixed wait is left out: only the target's answer may allow a keycode to change.
-    QString text;
-    for (char32_t c = U'\u0410'; c <= U'\u044F'; ++c) text += QString::fromUcs4(&c, 1); // Cyrillic
-    for (char32_t c = U'\u03B1'; c <= U'\u03C9'; ++c) text += QString::fromUcs4(&c, 1); // Greek
-    for (char32_t c = U'\u10D0'; c <= U'\u10F0'; ++c) text += QString::fromUcs4(&c, 1); // Georgian
-    for (char32_t c = U'\u0531'; c <= U'\u0556'; ++c) text += QString::fromUcs4(&c, 1); // Armenian
-    text += text;
-    controller_->keymapSettle = std::chrono::milliseconds(0);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        target_->clear();
-        EXPECT_EQ(deliver(captureToken(), text, true).value("status").toString(), "delivered");
-        EXPECT_EQ(textBeforeMarker(), text);
-    }
-}
-
 TEST_F(DictationTarget, TypesRightWithCapsLockLockedAndLocksItAgain)
 {
     keyboard_.setCapsLock(true);
@@ -286,13 +266,19 @@ TEST_F(DictationTarget, PasteGivesTheUsersClipboardBackWithEveryFormat)
     EXPECT_EQ(deliver(captureToken(), QStringLiteral("collé"), false).value("status").toString(), "delivered");
     EXPECT_TRUE(target_->waitForText("collé")) << "received: " << target_->text().toStdString();
     // The user's text and image are back (the image may come back through another of its formats).
-    const QByteArray after = target_->ask("clip", "clip");
     auto part = [](const QByteArray& report, const QByteArray& key) {
         for (const QByteArray& piece : report.split(' ')) {
             if (piece.startsWith(key)) return piece;
         }
         return QByteArray();
     };
+    // The target's own Qt lists the formats of our pasted text until it has handled the change
+    // of owner that gave the user's data back; it reads what the clipboard holds once it has.
+    QByteArray after;
+    waitUntil([&] {
+        after = target_->ask("clip", "clip");
+        return !part(after, "image=").isEmpty();
+    });
     EXPECT_EQ(part(after, "text/plain="), part(before, "text/plain="));
     EXPECT_FALSE(part(after, "text/plain=").isEmpty());
     EXPECT_EQ(part(after, "image="), "image=4x3") << after.toStdString();

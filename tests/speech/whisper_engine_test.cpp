@@ -6,11 +6,14 @@
 #include "speech_fixtures.h"
 #include "support/async.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 
 using namespace parlavox::speech;
@@ -51,7 +54,8 @@ protected:
     {
         dir_ = new QTemporaryDir;
         model_ = parlavox::testing::makeWhisperModel(*dir_, QStringLiteral("tiny.bin"));
-        otherModel_ = parlavox::testing::makeWhisperModel(*dir_, QStringLiteral("other.bin"), {QStringLiteral("--seed"), QStringLiteral("2")});
+        otherModel_ = parlavox::testing::makeWhisperModel(*dir_, QStringLiteral("other.bin"),
+                                                          {QStringLiteral("--seed"), QStringLiteral("2")});
         speech_ = parlavox::testing::makeSpeechWav(*dir_, QStringLiteral("speech.wav"));
     }
     static void TearDownTestSuite()
@@ -102,7 +106,7 @@ TEST_F(WhisperEngineTest, LoadsAndDecodesSpeechForReal)
     const PcmAudio window = loadPcmAudio(WavFileAudioSource{speech_});
     const auto first = await(engine.transcribe(buildLiveTranscriptionRequest(window, QString())));
     const auto second = await(engine.transcribe(buildLiveTranscriptionRequest(window, QStringLiteral("auto"))));
-    EXPECT_EQ(first, second);  // an empty language detects, like "auto"
+    EXPECT_EQ(first, second); // an empty language detects, like "auto"
     const auto french = await(engine.transcribe(buildLiveTranscriptionRequest(window, QStringLiteral("fr"))));
     EXPECT_EQ(french, await(engine.transcribe(buildLiveTranscriptionRequest(window, QStringLiteral("fr")))));
     // The generated model decodes one scripted segment of five words from 0 to 2 s.
@@ -116,7 +120,7 @@ TEST_F(WhisperEngineTest, LoadsAndDecodesSpeechForReal)
         for (const auto& token : segment.tokens) {
             EXPECT_GE(token.probability, 0.0);
             EXPECT_LE(token.probability, 1.0);
-            EXPECT_FALSE(token.text.startsWith(QStringLiteral("[_")));  // special tokens are left out
+            EXPECT_FALSE(token.text.startsWith(QStringLiteral("[_"))); // special tokens are left out
             ++tokens;
         }
     }
@@ -149,13 +153,45 @@ TEST_F(WhisperEngineTest, TheIdleStateOfALargeModelIsFreedAfterTheIdlePeriod)
     }
 }
 
+// Counts whisper.cpp's log lines about making a decoding state (its attention caches).
+static std::atomic<int> gStatesMade{0};
+static void countStates(ggml_log_level, const char* text, void*)
+{
+    if (text && std::strstr(text, "whisper_init_state:")) ++gStatesMade;
+}
+
+TEST_F(WhisperEngineTest, ALoadedModelHoldsNoDecodingStateBeforeItsFirstDecode)
+{
+    void* library = openSharedLibrary(
+        QDir::cleanPath(parlavox::testing::binaryFolder() + QStringLiteral("/libwhisper.so")));
+    const auto setLog = resolveFunction<decltype(&whisper_log_set)>(library, "whisper_log_set");
+    setLog(&countStates, nullptr);
+    struct Restore {
+        decltype(&whisper_log_set) setLog;
+        ~Restore() { setLog(nullptr, nullptr); }
+    } restore{setLog};
+
+    gStatesMade = 0;
+    WhisperEngine engine(parlavox::testing::binaryFolder());
+    await(engine.load(model_));
+    ASSERT_TRUE(engine.isLoaded());
+    EXPECT_EQ(gStatesMade.load(), 0); // the weights only
+
+    const PcmAudio window = loadPcmAudio(WavFileAudioSource{speech_});
+    const auto first = await(engine.transcribe(buildLiveTranscriptionRequest(window, QStringLiteral("fr"))));
+    EXPECT_GT(gStatesMade.load(), 0);
+    EXPECT_FALSE(first.segments.isEmpty());
+    await(engine.release());
+}
+
 TEST_F(WhisperEngineTest, EmptyAudioMissingFilesAndNoModel)
 {
     WhisperEngine engine(parlavox::testing::binaryFolder());
     EXPECT_EQ(messageOf([&] { await(engine.transcribe(buildTranscriptionRequest(speech_, {}))); }),
               QStringLiteral("No transcription model is loaded."));
     await(engine.load(model_));
-    EXPECT_EQ(await(engine.transcribe(buildLiveTranscriptionRequest(PcmAudio{{}, 16000}, {}))), TranscriptionResult::empty());
+    EXPECT_EQ(await(engine.transcribe(buildLiveTranscriptionRequest(PcmAudio{{}, 16000}, {}))),
+              TranscriptionResult::empty());
     EXPECT_EQ(messageOf([&] { await(engine.transcribe(buildTranscriptionRequest(dir_->filePath("none.wav"), {}))); }),
               QStringLiteral("Audio file not found: ") + dir_->filePath("none.wav"));
     engine.unload();
@@ -163,7 +199,7 @@ TEST_F(WhisperEngineTest, EmptyAudioMissingFilesAndNoModel)
     EXPECT_EQ(engine.loadedPath(), std::nullopt);
     EXPECT_EQ(messageOf([&] { await(engine.transcribe(buildTranscriptionRequest(speech_, {}))); }),
               QStringLiteral("No transcription model is loaded."));
-    engine.unload();  // nothing loaded: nothing happens
+    engine.unload(); // nothing loaded: nothing happens
 }
 
 TEST_F(WhisperEngineTest, UnverifiedFilesNeverReachTheLibraryAndTheModelStays)
@@ -222,7 +258,8 @@ TEST_F(WhisperEngineTest, MissingRuntimeKeepsTheCurrentModel)
     QFile::remove(folder->filePath(QStringLiteral("libwhisper.so")));
     EXPECT_TRUE(engine.candidates().empty());
     const QString message = messageOf([&] { await(engine.load(otherModel_)); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("No whisper runtime found next to the application."))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("No whisper runtime found next to the application.")))
+        << message.toStdString();
     EXPECT_EQ(engine.loadedPath(), model_);
 }
 
@@ -257,7 +294,7 @@ TEST_F(WhisperEngineTest, UnloadDuringADecodeFreesTheModelWhenTheDecodeReturns)
     auto live = engine.transcribe(buildLiveTranscriptionRequest(window, QStringLiteral("fr")));
     engine.unload();
     EXPECT_FALSE(engine.isLoaded());
-    EXPECT_EQ(LoadedModel::liveCount(), before + 1);  // the decodes still hold it
+    EXPECT_EQ(LoadedModel::liveCount(), before + 1); // the decodes still hold it
     await(std::move(running));
     await(std::move(live));
     EXPECT_TRUE(await(engine.release(std::chrono::seconds(10))));
@@ -279,7 +316,8 @@ TEST_F(WhisperEngineTest, OverlappingLoadsKeepOnlyTheLastModel)
     EXPECT_EQ(engine.loadedPath(), model_);
     EXPECT_EQ(LoadedModel::liveCount(), before + 1);
     engine.unload();
-    EXPECT_EQ(LoadedModel::liveCount(), before);
+    // The loading worker's finished task may still hold its copy of the result for a moment.
+    EXPECT_TRUE(parlavox::testing::waitUntil([&] { return LoadedModel::liveCount() == before; }));
 }
 
 TEST_F(WhisperEngineTest, LayoutCheckOnTheDefaultParameters)
@@ -299,7 +337,8 @@ TEST_F(WhisperEngineTest, LayoutCheckOnTheDefaultParameters)
         {"float", [](auto& p) { p.no_speech_thold = 0.5f; }, "default no_speech_thold is 0.5, expected 0.6"},
         {"whole float", [](auto& p) { p.grammar_penalty = 99.0f; }, "default grammar_penalty is 99.0, expected 100.0"},
         {"language", [](auto& p) { p.language = "fr"; }, "default language is fr, expected en"},
-        {"nested", [](auto& p) { p.vad_params.speech_pad_ms = 31; }, "default vad_params.speech_pad_ms is 31, expected 30"},
+        {"nested", [](auto& p) { p.vad_params.speech_pad_ms = 31; },
+         "default vad_params.speech_pad_ms is 31, expected 30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -329,7 +368,7 @@ TEST_F(WhisperEngineTest, RequestParameters)
         int beam;
         const char* expectedLanguage;
         bool detect;
-        int beamSize;  // -1: the library's default
+        int beamSize; // -1: the library's default
     };
     const Case cases[] = {
         {"job in French", "fr", 5, "fr", false, 5},
@@ -365,10 +404,12 @@ TEST_F(WhisperEngineTest, DeviceProbeAndTextForms)
     EXPECT_EQ(devices.front().type, GgmlDeviceType::cpu);
     EXPECT_TRUE(probeGgmlDevices({NativeBackend::cpu, dir_->filePath("nothing.so")}).empty());
 
-    EXPECT_EQ((GgmlDevice{"Metal", "Apple M2", GgmlDeviceType::gpu}).toString(), QStringLiteral("Metal (gpu) \u2014 Apple M2"));
+    EXPECT_EQ((GgmlDevice{"Metal", "Apple M2", GgmlDeviceType::gpu}).toString(),
+              QStringLiteral("Metal (gpu) \u2014 Apple M2"));
     EXPECT_EQ((NativeLibrary{NativeBackend::cpu, "/x/libwhisper.so"}).toString(),
               QStringLiteral("NativeLibrary(cpu, /x/libwhisper.so)"));
-    const std::pair<int, GgmlDeviceType> types[] = {{0, GgmlDeviceType::cpu}, {1, GgmlDeviceType::gpu}, {2, GgmlDeviceType::igpu},
-                                                    {3, GgmlDeviceType::accel}, {4, GgmlDeviceType::meta}, {9, GgmlDeviceType::unknown}};
+    const std::pair<int, GgmlDeviceType> types[] = {{0, GgmlDeviceType::cpu},  {1, GgmlDeviceType::gpu},
+                                                    {2, GgmlDeviceType::igpu}, {3, GgmlDeviceType::accel},
+                                                    {4, GgmlDeviceType::meta}, {9, GgmlDeviceType::unknown}};
     for (const auto& [value, type] : types) EXPECT_EQ(ggmlDeviceTypeFromInt(value), type);
 }

@@ -6,19 +6,32 @@ import Parlavox.Kit
 GalleryPage {
     id: page
     readonly property var noop: () => {}
+    // The confirmation as the dashboard asks it: 460 × 220, title, description taking the free
+    // height, the buttons at the end.
     property Component dialog: Component {
         PxModal {
             property PxDialogRoute route
             requestedWidth: 460
-            requestedHeight: 240
+            requestedHeight: 220
             ColumnLayout {
                 anchors.fill: parent
-                anchors.margins: 22
+                anchors.margins: 26
                 spacing: 10
-                PxText { text: "Supprimer le rapport ?"; typeToken: "type.panelTitle"; colorToken: "text.title" }
-                PxText { text: "Le texte et l'audio des prises seront effacés."; typeToken: "type.body"; Layout.fillWidth: true }
-                Item { Layout.fillHeight: true }
-                Row {
+                PxText {
+                    text: "Supprimer le rapport ?"
+                    typeToken: "type.panelTitle"
+                    colorToken: "text.title"
+                    Layout.fillWidth: true
+                }
+                PxText {
+                    text: "Le texte et l'audio des prises seront effacés. Cette action est définitive."
+                    typeToken: "type.meta"
+                    colorToken: "text.secondary"
+                    verticalAlignment: Text.AlignTop
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+                RowLayout {
                     spacing: 8
                     Layout.alignment: Qt.AlignRight
                     PxButton { label: "Annuler"; pressHandler: page.noop }

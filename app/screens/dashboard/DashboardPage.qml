@@ -1,0 +1,146 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Parlavox.Kit
+import Parlavox.Screens
+
+// The page of the route "/dashboard": the notice row, the report rail beside the editor (or
+// the first-run card while there are no reports), the queue status bar, and the keyboard
+// shortcuts of the main window. Stable interface for the router:
+//   scaffold    DashboardScaffold, required: the frame's view state
+//   dialogs     ReportDialogs, required: report creation, confirmations and the actions menu
+//   editorPane  Component: the report editor shown for the selected report (empty slot when null)
+//   signals     the intents the page cannot carry out itself (settings, dictation, layout, copy)
+Rectangle {
+    id: root
+    objectName: "dashboardPage"
+    required property DashboardScaffold scaffold
+    required property ReportDialogs dialogs
+    property Component editorPane: null
+
+    signal openSettingsRequested()
+    signal toggleDictationRequested()
+    signal transcribeTakeRequested()
+    signal layOutReportRequested()
+    signal copyNoteRequested()
+
+    // A var: qmllint 6.4 takes this enumeration value for Row's attached type.
+    readonly property var rowButtonSize: PxButtonSize.Row
+
+    color: PxTheme.color["surface.window"]
+    focus: true
+
+    Component.onCompleted: root.dialogs.attach(root, createReportDialog, confirmDialog, reportActionsMenu)
+
+    Shortcut {
+        sequence: root.scaffold.newReportSequence
+        enabled: root.scaffold.shortcutsEnabled && root.scaffold.canCreateReport
+        onActivated: root.dialogs.createReportFromShortcut()
+    }
+    Shortcut {
+        sequence: root.scaffold.toggleDictationSequence
+        enabled: root.scaffold.shortcutsEnabled
+        onActivated: root.toggleDictationRequested()
+    }
+    Shortcut {
+        sequences: root.scaffold.transcribeTakeSequences
+        enabled: root.scaffold.shortcutsEnabled && root.scaffold.canTranscribeTake
+                 && !root.scaffold.isTextEntry(root.Window.activeFocusItem)
+        onActivated: root.transcribeTakeRequested()
+    }
+    Shortcut {
+        sequence: root.scaffold.layOutReportSequence
+        enabled: root.scaffold.shortcutsEnabled && root.scaffold.canLayOutReport
+        onActivated: root.layOutReportRequested()
+    }
+    Shortcut {
+        sequence: root.scaffold.copyNoteSequence
+        enabled: root.scaffold.shortcutsEnabled && root.scaffold.canCopyNote
+        onActivated: root.copyNoteRequested()
+    }
+    Shortcut {
+        sequence: root.scaffold.openSettingsSequence
+        enabled: root.scaffold.shortcutsEnabled
+        onActivated: root.openSettingsRequested()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        PxInlineNotice {
+            objectName: "dashboardNotice"
+            Layout.fillWidth: true
+            visible: root.scaffold.notice.shown
+            message: root.scaffold.notice.message
+            tone: root.scaffold.notice.tone
+            PxButton {
+                objectName: "dashboardNoticeClose"
+                size: root.rowButtonSize
+                label: root.scaffold.notice.closeLabel
+                pressHandler: () => root.scaffold.notice.close()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            ReportRail {
+                objectName: "reportRail"
+                Layout.fillHeight: true
+                Layout.preferredWidth: implicitWidth
+                rail: root.scaffold.rail
+                onNewReportRequested: root.dialogs.createReportFromShortcut()
+                onOpenSettingsRequested: root.openSettingsRequested()
+                onDeleteReportRequested: (reportId) => root.dialogs.confirmDeleteReport(reportId)
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                FirstRunCard {
+                    objectName: "firstRunCard"
+                    anchors.fill: parent
+                    visible: root.scaffold.showsFirstRunCard
+                    scaffold: root.scaffold
+                    onRecordRequested: root.dialogs.createReportAndRecord()
+                    onOpenSettingsRequested: root.openSettingsRequested()
+                }
+                Loader {
+                    objectName: "editorSlot"
+                    anchors.fill: parent
+                    active: !root.scaffold.showsFirstRunCard && root.editorPane !== null
+                    sourceComponent: root.editorPane
+                }
+            }
+        }
+
+        QueueStatusBar {
+            objectName: "queueStatusBar"
+            Layout.fillWidth: true
+            visible: root.scaffold.queue.active
+            queue: root.scaffold.queue
+            onPanelRequested: PxDialogs.openDialogFor(queuePanel, root, root.scaffold.queue.closeLabel, true, null)
+        }
+    }
+
+    Component {
+        id: queuePanel
+        QueuePanel { queue: root.scaffold.queue }
+    }
+    Component {
+        id: createReportDialog
+        CreateReportDialog { dialogs: root.dialogs }
+    }
+    Component {
+        id: confirmDialog
+        ConfirmActionDialog { dialogs: root.dialogs }
+    }
+    Component {
+        id: reportActionsMenu
+        ReportActionsMenu { dialogs: root.dialogs }
+    }
+}

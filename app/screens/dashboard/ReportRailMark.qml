@@ -1,0 +1,31 @@
+import QtQuick
+import Parlavox.Kit
+
+// The mark at the end of a rail row's first line: the creation time when idle, the queued
+// label, or a working or recording status dot.
+Item {
+    id: root
+    property int activity: 0 // ReportRowActivity: idle, working, queued, recording
+    property string timeText
+    property string queuedLabel
+    readonly property bool textual: activity === 0 || activity === 2
+
+    implicitWidth: textual ? label.implicitWidth : dot.implicitWidth
+    implicitHeight: textual ? label.implicitHeight : dot.implicitHeight
+
+    PxText {
+        id: label
+        visible: root.textual
+        text: root.activity === 2 ? root.queuedLabel : root.timeText
+        typeToken: "mono.small"
+        colorToken: root.activity === 2 ? "text.meta" : "text.faint"
+        wrapMode: Text.NoWrap
+    }
+    PxStatusDot {
+        id: dot
+        visible: !root.textual
+        anchors.verticalCenter: parent.verticalCenter
+        status: root.activity === 3 ? PxStatus.Recording : PxStatus.Working
+        size: root.activity === 3 ? 0 : 9
+    }
+}

@@ -1,0 +1,63 @@
+#include "app/screens/dashboard/dashboard_notice_row.h"
+
+#include "app/kit/translator.h"
+
+namespace parlavox::screens {
+
+DashboardNoticeRow::DashboardNoticeRow(core::AppNotices& notices, kit::Translator& translator, QObject* parent)
+    : QObject(parent), notices_(notices), translator_(translator)
+{
+    addSubscription(connect(&notices_, &core::AppNotices::noticesChanged, this, &DashboardNoticeRow::changed));
+    addSubscription(connect(&translator_, &kit::Translator::localeChanged, this, &DashboardNoticeRow::changed));
+}
+
+bool DashboardNoticeRow::shown() const
+{
+    return localNotice_.has_value() || notices_.latest().has_value();
+}
+
+QString DashboardNoticeRow::message() const
+{
+    if (localNotice_) return localNotice_->message;
+    const std::optional<core::AppNotice> latest = notices_.latest();
+    if (!latest) return {};
+    const QString title = translator_.translateKey(latest->titleKey);
+    if (latest->description.isEmpty()) return title;
+    return title + QLatin1Char(' ') + translator_.translate(latest->description, latest->args);
+}
+
+int DashboardNoticeRow::tone() const
+{
+    if (localNotice_) return int(localNotice_->tone);
+    const std::optional<core::AppNotice> latest = notices_.latest();
+    if (!latest) return int(Tone::info);
+    switch (latest->tone) {
+    case core::AppNoticeTone::error: return int(Tone::error);
+    case core::AppNoticeTone::warning: return int(Tone::warning);
+    case core::AppNoticeTone::info: break;
+    }
+    return int(Tone::info);
+}
+
+QString DashboardNoticeRow::closeLabel() const
+{
+    return translator_.translateKey(QStringLiteral("commonClose"));
+}
+
+void DashboardNoticeRow::showNotice(const QString& message, Tone tone)
+{
+    localNotice_ = LocalNotice{message, tone};
+    emit changed();
+}
+
+void DashboardNoticeRow::close()
+{
+    if (localNotice_) {
+        localNotice_.reset();
+        emit changed();
+        return;
+    }
+    notices_.dismissLatest();
+}
+
+} // namespace parlavox::screens

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/core/app_notices.h"
+#include "app/core/reactive_controller.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace parlavox::kit {
+class Translator;
+}
+
+namespace parlavox::screens {
+
+// The dashboard's notice row: the page's own transient notice when there is one, else the
+// newest notice of the application, else nothing. Closing the shown notice reveals the next.
+class DashboardNoticeRow : public QObject, public core::ReactiveController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the dashboard")
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(int tone READ tone NOTIFY changed)
+    Q_PROPERTY(QString closeLabel READ closeLabel NOTIFY changed)
+
+public:
+    // The banner tones of the kit, in its order (PxBannerTone).
+    enum class Tone { info, warning, error, absence };
+
+    DashboardNoticeRow(core::AppNotices& notices, kit::Translator& translator, QObject* parent = nullptr);
+
+    bool shown() const;
+    QString message() const;
+    int tone() const;
+    QString closeLabel() const;
+
+    // Replaces the page's own notice.
+    void showNotice(const QString& message, Tone tone);
+    // Clears the page's notice when it is shown, else dismisses the newest app notice.
+    Q_INVOKABLE void close();
+
+signals:
+    void changed();
+
+private:
+    struct LocalNotice {
+        QString message;
+        Tone tone = Tone::info;
+    };
+
+    core::AppNotices& notices_;
+    kit::Translator& translator_;
+    std::optional<LocalNotice> localNotice_;
+};
+
+} // namespace parlavox::screens
