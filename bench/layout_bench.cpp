@@ -133,7 +133,7 @@ void BM_EnsureStartedToHealthy(benchmark::State& state)
 BENCHMARK(BM_EnsureStartedToHealthy)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 struct Request {
-    OrderedJsonObject schema = layoutReplySchema(3, false);
+    parlavox::core::OrderedJson schema = layoutReplySchema(3, false);
     QString system = layoutSystemPrompt(false);
     QString user;
     Request()

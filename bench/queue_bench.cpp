@@ -28,7 +28,10 @@
 #include "app/text/lexicon_corrector.h"
 #include "app/text/transcript_post_processor.h"
 #include "app/text/vocabulary_correction.h"
+#include "tests/support/app_controller_parts.h"
 #include "tests/support/async.h"
+#include "tests/support/fixed_key_store.h"
+#include "tests/support/run_program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,32 +49,9 @@ using namespace parlavox;
 using parlavox::testing::await;
 using Clock = std::chrono::steady_clock;
 
+using parlavox::testing::runProgram;
+
 namespace {
-
-void run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-    }
-}
-
-// The key as the keychain would give it; the benchmark measures the queue, not D-Bus.
-class FixedKeyStore final : public storage::SecureKeyStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override
-    {
-        if (key.isEmpty()) co_return std::nullopt;
-        co_return std::optional<QString>(key);
-    }
-    QCoro::Task<> write(QString, QString value) override
-    {
-        key = value;
-        co_return;
-    }
-    QString key;
-};
 
 double ms(Clock::duration d)
 {
@@ -101,22 +81,11 @@ struct Bench {
     QTemporaryDir dir;
     QString take;     // 10 s, 16 kHz mono 16-bit
     QString cacheDir; // the staged copies go here
-    FixedKeyStore keys;
     core::PreferencesStore preferences;
     application::PrefsAppConfigRepository config{preferences};
     application::AppState state;
     core::AppNotices notices;
-    std::unique_ptr<models::ModelManager> modelManager;
-    std::unique_ptr<application::ManagedInstructModelFiles> instructFiles;
-    std::unique_ptr<layout::LlamaServerManager> server;
-    std::unique_ptr<speech::TranscriptionEngines> engines;
-    std::unique_ptr<storage::DatabaseProvider> provider;
-    std::unique_ptr<storage::ReportRepository> repository;
-    std::unique_ptr<storage::ReportService> reports;
-    std::unique_ptr<audio::TakeAudioCache> takeAudio;
-    text::TranscriptPostProcessor postProcessor;
-    text::LexiconCorrector corrector{std::make_shared<text::LexiconCache>()};
-    std::unique_ptr<application::AppController> controller;
+    std::unique_ptr<testing::AppControllerParts> parts;
     core::ReportPtr report = core::Report::newReport("bench");
     int copies = 0;
 
@@ -133,7 +102,7 @@ Bench* bench = nullptr;
 void queueOverhead(benchmark::State& benchState)
 {
     Bench& b = *bench;
-    speech::TranscriptionEngine& engine = b.engines->whisper;
+    speech::TranscriptionEngine& engine = b.parts->engines->whisper;
     std::vector<double> engineMs, queueMs, chainMs, saveMs, fileMs;
     Clock::time_point finished;
     QPropertyNotifier whenIdle = b.state.currentOperationBindable().addNotifier([&] {
@@ -153,7 +122,7 @@ void queueOverhead(benchmark::State& benchState)
             const QString path = b.stagedCopy();
             const qsizetype before = b.report->transcriptions.size();
             const auto start = Clock::now();
-            b.controller->enqueueTranscription(b.report, "fr", path, std::nullopt, std::nullopt, true);
+            b.parts->controller->enqueueTranscription(b.report, "fr", path, std::nullopt, std::nullopt, true);
             parlavox::testing::waitUntil(
                 [&] { return !b.state.currentOperation() && b.state.operationQueue().isEmpty(); }, 600000);
             queueMs.push_back(ms(finished - start));
@@ -172,15 +141,16 @@ void queueOverhead(benchmark::State& benchState)
         // The job's steps outside the engine, one by one, on the same take.
         chainMs.push_back(timed([&] {
             const auto loops = speech::detectTranscriptionLoops(heard, b.notices);
-            const auto corrected = await(text::correctVocabulary(b.corrector, loops.result, "fr", true));
-            benchmark::DoNotOptimize(await(text::postProcessTranscript(
-                b.postProcessor, corrected.result.text.trimmed(), "fr", true, b.state.enableMeasurementFormatting())));
+            const auto corrected = await(text::correctVocabulary(b.parts->corrector, loops.result, "fr", true));
+            benchmark::DoNotOptimize(
+                await(text::postProcessTranscript(b.parts->postProcessor, corrected.result.text.trimmed(), "fr", true,
+                                                  b.state.enableMeasurementFormatting())));
         }));
         const QString path = b.stagedCopy();
         auto take = std::make_shared<core::Transcription>(heard.text, heard.text, std::nullopt,
                                                           QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt);
         fileMs.push_back(timed([&] { benchmark::DoNotOptimize(audio::readWavDuration(path)); }));
-        saveMs.push_back(timed([&] { await(b.reports->saveTranscription(path, b.report, take)); }));
+        saveMs.push_back(timed([&] { await(b.parts->reports->saveTranscription(path, b.report, take)); }));
         fileMs.back() += timed([&] { QFile::remove(path); });
     }
     const double overheadMin = minOf(queueMs) - minOf(engineMs);
@@ -214,47 +184,32 @@ int main(int argc, char** argv)
 
     // A 10-second French dictation as the recorder writes it.
     const QString spoken = data.dir.filePath("spoken.wav");
-    run("espeak-ng",
-        {"-v", "fr", "-w", spoken,
-         "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
-         "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
+    runProgram("espeak-ng",
+               {"-v", "fr", "-w", spoken,
+                "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
+                "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
     data.take = data.dir.filePath("take10.wav");
-    run("sox", {spoken, "-r", "16000", "-c", "1", "-b", "16", data.take, "repeat", "3", "trim", "0", "10"});
+    runProgram("sox", {spoken, "-r", "16000", "-c", "1", "-b", "16", data.take, "repeat", "3", "trim", "0", "10"});
     data.cacheDir = audio::audioCacheDirectory();
     const QString model = data.dir.filePath("base.bin");
-    run("/usr/bin/python3",
-        {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers", "6",
-         "--text-layers", "6"});
+    runProgram("/usr/bin/python3",
+               {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers",
+                "6", "--text-layers", "6"});
 
-    models::ModelManager::Options options;
-    options.catalogue = {};
-    options.applicationSupportDirectory = data.dir.filePath("support");
-    options.resourcesDirectory = data.dir.filePath("bundled");
-    data.modelManager = std::make_unique<models::ModelManager>(data.preferences, options);
-    data.instructFiles = std::make_unique<application::ManagedInstructModelFiles>(*data.modelManager);
-    data.server = std::make_unique<layout::LlamaServerManager>(*data.instructFiles);
-    data.engines = std::make_unique<speech::TranscriptionEngines>(QCoreApplication::applicationDirPath());
-    data.provider = std::make_unique<storage::DatabaseProvider>(data.keys, &data.notices, data.dir.filePath("db"));
-    data.repository = std::make_unique<storage::ReportRepository>(*data.provider);
-    storage::ReportRepository* repository = data.repository.get();
-    data.reports = std::make_unique<storage::ReportService>(*data.repository, &data.notices,
-                                                            storage::takeAudioStore(*repository));
-    data.takeAudio = std::make_unique<audio::TakeAudioCache>(
-        [repository](const QString& id) { return repository->readRecordingAudio(id); }, data.dir.filePath("playback"));
-    data.controller = std::make_unique<application::AppController>(
-        data.state, *data.engines, *data.modelManager, *data.server, data.config, *data.reports, *data.takeAudio,
-        data.postProcessor, data.corrector, data.notices);
+    data.parts = std::make_unique<testing::AppControllerParts>(data.state, data.config, data.notices,
+                                                               QList<models::ModelDescriptor>{},
+                                                               std::make_unique<testing::FixedKeyStore>());
 
-    await(data.engines->whisper.load(model), 600000);
+    await(data.parts->engines->whisper.load(model), 600000);
     {
         application::StateAction action;
         data.state.setSelectedModel(models::ModelCatalogue::defaultTranscriptionModel());
         data.state.setLoadModelStatus(models::LoadModelStatus::ready);
         data.state.setReports(data.state.reports().loaded({data.report}));
     }
-    await(data.reports->create(data.report));
+    await(data.parts->reports->create(data.report));
     // The lexicon index is built once, before timing.
-    await(data.corrector.correct(speech::TranscriptionResult{}, "fr"));
+    await(data.parts->corrector.correct(speech::TranscriptionResult{}, "fr"));
 
     benchmark::RegisterBenchmark("queue_overhead/10s_take_base_512x6", queueOverhead)
         ->Unit(benchmark::kMillisecond)
@@ -263,7 +218,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    data.controller.reset();
-    data.engines->whisper.unload();
+    data.parts->controller.reset();
+    data.parts->engines->whisper.unload();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "runner/audio_decoder.h"
 
 #include "tests/support/async.h"
+#include "tests/support/run_program.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -35,17 +36,9 @@
 using parlavox::testing::await;
 using parlavox::testing::waitUntil;
 
-namespace {
+using parlavox::testing::runProgram;
 
-QByteArray run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(1800000) || process.exitCode() != 0) {
-        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-    }
-    return process.readAllStandardOutput();
-}
+namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -89,8 +82,8 @@ void importHourMp3(benchmark::State& state)
         ours.push_back(secondsSince(start));
 
         start = std::chrono::steady_clock::now();
-        run("ffmpeg",
-            {"-v", "error", "-y", "-i", fixture->hourMp3, "-ar", "16000", "-ac", "1", cache + "/reference.wav"});
+        runProgram("ffmpeg",
+                   {"-v", "error", "-y", "-i", fixture->hourMp3, "-ar", "16000", "-ac", "1", cache + "/reference.wav"});
         reference.push_back(secondsSince(start));
     }
     const double bestOurs = *std::min_element(ours.begin(), ours.end());
@@ -105,10 +98,10 @@ void recorderCpu(benchmark::State& state)
 {
     const QString fifo = fixture->dir.filePath("mic.fifo");
     const QString name = QStringLiteral("parlavox_bench_mic_%1").arg(QCoreApplication::applicationPid());
-    const QString module = QString::fromUtf8(run("pactl",
-                                                 {"load-module", "module-pipe-source", "source_name=" + name,
-                                                  "file=" + fifo, "format=s16le", "rate=16000", "channels=1",
-                                                  "source_properties=device.description=BenchMic"}))
+    const QString module = QString::fromUtf8(runProgram("pactl",
+                                                        {"load-module", "module-pipe-source", "source_name=" + name,
+                                                         "file=" + fifo, "format=s16le", "rate=16000", "channels=1",
+                                                         "source_properties=device.description=BenchMic"}))
                                .trimmed();
     const bool listed = waitUntil([&] {
         for (const auto& device : QMediaDevices::audioInputs()) {
@@ -138,7 +131,7 @@ void recorderCpu(benchmark::State& state)
         fraction = (processCpuSeconds() - cpuStart) / secondsSince(wallStart);
         benchmark::DoNotOptimize(take);
     }
-    run("pactl", {"unload-module", module});
+    runProgram("pactl", {"unload-module", module});
     parlavox::audio::clearAudioCache();
     state.counters["cpu_fraction_of_one_core"] = fraction;
     state.counters["recorded_s"] = double(received) / 32000;
@@ -175,24 +168,24 @@ int main(int argc, char** argv)
     fixture = &data;
     QDir(data.dir.path()).mkdir("cache");
     data.hourMp3 = data.dir.filePath("hour.mp3");
-    run("ffmpeg",
-        {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=220:sample_rate=44100:duration=3600", "-f", "lavfi", "-i",
-         "sine=frequency=330:sample_rate=44100:duration=3600", "-filter_complex", "[0:a][1:a]amerge=inputs=2", "-ac",
-         "2", "-b:a", "128k", data.hourMp3});
+    runProgram("ffmpeg",
+               {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=220:sample_rate=44100:duration=3600", "-f", "lavfi",
+                "-i", "sine=frequency=330:sample_rate=44100:duration=3600", "-filter_complex",
+                "[0:a][1:a]amerge=inputs=2", "-ac", "2", "-b:a", "128k", data.hourMp3});
     const QString once = data.dir.filePath("speech.wav");
-    run("espeak-ng",
-        {"-v", "fr", "-w", once,
-         "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
-         "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
+    runProgram("espeak-ng",
+               {"-v", "fr", "-w", once,
+                "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
+                "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
     data.speech16k = data.dir.filePath("speech60.raw");
-    run("sox",
-        {once, "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw", data.speech16k, "repeat",
-         "12", "trim", "0", "60"});
+    runProgram("sox",
+               {once, "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw", data.speech16k,
+                "repeat", "12", "trim", "0", "60"});
 
     const QString model = data.dir.filePath("base.bin");
-    run("/usr/bin/python3",
-        {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers", "6",
-         "--text-layers", "6"});
+    runProgram("/usr/bin/python3",
+               {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers",
+                "6", "--text-layers", "6"});
     parlavox::speech::WhisperEngine base(QCoreApplication::applicationDirPath());
     await(base.load(model), 600000);
 

@@ -12,6 +12,7 @@
 #include "app/audio/wav_format.h"
 
 #include "tests/support/async.h"
+#include "tests/support/run_program.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,16 +29,9 @@
 
 using namespace parlavox::speech;
 
-namespace {
+using parlavox::testing::runProgram;
 
-void run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-    }
-}
+namespace {
 
 struct Fixture {
     QTemporaryDir dir;
@@ -58,7 +52,7 @@ ModelUnderTest loadModel(const QString& name, const QStringList& dimensions)
 {
     ModelUnderTest model;
     model.path = fixture->dir.filePath(name);
-    run("/usr/bin/python3", QStringList{PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model.path} + dimensions);
+    runProgram("/usr/bin/python3", QStringList{PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model.path} + dimensions);
     model.engine = std::make_unique<WhisperEngine>(QCoreApplication::applicationDirPath());
     parlavox::testing::await(model.engine->load(model.path), 600000);
     return model;
@@ -187,14 +181,14 @@ int main(int argc, char** argv)
     Fixture data;
     fixture = &data;
     const QString once = data.dir.filePath("speech.wav");
-    run("espeak-ng",
-        {"-v", "fr", "-w", once,
-         "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
-         "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
+    runProgram("espeak-ng",
+               {"-v", "fr", "-w", once,
+                "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
+                "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
     data.speech30 = data.dir.filePath("speech30.wav");
-    run("sox", {once, data.speech30, "repeat", "6", "trim", "0", "30"});
+    runProgram("sox", {once, data.speech30, "repeat", "6", "trim", "0", "30"});
     data.take30 = data.dir.filePath("take30.wav");
-    run("sox", {data.speech30, "-r", "16000", "-c", "1", "-b", "16", data.take30});
+    runProgram("sox", {data.speech30, "-r", "16000", "-c", "1", "-b", "16", data.take30});
     data.samples16k = loadPcmAudio(WavFileAudioSource{data.take30});
     data.longStereo = data.dir.filePath("long.wav");
     writeLongStereo(data.longStereo);

@@ -10,6 +10,7 @@
 #include "app/storage/report_repository.h"
 #include "app/storage/report_service.h"
 #include "app/storage/store_take_audio.h"
+#include "tests/support/fixed_key_store.h"
 #include "tests/support/async.h"
 
 #include <QCoreApplication>
@@ -26,26 +27,12 @@ using namespace parlavox;
 using namespace parlavox::storage;
 using parlavox::testing::await;
 
+using parlavox::testing::FixedKeyStore;
+
 namespace {
 
 constexpr int kReports = 2000;
 constexpr int kTakes = 10;
-
-// The key as the keychain would give it; the benchmark measures the database, not D-Bus.
-class FixedKeyStore final : public SecureKeyStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override
-    {
-        if (key.isEmpty()) co_return std::nullopt;
-        co_return std::optional<QString>(key);
-    }
-    QCoro::Task<> write(QString, QString value) override
-    {
-        key = value;
-        co_return;
-    }
-    QString key;
-};
 
 QString sentence(int i)
 {

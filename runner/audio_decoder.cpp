@@ -250,8 +250,7 @@ QString audioDecodeFailureCode(AudioDecodeFailure failure)
 }
 
 AudioDecodeError::AudioDecodeError(AudioDecodeFailure failure, const QString& detail)
-    : std::runtime_error((audioDecodeFailureCode(failure) + QStringLiteral(": ") + detail).toStdString()),
-      failure_(failure)
+    : core::Error(audioDecodeFailureCode(failure) + QStringLiteral(": ") + detail), failure_(failure)
 {}
 
 AudioDecoder::AudioDecoder(QString allowedFolder) : allowedFolder_(std::move(allowedFolder))

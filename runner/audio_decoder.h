@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "app/core/error.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace parlavox::runner {
 
@@ -21,7 +21,7 @@ enum class AudioDecodeFailure { unsupportedFormat, noAudio, tooLong, unreadable,
 // "unsupported_format", "no_audio", ...: the error code sent to the App.
 QString audioDecodeFailureCode(AudioDecodeFailure failure);
 
-class AudioDecodeError : public std::runtime_error {
+class AudioDecodeError : public core::Error {
 public:
     AudioDecodeError(AudioDecodeFailure failure, const QString& detail);
     AudioDecodeFailure failure() const { return failure_; }

@@ -3,7 +3,7 @@
 #include "app/application/app_controller.h"
 #include "app/application/app_state.h"
 #include "app/audio/audio_importer.h"
-#include "app/audio/microphone_exception.h"
+#include "app/audio/microphone_error.h"
 #include "app/audio/recorder_service.h"
 #include "app/audio/recorder_session.h"
 #include "app/core/app_error.h"
@@ -104,7 +104,7 @@ QCoro::Task<std::optional<QString>> DictationController::startRecording(QString 
         co_await starting;
         if (livePreview) liveTranscriber_.start(language);
         co_return std::nullopt;
-    } catch (const audio::MicrophoneException& error) {
+    } catch (const audio::MicrophoneError& error) {
         AppLogger::instance().warning(QStringLiteral("Could not start a dictation"), error.toString());
         errorKey = error.errorKey();
     } catch (...) {

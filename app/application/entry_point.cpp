@@ -1,5 +1,6 @@
 #include "app/application/entry_point.h"
 
+#include "app/core/error.h"
 #include "app/core/bootstrap_config.h"
 #include "app/core/console.h"
 #include "app/core/file_logging.h"
@@ -51,7 +52,7 @@ void loadRootView(QQuickView& view, const QString& source)
     if (view.status() != QQuickView::Error) return;
     QStringList errors;
     for (const QQmlError& error : view.errors()) errors << error.toString();
-    throw std::runtime_error(("Could not load the root view: " + errors.join(QLatin1Char('\n'))).toStdString());
+    throw core::Error(("Could not load the root view: " + errors.join(QLatin1Char('\n'))).toStdString());
 }
 
 const char* const kConfigRepositoryName = "parlavox.appConfigRepository";

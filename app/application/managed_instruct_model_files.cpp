@@ -1,7 +1,7 @@
 #include "app/application/managed_instruct_model_files.h"
 
 #include "app/models/model_catalogue.h"
-#include "app/models/model_exception.h"
+#include "app/models/model_error.h"
 #include "app/models/model_manager.h"
 
 namespace parlavox::application {
@@ -17,8 +17,8 @@ QCoro::Task<QString> ManagedInstructModelFiles::ensureModelFile(const QString& m
 {
     const auto descriptor = models::findModelDescriptor(modelId, models::ModelKind::instruct);
     if (!descriptor) {
-        throw models::ModelException(models::ModelFailureKind::io,
-                                     QStringLiteral("No instruct model is called ") + modelId + QStringLiteral("."));
+        throw models::ModelError(models::ModelFailureKind::io,
+                                 QStringLiteral("No instruct model is called ") + modelId + QStringLiteral("."));
     }
     auto ensuring = manager_.ensureModelFile(*descriptor);
     co_return co_await ensuring;

@@ -14,7 +14,7 @@ public:
     explicit ManagedInstructModelFiles(models::ModelManager& manager) : manager_(manager) {}
 
     std::optional<QString> locateModelFile(const QString& modelId) const override;
-    // Prepares (downloads, verifies) the model when it is not ready. Throws ModelException for
+    // Prepares (downloads, verifies) the model when it is not ready. Throws ModelError for
     // an id that is no instruct model of the catalogue.
     QCoro::Task<QString> ensureModelFile(const QString& modelId) override;
 

@@ -1,12 +1,13 @@
 #include "app/application/model_activation.h"
 
+#include "app/core/error.h"
 #include "app/application/app_config_repository.h"
 #include "app/application/app_controller.h"
 #include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
 #include "app/application/app_state.h"
 #include "app/models/model_catalogue.h"
-#include "app/models/model_exception.h"
+#include "app/models/model_error.h"
 #include "app/models/model_manager.h"
 #include "app/speech/transcription_engines.h"
 
@@ -76,11 +77,12 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
     }
     if (overtaken()) {
         core::AppLogger::instance().info(QStringLiteral("Activation of ") + descriptor.id
-                                         + QStringLiteral(" was overtaken by a newer one: ") + models::describeModelError(failure));
+                                         + QStringLiteral(" was overtaken by a newer one: ")
+                                         + core::failureText(failure));
         co_return false;
     }
     core::AppLogger::instance().error(QStringLiteral("Unable to activate model ") + descriptor.id + QStringLiteral(": ")
-                                      + models::describeModelError(failure));
+                                      + core::failureText(failure));
     const auto kept = restorePreviousModel(previous);
     announceModelFailure(failure, kept);
     co_return false;
@@ -105,7 +107,7 @@ void ModelActivation::announceModelFailure(std::exception_ptr error, const std::
     if (!kept || !error) return;
     try {
         std::rethrow_exception(error);
-    } catch (const models::ModelException& e) {
+    } catch (const models::ModelError& e) {
         if (e.kind() == models::ModelFailureKind::cancelled) return;
         notices_.pushError(failureTitleKey, QStringLiteral("modelError_") + modelFailureKindName(e.kind()));
     } catch (...) {

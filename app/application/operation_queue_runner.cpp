@@ -1,5 +1,6 @@
 #include "app/application/operation_queue_runner.h"
 
+#include "app/core/async.h"
 #include "app/core/app_error.h"
 #include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
@@ -130,15 +131,7 @@ QCoro::Task<> OperationQueueRunner::runQueue()
 
 void OperationQueueRunner::startQueue()
 {
-    [](OperationQueueRunner* queue) -> QCoro::Task<> {
-        try {
-            auto running = queue->runQueue();
-            co_await running;
-        } catch (...) {
-            AppLogger::instance().error(QStringLiteral("The operation queue failed"),
-                                        core::failureText(std::current_exception()));
-        }
-    }(this);
+    core::startDetached(runQueue(), QStringLiteral("The operation queue"));
 }
 
 } // namespace parlavox::application

@@ -5,6 +5,7 @@
 #include "app/application/dictation_controller.h"
 #include "app/core/app_logger.h"
 #include "app/core/async.h"
+#include "app/core/error.h"
 #include "app/desktop/dictation_delivery_service.h"
 #include "app/desktop/overlay_client.h"
 #include "engine/port_registry.h"
@@ -32,17 +33,6 @@ const std::pair<const char*, const char*> labelKeys[] = {
     {"expand", "overlayExpandTooltip"},
     {"noReport", "overlayNoReportSelected"},
 };
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 } // namespace
 
 OverlayHost::OverlayHost(AppState& state, AppController& controller, DictationController& dictation,
@@ -198,7 +188,7 @@ QCoro::Task<> OverlayHost::handlePanelMessage(QVariant message)
     } catch (...) {
         core::AppLogger::instance().error(QStringLiteral("Overlay command ")
                                               + desktop::overlayActionName(command->action) + QStringLiteral(" failed"),
-                                          errorText(std::current_exception()));
+                                          core::failureText(std::current_exception()));
     }
 }
 

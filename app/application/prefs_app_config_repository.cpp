@@ -1,5 +1,6 @@
 #include "app/application/prefs_app_config_repository.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/core/preferences_store.h"
 
@@ -97,7 +98,7 @@ void PrefsAppConfigRepository::writeString(const QString& key, const QString& va
     settings.setValue(key, value);
     settings.sync();
     if (settings.status() != QSettings::NoError) {
-        throw std::runtime_error(("Could not write the preference " + key + " (settings status "
+        throw core::Error(("Could not write the preference " + key + " (settings status "
                                   + QString::number(settings.status()) + ")")
                                      .toStdString());
     }

@@ -1,5 +1,6 @@
 #include "app/application/startup_purge.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/core/preferences_store.h"
 
@@ -43,7 +44,7 @@ void purgeDataAtStartup(core::PreferencesStore& store)
             if (!info.exists() && !info.isSymLink()) continue;
             QFile file(path);
             if (!file.remove()) {
-                throw std::runtime_error(
+                throw core::Error(
                     QStringLiteral("Could not delete %1: %2").arg(path, file.errorString()).toStdString());
             }
         }

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "app/core/error.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <stdexcept>
 
 namespace parlavox::audio {
 
 // The audio cache folder cannot be used safely (someone else's, a link, not a folder, ...).
-class AudioCacheError : public std::runtime_error {
+class AudioCacheError : public core::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using core::Error::Error;
 };
 
 // The private per-user folder "parlavox_tmp_dir" that holds takes, imports, the microphone

@@ -1,5 +1,6 @@
 #include "audio_importer.h"
 
+#include "app/core/error.h"
 #include "app/audio/audio_cache_directory.h"
 #include "app/audio/wav_format.h"
 #include "app/core/app_logger.h"
@@ -22,12 +23,12 @@ void writeHeaderAt(const QString& path, QIODevice::OpenMode mode, const QByteArr
 {
     QFile file(path);
     if (!file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        throw std::runtime_error(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()).toStdString());
+        throw core::Error(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()).toStdString());
     }
     const bool written = file.seek(0) && file.write(header) == header.size() && file.flush();
     const QString error = file.errorString();
     file.close();
-    if (!written) throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, error).toStdString());
+    if (!written) throw core::Error(QStringLiteral("Cannot write %1: %2").arg(path, error).toStdString());
 }
 
 qint64 replyInteger(const QVariantMap& reply, const QString& key, qint64 fallback)
@@ -116,9 +117,8 @@ QString audioImportDescriptionKey(AudioDecodeFailure failure)
     return QStringLiteral("errorImportAudioDecodeDescription");
 }
 
-AudioImportException::AudioImportException(AudioDecodeFailure kind, QString message)
-    : std::runtime_error((toString(kind) + QStringLiteral(": ") + message).toStdString()), kind_(kind),
-      message_(std::move(message))
+AudioImportError::AudioImportError(AudioDecodeFailure kind, QString detail)
+    : core::Error(toString(kind) + QStringLiteral(": ") + detail), kind_(kind), detail_(std::move(detail))
 {}
 
 AudioImportResult AudioImportResult::failure(const QString& source, const QString& descriptionKey,
@@ -139,11 +139,11 @@ QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source)
     if (isCanonicalWav(source)) co_return AudioImportResult::file(source);
 
     const QString destination = newImportPath();
-    std::optional<AudioImportException> refused;
+    std::optional<AudioImportError> refused;
     try {
         auto converting = convert(source, destination);
         co_return AudioImportResult::file(co_await converting);
-    } catch (const AudioImportException& error) {
+    } catch (const AudioImportError& error) {
         refused = error;
     } catch (...) {
         removePartial(destination);
@@ -193,7 +193,7 @@ QCoro::Task<QString> AudioImporter::convert(QString source, QString destination)
     auto decoding = decodeToWav(destination, source);
     const DecodedAudio decoded = co_await decoding;
     if (decoded.bytes <= 0)
-        throw AudioImportException(AudioDecodeFailure::noAudio, QStringLiteral("The decoder wrote no samples"));
+        throw AudioImportError(AudioDecodeFailure::noAudio, QStringLiteral("The decoder wrote no samples"));
     writeHeaderAt(destination, QIODevice::ReadWrite,
                   buildWavHeader(int(decoded.channels), decoded.bytes, decoded.sampleRate));
     AppLogger::instance().info(QStringLiteral("Imported %1 as %2 frames at %3 Hz, %4 ch")
@@ -223,17 +223,17 @@ QCoro::Task<DecodedAudio> AudioImporter::decodeToWav(QString destination, QStrin
     case engine::ChannelReply::Kind::NotImplemented:
         AppLogger::instance().warning(QStringLiteral("Audio decode channel unavailable, refusing \"") + source
                                       + QStringLiteral("\""));
-        throw AudioImportException(AudioDecodeFailure::unsupportedFormat,
-                                   QStringLiteral("The runner has no audio decoder"));
+        throw AudioImportError(AudioDecodeFailure::unsupportedFormat,
+                               QStringLiteral("The runner has no audio decoder"));
     case engine::ChannelReply::Kind::Error:
-        throw AudioImportException(audioDecodeFailureFromCode(reply.errorCode()),
-                                   reply.errorMessage().isEmpty() ? reply.errorCode() : reply.errorMessage());
+        throw AudioImportError(audioDecodeFailureFromCode(reply.errorCode()),
+                               reply.errorMessage().isEmpty() ? reply.errorCode() : reply.errorMessage());
     case engine::ChannelReply::Kind::Value: break;
     }
     if (reply.result().typeId() != QMetaType::QVariantMap) {
-        throw AudioImportException(AudioDecodeFailure::decodeFailed,
-                                   QStringLiteral("The decoder answered ")
-                                       + QString::fromLatin1(reply.result().typeName()));
+        throw AudioImportError(AudioDecodeFailure::decodeFailed,
+                               QStringLiteral("The decoder answered ")
+                                   + QString::fromLatin1(reply.result().typeName()));
     }
     const QVariantMap map = reply.result().toMap();
     DecodedAudio decoded;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/app_notice.h"
+#include "app/core/error.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -33,15 +34,16 @@ AudioDecodeFailure audioDecodeFailureFromCode(const QString& code);
 // The notice description of a failure.
 QString audioImportDescriptionKey(AudioDecodeFailure failure);
 
-class AudioImportException : public std::runtime_error {
+// message() is "<kind>: <detail>".
+class AudioImportError : public core::Error {
 public:
-    AudioImportException(AudioDecodeFailure kind, QString message);
+    AudioImportError(AudioDecodeFailure kind, QString detail);
     AudioDecodeFailure kind() const { return kind_; }
-    const QString& message() const { return message_; }
+    const QString& detail() const { return detail_; }
 
 private:
     AudioDecodeFailure kind_;
-    QString message_;
+    QString detail_;
 };
 
 // The Runner decoder's reply.

@@ -1,11 +1,14 @@
 #include "microphone_test_controller.h"
 
 #include "app/audio/audio_cache_directory.h"
-#include "app/audio/microphone_exception.h"
+#include "app/audio/usable_input_devices.h"
+#include "app/audio/microphone_error.h"
 #include "app/audio/qt_microphone_recorder.h"
 #include "app/audio/recorder_service.h"
 #include "app/audio/wav_audio_player.h"
+#include "app/core/async.h"
 #include "app/core/app_logger.h"
+#include "app/core/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,11 +22,6 @@ namespace parlavox::audio {
 namespace {
 
 using core::AppLogger;
-
-QString errorText(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 QString optionalText(const std::optional<QString>& value)
 {
@@ -89,18 +87,12 @@ MicrophoneTestController::MicrophoneTestController(RecorderService& recorderServ
     autoStop_.setSingleShot(true);
     autoStop_.setTimerType(Qt::PreciseTimer);
     autoStop_.setInterval(kAutoStop);
-    connect(&autoStop_, &QTimer::timeout, this, [this] { [[maybe_unused]] auto stopping = stopTest(); });
+    connect(&autoStop_, &QTimer::timeout, this,
+            [this] { core::startDetached(stopTest(), QStringLiteral("Stopping the microphone test")); });
     addSubscription(connect(player_.get(), &AudioPlayer::completed, this, [this] {
         if (store_.stage() == MicrophoneTestStage::playing) store_.setStage(MicrophoneTestStage::recorded);
     }));
-    [[maybe_unused]] auto loading = [](MicrophoneTestController* self) -> QCoro::Task<> {
-        try {
-            auto listing = self->loadDevices();
-            co_await listing;
-        } catch (const std::exception& error) {
-            AppLogger::instance().warning(QStringLiteral("Could not list the input devices: ") + errorText(error));
-        }
-    }(this);
+    core::startDetached(loadDevices(), QStringLiteral("Listing the input devices"));
 }
 
 MicrophoneTestController::~MicrophoneTestController()
@@ -172,16 +164,8 @@ QCoro::Task<> MicrophoneTestController::startTest()
     reset();
     store_.setErrorKey(std::nullopt);
     try {
-        auto asking = recorder_->hasPermission();
-        if (!co_await asking) throw MicrophoneException(MicrophoneFailure::permissionDenied);
-        InputDevices devices;
-        try {
-            auto listing = recorder_->listInputDevices();
-            devices = co_await listing;
-        } catch (const std::exception& error) {
-            throw MicrophoneException(MicrophoneFailure::unavailable, errorText(error));
-        }
-        if (devices.isEmpty()) throw MicrophoneException(MicrophoneFailure::noDevice);
+        auto finding = usableInputDevices(recorder_.get());
+        InputDevices devices = co_await finding;
         auto resolving = recorderService_.resolveInputDevice(devices);
         const std::optional<InputDevice> device = co_await resolving;
         testFilePath_ = QDir(audioCacheDirectory()).filePath(QStringLiteral("microphone_test.wav"));
@@ -200,12 +184,12 @@ QCoro::Task<> MicrophoneTestController::startTest()
         startedAt_.start();
         tick_.start();
         autoStop_.start();
-    } catch (const MicrophoneException& error) {
+    } catch (const MicrophoneError& error) {
         AppLogger::instance().warning(QStringLiteral("Microphone test could not start: ") + error.toString());
         store_.setErrorKey(error.errorKey());
         store_.setStage(MicrophoneTestStage::idle);
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Microphone test could not start: ") + errorText(error));
+        AppLogger::instance().warning(QStringLiteral("Microphone test could not start: ") + core::failureText(error));
         store_.setErrorKey(QStringLiteral("errorMicrophone_unavailable"));
         store_.setStage(MicrophoneTestStage::idle);
     }
@@ -234,7 +218,8 @@ QCoro::Task<> MicrophoneTestController::stopTest()
         if (path) testFilePath_ = path;
         store_.setStage(MicrophoneTestStage::recorded);
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not stop the microphone test: ") + errorText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not stop the microphone test: ")
+                                      + core::failureText(error));
         store_.setErrorKey(QStringLiteral("errorMicrophone_unavailable"));
         store_.setStage(MicrophoneTestStage::idle);
     }
@@ -252,7 +237,8 @@ QCoro::Task<> MicrophoneTestController::playSample()
         co_await playing;
         store_.setStage(MicrophoneTestStage::playing);
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not play the microphone sample: ") + errorText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not play the microphone sample: ")
+                                      + core::failureText(error));
         store_.setErrorKey(QStringLiteral("errorMicrophone_playback"));
         store_.setStage(MicrophoneTestStage::recorded);
     }
@@ -264,7 +250,8 @@ QCoro::Task<> MicrophoneTestController::stopSample()
         auto stopping = player_->stop();
         co_await stopping;
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not stop the microphone sample: ") + errorText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not stop the microphone sample: ")
+                                      + core::failureText(error));
     }
     if (store_.stage() == MicrophoneTestStage::playing) store_.setStage(MicrophoneTestStage::recorded);
 }

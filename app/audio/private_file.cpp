@@ -1,5 +1,7 @@
 #include "private_file.h"
 
+#include "app/core/error.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -15,9 +17,9 @@ namespace parlavox::audio {
 
 namespace {
 
-std::runtime_error systemError(const char* what, const QString& path, int error)
+core::Error systemError(const char* what, const QString& path, int error)
 {
-    return std::runtime_error(std::string(what) + " " + path.toStdString() + ": " + std::strerror(error));
+    return core::Error(std::string(what) + " " + path.toStdString() + ": " + std::strerror(error));
 }
 
 void syncDirectoryOf(const QString& path)

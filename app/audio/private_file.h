@@ -11,7 +11,7 @@ namespace parlavox::audio {
 
 // Writes `parts` to `temporaryPath` (created anew, readable by the user only), flushes it to
 // disk and renames it over `path` in one step, so `path` never holds a partial file. On failure
-// the temporary file is removed and std::runtime_error is thrown; `path` is left as it was.
+// the temporary file is removed and core::Error is thrown; `path` is left as it was.
 void replaceFileAtomically(const QString& path, const QString& temporaryPath,
                            std::initializer_list<QByteArrayView> parts);
 

@@ -1,5 +1,6 @@
 #include "qt_microphone_recorder.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 
 #include <QAudioDevice>
@@ -87,13 +88,13 @@ QCoro::Task<> QtMicrophoneRecorder::startStream(RecordingConfig config)
 void QtMicrophoneRecorder::startSource(const RecordingConfig& config)
 {
     const QAudioDevice device = findDevice(config.device);
-    if (device.isNull()) throw std::runtime_error("no input device is available");
+    if (device.isNull()) throw core::Error("no input device is available");
     QAudioFormat format;
     format.setSampleRate(config.sampleRate);
     format.setChannelCount(config.channels);
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format)) {
-        throw std::runtime_error(QStringLiteral("%1 cannot record 16-bit PCM at %2 Hz")
+        throw core::Error(QStringLiteral("%1 cannot record 16-bit PCM at %2 Hz")
                                      .arg(device.description())
                                      .arg(config.sampleRate)
                                      .toStdString());
@@ -109,7 +110,7 @@ void QtMicrophoneRecorder::startSource(const RecordingConfig& config)
     });
     QIODevice* input = source->start();
     if (!input || source->error() != QAudio::NoError) {
-        throw std::runtime_error(
+        throw core::Error(
             (QStringLiteral("recording could not start: ") + audioErrorName(source->error())).toStdString());
     }
     connect(input, &QIODevice::readyRead, this, &QtMicrophoneRecorder::readAvailable);

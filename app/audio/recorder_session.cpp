@@ -1,10 +1,12 @@
 #include "recorder_session.h"
 
 #include "app/audio/audio_cache_directory.h"
-#include "app/audio/microphone_exception.h"
+#include "app/audio/usable_input_devices.h"
+#include "app/audio/microphone_error.h"
 #include "app/audio/qt_microphone_recorder.h"
 #include "app/audio/wav_header_repair.h"
 #include "app/core/app_logger.h"
+#include "app/core/error.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,11 +21,6 @@ namespace parlavox::audio {
 namespace {
 
 using core::AppLogger;
-
-QString errorText(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 // Clears a flag when the scope ends, whatever way it ends.
 class FlagScope {
@@ -60,18 +57,8 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
     if (state() != RecorderState::idle || starting_) co_return;
     FlagScope starting(starting_);
 
-    auto asking = recorder_->hasPermission();
-    const bool granted = co_await asking;
-    if (!granted) throw MicrophoneException(MicrophoneFailure::permissionDenied);
-
-    InputDevices devices;
-    try {
-        auto listing = recorder_->listInputDevices();
-        devices = co_await listing;
-    } catch (const std::exception& error) {
-        throw MicrophoneException(MicrophoneFailure::unavailable, errorText(error));
-    }
-    if (devices.isEmpty()) throw MicrophoneException(MicrophoneFailure::noDevice);
+    auto finding = usableInputDevices(recorder_.get());
+    InputDevices devices = co_await finding;
 
     RecordingConfig config;
     config.encoder = livePreview ? RecordingConfig::Encoder::pcm16Stream : RecordingConfig::Encoder::wavFile;
@@ -102,7 +89,7 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
         resetLevels();
         closeStreams();
         currentPath_.reset();
-        throw MicrophoneException(MicrophoneFailure::unavailable, errorText(error));
+        throw MicrophoneError(MicrophoneFailure::unavailable, core::failureText(error));
     }
 
     state_.setValue(RecorderState::recording);
@@ -207,7 +194,7 @@ void RecorderSession::closeStreams()
             writer->close();
         } catch (const std::exception& error) {
             // The header check after stop repairs what the writer could not patch.
-            AppLogger::instance().warning(QStringLiteral("Could not finish the take's file"), errorText(error));
+            AppLogger::instance().warning(QStringLiteral("Could not finish the take's file"), core::failureText(error));
         }
     }
 }
@@ -226,7 +213,7 @@ QCoro::Task<std::optional<RecordedTake>> RecorderSession::stop()
             auto stopping = recorder_->stop();
             answered = co_await stopping;
         } catch (const std::exception& error) {
-            AppLogger::instance().warning(QStringLiteral("The recorder failed to stop"), errorText(error));
+            AppLogger::instance().warning(QStringLiteral("The recorder failed to stop"), core::failureText(error));
         }
         closeStreams();
         if (stopwatch_.isValid()) stopwatchBanked_ = stopwatchElapsed();

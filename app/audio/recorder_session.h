@@ -53,7 +53,7 @@ public:
 
     // Starts a take (the device is used when it is listed, else the system default). Nothing
     // happens unless idle, or while an earlier start is still under way. Throws
-    // MicrophoneException.
+    // MicrophoneError.
     QCoro::Task<> start(std::optional<InputDevice> device, bool livePreview);
     QCoro::Task<> pause();
     QCoro::Task<> resume();

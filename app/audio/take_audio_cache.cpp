@@ -4,7 +4,9 @@
 #include "private_file.h"
 #include "waveform_peaks.h"
 
+#include "app/core/async.h"
 #include "app/core/app_logger.h"
+#include "app/core/error.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -27,12 +29,6 @@ bool isSafeTakeId(const QString& takeId)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
     return pattern.match(takeId).hasMatch();
-}
-
-QString describe(const std::exception& e)
-{
-    if (const auto* wav = dynamic_cast<const WavFormatException*>(&e)) return wav->message();
-    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -113,7 +109,7 @@ QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
     co_await acquiring;
     const Unlocker<TakeLock> unlocker{lock};
     try {
-        if (!isSafeTakeId(takeId)) throw std::runtime_error("not a valid take id");
+        if (!isSafeTakeId(takeId)) throw core::Error("not a valid take id");
         const QString path = fileFor(takeId);
 
         const QFileInfo existing(path);
@@ -131,27 +127,21 @@ QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
         // Written whole under a temporary name and renamed: a file found here is complete.
         const QString folder = folder_;
         const QByteArray data = *bytes;
-        QFuture<QString> work = QtConcurrent::run([folder, path, data]() -> QString {
-            try {
-                if (QFileInfo(folder).absolutePath() == audioCacheDirectoryPath()) {
-                    audioCacheDirectory(); // creates and checks the private parent
-                }
-                makePrivateDirectory(folder);
-                replaceFileAtomically(path, path + QStringLiteral(".partial"), {data});
-                return {};
-            } catch (const std::exception& e) {
-                return QString::fromUtf8(e.what());
+        QCoro::Task<> work = core::runOnWorker(QThreadPool::globalInstance(), [folder, path, data] {
+            if (QFileInfo(folder).absolutePath() == audioCacheDirectoryPath()) {
+                audioCacheDirectory(); // creates and checks the private parent
             }
+            makePrivateDirectory(folder);
+            replaceFileAtomically(path, path + QStringLiteral(".partial"), {data});
         });
-        const QString error = co_await work;
-        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+        co_await work;
 
         recordSize(takeId, bytes->size());
         enforceBudget(takeId);
         co_return path;
     } catch (const std::exception& e) {
         AppLogger::instance().warning(
-            QStringLiteral("Could not materialise audio for take %1: %2").arg(takeId, describe(e)));
+            QStringLiteral("Could not materialise audio for take %1: %2").arg(takeId, core::failureText(e)));
     }
     co_return std::nullopt;
 }
@@ -265,7 +255,7 @@ QCoro::Task<> releasePlaybackCache(TakeAudioCache& cache, std::function<QCoro::T
             co_await stopping;
         }
     } catch (const std::exception& e) {
-        AppLogger::instance().warning(QStringLiteral("Could not release the playback cache: ") + describe(e));
+        AppLogger::instance().warning(QStringLiteral("Could not release the playback cache: ") + core::failureText(e));
     }
     QCoro::Task<> clearing = cache.clear();
     co_await clearing;

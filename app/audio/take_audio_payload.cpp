@@ -1,5 +1,6 @@
 #include "take_audio_payload.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 
 #include <QCoroFuture>
@@ -29,14 +30,14 @@ TakeAudioPayload readNow(const QString& path)
             return TakeAudioPayload::oversize();
         }
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+        if (!file.open(QIODevice::ReadOnly)) throw core::Error(file.errorString().toStdString());
         QByteArray bytes = file.read(length);
         if (file.error() != QFileDevice::NoError) {
-            throw std::runtime_error(file.errorString().toStdString());
+            throw core::Error(file.errorString().toStdString());
         }
         // A file that shrank while being read is not stored as if it were whole.
         if (bytes.size() != length) {
-            throw std::runtime_error(QStringLiteral("read %1 of %2 bytes")
+            throw core::Error(QStringLiteral("read %1 of %2 bytes")
                                          .arg(bytes.size())
                                          .arg(length)
                                          .toStdString());

@@ -2,7 +2,9 @@
 
 #include "app/audio/take_audio_cache.h"
 #include "app/audio/wav_audio_player.h"
+#include "app/core/async.h"
 #include "app/core/app_logger.h"
+#include "app/core/error.h"
 #include "app/core/report.h"
 
 #include <cmath>
@@ -12,11 +14,6 @@ namespace parlavox::audio {
 namespace {
 
 using core::AppLogger;
-
-QString errorText(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 
@@ -65,7 +62,7 @@ QCoro::Task<> TakePlayer::syncReport(std::shared_ptr<core::Report> report)
     if (reportId_ == report->id) {
         timeline_ = buildPlaybackTimeline(*report, durationOverrides_);
         publishState();
-        [[maybe_unused]] auto refreshing = refreshDurations(report);
+        core::startDetached(refreshDurations(report), QStringLiteral("Reading the take durations"));
         co_return;
     }
     auto stopping = stop();
@@ -76,7 +73,7 @@ QCoro::Task<> TakePlayer::syncReport(std::shared_ptr<core::Report> report)
     TakePlayerState fresh;
     fresh.duration = timeline_.total();
     state_.setValue(fresh);
-    [[maybe_unused]] auto refreshing = refreshDurations(report);
+    core::startDetached(refreshDurations(report), QStringLiteral("Reading the take durations"));
 }
 
 QCoro::Task<> TakePlayer::refreshDurations(std::shared_ptr<core::Report> report)
@@ -157,7 +154,7 @@ QCoro::Task<> TakePlayer::seek(Microseconds position)
             auto seeking = player_->seek(located->first);
             co_await seeking;
         } catch (const std::exception& error) {
-            AppLogger::instance().warning(QStringLiteral("Could not seek: ") + errorText(error));
+            AppLogger::instance().warning(QStringLiteral("Could not seek: ") + core::failureText(error));
         }
     }
 }
@@ -199,7 +196,7 @@ QCoro::Task<> TakePlayer::playFrom(Microseconds position)
         co_await resuming;
         publish({.isPlaying = true, .isLoading = false});
     } catch (const std::exception& error) {
-        AppLogger::instance().error(QStringLiteral("Playback failed: ") + errorText(error));
+        AppLogger::instance().error(QStringLiteral("Playback failed: ") + core::failureText(error));
         loadedTakeId_.reset();
         publish({.isPlaying = false, .isLoading = false, .errorKey = kPlaybackFailedKey});
     }
@@ -211,7 +208,7 @@ QCoro::Task<> TakePlayer::pause()
         auto pausing = player_->pause();
         co_await pausing;
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not pause playback: ") + errorText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not pause playback: ") + core::failureText(error));
     }
     publish({.isPlaying = false});
 }
@@ -226,7 +223,7 @@ QCoro::Task<> TakePlayer::stop()
         auto stopping = player_->stop();
         co_await stopping;
     } catch (const std::exception& error) {
-        AppLogger::instance().warning(QStringLiteral("Could not stop playback: ") + errorText(error));
+        AppLogger::instance().warning(QStringLiteral("Could not stop playback: ") + core::failureText(error));
     }
     publish({.isPlaying = false, .position = Microseconds{0}});
 }
@@ -240,7 +237,7 @@ void TakePlayer::onPosition(Microseconds offset)
             const auto mapped = timeline_.globalPosition(loaded, offset);
             if (mapped && *mapped >= single->end()) {
                 singleTakeId_.reset();
-                [[maybe_unused]] auto pausing = pause();
+                core::startDetached(pause(), QStringLiteral("Pausing at the end of the take"));
                 publish({.position = single->end(), .takeOffset = single->duration});
                 return;
             }
@@ -267,7 +264,7 @@ void TakePlayer::onCompleted()
         return;
     }
     if (const auto next = timeline_.entryAfter(loaded)) {
-        [[maybe_unused]] auto playing = playFrom(next->start);
+        core::startDetached(playFrom(next->start), QStringLiteral("Playing the next take"));
         return;
     }
     publish({.isPlaying = false, .position = timeline_.total()});

@@ -1,5 +1,7 @@
 #include "wav_audio_player.h"
 
+#include "app/core/error.h"
+
 #include <QMediaDevices>
 
 #include <stdexcept>
@@ -22,15 +24,15 @@ QCoro::Task<> WavAudioPlayer::setSource(QString path)
     stopSink();
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(QStringLiteral("Cannot open %1: %2").arg(path, file->errorString()).toStdString());
+        throw core::Error(QStringLiteral("Cannot open %1: %2").arg(path, file->errorString()).toStdString());
     }
     const WavInfo info = parseWavHeader(file->read(65536), file->size());
     if (info.formatTag != kWavFormatPcm || info.bitsPerSample != 16 || info.channels < 1 || info.sampleRate <= 0) {
-        throw std::runtime_error(QStringLiteral("%1 is not a 16-bit PCM WAV file").arg(path).toStdString());
+        throw core::Error(QStringLiteral("%1 is not a 16-bit PCM WAV file").arg(path).toStdString());
     }
     // Reading the header moved the file on: playback starts at the first sample.
     if (!file->seek(info.dataOffset))
-        throw std::runtime_error(QStringLiteral("Cannot read %1").arg(path).toStdString());
+        throw core::Error(QStringLiteral("Cannot read %1").arg(path).toStdString());
     file_ = std::move(file);
     info_ = info;
     base_ = Microseconds{0};
@@ -46,20 +48,20 @@ QCoro::Task<> WavAudioPlayer::setPlaybackRate(double rate)
 
 QCoro::Task<> WavAudioPlayer::seek(Microseconds position)
 {
-    if (!file_) throw std::runtime_error("no source to seek in");
+    if (!file_) throw core::Error("no source to seek in");
     const bool wasPlaying = playing_;
     stopSink();
     const qint64 frame = std::clamp<qint64>(position.count() * info_.sampleRate / 1000000, 0, info_.frameCount());
     base_ = Microseconds(frame * 1000000 / info_.sampleRate);
     if (!file_->seek(info_.dataOffset + frame * info_.bytesPerFrame()))
-        throw std::runtime_error("cannot seek in the file");
+        throw core::Error("cannot seek in the file");
     if (wasPlaying) startSink();
     co_return;
 }
 
 QCoro::Task<> WavAudioPlayer::resume()
 {
-    if (!file_) throw std::runtime_error("no source to play");
+    if (!file_) throw core::Error("no source to play");
     if (playing_) co_return;
     if (sink_ && sink_->state() == QAudio::SuspendedState) {
         sink_->resume();
@@ -111,7 +113,7 @@ void WavAudioPlayer::startSink()
     sink_->start(file_.get());
     if (sink_->error() != QAudio::NoError) {
         sink_.reset();
-        throw std::runtime_error("the audio output could not start");
+        throw core::Error("the audio output could not start");
     }
     playing_ = true;
     positionTimer_.start();

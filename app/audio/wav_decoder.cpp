@@ -42,28 +42,24 @@ SampleReader readerFor(int formatTag, int bitsPerSample)
         case 16: return pcm16;
         case 24: return pcm24;
         case 32: return pcm32;
-        default:
-            throw WavFormatException(
-                QStringLiteral("Unsupported WAV: %1 bit PCM.").arg(bitsPerSample));
+        default: throw WavFormatError(QStringLiteral("Unsupported WAV: %1 bit PCM.").arg(bitsPerSample));
         }
     }
     if (formatTag == kWavFormatFloat) {
         switch (bitsPerSample) {
         case 32: return float32;
         case 64: return float64;
-        default:
-            throw WavFormatException(
-                QStringLiteral("Unsupported WAV: %1 bit float.").arg(bitsPerSample));
+        default: throw WavFormatError(QStringLiteral("Unsupported WAV: %1 bit float.").arg(bitsPerSample));
         }
     }
-    throw WavFormatException(QStringLiteral("Unsupported WAV codec 0x%1. Only uncompressed PCM "
-                                            "and IEEE float are supported.")
-                                 .arg(formatTag, 0, 16));
+    throw WavFormatError(QStringLiteral("Unsupported WAV codec 0x%1. Only uncompressed PCM "
+                                        "and IEEE float are supported.")
+                             .arg(formatTag, 0, 16));
 }
 
-WavFormatException truncatedData()
+WavFormatError truncatedData()
 {
-    return WavFormatException(QStringLiteral("Malformed WAV: truncated audio data."));
+    return WavFormatError(QStringLiteral("Malformed WAV: truncated audio data."));
 }
 
 } // namespace

@@ -7,11 +7,11 @@
 
 namespace parlavox::audio {
 
-// One sample at a byte offset as a double, nominally -1..1. Throws WavFormatException for an
+// One sample at a byte offset as a double, nominally -1..1. Throws WavFormatError for an
 // encoding other than 8/16/24/32-bit PCM or 32/64-bit IEEE float, or a read past the bytes.
 double decodeWavSample(QByteArrayView view, qint64 offset, int formatTag, int bitsPerSample);
 
-// The whole file as mono floats (channels averaged) at its own rate. Throws WavFormatException.
+// The whole file as mono floats (channels averaged) at its own rate. Throws WavFormatError.
 PcmAudio decodeWavToMono(const QByteArray& bytes);
 
 } // namespace parlavox::audio

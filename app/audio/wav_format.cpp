@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -11,18 +12,6 @@ namespace parlavox::audio {
 
 namespace {
 
-quint16 u16At(const QByteArray& bytes, qint64 offset)
-{
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + offset;
-    return quint16(p[0] | (p[1] << 8));
-}
-
-quint32 u32At(const QByteArray& bytes, qint64 offset)
-{
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + offset;
-    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-}
-
 bool tagAt(const QByteArray& bytes, qint64 offset, const char (&tag)[5])
 {
     return std::memcmp(bytes.constData() + offset, tag, 4) == 0;
@@ -30,16 +19,14 @@ bool tagAt(const QByteArray& bytes, qint64 offset, const char (&tag)[5])
 
 void putU16(QByteArray& out, int offset, quint32 value)
 {
-    out[offset] = char(value & 0xFF);
-    out[offset + 1] = char((value >> 8) & 0xFF);
+    qToLittleEndian<quint16>(quint16(value), out.data() + offset);
 }
 
 void putU32(QByteArray& out, int offset, quint64 value)
 {
     // A size that does not fit is written as the largest one rather than wrapped: a reader
     // then takes what is in the file instead of trusting a small, wrong size.
-    const quint32 v = quint32(std::min<quint64>(value, 0xFFFFFFFFull));
-    for (int i = 0; i < 4; ++i) out[offset + i] = char((v >> (8 * i)) & 0xFF);
+    qToLittleEndian<quint32>(quint32(std::min<quint64>(value, 0xFFFFFFFFull)), out.data() + offset);
 }
 
 constexpr qint64 kHeadBytes = 64 * 1024;
@@ -50,7 +37,7 @@ WavInfo parseWavHeader(const QByteArray& bytes, std::optional<qint64> declaredLe
 {
     const qint64 length = bytes.size();
     if (length < 12 || !tagAt(bytes, 0, "RIFF") || !tagAt(bytes, 8, "WAVE")) {
-        throw WavFormatException(QStringLiteral("Not a WAV file (missing RIFF/WAVE header)."));
+        throw WavFormatError(QStringLiteral("Not a WAV file (missing RIFF/WAVE header)."));
     }
 
     WavInfo info;
@@ -58,18 +45,18 @@ WavInfo parseWavHeader(const QByteArray& bytes, std::optional<qint64> declaredLe
     bool sawData = false;
     qint64 position = 12;
     while (position + 8 <= length) {
-        const qint64 size = u32At(bytes, position + 4);
+        const qint64 size = qFromLittleEndian<quint32>(bytes.constData() + position + 4);
         const qint64 body = position + 8;
         if (tagAt(bytes, position, "fmt ")) {
             if (size < 16 || position + 24 > length) {
-                throw WavFormatException(QStringLiteral("Malformed WAV: truncated fmt chunk."));
+                throw WavFormatError(QStringLiteral("Malformed WAV: truncated fmt chunk."));
             }
-            info.formatTag = u16At(bytes, body);
-            info.channels = u16At(bytes, body + 2);
-            info.sampleRate = u32At(bytes, body + 4);
-            info.bitsPerSample = u16At(bytes, body + 14);
+            info.formatTag = qFromLittleEndian<quint16>(bytes.constData() + body);
+            info.channels = qFromLittleEndian<quint16>(bytes.constData() + body + 2);
+            info.sampleRate = qFromLittleEndian<quint32>(bytes.constData() + body + 4);
+            info.bitsPerSample = qFromLittleEndian<quint16>(bytes.constData() + body + 14);
             if (info.formatTag == kWavFormatExtensible && size >= 40 && body + 26 <= length) {
-                info.formatTag = u16At(bytes, body + 24);
+                info.formatTag = qFromLittleEndian<quint16>(bytes.constData() + body + 24);
             }
             sawFmt = true;
         } else if (tagAt(bytes, position, "data")) {
@@ -82,16 +69,14 @@ WavInfo parseWavHeader(const QByteArray& bytes, std::optional<qint64> declaredLe
         position = body + size + (size & 1);
     }
 
-    if (!sawFmt) throw WavFormatException(QStringLiteral("Malformed WAV: no fmt chunk."));
-    if (!sawData) throw WavFormatException(QStringLiteral("Malformed WAV: no audio data."));
+    if (!sawFmt) throw WavFormatError(QStringLiteral("Malformed WAV: no fmt chunk."));
+    if (!sawData) throw WavFormatError(QStringLiteral("Malformed WAV: no audio data."));
     if (info.channels <= 0 || info.sampleRate <= 0) {
-        throw WavFormatException(QStringLiteral("Malformed WAV: %1 channels at %2 Hz.")
-                                     .arg(info.channels)
-                                     .arg(info.sampleRate));
+        throw WavFormatError(
+            QStringLiteral("Malformed WAV: %1 channels at %2 Hz.").arg(info.channels).arg(info.sampleRate));
     }
     if (info.bitsPerSample / 8 == 0) {
-        throw WavFormatException(
-            QStringLiteral("Unsupported WAV: %1 bits per sample.").arg(info.bitsPerSample));
+        throw WavFormatError(QStringLiteral("Unsupported WAV: %1 bits per sample.").arg(info.bitsPerSample));
     }
     return info;
 }

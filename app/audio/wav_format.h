@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -35,16 +37,9 @@ struct WavInfo {
 };
 
 // A WAV file that cannot be read, with a message for people.
-class WavFormatException : public std::runtime_error {
+class WavFormatError : public core::Error {
 public:
-    explicit WavFormatException(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message)
-    {
-    }
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using core::Error::Error;
 };
 
 // Parses the head of a WAV file. `declaredLength`, the length of the whole file when `bytes`

@@ -1,10 +1,13 @@
 #include "wav_header_repair.h"
 
+#include "app/core/error.h"
 #include "app/audio/private_file.h"
+#include "app/core/async.h"
 #include "app/core/app_logger.h"
 
 #include <QCoroFuture>
 #include <QFile>
+#include <QtEndian>
 #include <QtConcurrent/QtConcurrentRun>
 
 
@@ -13,12 +16,6 @@ namespace parlavox::audio {
 namespace {
 
 using core::AppLogger;
-
-quint32 u32At(const QByteArray& bytes, qint64 offset)
-{
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + offset;
-    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-}
 
 void rewriteNow(const QString& path, const QByteArray& payload, qint64 sampleRate)
 {
@@ -29,8 +26,8 @@ void rewriteNow(const QString& path, const QByteArray& payload, qint64 sampleRat
 // Whether the header holds exactly what the recorder writes for these bytes.
 bool sizesAndFormatMatch(const QByteArray& bytes, const WavInfo& info, int rate)
 {
-    const qint64 declaredData = u32At(bytes, info.dataOffset - 4);
-    const qint64 declaredRiff = u32At(bytes, 4);
+    const qint64 declaredData = qFromLittleEndian<quint32>(bytes.constData() + info.dataOffset - 4);
+    const qint64 declaredRiff = qFromLittleEndian<quint32>(bytes.constData() + 4);
     return info.formatTag == kWavFormatPcm && info.channels == 1 && info.bitsPerSample == 16
         && info.sampleRate == rate && declaredData == info.dataLength
         && info.dataOffset + info.dataLength == bytes.size() && info.dataLength % 2 == 0
@@ -53,7 +50,7 @@ WavRepairOutcome repairSizes(const QString& path, const QByteArray& bytes, const
         }
         return WavRepairOutcome::intact;
     }
-    const qint64 declaredData = u32At(bytes, info.dataOffset - 4);
+    const qint64 declaredData = qFromLittleEndian<quint32>(bytes.constData() + info.dataOffset - 4);
     rewriteNow(path, bytes.mid(info.dataOffset, frames * 2), rate);
     AppLogger::instance().warning(
         QStringLiteral("Recording header announced %1 Hz and %2 data bytes over %3 bytes of "
@@ -103,11 +100,11 @@ WavRepairOutcome checkNow(const QString& path, std::optional<Microseconds> measu
         QFile file(path);
         if (!file.exists()) return WavRepairOutcome::unrepairable;
         if (!file.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error(file.errorString().toStdString());
+            throw core::Error(file.errorString().toStdString());
         }
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            throw std::runtime_error(file.errorString().toStdString());
+            throw core::Error(file.errorString().toStdString());
         }
         file.close();
         const WavInfo info = parseWavHeader(bytes);
@@ -115,7 +112,7 @@ WavRepairOutcome checkNow(const QString& path, std::optional<Microseconds> measu
         if (knownSampleRate) return repairSizes(path, bytes, info, measured, *knownSampleRate);
         if (!measured || measured->count() <= 0) return WavRepairOutcome::intact;
         return retime(path, bytes, info, *measured);
-    } catch (const WavFormatException& e) {
+    } catch (const WavFormatError& e) {
         AppLogger::instance().warning(
             QStringLiteral("Could not check the recording header: ") + e.message());
     } catch (const std::exception& e) {
@@ -148,17 +145,9 @@ QCoro::Task<WavRepairOutcome> checkRecordingHeader(QString path,
 
 QCoro::Task<> rewriteWavHeader(QString path, QByteArray payload, qint64 sampleRate)
 {
-    // Errors cross the worker as text and are thrown again here.
-    QFuture<QString> work = QtConcurrent::run([path, payload, sampleRate]() -> QString {
-        try {
-            rewriteNow(path, payload, sampleRate);
-            return {};
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        }
-    });
-    const QString error = co_await work;
-    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    QCoro::Task<> work = core::runOnWorker(QThreadPool::globalInstance(),
+                                           [path, payload, sampleRate] { rewriteNow(path, payload, sampleRate); });
+    co_await work;
 }
 
 } // namespace parlavox::audio

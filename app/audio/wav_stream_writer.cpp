@@ -1,5 +1,6 @@
 #include "wav_stream_writer.h"
 
+#include "app/core/error.h"
 #include "app/audio/wav_format.h"
 
 #include <stdexcept>
@@ -20,7 +21,7 @@ void WavStreamWriter::open(const QString& path)
     file_.setFileName(path);
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
                     QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        throw std::runtime_error(QStringLiteral("Cannot open %1: %2").arg(path, file_.errorString()).toStdString());
+        throw core::Error(QStringLiteral("Cannot open %1: %2").arg(path, file_.errorString()).toStdString());
     }
     dataBytes_ = 0;
     failure_.clear();
@@ -51,7 +52,7 @@ void WavStreamWriter::close()
     const QString path = file_.fileName();
     file_.close();
     if (!failure.isEmpty()) {
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, failure).toStdString());
+        throw core::Error(QStringLiteral("Cannot write %1: %2").arg(path, failure).toStdString());
     }
 }
 

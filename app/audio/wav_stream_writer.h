@@ -18,12 +18,12 @@ public:
     WavStreamWriter(const WavStreamWriter&) = delete;
     WavStreamWriter& operator=(const WavStreamWriter&) = delete;
 
-    // Creates or truncates the file (readable by the user only). Throws std::runtime_error.
+    // Creates or truncates the file (readable by the user only). Throws core::Error.
     void open(const QString& path);
     // Ignored when closed or empty. A failed write is remembered and reported by close().
     void append(const QByteArray& chunk);
     // Patches the header and closes the file whatever happened; then throws
-    // std::runtime_error when a write failed. Nothing when already closed.
+    // core::Error when a write failed. Nothing when already closed.
     void close();
 
     qint64 dataBytes() const { return dataBytes_; }

@@ -107,7 +107,7 @@ QList<double> computeWaveformPeaks(const QString& path)
         std::optional<WavInfo> info;
         try {
             info = parseWavHeader(head, length);
-        } catch (const WavFormatException&) {
+        } catch (const WavFormatError&) {
         }
         if (!info || info->formatTag != kWavFormatPcm || info->bitsPerSample != 16) {
             if (!file.seek(0)) return {};

@@ -18,7 +18,7 @@ AppError::AppError(QString code, std::optional<QString> error, std::optional<int
     : code_(std::move(code)), error_(std::move(error)), httpErrorCode_(httpErrorCode),
       message_(std::move(message)), body_(std::move(body))
 {
-    what_ = toString().toUtf8();
+    setMessage(toString());
 }
 
 OrderedJson AppError::toJson() const
@@ -67,18 +67,6 @@ AppError toAppError(std::exception_ptr failure)
     } catch (...) {
     }
     return AppError(AppError::unknownCode, failureText(failure));
-}
-
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown failure");
-    }
-    return QStringLiteral("No failure");
 }
 
 } // namespace parlavox::core

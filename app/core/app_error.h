@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/error.h"
 #include "app/core/ordered_json.h"
 
 #include <QByteArray>
@@ -12,7 +13,7 @@
 namespace parlavox::core {
 
 // The error shown to the user. It is also thrown as an exception inside the App.
-class AppError : public std::exception {
+class AppError : public Error {
 public:
     static inline const QString unknownCode = QStringLiteral("app.error.unknown");
 
@@ -31,8 +32,6 @@ public:
     // "AppError{code: ..., error: ..., httpErrorCode: ..., message: ..., body: [...]}"
     QString toString() const;
 
-    const char* what() const noexcept override { return what_.constData(); }
-
     bool operator==(const AppError& other) const;
 
 private:
@@ -41,15 +40,11 @@ private:
     std::optional<int> httpErrorCode_;
     std::optional<QString> message_;
     std::vector<AppError> body_;
-    QByteArray what_;
 };
 
 // Turns any failure into an AppError: an AppError stays as it is, anything else becomes
 // "app.error.unknown" with the failure's text.
 AppError toAppError(std::exception_ptr failure);
 AppError toAppError(const std::exception& failure);
-
-// The text form of a failure, for logs and for AppError.error.
-QString failureText(std::exception_ptr failure);
 
 } // namespace parlavox::core

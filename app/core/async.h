@@ -80,7 +80,23 @@ auto runOnWorker(QThreadPool* pool, F work) -> QCoro::Task<std::invoke_result_t<
 }
 
 // Starts task without awaiting it. It runs to its end on its own; an exception it ends with is
-// logged as "<what> failed: <text>".
+// logged as "<what> failed: <text>". A result it gives is dropped.
 void startDetached(QCoro::Task<> task, QString what);
+
+namespace detail {
+
+template<typename T>
+QCoro::Task<> dropResult(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
+} // namespace detail
+
+template<typename T>
+void startDetached(QCoro::Task<T> task, QString what)
+{
+    startDetached(detail::dropResult(std::move(task)), std::move(what));
+}
 
 } // namespace parlavox::core

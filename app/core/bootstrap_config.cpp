@@ -1,5 +1,7 @@
 #include "bootstrap_config.h"
 
+#include "app/core/error.h"
+
 #include <QFile>
 
 #include <optional>
@@ -59,12 +61,12 @@ const BootstrapConfig& BootstrapConfig::loadConfig(const QString& assetPath)
 {
     QFile file(assetPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("Could not load the .env asset " + assetPath.toStdString() + ": "
+        throw core::Error("Could not load the .env asset " + assetPath.toStdString() + ": "
                                  + file.errorString().toStdString());
     }
     const QString text = QString::fromUtf8(file.readAll());
     if (text.trimmed().isEmpty()) {
-        throw std::runtime_error("The .env asset " + assetPath.toStdString() + " is empty");
+        throw core::Error("The .env asset " + assetPath.toStdString() + " is empty");
     }
     stored() = fromEntries(parseDotEnv(text));
     return *stored();

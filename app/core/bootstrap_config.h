@@ -16,7 +16,7 @@ struct BootstrapConfig {
     static BootstrapConfig fromEntries(const QHash<QString, QString>& entries);
 
     // Loads ":/assets/.env", stores the result process-wide and returns it. Throws
-    // std::runtime_error when the asset is missing or empty.
+    // core::Error when the asset is missing or empty.
     static const BootstrapConfig& loadConfig(const QString& assetPath = QStringLiteral(":/assets/.env"));
 
     // The stored values; throws std::logic_error before loadConfig has completed.

@@ -21,13 +21,6 @@ QString typeName(const QJsonValue& value)
     return {};
 }
 
-QString valueText(const QJsonValue& value)
-{
-    if (value.isString()) return value.toString();
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
-}
-
 void throwTypeError(const QString& key, const char* expected, const QJsonValue& value)
 {
     throw ConfigTypeError(QStringLiteral("\"%1\" must be %2, not %3")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/error.h"
+#include "app/core/ordered_json.h"
 #include "app/core/settings_enums.h"
 
 #include <QJsonObject>
@@ -11,9 +13,9 @@
 namespace parlavox::core {
 
 // A stored value of the wrong JSON type.
-class ConfigTypeError : public std::runtime_error {
+class ConfigTypeError : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // A stored value outside the accepted ones ("`x` is not one of the supported values: a, b").
@@ -34,7 +36,6 @@ inline bool isAbsent(const QJsonValue& value)
 }
 
 QString typeName(const QJsonValue& value);
-QString valueText(const QJsonValue& value);
 
 [[noreturn]] void throwTypeError(const QString& key, const char* expected, const QJsonValue& value);
 
@@ -56,7 +57,7 @@ E readStrictEnum(const QJsonObject& json, const QString& key, E fallback)
     if (value.isString()) {
         if (const auto parsed = parseEnum<E>(value.toString())) return *parsed;
     }
-    throw ConfigArgumentError((QStringLiteral("`") + valueText(value)
+    throw ConfigArgumentError((QStringLiteral("`") + jsonText(value)
                                + QStringLiteral("` is not one of the supported values: ") + enumNameList<E>())
                                   .toStdString());
 }

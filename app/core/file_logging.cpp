@@ -1,6 +1,7 @@
 #include "file_logging.h"
 
 #include "console.h"
+#include "error.h"
 #include "package_info.h"
 #include "private_folder.h"
 
@@ -75,8 +76,7 @@ void copyMessageToLog(QtMsgType type, const QMessageLogContext& context, const Q
 [[noreturn]] void logCrashThenTerminate()
 {
     const std::exception_ptr error = std::current_exception();
-    logCrash(error ? describeException(error) : QStringLiteral("terminate called without an exception"),
-             currentStackTrace());
+    logCrash(error ? failureText(error) : QStringLiteral("terminate called without an exception"), currentStackTrace());
     std::terminate_handler parent;
     {
         QMutexLocker lock(&state().mutex);
@@ -193,20 +193,9 @@ QString currentStackTrace()
     return lines.join(QLatin1Char('\n'));
 }
 
-QString describeException(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 void reportUncaughtException(std::exception_ptr error)
 {
-    const QString text = describeException(error);
+    const QString text = failureText(error);
     const QString stack = currentStackTrace();
     if (currentLogFile()) {
         logCrash(text, stack);

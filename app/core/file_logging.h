@@ -14,7 +14,7 @@ namespace parlavox::core {
 class PreferencesStore;
 
 // The log file "parlavox_logs.txt" in the application-support folder. Throws
-// std::runtime_error when that folder is unknown.
+// core::Error when that folder is unknown.
 QString defaultLogFilePath();
 
 // One log-file entry: "[" + the local time to the second in ISO-8601 form (no fraction, no
@@ -41,9 +41,6 @@ void logCrash(const QString& error, const QString& stackTrace);
 
 // The calling thread's stack, one frame per line, from backtrace().
 QString currentStackTrace();
-
-// The text of an exception: what() for a std::exception.
-QString describeException(std::exception_ptr error);
 
 // An exception that nobody caught, at the boundary of the event loop or of the application
 // stage: a crash entry while file logging is on (not printed), otherwise printed on standard

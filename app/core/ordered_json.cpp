@@ -118,6 +118,12 @@ QStringList memberKeysInTextOrder(const QByteArray& json, const QString& member)
     return wellFormed && scanner.atEnd() ? keys : QStringList();
 }
 
+QString jsonText(const QJsonValue& value)
+{
+    if (value.isString()) return value.toString();
+    return QString::fromUtf8(scalarText(value));
+}
+
 // A Qt object or array given as a scalar is written in Qt's own (sorted) order.
 OrderedJson::OrderedJson(const QJsonValue& scalar) : scalar_(scalar) {}
 
@@ -141,6 +147,32 @@ OrderedJson& OrderedJson::insert(const QString& key, OrderedJson value)
     keys_.push_back(key);
     values_.push_back(std::move(value));
     return *this;
+}
+
+OrderedJson& OrderedJson::set(const QString& key, OrderedJson value)
+{
+    Q_ASSERT(kind_ == Kind::Object);
+    for (size_t i = 0; i < keys_.size(); ++i) {
+        if (keys_[i] == key) {
+            values_[i] = std::move(value);
+            return *this;
+        }
+    }
+    return insert(key, std::move(value));
+}
+
+OrderedJson& OrderedJson::merge(const OrderedJson& other)
+{
+    Q_ASSERT(kind_ == Kind::Object && other.kind_ == Kind::Object);
+    for (size_t i = 0; i < other.keys_.size(); ++i) set(other.keys_[i], other.values_[i]);
+    return *this;
+}
+
+QStringList OrderedJson::keys() const
+{
+    QStringList keys;
+    for (const QString& key : keys_) keys << key;
+    return keys;
 }
 
 OrderedJson& OrderedJson::append(OrderedJson value)

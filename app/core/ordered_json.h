@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -20,12 +22,21 @@ public:
     OrderedJson(double number) : OrderedJson(QJsonValue(number)) {}
     OrderedJson(int number) : OrderedJson(QJsonValue(number)) {}
     OrderedJson(qint64 number) : OrderedJson(QJsonValue(number)) {}
+    OrderedJson(const QJsonArray& array) : OrderedJson(QJsonValue(array)) {}
+    OrderedJson(const QJsonObject& object) : OrderedJson(QJsonValue(object)) {}
 
     static OrderedJson object();
     static OrderedJson array();
 
     // Appends a member to an object (a repeated key is written twice: callers don't repeat).
     OrderedJson& insert(const QString& key, OrderedJson value);
+    // Sets a member of an object: an existing key keeps its place and takes the new value, a
+    // new key is appended.
+    OrderedJson& set(const QString& key, OrderedJson value);
+    // Sets every member of another object by the rule of set, in its order.
+    OrderedJson& merge(const OrderedJson& other);
+    // The member names of an object, in order.
+    QStringList keys() const;
     // Appends an element to an array.
     OrderedJson& append(OrderedJson value);
 
@@ -46,6 +57,12 @@ private:
     std::vector<QString> keys_;
     std::vector<OrderedJson> values_;
 };
+
+// The text of a JSON value for people and logs: a string as it is, anything else as compact
+// JSON. Numbers are written as Qt's JSON writer writes them (whole numbers in full, others in
+// the shortest form that reads back to the same double), so the text is what a stored JSON
+// document holds and loses nothing.
+QString jsonText(const QJsonValue& value);
 
 // The keys of the object that the top-level member `member` of a JSON object text holds, in
 // the order the text writes them (Qt's own reader sorts them). Empty when the text is not an

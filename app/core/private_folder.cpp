@@ -1,5 +1,7 @@
 #include "private_folder.h"
 
+#include "app/core/error.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,9 +18,9 @@ namespace parlavox::core {
 
 namespace {
 
-std::runtime_error systemError(const char* what, const QString& path, int error)
+core::Error systemError(const char* what, const QString& path, int error)
 {
-    return std::runtime_error(std::string(what) + " " + path.toStdString() + ": " + std::strerror(error));
+    return core::Error(std::string(what) + " " + path.toStdString() + ": " + std::strerror(error));
 }
 
 } // namespace
@@ -40,7 +42,7 @@ void makePrivateDirectory(const QString& path)
     }
     struct stat st {};
     if (::lstat(QFile::encodeName(clean).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        throw std::runtime_error("Not a folder: " + clean.toStdString());
+        throw core::Error("Not a folder: " + clean.toStdString());
     }
 }
 
@@ -62,7 +64,7 @@ void ensurePrivateDirectory(const QString& path)
     }
     ::close(fd);
     if (!problem.empty()) {
-        throw std::runtime_error("Unsafe folder " + path.toStdString() + ": " + problem);
+        throw core::Error("Unsafe folder " + path.toStdString() + ": " + problem);
     }
 }
 
@@ -70,7 +72,7 @@ QString applicationSupportPath()
 {
     const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     // An empty location would turn every path into one at the file system's root.
-    if (support.isEmpty()) throw std::runtime_error("The application-support folder is unknown");
+    if (support.isEmpty()) throw core::Error("The application-support folder is unknown");
     return support;
 }
 

@@ -5,15 +5,15 @@
 namespace parlavox::core {
 
 // Creates a folder and its missing parents, each created readable by the user only (0700).
-// Throws std::runtime_error when it cannot be created or is not a folder.
+// Throws core::Error when it cannot be created or is not a folder.
 void makePrivateDirectory(const QString& path);
 
 // makePrivateDirectory, then an existing folder of this user (not a link) is tightened to 0700.
-// Throws std::runtime_error when the folder is a link, someone else's, or cannot be tightened.
+// Throws core::Error when the folder is a link, someone else's, or cannot be tightened.
 void ensurePrivateDirectory(const QString& path);
 
 // The application-support folder (QStandardPaths::AppDataLocation), not created. Throws
-// std::runtime_error when the platform does not know it.
+// core::Error when the platform does not know it.
 QString applicationSupportPath();
 
 // applicationSupportPath(), created or tightened by ensurePrivateDirectory.

@@ -1,5 +1,6 @@
 #include "app/desktop/rich_clipboard_client.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/desktop/rich_clipboard_text.h"
 
@@ -51,7 +52,7 @@ QCoro::Task<bool> RichClipboardClient::writeRichClipboard(QString html, QString 
         co_return false;
     case engine::ChannelReply::Kind::NotImplemented: break;
     }
-    throw std::runtime_error("The rich clipboard does not implement \"copy\"");
+    throw core::Error("The rich clipboard does not implement \"copy\"");
 }
 
 } // namespace parlavox::desktop

@@ -44,7 +44,10 @@ T.AbstractButton {
         border.color: root.colors.border === "" ? "transparent" : PxTheme.color[root.colors.border]
     }
 
-    contentItem: RowLayout {
+    // Declared apart from the deferred contentItem so that its loader can carry an id.
+    contentItem: buttonContent
+    RowLayout {
+        id: buttonContent
         spacing: root.regular ? PxTheme.space["space.8"] : PxTheme.space["space.6"]
         PxGlyphIcon {
             visible: root.leadingGlyph !== null

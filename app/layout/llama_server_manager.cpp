@@ -5,6 +5,7 @@
 #include "llm_server_error.h"
 #include "model_layout.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/core/async.h"
 
@@ -75,19 +76,9 @@ QCoro::Task<bool> waitForExit(QPointer<QProcess> process, std::chrono::milliseco
 
 } // namespace
 
-QString backendName(NativeBackend backend)
-{
-    switch (backend) {
-    case NativeBackend::metal: return QStringLiteral("metal");
-    case NativeBackend::cpu: return QStringLiteral("cpu");
-    case NativeBackend::cuda: return QStringLiteral("cuda");
-    }
-    return {};
-}
-
 QString LlamaServer::toString() const
 {
-    return QStringLiteral("LlamaServer(%1, %2)").arg(backendName(backend), executablePath);
+    return QStringLiteral("LlamaServer(%1, %2)").arg(core::nativeBackendName(backend), executablePath);
 }
 
 int contextSizeFor(int estimatedTokens)
@@ -143,16 +134,13 @@ QCoro::Task<> LlamaServerManager::ensureStarted(int contextSize, QString modelId
     // that start before it may reuse the server.
     while (pendingStart_) {
         const auto pending = pendingStart_;
-        if (!pending->done) {
-            auto settling = qCoro(pending.get(), &PendingServerStart::settled);
-            co_await settling;
-        }
-        if (pending->error) std::rethrow_exception(pending->error);
+        QCoro::Task<> waiting = pending->wait(); // rethrows the error that start ended with
+        co_await waiting;
         if (pendingStart_ == pending) break;
     }
     if (fits(contextSize, modelId)) co_return;
 
-    const auto pending = std::make_shared<PendingServerStart>();
+    const auto pending = std::make_shared<core::SharedCompletion>();
     pendingStart_ = pending;
     std::exception_ptr error;
     try {
@@ -162,9 +150,7 @@ QCoro::Task<> LlamaServerManager::ensureStarted(int contextSize, QString modelId
         error = std::current_exception();
     }
     if (pendingStart_ == pending) pendingStart_.reset();
-    pending->done = true;
-    pending->error = error;
-    Q_EMIT pending->settled();
+    pending->finish(error);
     if (error) std::rethrow_exception(error);
 }
 
@@ -180,27 +166,38 @@ QCoro::Task<> LlamaServerManager::start(int contextSize, QString modelId)
             "No llama-server runtime found next to the application. Run scripts/deps.sh and rebuild, so that "
             "the build copies llama-server next to the executable."));
     }
-    QStringList failures;
-    for (const LlamaServer& candidate : candidates) {
-        QString failure;
-        try {
-            auto launching = launch(candidate, contextSize, modelId, *modelFile);
-            co_await launching;
-            AppLogger::instance().info(QStringLiteral("llama-server ready on %1:%2 with %3")
-                                           .arg(backendName(candidate.backend))
-                                           .arg(port_)
-                                           .arg(modelId));
-            co_return;
-        } catch (...) {
-            failure = failureText(std::current_exception());
-        }
-        failures << backendName(candidate.backend) + QStringLiteral(": ") + failure;
-        AppLogger::instance().warning(
-            QStringLiteral("llama-server failed to start on %1: %2").arg(backendName(candidate.backend), failure));
-        auto stoppingCandidate = stop();
-        co_await stoppingCandidate;
+    QCoro::Task<core::BackendSearch> searching = core::tryEachBackend<LlamaServer>(
+        candidates,
+        [this, contextSize, modelId, file = *modelFile](LlamaServer candidate) {
+            return startOn(candidate, contextSize, modelId, file);
+        },
+        QStringLiteral("llama-server"));
+    const core::BackendSearch search = co_await searching;
+    if (search.started) co_return;
+    throw LlmServerError(QStringLiteral("Unable to start the local LLM server.\n") + search.failures.join(u'\n'));
+}
+
+QCoro::Task<std::optional<QString>> LlamaServerManager::startOn(LlamaServer candidate, int contextSize, QString modelId,
+                                                                QString modelFile)
+{
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> launching = launch(candidate, contextSize, modelId, modelFile);
+        co_await launching;
+    } catch (...) {
+        failure = std::current_exception();
     }
-    throw LlmServerError(QStringLiteral("Unable to start the local LLM server.\n") + failures.join(u'\n'));
+    if (!failure) {
+        AppLogger::instance().info(QStringLiteral("llama-server ready on %1:%2 with %3")
+                                       .arg(core::nativeBackendName(candidate.backend))
+                                       .arg(port_)
+                                       .arg(modelId));
+        co_return std::nullopt;
+    }
+    // A half-started server is stopped before the next candidate is tried.
+    QCoro::Task<> stopping = stop();
+    co_await stopping;
+    std::rethrow_exception(failure);
 }
 
 bool LlamaServerManager::gpuBuildShipped() const
@@ -354,7 +351,7 @@ void LlamaServerManager::setResidency(std::optional<std::chrono::milliseconds> r
     if (residency == residency_) return;
     residency_ = residency;
     if (idle_) {
-        [[maybe_unused]] auto releasing = release();
+        core::startDetached(release(), QStringLiteral("Releasing the idle language-model server"));
     }
 }
 
@@ -390,7 +387,7 @@ void LlamaServerManager::killNow()
     forget();
 }
 
-QCoro::Task<QString> LlamaServerManager::complete(OrderedJsonObject schema, OrderedJsonObject options,
+QCoro::Task<QString> LlamaServerManager::complete(core::OrderedJson schema, core::OrderedJson options,
                                                   QString systemPrompt, QString userMessage)
 {
     if (!process_) throw LlmServerError(QStringLiteral("The local LLM server is not running."));
@@ -402,7 +399,7 @@ QCoro::Task<QString> LlamaServerManager::complete(OrderedJsonObject schema, Orde
 
 QCoro::Task<FormattingOutcome> LlamaServerManager::layOut(QString text, bool allowBullets)
 {
-    CompletionFunction complete = [this](OrderedJsonObject schema, OrderedJsonObject options, QString system,
+    CompletionFunction complete = [this](core::OrderedJson schema, core::OrderedJson options, QString system,
                                          QString user) {
         return this->complete(std::move(schema), std::move(options), std::move(system), std::move(user));
     };

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "formatting_outcome.h"
-#include "ordered_json.h"
+#include "app/core/ordered_json.h"
+
+#include "app/core/native_backend.h"
+#include "app/core/shared_completion.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -22,8 +25,7 @@ namespace parlavox::layout {
 
 class InstructModelFiles;
 
-enum class NativeBackend { metal, cpu, cuda };
-QString backendName(NativeBackend backend);
+using core::NativeBackend;
 
 // One way to launch the server program.
 struct LlamaServer {
@@ -43,16 +45,6 @@ struct LlamaServerTiming {
     std::chrono::milliseconds healthRequestTimeout{2'000};
     std::chrono::milliseconds requestTimeout{300'000};
     std::chrono::milliseconds stopGrace{5'000};
-};
-
-// A start under way, shared by every caller that arrives while it runs.
-class PendingServerStart : public QObject {
-    Q_OBJECT
-public:
-    bool done = false;
-    std::exception_ptr error;
-Q_SIGNALS:
-    void settled();
 };
 
 // Owns the local llama-server child process: starts it on 127.0.0.1 with an instruct model,
@@ -82,7 +74,7 @@ public:
     // Lays the text out with the running server's decisions; falls back to the cue phrases.
     QCoro::Task<FormattingOutcome> layOut(QString text, bool allowBullets);
     // One chat completion under the reply schema; gives the content text.
-    QCoro::Task<QString> complete(OrderedJsonObject schema, OrderedJsonObject options, QString systemPrompt,
+    QCoro::Task<QString> complete(core::OrderedJson schema, core::OrderedJson options, QString systemPrompt,
                                   QString userMessage);
 
     std::vector<LlamaServer> serverCandidates() const;
@@ -103,6 +95,9 @@ private:
     bool fits(int contextSize, const QString& modelId) const;
     QCoro::Task<> start(int contextSize, QString modelId);
     QCoro::Task<> launch(LlamaServer candidate, int contextSize, QString modelId, QString modelFile);
+    // Starts the server with one candidate; no reason when it did, or why it did not.
+    QCoro::Task<std::optional<QString>> startOn(LlamaServer candidate, int contextSize, QString modelId,
+                                                QString modelFile);
     QCoro::Task<> waitHealthy(int port, std::shared_ptr<std::optional<QString>> exited);
     bool gpuBuildShipped() const;
     void forget();
@@ -115,7 +110,8 @@ private:
     std::optional<QString> loadedModel_;
     int port_ = 0;
     int contextSize_ = 0;
-    std::shared_ptr<PendingServerStart> pendingStart_;
+    // A start under way, shared by every caller that arrives while it runs.
+    std::shared_ptr<core::SharedCompletion> pendingStart_;
     std::optional<std::chrono::milliseconds> residency_{std::chrono::milliseconds::zero()};
     QTimer idleTimer_;
     bool idle_ = false;

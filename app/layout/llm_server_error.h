@@ -1,23 +1,15 @@
 #pragma once
 
-#include <QString>
+#include "app/core/error.h"
 
-#include <exception>
-#include <stdexcept>
+#include <QString>
 
 namespace parlavox::layout {
 
 // A failure of the language-model server or of its reply.
-class LlmServerError : public std::runtime_error {
+class LlmServerError : public core::Error {
 public:
-    explicit LlmServerError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message)
-    {
-    }
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using core::Error::Error;
 };
 
 // The request does not fit the context the server was started with.
@@ -25,8 +17,5 @@ class ContextOverflowError : public LlmServerError {
 public:
     ContextOverflowError() : LlmServerError(QStringLiteral("The request does not fit the server context.")) {}
 };
-
-// The text of a caught failure, for log lines and outcome reasons.
-QString failureText(const std::exception_ptr& error);
 
 } // namespace parlavox::layout

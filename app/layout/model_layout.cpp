@@ -2,6 +2,7 @@
 
 #include "llm_server_error.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 
 #include <QJsonArray>
@@ -32,18 +33,6 @@ const QRegularExpression& fencedBlock()
 {
     static const QRegularExpression re(QStringLiteral("```(?:json)?\\s*([\\s\\S]*?)```"));
     return re;
-}
-
-QString textForm(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: return QString::number(value.toDouble());
-    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default: return QStringLiteral("null");
-    }
 }
 
 } // namespace
@@ -97,20 +86,20 @@ QString layoutUserMessage(const LayoutDocument& document, int contextStart, int 
     return message;
 }
 
-OrderedJsonObject layoutReplySchema(int sentenceCount, bool allowBullets)
+core::OrderedJson layoutReplySchema(int sentenceCount, bool allowBullets)
 {
     QJsonArray words{QStringLiteral("suite"), QStringLiteral("nouveau")};
     if (allowBullets) words.append(QStringLiteral("liste"));
-    OrderedJsonObject items;
+    auto items = core::OrderedJson::object();
     items.set(QStringLiteral("type"), QStringLiteral("string")).set(QStringLiteral("enum"), words);
-    OrderedJsonObject list;
+    auto list = core::OrderedJson::object();
     list.set(QStringLiteral("type"), QStringLiteral("array"))
         .set(QStringLiteral("minItems"), sentenceCount)
         .set(QStringLiteral("maxItems"), sentenceCount)
         .set(QStringLiteral("items"), items);
-    OrderedJsonObject properties;
+    auto properties = core::OrderedJson::object();
     properties.set(QStringLiteral("paragraphes"), list);
-    OrderedJsonObject schema;
+    auto schema = core::OrderedJson::object();
     schema.set(QStringLiteral("type"), QStringLiteral("object"))
         .set(QStringLiteral("additionalProperties"), false)
         .set(QStringLiteral("required"), QJsonArray{QStringLiteral("paragraphes")})
@@ -118,22 +107,22 @@ OrderedJsonObject layoutReplySchema(int sentenceCount, bool allowBullets)
     return schema;
 }
 
-OrderedJsonObject chatRequestBody(const OrderedJsonObject& schema, const OrderedJsonObject& options,
+core::OrderedJson chatRequestBody(const core::OrderedJson& schema, const core::OrderedJson& options,
                                   const QString& systemPrompt, const QString& userMessage)
 {
-    OrderedJsonObject system;
+    auto system = core::OrderedJson::object();
     system.set(QStringLiteral("role"), QStringLiteral("system")).set(QStringLiteral("content"), systemPrompt);
-    OrderedJsonObject user;
+    auto user = core::OrderedJson::object();
     user.set(QStringLiteral("role"), QStringLiteral("user")).set(QStringLiteral("content"), userMessage);
-    OrderedJsonObject jsonSchema;
+    auto jsonSchema = core::OrderedJson::object();
     jsonSchema.set(QStringLiteral("name"), QStringLiteral("mise_en_page"))
         .set(QStringLiteral("schema"), schema)
         .set(QStringLiteral("strict"), true);
-    OrderedJsonObject responseFormat;
+    auto responseFormat = core::OrderedJson::object();
     responseFormat.set(QStringLiteral("type"), QStringLiteral("json_schema"))
         .set(QStringLiteral("json_schema"), jsonSchema);
-    OrderedJsonObject body;
-    body.setArray(QStringLiteral("messages"), {system, user})
+    auto body = core::OrderedJson::object();
+    body.set(QStringLiteral("messages"), core::OrderedJson::array().append(system).append(user))
         .set(QStringLiteral("temperature"), 0.0)
         .set(QStringLiteral("cache_prompt"), true)
         .set(QStringLiteral("response_format"), responseFormat);
@@ -141,11 +130,11 @@ OrderedJsonObject chatRequestBody(const OrderedJsonObject& schema, const Ordered
     return body;
 }
 
-std::vector<OrderedJsonObject> layoutAttempts()
+std::vector<core::OrderedJson> layoutAttempts()
 {
-    OrderedJsonObject retry;
+    auto retry = core::OrderedJson::object();
     retry.set(QStringLiteral("temperature"), 0.2).set(QStringLiteral("seed"), 20260829);
-    return {OrderedJsonObject(), retry};
+    return {core::OrderedJson::object(), retry};
 }
 
 std::optional<QStringList> parseLayoutReply(const QString& content)
@@ -163,7 +152,7 @@ std::optional<QStringList> parseLayoutReply(const QString& content)
         const QJsonValue list = document.object().value(QStringLiteral("paragraphes"));
         if (!list.isArray()) return std::nullopt;
         QStringList values;
-        for (const QJsonValue& value : list.toArray()) values << textForm(value).trimmed().toLower();
+        for (const QJsonValue& value : list.toArray()) values << core::jsonText(value).trimmed().toLower();
         return values;
     }
     return std::nullopt;
@@ -199,9 +188,9 @@ QCoro::Task<PartialDecisions> requestChunk(const CompletionFunction& complete, c
     const int n = chunk.end - chunk.contextStart;
     const QString system = layoutSystemPrompt(allowBullets);
     const QString user = layoutUserMessage(document, chunk.contextStart, chunk.end);
-    const OrderedJsonObject schema = layoutReplySchema(n, allowBullets);
+    const core::OrderedJson schema = layoutReplySchema(n, allowBullets);
     std::exception_ptr lastFailure;
-    for (const OrderedJsonObject& options : layoutAttempts()) {
+    for (const core::OrderedJson& options : layoutAttempts()) {
         try {
             auto completing = complete(schema, options, system, user);
             const QString content = co_await completing;
@@ -223,7 +212,7 @@ QCoro::Task<PartialDecisions> requestChunk(const CompletionFunction& complete, c
             lastFailure = std::current_exception();
         } catch (...) {
             // Anything else (an unexpected reply shape) becomes a server error carrying its text.
-            lastFailure = std::make_exception_ptr(LlmServerError(failureText(std::current_exception())));
+            lastFailure = std::make_exception_ptr(LlmServerError(core::failureText(std::current_exception())));
         }
     }
     std::rethrow_exception(lastFailure);
@@ -254,7 +243,7 @@ QCoro::Task<FormattingOutcome> layOutWithCompletion(CompletionFunction complete,
         const Decisions decisions = co_await deciding;
         co_return buildVerifiedOutcome(document, decisions, FormattingOutcomeKind::model, std::nullopt);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = core::failureText(std::current_exception());
     }
     core::AppLogger::instance().warning(QStringLiteral("Layout fell back to the cue words: ") + failure);
     co_return buildVerifiedOutcome(document, decideLocally(document, allowBullets),

@@ -2,7 +2,7 @@
 
 #include "formatting_outcome.h"
 #include "local_layout.h"
-#include "ordered_json.h"
+#include "app/core/ordered_json.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -25,16 +25,15 @@ struct LayoutChunk {
 };
 
 // complete(schema, options, system prompt, user message) → the completion's text.
-using CompletionFunction =
-    std::function<QCoro::Task<QString>(OrderedJsonObject, OrderedJsonObject, QString, QString)>;
+using CompletionFunction = std::function<QCoro::Task<QString>(core::OrderedJson, core::OrderedJson, QString, QString)>;
 
 QString layoutSystemPrompt(bool allowBullets);
 QString layoutUserMessage(const LayoutDocument& document, int contextStart, int end);
-OrderedJsonObject layoutReplySchema(int sentenceCount, bool allowBullets);
-OrderedJsonObject chatRequestBody(const OrderedJsonObject& schema, const OrderedJsonObject& options,
+core::OrderedJson layoutReplySchema(int sentenceCount, bool allowBullets);
+core::OrderedJson chatRequestBody(const core::OrderedJson& schema, const core::OrderedJson& options,
                                   const QString& systemPrompt, const QString& userMessage);
 // The options of the two attempts: none, then temperature 0.2 with a fixed seed.
-std::vector<OrderedJsonObject> layoutAttempts();
+std::vector<core::OrderedJson> layoutAttempts();
 
 // The words of the reply's "paragraphes" list, trimmed and lower-cased; none when unreadable.
 std::optional<QStringList> parseLayoutReply(const QString& content);

@@ -6,6 +6,7 @@
 #include "llm_server_error.h"
 #include "local_layout.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
 
@@ -53,10 +54,10 @@ QCoro::Task<FormattingOutcome> ModelLayoutService::layOutReportWithModel(QString
         co_await releasing;
         co_return outcome;
     } catch (const ContextOverflowError&) {
-        failure = failureText(std::current_exception());
+        failure = core::failureText(std::current_exception());
         description = QStringLiteral("errorFormattingTooLongDescription");
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = core::failureText(std::current_exception());
     }
     AppLogger::instance().warning(QStringLiteral("AI formatting failed, laying out locally instead: ") + failure);
     if (notifyOnFailure) notices_.pushError(QStringLiteral("errorFormattingTitle"), description);

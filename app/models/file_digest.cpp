@@ -1,5 +1,8 @@
 #include "app/models/file_digest.h"
 
+#include "app/core/error.h"
+#include "app/core/async.h"
+
 #include <QCoroFuture>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -24,12 +27,10 @@ namespace {
 
 using DigestResult = GrowingFileDigest::Result;
 
-std::runtime_error hashError(const QString& path, const QString& what)
+core::Error hashError(const QString& path, const QString& what)
 {
-    return std::runtime_error((what + QStringLiteral(" (") + path + QLatin1Char(')')).toStdString());
+    return core::Error((what + QStringLiteral(" (") + path + QLatin1Char(')')).toStdString());
 }
-
-DigestResult digestOf(const QString& path);
 
 } // namespace
 
@@ -185,30 +186,15 @@ QCoro::Task<QString> GrowingFileDigest::finish(qint64 length)
     // A copy of the future: the object may go away while the worker finishes.
     QFuture<DigestResult> worker = worker_;
     const DigestResult result = co_await worker;
-    if (!result.error.isEmpty()) throw std::runtime_error(result.error.toStdString());
+    if (!result.error.isEmpty()) throw core::Error(result.error.toStdString());
     co_return result.digest;
 }
-
-namespace {
-
-DigestResult digestOf(const QString& path)
-{
-    try {
-        return {hashFileSha256(path), {}};
-    } catch (const std::exception& e) {
-        return {{}, QString::fromUtf8(e.what())};
-    }
-}
-
-} // namespace
 
 QCoro::Task<QString> hashFileSha256InBackground(QString path)
 {
-    // The future is a named local: GCC 12 mishandles lambda temporaries inside co_await.
-    QFuture<DigestResult> future = QtConcurrent::run(&digestOf, path);
-    const DigestResult result = co_await future;
-    if (!result.error.isEmpty()) throw std::runtime_error(result.error.toStdString());
-    co_return result.digest;
+    QCoro::Task<QString> hashing = core::runOnWorker(QThreadPool::globalInstance(),
+                                                     [path] { return hashFileSha256(path); });
+    co_return co_await hashing;
 }
 
 std::optional<QString> fileFingerprint(const QString& path)

@@ -10,7 +10,7 @@
 namespace parlavox::models {
 
 // SHA-256 of a file as 64 lower-case hex digits, streamed in large chunks. Throws
-// std::runtime_error when the file cannot be read. Blocking: call it off the UI thread.
+// core::Error when the file cannot be read. Blocking: call it off the UI thread.
 QString hashFileSha256(const QString& path);
 
 // hashFileSha256 on a short-lived background worker; the error is rethrown here.
@@ -30,7 +30,7 @@ public:
     // The file holds at least this many bytes, written and flushed.
     void advance(qint64 length);
     // The digest of the file's first `length` bytes, as 64 lower-case hex digits. Throws
-    // std::runtime_error when the file could not be read that far. Call once.
+    // core::Error when the file could not be read that far. Call once.
     QCoro::Task<QString> finish(qint64 length);
 
     // The worker wakes when this much more was written, or at the end: few, large reads.

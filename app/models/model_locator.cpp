@@ -1,8 +1,9 @@
 #include "app/models/model_locator.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/models/format_byte_size.h"
-#include "app/models/model_exception.h"
+#include "app/models/model_error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,7 +57,7 @@ QString ModelLocator::modelsDirectory()
     if (modelsDirectoryCache_) return *modelsDirectoryCache_;
     const QString path = QDir(applicationSupportDirectory()).filePath(QStringLiteral("models"));
     if (!QDir().mkpath(path)) {
-        throw ModelException(ModelFailureKind::io, QStringLiteral("Could not create the models folder ") + path);
+        throw ModelError(ModelFailureKind::io, QStringLiteral("Could not create the models folder ") + path);
     }
     modelsDirectoryCache_ = path;
     return path;
@@ -133,12 +134,12 @@ void ModelLocator::moveLegacyCopies(const QList<ModelDescriptor>& catalogue)
                 continue;
             }
             QFile file(legacy);
-            if (!file.rename(target)) throw std::runtime_error(file.errorString().toStdString());
+            if (!file.rename(target)) throw core::Error(file.errorString().toStdString());
             logger().info(QStringLiteral("Moved ") + descriptor.fileName
                           + QStringLiteral(" into the models directory."));
         } catch (...) {
             logger().warning(QStringLiteral("Could not move the legacy copy of ") + descriptor.fileName
-                             + QStringLiteral(": ") + describeModelError(std::current_exception()));
+                             + QStringLiteral(": ") + core::failureText(std::current_exception()));
         }
     }
 }

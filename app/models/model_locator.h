@@ -25,7 +25,7 @@ public:
 
     QString applicationSupportDirectory() const;
     QString resourcesDirectory() const;
-    // The models folder, created with its parents on first use. Throws ModelException (io).
+    // The models folder, created with its parents on first use. Throws ModelError (io).
     QString modelsDirectory();
     // single file: folder/fileName; archive: folder/archiveDirectory/first extracted file.
     static QString modelFilePath(const ModelDescriptor& descriptor, const QString& folder);

@@ -1,5 +1,7 @@
 #include "app/models/model_manager.h"
 
+#include "app/core/async.h"
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/core/preferences_store.h"
 #include "app/models/archive_extractor.h"
@@ -123,14 +125,7 @@ QCoro::Task<bool> ModelManager::verifyModel(ModelDescriptor descriptor)
 
 void ModelManager::startVerification(const ModelDescriptor& descriptor)
 {
-    [](ModelManager* self, ModelDescriptor d) -> QCoro::Task<> {
-        try {
-            co_await self->verifyModel(d);
-        } catch (...) {
-            logger().warning(QStringLiteral("Verification of ") + d.id + QStringLiteral(" failed: ")
-                             + describeModelError(std::current_exception()));
-        }
-    }(this, descriptor);
+    core::startDetached(verifyModel(descriptor), QStringLiteral("Verification of ") + descriptor.id);
 }
 
 QCoro::Task<> ModelManager::initialise()
@@ -198,7 +193,7 @@ QCoro::Task<QString> ModelManager::ensureModelFile(ModelDescriptor descriptor)
 {
     if (stateOf(descriptor).availability() != ModelAvailability::ready) co_await prepare(descriptor);
     const auto location = locator_.locateModel(descriptor);
-    if (!location) throw ModelException(ModelFailureKind::io, QStringLiteral("Model file disappeared after download."));
+    if (!location) throw ModelError(ModelFailureKind::io, QStringLiteral("Model file disappeared after download."));
     co_return location->file;
 }
 
@@ -244,7 +239,7 @@ void ModelManager::checkFreeSpace(const ModelDescriptor& descriptor, const QStri
                                QStringLiteral("Needs ") + formatByteSize(needed) + QStringLiteral(", only ")
                                    + formatByteSize(*free) + QStringLiteral(" free.")};
     setStateOf(descriptor, {.availability = ModelAvailability::missing, .failure = failure});
-    throw ModelException(failure);
+    throw ModelError(failure);
 }
 
 QCoro::Task<> ModelManager::downloadModel(ModelDescriptor descriptor, std::shared_ptr<ModelPreparation> preparation)
@@ -262,7 +257,7 @@ QCoro::Task<> ModelManager::downloadModel(ModelDescriptor descriptor, std::share
                                    QStringLiteral("No SHA-256 digest is known for ") + descriptor.fileName
                                        + QStringLiteral("; unverified downloads are not allowed.")};
         setStateOf(descriptor, {.availability = ModelAvailability::missing, .failure = failure});
-        throw ModelException(failure);
+        throw ModelError(failure);
     }
 
     const QString part = locator_.partFile(descriptor);
@@ -291,7 +286,7 @@ QCoro::Task<> ModelManager::downloadModel(ModelDescriptor descriptor, std::share
         }
         try {
             std::rethrow_exception(error);
-        } catch (const ModelException& e) {
+        } catch (const ModelError& e) {
             if (e.kind() == ModelFailureKind::cancelled) {
                 if (preparation->stopMode == StopMode::pause) {
                     setStateOf(descriptor, {.availability = ModelAvailability::paused, .clearFailure = true});
@@ -309,7 +304,7 @@ QCoro::Task<> ModelManager::downloadModel(ModelDescriptor descriptor, std::share
     const ModelFailure failure = lastFailure.value_or(
         ModelFailure{ModelFailureKind::network, QStringLiteral("No download source available.")});
     setStateOf(descriptor, {.availability = ModelAvailability::missing, .failure = failure});
-    throw ModelException(failure);
+    throw ModelError(failure);
 }
 
 QCoro::Task<bool> ModelManager::fetchAndInstall(ModelDescriptor descriptor,
@@ -363,15 +358,15 @@ QCoro::Task<> ModelManager::install(ModelDescriptor descriptor)
     const QString part = locator_.partFile(descriptor);
     removeRecursively(finalPath);
     if (!QFile::rename(part, finalPath)) {
-        throw ModelException(ModelFailureKind::io,
-                             QStringLiteral("Could not move ") + part + QStringLiteral(" into place."));
+        throw ModelError(ModelFailureKind::io,
+                         QStringLiteral("Could not move ") + part + QStringLiteral(" into place."));
     }
     if (descriptor.isArchive()) {
         QCoro::Task<> extracting = extractArchive(descriptor, finalPath, folder);
         co_await extracting;
     }
     const auto location = locator_.locateModel(descriptor);
-    if (!location) throw ModelException(ModelFailureKind::io, QStringLiteral("Model file disappeared after download."));
+    if (!location) throw ModelError(ModelFailureKind::io, QStringLiteral("Model file disappeared after download."));
     verificationCache_.record(descriptor, location->file);
     setState(ModelState(descriptor, ModelAvailability::ready, ModelOrigin::downloaded, descriptor.sizeBytes,
                         stateOf(descriptor).totalBytes()));
@@ -385,9 +380,9 @@ QCoro::Task<> ModelManager::extractArchive(ModelDescriptor descriptor, QString a
     const QString staging = target + QStringLiteral(".incomplete");
     removeRecursively(staging);
     if (!QDir().mkpath(staging)) {
-        throw ModelException(ModelFailureKind::io,
-                             QStringLiteral("Could not extract ") + descriptor.fileName
-                                 + QStringLiteral(": cannot create ") + staging);
+        throw ModelError(ModelFailureKind::io,
+                         QStringLiteral("Could not extract ") + descriptor.fileName + QStringLiteral(": cannot create ")
+                             + staging);
     }
     const QStringList names = extractedNames(descriptor);
     const qint64 cap = descriptor.extractedSizeBytes;
@@ -397,24 +392,24 @@ QCoro::Task<> ModelManager::extractArchive(ModelDescriptor descriptor, QString a
     if (!result.ok) {
         removeRecursively(staging);
         QFile::remove(archive);
-        throw ModelException(ModelFailureKind::io,
-                             QStringLiteral("Could not extract ") + descriptor.fileName + QStringLiteral(": ")
-                                 + result.error);
+        throw ModelError(ModelFailureKind::io,
+                         QStringLiteral("Could not extract ") + descriptor.fileName + QStringLiteral(": ")
+                             + result.error);
     }
     QCoro::Task<bool> check = verifyExtractedFiles(descriptor, staging);
     if (!co_await check) {
         removeRecursively(staging);
         QFile::remove(archive);
-        throw ModelException(ModelFailureKind::checksum,
-                             QStringLiteral("The extracted contents of ") + descriptor.fileName
-                                 + QStringLiteral(" are incomplete or corrupt."));
+        throw ModelError(ModelFailureKind::checksum,
+                         QStringLiteral("The extracted contents of ") + descriptor.fileName
+                             + QStringLiteral(" are incomplete or corrupt."));
     }
     removeRecursively(target);
     if (!QDir().rename(staging, target)) {
         removeRecursively(staging);
-        throw ModelException(ModelFailureKind::io,
-                             QStringLiteral("Could not extract ") + descriptor.fileName
-                                 + QStringLiteral(": cannot move ") + staging + QStringLiteral(" into place"));
+        throw ModelError(ModelFailureKind::io,
+                         QStringLiteral("Could not extract ") + descriptor.fileName + QStringLiteral(": cannot move ")
+                             + staging + QStringLiteral(" into place"));
     }
     QFile::remove(archive);
 }

@@ -2,7 +2,7 @@
 
 #include "app/models/model_catalogue.h"
 #include "app/models/model_descriptor.h"
-#include "app/models/model_exception.h"
+#include "app/models/model_error.h"
 #include "app/models/model_locator.h"
 #include "app/models/model_preparation.h"
 #include "app/models/model_state.h"

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QCoroTask>
-#include <QObject>
+#include "app/core/shared_completion.h"
+
 #include <QPointer>
 #include <QString>
 
-#include <exception>
 #include <optional>
 
 class QNetworkReply;
@@ -16,27 +15,10 @@ namespace parlavox::models {
 enum class StopMode { pause, cancel };
 QString stopModeName(StopMode mode);
 
-// The one-shot outcome of a preparation, awaited by every caller that joined it.
-class PreparationCompletion : public QObject {
-    Q_OBJECT
-public:
-    // Resolves once the preparation ended; rethrows its error.
-    QCoro::Task<> wait();
-    void finish(std::exception_ptr error);
-    bool isDone() const { return done_; }
-
-signals:
-    void finished();
-
-private:
-    bool done_ = false;
-    std::exception_ptr error_;
-};
-
 // One model being prepared (download, verification, extraction).
 struct ModelPreparation {
     std::optional<StopMode> stopMode;
-    PreparationCompletion completion;
+    core::SharedCompletion completion; // awaited by every caller that joined it
     QPointer<QNetworkReply> reply; // the running transfer, aborted on pause and cancel
 };
 

@@ -212,16 +212,16 @@ void RangedDownload::reportProgress()
 RangedDownload::Ending RangedDownload::conclude()
 {
     if (preparation_->stopMode) {
-        throw ModelException(ModelFailureKind::cancelled,
-                             QStringLiteral("Download stopped by the user (") + stopModeName(*preparation_->stopMode)
-                                 + QStringLiteral(")."));
+        throw ModelError(ModelFailureKind::cancelled,
+                         QStringLiteral("Download stopped by the user (") + stopModeName(*preparation_->stopMode)
+                             + QStringLiteral(")."));
     }
-    if (failure_) throw ModelException(*failure_);
-    if (refusedRedirect_) throw ModelException(ModelFailureKind::network, QStringLiteral("Refused a redirect."));
+    if (failure_) throw ModelError(*failure_);
+    if (refusedRedirect_) throw ModelError(ModelFailureKind::network, QStringLiteral("Refused a redirect."));
     if (mismatchedRange_) {
         if (restartedFromZero_) {
-            throw ModelException(ModelFailureKind::network,
-                                 QStringLiteral("The server answered another range than the one asked for."));
+            throw ModelError(ModelFailureKind::network,
+                             QStringLiteral("The server answered another range than the one asked for."));
         }
         logger().warning(descriptor_.id + QStringLiteral(": ") + source_.toString()
                          + QStringLiteral(" answered another range than asked; restarting from byte 0."));
@@ -233,9 +233,8 @@ RangedDownload::Ending RangedDownload::conclude()
     progress_(received_, expected_);
     // A connection closed before the announced length is a cut, not the end: the part stays.
     if (lengthAnnounced_ && received_ < expected_) {
-        throw ModelException(
-            ModelFailureKind::network,
-            QStringLiteral("The connection closed after %1 of %2 bytes.").arg(received_).arg(expected_));
+        throw ModelError(ModelFailureKind::network,
+                         QStringLiteral("The connection closed after %1 of %2 bytes.").arg(received_).arg(expected_));
     }
     return Ending::complete;
 }
@@ -243,12 +242,11 @@ RangedDownload::Ending RangedDownload::conclude()
 void RangedDownload::throwNetworkFailure()
 {
     if (reply_->error() == QNetworkReply::OperationCanceledError) {
-        throw ModelException(
-            ModelFailureKind::network,
-            QStringLiteral("The transfer stalled: nothing received for %1 ms.").arg(idleTimeout_.count()));
+        throw ModelError(ModelFailureKind::network,
+                         QStringLiteral("The transfer stalled: nothing received for %1 ms.").arg(idleTimeout_.count()));
     }
     if (decided_) progress_(received_, expected_);
-    throw ModelException(ModelFailureKind::network, reply_->errorString());
+    throw ModelError(ModelFailureKind::network, reply_->errorString());
 }
 
 QCoro::Task<std::optional<QString>> RangedDownload::partDigest()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/model_descriptor.h"
-#include "app/models/model_exception.h"
+#include "app/models/model_error.h"
 #include "app/models/model_preparation.h"
 
 #include <QByteArray>
@@ -28,7 +28,7 @@ class GrowingFileDigest;
 // when a 206 starts elsewhere, follows redirects but never from https to anything else, fails
 // when nothing arrives for the idle time-out, stops when the preparation is paused or cancelled,
 // and hashes the part as it grows so that its digest is known when the last byte is written.
-// Failures are ModelExceptions: network (the part kept for a resume), io, or cancelled.
+// Failures are ModelErrors: network (the part kept for a resume), io, or cancelled.
 class RangedDownload : public QObject {
     Q_OBJECT
 

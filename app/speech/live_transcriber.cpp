@@ -1,5 +1,6 @@
 #include "live_transcriber.h"
 
+#include "app/core/async.h"
 #include "app/core/app_logger.h"
 #include "app/speech/live_cut.h"
 
@@ -68,7 +69,7 @@ void LiveTranscriber::onRecorderState(audio::RecorderState state)
 {
     switch (state) {
     case audio::RecorderState::idle: {
-        [[maybe_unused]] auto stopping = stop();
+        core::startDetached(stop(), QStringLiteral("Stopping the live transcript"));
         break;
     }
     case audio::RecorderState::paused: ticker_.stop(); break;
@@ -121,7 +122,7 @@ std::vector<float> LiveTranscriber::takeWindow(std::size_t position)
 void LiveTranscriber::trackDecode(bool commit, std::vector<float> window)
 {
     decoding_ = true;
-    [[maybe_unused]] auto running = runDecode(commit, std::move(window));
+    core::startDetached(runDecode(commit, std::move(window)), QStringLiteral("A live decode"));
 }
 
 QCoro::Task<> LiveTranscriber::runDecode(bool commit, std::vector<float> window)
@@ -197,7 +198,7 @@ void LiveTranscriber::updatePace(microseconds speech, microseconds decodeTime)
                                               .arg(decodeTime.count() / 1000)
                                               .arg(speech.count() / 1000));
             publish(transcript().withPace(LivePace::behind));
-            [[maybe_unused]] auto stopping = stop();
+            core::startDetached(stop(), QStringLiteral("Stopping the live transcript"));
         }
         return;
     }
@@ -231,7 +232,7 @@ QCoro::Task<> LiveTranscriber::reset()
 void LiveTranscriber::dispose()
 {
     ReactiveController::dispose();
-    [[maybe_unused]] auto stopping = stop();
+    core::startDetached(stop(), QStringLiteral("Stopping the live transcript"));
 }
 
 } // namespace parlavox::speech

@@ -21,10 +21,10 @@ PcmAudio readWavFile(const QString& path)
 {
     QFile file(path);
     if (!QFileInfo::exists(path)) {
-        throw audio::WavFormatException(QStringLiteral("Audio file not found: ") + path);
+        throw audio::WavFormatError(QStringLiteral("Audio file not found: ") + path);
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw audio::WavFormatException(QStringLiteral("Audio file not readable: ") + path);
+        throw audio::WavFormatError(QStringLiteral("Audio file not readable: ") + path);
     }
     return audio::decodeWavToMono(file.readAll());
 }

@@ -10,7 +10,7 @@ namespace parlavox::speech {
 inline constexpr int kDecoderSampleRate = 16000;
 
 // Any audio source as 16 kHz mono floats. A missing or unreadable WAV file throws
-// audio::WavFormatException.
+// audio::WavFormatError.
 PcmAudio loadPcmAudio(const AudioSource& source);
 
 // Windowed-sinc (Blackman) resampling to 16 kHz, computed in double precision.

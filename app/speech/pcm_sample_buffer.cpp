@@ -1,5 +1,7 @@
 #include "pcm_sample_buffer.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,9 +9,16 @@ namespace parlavox::speech {
 
 namespace {
 
+float sampleAt(const std::uint8_t* bytes)
+{
+    return float(qFromLittleEndian<qint16>(bytes)) / 32768.0f;
+}
+
+// A sample whose two bytes came in different chunks.
 float sampleOf(std::uint8_t low, std::uint8_t high)
 {
-    return float(std::int16_t(std::uint16_t(low | (high << 8)))) / 32768.0f;
+    const std::uint8_t bytes[2] = {low, high};
+    return sampleAt(bytes);
 }
 
 } // namespace
@@ -40,7 +49,7 @@ void PcmSampleBuffer::appendPcm16(QByteArrayView bytes)
     ensureCapacity(length_ + pairs + (first ? 1 : 0));
     float* out = array_.data() + length_;
     if (first) *out++ = *first;
-    for (std::size_t i = 0; i < pairs; ++i) out[i] = sampleOf(data[offset + 2 * i], data[offset + 2 * i + 1]);
+    for (std::size_t i = 0; i < pairs; ++i) out[i] = sampleAt(data + offset + 2 * i);
     length_ += pairs + (first ? 1 : 0);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/error.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -7,9 +9,9 @@
 namespace parlavox::speech {
 
 // A library that cannot be opened or lacks a function.
-class NativeInterfaceError : public std::runtime_error {
+class NativeInterfaceError : public core::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using core::Error::Error;
 };
 
 // Opens a shared library by its full path. Libraries stay open for the life of the process:

@@ -1,17 +1,18 @@
 #include "app/speech/sherpa_onnx_engine.h"
 
 #include "app/core/app_logger.h"
+#include "app/core/async.h"
+#include "app/core/native_backend.h"
+#include "app/core/error.h"
 #include "app/speech/pcm_audio_loader.h"
 #include "app/speech/sherpa_onnx_api.h"
 #include "app/speech/sherpa_result_json.h"
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent>
-
-#include <QCoroFuture>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -23,12 +24,6 @@ const QString kSherpaLibrary = QStringLiteral("libsherpa-onnx-c-api.so");
 
 core::AppLogger& logger() { return core::AppLogger::instance(); }
 
-template<typename T>
-struct WorkerOutcome {
-    T value{};
-    std::exception_ptr error;
-};
-
 // The functions the engine calls, resolved on first use; open() has checked the version.
 class SherpaBindings {
 public:
@@ -39,14 +34,14 @@ public:
         try {
             version = resolveFunction<sherpa::GetVersionStrFn>(bindings.library_, "SherpaOnnxGetVersionStr");
         } catch (const std::exception& error) {
-            throw SherpaOnnxAbiMismatch(QStringLiteral("the library does not export SherpaOnnxGetVersionStr (%1)")
-                                            .arg(QString::fromUtf8(error.what())));
+            throw SherpaOnnxAbiMismatchError(QStringLiteral("the library does not export SherpaOnnxGetVersionStr (%1)")
+                                                 .arg(QString::fromUtf8(error.what())));
         }
         const char* text = version();
         const QString found = text ? QString::fromUtf8(text) : QStringLiteral("null");
         if (found != QLatin1String(sherpa::kPinnedVersion)) {
-            throw SherpaOnnxAbiMismatch(QStringLiteral("the library reports version %1, expected %2")
-                                            .arg(found, QLatin1String(sherpa::kPinnedVersion)));
+            throw SherpaOnnxAbiMismatchError(QStringLiteral("the library reports version %1, expected %2")
+                                                 .arg(found, QLatin1String(sherpa::kPinnedVersion)));
         }
         bindings.version_ = found;
         return bindings;
@@ -93,7 +88,7 @@ const sherpa::OfflineRecognizer* asRecognizer(quintptr address)
 TranscriptionResult decodeSherpaChunk(const SherpaBindings& b, quintptr recognizer, std::span<const float> chunk)
 {
     const sherpa::OfflineStream* stream = b.createStream()(asRecognizer(recognizer));
-    if (!stream) throw TranscriptionException(QStringLiteral("sherpa-onnx refused to create a decoding stream."));
+    if (!stream) throw TranscriptionError(QStringLiteral("sherpa-onnx refused to create a decoding stream."));
     const auto destroyStream = [&] { b.destroyStream()(stream); };
     try {
         b.acceptWaveform()(stream, kDecoderSampleRate, chunk.data(), int32_t(chunk.size()));
@@ -171,7 +166,7 @@ void freeSherpaRecognizer(const NativeLibrary& library, quintptr recognizer)
         const SherpaBindings b = SherpaBindings::open(library.path);
         b.destroyRecognizer()(asRecognizer(recognizer));
     } catch (const std::exception& error) {
-        logger().warning(QStringLiteral("Failed to release the sherpa-onnx recognizer: ") + errorText(error));
+        logger().warning(QStringLiteral("Failed to release the sherpa-onnx recognizer: ") + core::failureText(error));
     }
 }
 
@@ -200,23 +195,18 @@ TranscriptionResult decodeWithSherpa(const NativeLibrary& library, quintptr reco
 
 namespace {
 
-QFuture<WorkerOutcome<std::shared_ptr<LoadedModel>>> startSherpaRecognizer(const NativeLibrary& candidate,
-                                                                           const ParakeetModelFiles& files,
-                                                                           const QString& provider, int threads,
-                                                                           const QString& folder)
+// The loaded recognizer, or none when sherpa-onnx returned null.
+QCoro::Task<std::shared_ptr<LoadedModel>> startSherpaRecognizer(const NativeLibrary& candidate,
+                                                                const ParakeetModelFiles& files,
+                                                                const QString& provider, int threads,
+                                                                const QString& folder)
 {
-    return QtConcurrent::run([candidate, files, provider, threads, folder]() {
-        WorkerOutcome<std::shared_ptr<LoadedModel>> out;
-        try {
+    return core::runOnWorker(
+        QThreadPool::globalInstance(), [candidate, files, provider, threads, folder]() -> std::shared_ptr<LoadedModel> {
             const quintptr recognizer = createSherpaRecognizer(candidate, files, provider, threads);
-            if (recognizer != 0) {
-                out.value = std::make_shared<LoadedModel>(candidate, recognizer, folder, &freeSherpaRecognizer);
-            }
-        } catch (...) {
-            out.error = std::current_exception();
-        }
-        return out;
-    });
+            if (recognizer == 0) return nullptr;
+            return std::make_shared<LoadedModel>(candidate, recognizer, folder, &freeSherpaRecognizer);
+        });
 }
 
 } // namespace
@@ -245,7 +235,7 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
 
     const auto candidates = this->candidates();
     if (candidates.empty()) {
-        throw TranscriptionException(QStringLiteral(
+        throw TranscriptionError(QStringLiteral(
             "No sherpa-onnx runtime found next to the application. Run scripts/deps.sh and rebuild: the build "
             "copies libsherpa-onnx-c-api.so and libonnxruntime.so next to the executable."));
     }
@@ -254,9 +244,9 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
     const QStringList names = ParakeetModelFiles::fileNames();
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (!QFileInfo::exists(paths[i])) {
-            throw TranscriptionException(QStringLiteral("The Parakeet model directory is incomplete: %1 is missing from "
-                                                        "%2. Delete the model in Settings and download it again.")
-                                             .arg(names[i], folder));
+            throw TranscriptionError(QStringLiteral("The Parakeet model directory is incomplete: %1 is missing from "
+                                                    "%2. Delete the model in Settings and download it again.")
+                                         .arg(names[i], folder));
         }
     }
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -264,72 +254,62 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
         const auto problem = names[i] == QLatin1String("tokens.txt") ? tokenFileProblem(paths[i], expected)
                                                                    : onnxModelFileProblem(paths[i], expected);
         if (problem) {
-            throw TranscriptionException(QStringLiteral("The Parakeet model directory is damaged: %1 in %2 cannot be "
-                                                        "used (%3). Delete the model in Settings and download it again.")
-                                             .arg(names[i], folder, *problem));
+            throw TranscriptionError(QStringLiteral("The Parakeet model directory is damaged: %1 in %2 cannot be "
+                                                    "used (%3). Delete the model in Settings and download it again.")
+                                         .arg(names[i], folder, *problem));
         }
     }
 
     unload();
-    QStringList failures;
-    for (std::size_t index = 0; index < candidates.size(); ++index) {
-        const NativeLibrary candidate = candidates[index];
-        const QString backend = nativeBackendName(candidate.backend);
-        const int threads = decoderThreadCount();
-        const QString provider = candidate.backend == NativeBackend::cuda ? QStringLiteral("cuda") : QStringLiteral("cpu");
-        try {
-            auto future = startSherpaRecognizer(candidate, files, provider, threads, folder);
-            auto outcome = co_await future;
-            if (outcome.error) std::rethrow_exception(outcome.error);
-            if (superseded(ticket)) throwSuperseded();
-            if (!outcome.value) {
-                failures << backend + QStringLiteral(": SherpaOnnxCreateOfflineRecognizer returned null");
-                continue;
-            }
-            setModel(outcome.value);
-            outcome.value.reset();
-            logger().info(QStringLiteral("sherpa-onnx ready on %1 (provider: %2)").arg(backend, provider));
-            co_return;
-        } catch (const TranscriptionException&) {
-            throw;
-        } catch (const std::exception& error) {
-            const QString text = errorText(error);
-            failures << backend + QStringLiteral(": ") + text;
-            logger().warning(QStringLiteral("sherpa-onnx failed to start on %1: %2").arg(backend, text));
-        }
-    }
-    throw TranscriptionException(QStringLiteral("Unable to load the Parakeet model on any backend.\n")
-                                 + failures.join(QLatin1Char('\n')));
+    QCoro::Task<core::BackendSearch> searching = core::tryEachBackend<NativeLibrary>(
+        candidates,
+        [this, files, folder, ticket](NativeLibrary candidate) { return loadOn(candidate, files, folder, ticket); },
+        QStringLiteral("sherpa-onnx"), endsBackendSearch);
+    const core::BackendSearch search = co_await searching;
+    if (search.started) co_return;
+    throw TranscriptionError(QStringLiteral("Unable to load the Parakeet model on any backend.\n")
+                             + search.failures.join(QLatin1Char('\n')));
+}
+
+QCoro::Task<std::optional<QString>> SherpaOnnxEngine::loadOn(NativeLibrary candidate, ParakeetModelFiles files,
+                                                             QString folder, quint64 ticket)
+{
+    const QString backend = nativeBackendName(candidate.backend);
+    const int threads = decoderThreadCount();
+    const QString provider = candidate.backend == NativeBackend::cuda ? QStringLiteral("cuda") : QStringLiteral("cpu");
+    QCoro::Task<std::shared_ptr<LoadedModel>> starting = startSherpaRecognizer(candidate, files, provider, threads,
+                                                                               folder);
+    std::shared_ptr<LoadedModel> loaded = co_await starting;
+    if (superseded(ticket)) throwSuperseded();
+    if (!loaded) co_return QStringLiteral("SherpaOnnxCreateOfflineRecognizer returned null");
+    setModel(loaded);
+    loaded.reset();
+    logger().info(QStringLiteral("sherpa-onnx ready on %1 (provider: %2)").arg(backend, provider));
+    co_return std::nullopt;
 }
 
 namespace {
 
 // Outside the coroutine on purpose: the worker gets the only other hold on the model.
-QFuture<WorkerOutcome<TranscriptionResult>> startSherpaDecode(std::shared_ptr<LoadedModel> model, const AudioSource& audio,
-                                                             std::shared_ptr<std::atomic<int>> counter)
+QCoro::Task<TranscriptionResult> startSherpaDecode(std::shared_ptr<LoadedModel> model, const AudioSource& audio,
+                                                   std::shared_ptr<std::atomic<int>> counter)
 {
-    return QtConcurrent::run([model = std::move(model), audio, counter = std::move(counter)]() mutable {
-        WorkerOutcome<TranscriptionResult> out;
-        DecodeScope running(counter);
-        try {
-            out.value = decodeWithSherpa(model->library(), model->handle(), audio);
-        } catch (...) {
-            out.error = std::current_exception();
-        }
-        model.reset();
-        return out;
-    });
+    return core::runOnWorker(QThreadPool::globalInstance(),
+                             [model = std::move(model), audio, counter = std::move(counter)]() mutable {
+                                 DecodeScope running(counter);
+                                 // Let go of the model here, whatever the decode ends with.
+                                 const std::shared_ptr<LoadedModel> held = std::move(model);
+                                 return decodeWithSherpa(held->library(), held->handle(), audio);
+                             });
 }
 
 } // namespace
 
 QCoro::Task<TranscriptionResult> SherpaOnnxEngine::transcribe(TranscriptionRequest request)
 {
-    if (!isLoaded()) throw TranscriptionException(QStringLiteral("No transcription model is loaded."));
-    auto future = startSherpaDecode(model(), request.audio, decodeCounter());
-    auto outcome = co_await future;
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return outcome.value;
+    if (!isLoaded()) throw TranscriptionError(QStringLiteral("No transcription model is loaded."));
+    QCoro::Task<TranscriptionResult> decoding = startSherpaDecode(model(), request.audio, decodeCounter());
+    co_return co_await decoding;
 }
 
 } // namespace parlavox::speech

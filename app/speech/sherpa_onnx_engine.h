@@ -33,10 +33,14 @@ public:
     QCoro::Task<TranscriptionResult> transcribe(TranscriptionRequest request) override;
 
 private:
+    // Loads the model with one library; no reason when it did, or why it did not.
+    QCoro::Task<std::optional<QString>> loadOn(NativeLibrary candidate, ParakeetModelFiles files, QString folder,
+                                               quint64 ticket);
+
     QString libraryFolder_;
 };
 
-// The version text of the library (throws SherpaOnnxAbiMismatch when it is not the pinned one).
+// The version text of the library (throws SherpaOnnxAbiMismatchError when it is not the pinned one).
 QString checkSherpaOnnxLibrary(const QString& libraryPath);
 
 // Worker steps, usable on any thread.

@@ -1,6 +1,6 @@
 #include "app/speech/sherpa_result_json.h"
 
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,8 +34,8 @@ TranscriptionResult parseSherpaResultJson(const QByteArray& json)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
-        throw TranscriptionException(QStringLiteral("sherpa-onnx returned a result that is not valid JSON: ")
-                                     + error.errorString());
+        throw TranscriptionError(QStringLiteral("sherpa-onnx returned a result that is not valid JSON: ")
+                                 + error.errorString());
     }
     if (!document.isObject()) return TranscriptionResult::empty();
     const QJsonObject object = document.object();

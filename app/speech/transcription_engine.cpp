@@ -1,7 +1,7 @@
 #include "app/speech/transcription_engine.h"
 
 #include "app/core/app_logger.h"
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -98,7 +98,7 @@ void TranscriptionEngine::endLoad()
 
 void TranscriptionEngine::throwSuperseded()
 {
-    throw TranscriptionException(QStringLiteral("The model load was replaced by a newer load request."));
+    throw TranscriptionError(QStringLiteral("The model load was replaced by a newer load request."));
 }
 
 void TranscriptionEngine::setModel(std::shared_ptr<LoadedModel> model)

@@ -53,7 +53,7 @@ public:
 
     // Loads a model (a file for whisper.cpp, a folder for sherpa-onnx). Loads of one engine
     // run one at a time and the newest request wins: a load overtaken by a newer one fails
-    // with a TranscriptionException and keeps nothing.
+    // with a TranscriptionError and keeps nothing.
     virtual QCoro::Task<> load(QString path, ModelFileExpectation expectation = {}) = 0;
     virtual QCoro::Task<TranscriptionResult> transcribe(TranscriptionRequest request) = 0;
 

@@ -24,16 +24,6 @@ QString joinSegmentTexts(const QList<TranscriptSegment>& segments)
     return parts.join(QLatin1Char(' '));
 }
 
-QString nativeBackendName(NativeBackend backend)
-{
-    switch (backend) {
-    case NativeBackend::metal: return QStringLiteral("metal");
-    case NativeBackend::cpu: return QStringLiteral("cpu");
-    case NativeBackend::cuda: return QStringLiteral("cuda");
-    }
-    return QStringLiteral("cpu");
-}
-
 QString NativeLibrary::toString() const
 {
     return QStringLiteral("NativeLibrary(%1, %2)").arg(nativeBackendName(backend), path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/audio/pcm_audio.h"
+#include "app/core/native_backend.h"
 
 #include <QList>
 #include <QString>
@@ -62,8 +63,8 @@ struct TranscriptionResult {
 // Each text trimmed, empty ones skipped, joined with one space.
 QString joinSegmentTexts(const QList<TranscriptSegment>& segments);
 
-enum class NativeBackend { metal, cpu, cuda };
-QString nativeBackendName(NativeBackend backend);
+using core::NativeBackend;
+using core::nativeBackendName;
 
 struct NativeLibrary {
     NativeBackend backend = NativeBackend::cpu;

@@ -1,6 +1,6 @@
 #include "app/speech/whisper_bindings.h"
 
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 
 #include <cmath>
 #include <memory>
@@ -27,8 +27,8 @@ namespace {
 
 [[noreturn]] void drifted(const char* field, const QString& found, const QString& expected)
 {
-    throw WhisperAbiMismatch(QStringLiteral("default %1 is %2, expected %3 (struct layout drifted)")
-                                 .arg(QLatin1String(field), found, expected));
+    throw WhisperAbiMismatchError(QStringLiteral("default %1 is %2, expected %3 (struct layout drifted)")
+                                      .arg(QLatin1String(field), found, expected));
 }
 
 void expectInt(const char* field, long long found, long long expected)
@@ -66,7 +66,7 @@ void checkWhisperDefaults(const whisper_full_params& p)
 void checkWhisperAbi(const WhisperBindings& bindings)
 {
     whisper_full_params* defaults = bindings.whisper_full_default_params_by_ref(WHISPER_SAMPLING_BEAM_SEARCH);
-    if (!defaults) throw WhisperAbiMismatch(QStringLiteral("whisper_full_default_params_by_ref returned null"));
+    if (!defaults) throw WhisperAbiMismatchError(QStringLiteral("whisper_full_default_params_by_ref returned null"));
     const auto freeDefaults = [&] { bindings.whisper_free_params(defaults); };
     try {
         checkWhisperDefaults(*defaults);

@@ -79,7 +79,7 @@ public:
 #undef PARLAVOX_LAZY
 
 // Compares the library's beam-search defaults with those of the version we were built
-// against; throws WhisperAbiMismatch at the first difference.
+// against; throws WhisperAbiMismatchError at the first difference.
 void checkWhisperAbi(const WhisperBindings& bindings);
 // The comparison itself, on a parameter record (testable without a drifted library).
 void checkWhisperDefaults(const whisper_full_params& defaults);

@@ -1,8 +1,11 @@
 #include "app/speech/whisper_engine.h"
 
 #include "app/core/app_logger.h"
+#include "app/core/async.h"
+#include "app/core/native_backend.h"
+#include "app/core/error.h"
 #include "app/speech/pcm_audio_loader.h"
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 #include "app/speech/whisper_bindings.h"
 
 #include <QDir>
@@ -11,9 +14,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QStringList>
-#include <QtConcurrent>
-
-#include <QCoroFuture>
+#include <QThreadPool>
 
 namespace parlavox::speech {
 
@@ -22,16 +23,7 @@ namespace {
 const QString kWhisperLibrary = QStringLiteral("libwhisper.so");
 const QString kCudaBackendLibrary = QStringLiteral("libggml-cuda.so");
 
-template<typename T>
-struct WorkerOutcome {
-    T value{};
-    std::exception_ptr error;
-};
-
-core::AppLogger& logger()
-{
-    return core::AppLogger::instance();
-}
+core::AppLogger& logger() { return core::AppLogger::instance(); }
 
 whisper_context* asContext(quintptr address)
 {
@@ -138,7 +130,7 @@ void freeWhisperContext(const NativeLibrary& library, quintptr context)
         const WhisperBindings b = WhisperBindings::open(library.path);
         b.whisper_free(asContext(context));
     } catch (const std::exception& error) {
-        logger().warning(QStringLiteral("Failed to release the whisper context: ") + errorText(error));
+        logger().warning(QStringLiteral("Failed to release the whisper context: ") + core::failureText(error));
     }
 }
 
@@ -177,7 +169,7 @@ void WhisperModel::freeIdleState()
         const WhisperBindings b = WhisperBindings::open(library().path);
         b.whisper_free_state(reinterpret_cast<whisper_state*>(state));
     } catch (const std::exception& error) {
-        logger().warning(QStringLiteral("Failed to release the whisper decoding state: ") + errorText(error));
+        logger().warning(QStringLiteral("Failed to release the whisper decoding state: ") + core::failureText(error));
     }
 }
 
@@ -219,11 +211,11 @@ TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr con
         applyWhisperRequest(*params, request, threads, language);
         if (model) state = reinterpret_cast<whisper_state*>(model->takeIdleState());
         if (!state) state = b.whisper_init_state(asContext(context));
-        if (!state) throw TranscriptionException(QStringLiteral("whisper_init_state returned null."));
+        if (!state) throw TranscriptionError(QStringLiteral("whisper_init_state returned null."));
         const int status = b.whisper_full_with_state(asContext(context), state, *params, audio.samples.data(),
                                                      int(audio.samples.size()));
         if (status != 0) {
-            throw TranscriptionException(QStringLiteral("whisper_full failed with status %1.").arg(status));
+            throw TranscriptionError(QStringLiteral("whisper_full failed with status %1.").arg(status));
         }
         TranscriptionResult result = readWhisperResult(b, asContext(context), state);
         decoded = true;
@@ -237,27 +229,20 @@ TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr con
 
 namespace {
 
-QFuture<WorkerOutcome<std::shared_ptr<LoadedModel>>> startWhisperContext(const NativeLibrary& candidate,
-                                                                         const QString& path)
+// The loaded model, or none when whisper_init returned null.
+QCoro::Task<std::shared_ptr<LoadedModel>> startWhisperContext(const NativeLibrary& candidate, const QString& path)
 {
-    return QtConcurrent::run([candidate, path]() {
-        WorkerOutcome<std::shared_ptr<LoadedModel>> out;
+    return core::runOnWorker(QThreadPool::globalInstance(), [candidate, path]() -> std::shared_ptr<LoadedModel> {
+        const quintptr context = createWhisperContext(candidate, path);
+        if (context == 0) return nullptr;
+        qint64 stateBytes = 0;
         try {
-            const quintptr context = createWhisperContext(candidate, path);
-            if (context != 0) {
-                qint64 stateBytes = 0;
-                try {
-                    stateBytes = estimateWhisperStateBytes(candidate, context);
-                } catch (const std::exception& error) {
-                    logger().warning(QStringLiteral("whisper.cpp: no estimate of the decoding state: ")
-                                     + errorText(error));
-                }
-                out.value = std::make_shared<WhisperModel>(candidate, context, path, stateBytes);
-            }
-        } catch (...) {
-            out.error = std::current_exception();
+            stateBytes = estimateWhisperStateBytes(candidate, context);
+        } catch (const std::exception& error) {
+            logger().warning(QStringLiteral("whisper.cpp: no estimate of the decoding state: ")
+                             + core::failureText(error));
         }
-        return out;
+        return std::make_shared<WhisperModel>(candidate, context, path, stateBytes);
     });
 }
 
@@ -317,94 +302,88 @@ QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation
 
     const auto candidates = this->candidates();
     if (candidates.empty()) {
-        throw TranscriptionException(QStringLiteral(
+        throw TranscriptionError(QStringLiteral(
             "No whisper runtime found next to the application. Run scripts/deps.sh and rebuild: the build "
             "copies libwhisper.so and its ggml libraries next to the executable."));
     }
     if (const auto problem = whisperModelFileProblem(path, expectation)) {
-        throw TranscriptionException(QStringLiteral("The whisper model file %1 cannot be used: %2. Delete the model "
-                                                    "in Settings and download it again.")
-                                         .arg(path, *problem));
+        throw TranscriptionError(QStringLiteral("The whisper model file %1 cannot be used: %2. Delete the model "
+                                                "in Settings and download it again.")
+                                     .arg(path, *problem));
     }
 
     unload();
-    QStringList failures;
-    for (std::size_t index = 0; index < candidates.size(); ++index) {
-        const NativeLibrary candidate = candidates[index];
-        const QString backend = nativeBackendName(candidate.backend);
-        try {
-            const auto devices = probeGgmlDevices(candidate);
-            const bool hasGpu = std::any_of(devices.begin(), devices.end(), [](const GgmlDevice& d) {
-                return d.type == GgmlDeviceType::gpu || d.type == GgmlDeviceType::igpu;
-            });
-            if (candidate.backend != NativeBackend::cpu && !devices.empty() && !hasGpu) {
-                failures << backend + QStringLiteral(": no GPU device reported");
-                logger().info(
-                    QStringLiteral("whisper.cpp: %1 has no usable GPU device, trying the next backend").arg(backend));
-                continue;
-            }
-            auto future = startWhisperContext(candidate, path);
-            auto outcome = co_await future;
-            if (outcome.error) std::rethrow_exception(outcome.error);
-            if (superseded(ticket)) throwSuperseded(); // the new context is freed right here
-            if (!outcome.value) {
-                failures << backend + QStringLiteral(": whisper_init returned null");
-                continue;
-            }
-            QStringList deviceTexts;
-            for (const auto& device : devices) deviceTexts << device.toString();
-            setModel(outcome.value);
-            outcome.value.reset();
-            logger().info(QStringLiteral("whisper.cpp ready on %1: %2")
-                              .arg(backend,
-                                   deviceTexts.isEmpty() ? QStringLiteral("devices unknown")
-                                                         : deviceTexts.join(QStringLiteral(", "))));
-            co_return;
-        } catch (const TranscriptionException&) {
-            throw;
-        } catch (const std::exception& error) {
-            const QString text = errorText(error);
-            failures << backend + QStringLiteral(": ") + text;
-            logger().warning(QStringLiteral("whisper.cpp failed to start on %1: %2").arg(backend, text));
-        }
+    QCoro::Task<core::BackendSearch> searching = core::tryEachBackend<NativeLibrary>(
+        candidates, [this, path, ticket](NativeLibrary candidate) { return loadOn(candidate, path, ticket); },
+        QStringLiteral("whisper.cpp"), endsBackendSearch);
+    const core::BackendSearch search = co_await searching;
+    if (search.started) co_return;
+    throw TranscriptionError(QStringLiteral("Unable to load the whisper model on any backend.\n")
+                             + search.failures.join(QLatin1Char('\n')));
+}
+
+QCoro::Task<std::optional<QString>> WhisperEngine::loadOn(NativeLibrary candidate, QString path, quint64 ticket)
+{
+    const QString backend = nativeBackendName(candidate.backend);
+    const auto devices = probeGgmlDevices(candidate);
+    const bool hasGpu = std::any_of(devices.begin(), devices.end(), [](const GgmlDevice& d) {
+        return d.type == GgmlDeviceType::gpu || d.type == GgmlDeviceType::igpu;
+    });
+    if (candidate.backend != NativeBackend::cpu && !devices.empty() && !hasGpu) {
+        logger().info(QStringLiteral("whisper.cpp: %1 has no usable GPU device, trying the next backend").arg(backend));
+        co_return QStringLiteral("no GPU device reported");
     }
-    throw TranscriptionException(QStringLiteral("Unable to load the whisper model on any backend.\n")
-                                 + failures.join(QLatin1Char('\n')));
+    QCoro::Task<std::shared_ptr<LoadedModel>> starting = startWhisperContext(candidate, path);
+    std::shared_ptr<LoadedModel> loaded = co_await starting;
+    if (superseded(ticket)) throwSuperseded(); // the new context is freed right here
+    if (!loaded) co_return QStringLiteral("whisper_init returned null");
+    QStringList deviceTexts;
+    for (const auto& device : devices) deviceTexts << device.toString();
+    setModel(loaded);
+    loaded.reset();
+    logger().info(
+        QStringLiteral("whisper.cpp ready on %1: %2")
+            .arg(backend,
+                 deviceTexts.isEmpty() ? QStringLiteral("devices unknown") : deviceTexts.join(QStringLiteral(", "))));
+    co_return std::nullopt;
 }
 
 namespace {
 
 // Outside the coroutine on purpose: the worker gets the only other hold on the model, and
 // lets it go as soon as its decode returns.
-QFuture<WorkerOutcome<TranscriptionResult>> startWhisperDecode(std::shared_ptr<LoadedModel> model,
-                                                               const TranscriptionRequest& request, int threads,
-                                                               std::shared_ptr<std::atomic<int>> counter)
+QCoro::Task<TranscriptionResult> startWhisperDecode(std::shared_ptr<LoadedModel> model,
+                                                    const TranscriptionRequest& request, int threads,
+                                                    std::shared_ptr<std::atomic<int>> counter)
 {
-    return QtConcurrent::run([model = std::move(model), request, threads, counter = std::move(counter)]() mutable {
-        WorkerOutcome<TranscriptionResult> out;
-        DecodeScope running(counter);
-        try {
-            out.value = decodeWithWhisper(model->library(), model->handle(), request, threads,
-                                          dynamic_cast<WhisperModel*>(model.get()));
-        } catch (...) {
-            out.error = std::current_exception();
-        }
-        model.reset(); // the last decode of an unloaded model frees it here
-        return out;
-    });
+    return core::runOnWorker(QThreadPool::globalInstance(),
+                             [model = std::move(model), request, threads, counter = std::move(counter)]() mutable {
+                                 DecodeScope running(counter);
+                                 // The last decode of an unloaded model frees it here, whatever the decode ends with.
+                                 const std::shared_ptr<LoadedModel> held = std::move(model);
+                                 return decodeWithWhisper(held->library(), held->handle(), request, threads,
+                                                          dynamic_cast<WhisperModel*>(held.get()));
+                             });
 }
 
 } // namespace
 
 QCoro::Task<TranscriptionResult> WhisperEngine::transcribe(TranscriptionRequest request)
 {
-    if (!isLoaded()) throw TranscriptionException(QStringLiteral("No transcription model is loaded."));
+    if (!isLoaded()) throw TranscriptionError(QStringLiteral("No transcription model is loaded."));
     const QPointer<WhisperEngine> alive(this);
-    auto future = startWhisperDecode(model(), request, decoderThreadCount(), decodeCounter());
-    auto outcome = co_await future;
+    QCoro::Task<TranscriptionResult> decoding = startWhisperDecode(model(), request, decoderThreadCount(),
+                                                                   decodeCounter());
+    std::optional<TranscriptionResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await decoding;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (alive) scheduleIdleStateRelease();
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return outcome.value;
+    if (failure) std::rethrow_exception(failure);
+    co_return std::move(*result);
 }
 
 } // namespace parlavox::speech

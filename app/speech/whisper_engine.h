@@ -43,6 +43,8 @@ public:
     QCoro::Task<TranscriptionResult> transcribe(TranscriptionRequest request) override;
 
 private:
+    // Loads the model with one library; no reason when it did, or why it did not.
+    QCoro::Task<std::optional<QString>> loadOn(NativeLibrary candidate, QString path, quint64 ticket);
     void scheduleIdleStateRelease();
     void releaseIdleState();
 

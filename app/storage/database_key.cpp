@@ -1,5 +1,7 @@
 #include "app/storage/database_key.h"
 
+#include "app/core/error.h"
+
 #include <openssl/rand.h>
 
 #include <stdexcept>
@@ -20,7 +22,7 @@ QString generateDatabaseKey()
 {
     unsigned char bytes[32];
     if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        throw std::runtime_error("the system's secure random generator failed");
+        throw core::Error("the system's secure random generator failed");
     }
     static const char digits[] = "0123456789abcdef";
     QString key;

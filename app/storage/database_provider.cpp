@@ -1,5 +1,6 @@
 #include "app/storage/database_provider.h"
 
+#include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/core/private_folder.h"
 #include "app/storage/database_error.h"
@@ -26,7 +27,7 @@ QString loadAsset(const QString& name)
 {
     QFile file(QStringLiteral(":/assets/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(("missing asset " + name).toStdString());
+        throw core::Error(("missing asset " + name).toStdString());
     }
     return QString::fromUtf8(file.readAll());
 }
@@ -180,7 +181,7 @@ QString moveDatabaseAside(const QStringList& files)
         if (!QFileInfo::exists(file)) continue;
         const QString target = base + file.mid(files.first().size());
         if (!QFile::rename(file, target)) {
-            throw std::runtime_error(("could not move " + file + " aside to " + target).toStdString());
+            throw core::Error(("could not move " + file + " aside to " + target).toStdString());
         }
         if (file == files.first()) movedMain = target;
     }
@@ -215,7 +216,7 @@ QString restoreSetAsideDatabase(const QStringList& files, const QString& key)
         for (const QString& file : files) {
             const QString from = candidate + file.mid(files.first().size());
             if (QFileInfo::exists(from) && !QFile::rename(from, file)) {
-                throw std::runtime_error(("could not restore " + from + " to " + file).toStdString());
+                throw core::Error(("could not restore " + from + " to " + file).toStdString());
             }
         }
         return candidate;

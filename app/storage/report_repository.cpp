@@ -1,5 +1,6 @@
 #include "app/storage/report_repository.h"
 
+#include "app/core/error.h"
 #include "app/core/row_id.h"
 
 #include <QDateTime>
@@ -190,7 +191,7 @@ QHash<QString, QList<TranscriptionPtr>> ReportRepository::takesByReportFrom(Conn
                      if (!takeColumns) takeColumns.emplace(columns);
                      const QVariant reportId = takeColumns->value(row, QStringLiteral("report_id"));
                      if (reportId.typeId() != QMetaType::QString) {
-                         throw std::runtime_error("Unexpected non-text value in column report_id");
+                         throw core::Error("Unexpected non-text value in column report_id");
                      }
                      // Rows come grouped by report: one lookup per report, not per take.
                      if (!group || reportId.toString() != groupId) {

@@ -1,5 +1,6 @@
 #include "app/storage/report_row_mapper.h"
 
+#include "app/core/error.h"
 #include "app/core/ordered_json.h"
 
 #include <QJsonArray>
@@ -22,7 +23,7 @@ constexpr qint64 kMaxStoredTime = 8'640'000'000'000'000LL;
 
 [[noreturn]] void typeError(const QString& column, const QVariant& value)
 {
-    throw std::runtime_error(QStringLiteral("Unexpected %1 value in column %2")
+    throw core::Error(QStringLiteral("Unexpected %1 value in column %2")
                                  .arg(QString::fromLatin1(value.typeName()), column)
                                  .toStdString());
 }
@@ -78,26 +79,6 @@ QVariant spanValue(const std::optional<std::chrono::microseconds>& span)
     return QVariant(qint64(std::chrono::duration_cast<std::chrono::milliseconds>(*span).count()));
 }
 
-QString jsonText(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return QString();
-    }
-}
-
 QMap<QString, QString> readErrorsAndSuggestions(const QVariant& value)
 {
     QMap<QString, QString> result;
@@ -106,7 +87,7 @@ QMap<QString, QString> readErrorsAndSuggestions(const QVariant& value)
     const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) return result;
     const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) result.insert(it.key(), jsonText(it.value()));
+    for (auto it = object.begin(); it != object.end(); ++it) result.insert(it.key(), core::jsonText(it.value()));
     return result;
 }
 

@@ -31,7 +31,7 @@ private:
 class ReportRowMapper {
 public:
     static Row toRow(const core::Report& report);
-    // Throws std::runtime_error for a value of the wrong type (the whole load then fails).
+    // Throws core::Error for a value of the wrong type (the whole load then fails).
     static core::ReportPtr fromRow(const ColumnIndex& columns, const QVariantList& row);
 };
 

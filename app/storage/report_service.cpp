@@ -1,6 +1,7 @@
 #include "app/storage/report_service.h"
 
 #include "app/audio/staged_recording.h"
+#include "app/core/async.h"
 #include "app/core/app_error.h"
 #include "app/core/app_logger.h"
 #include "app/core/file_logging.h"
@@ -37,10 +38,7 @@ ReportService::ReportService(ReportRepository& repository, core::AppNotices* not
     }
     flushTimer_->setAction([this] {
         // Not awaited: the flush completes on its own.
-        [](ReportService* self) -> QCoro::Task<> {
-            auto flushing = self->flush();
-            co_await std::move(flushing);
-        }(this);
+        core::startDetached(flush(), QStringLiteral("Flushing the reports"));
     });
 }
 

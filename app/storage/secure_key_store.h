@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/error.h"
+
 #include <QString>
 
 #include <QCoroTask>
@@ -11,16 +13,9 @@ namespace parlavox::storage {
 
 // The keychain could not answer (locked, no service, access denied, ...). Distinct from a
 // definite "entry not found", which is not an error.
-class KeyStoreError : public std::runtime_error {
+class KeyStoreError : public core::Error {
 public:
-    explicit KeyStoreError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message)
-    {
-    }
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using core::Error::Error;
 };
 
 // Keychain-backed secure storage of small secrets.

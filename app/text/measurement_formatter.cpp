@@ -316,7 +316,7 @@ std::optional<MeasurementFormatter::MeasureMatch> MeasurementFormatter::unitMatc
 
     const QString space = unit.spaced ? QStringLiteral(" ") : QString();
     const WordToken& last = tokens[first->end - 1];
-    MeasureMatch match{space + unit.symbol + last.trail.toString(), first->end, _Measure::unit};
+    MeasureMatch match{space + unit.symbol + last.trail.toString(), first->end, MeasureKind::unit};
 
     const int end = first->end;
     if (unit.takesDenominator && last.trail.isEmpty() && end + 1 < tokens.size()) {
@@ -361,7 +361,7 @@ std::optional<MeasurementFormatter::MeasureMatch> MeasurementFormatter::measureA
     const WordToken& t = tokens[k];
     if (containsWord(profile_.frequencyWords.words, t.lowerCore))
         return MeasureMatch{profile_.frequencyWords.joiner + t.core.toString() + t.trail.toString(), k + 1,
-                            _Measure::frequency};
+                            MeasureKind::frequency};
     return std::nullopt;
 }
 
@@ -377,12 +377,13 @@ MeasurementFormatter::MeasureStep MeasurementFormatter::stepAt(const QList<WordT
             if (!parsed) continue;
             const std::optional<qint64> value = evaluate(*parsed);
             if (!value) continue;
-            return {QString::number(*value) + frequency.joiner + word + token.trail.toString(), 1, _Measure::frequency};
+            return {QString::number(*value) + frequency.joiner + word + token.trail.toString(), 1,
+                    MeasureKind::frequency};
         }
     }
 
     const std::optional<NumberRun> run = numberRunAt(tokens, i);
-    if (!run) return {token.text.toString(), 1, _Measure::none};
+    if (!run) return {token.text.toString(), 1, MeasureKind::none};
     if (run->text) {
         if (const std::optional<MeasureMatch> match = measureAfter(tokens, i, *run))
             return {*run->text + match->text, match->end - i, match->kind};
@@ -392,7 +393,7 @@ MeasurementFormatter::MeasureStep MeasurementFormatter::stepAt(const QList<WordT
         copied += tokens[j].separator;
         copied += tokens[j].text;
     }
-    return {copied, run->end - i, _Measure::none};
+    return {copied, run->end - i, MeasureKind::none};
 }
 
 QString MeasurementFormatter::format(const QString& text) const
@@ -403,14 +404,14 @@ QString MeasurementFormatter::format(const QString& text) const
 
     QString out;
     out.reserve(text.size());
-    std::optional<_Measure> previousKind;
+    std::optional<MeasureKind> previousKind;
     QString previousText;
     int i = 0;
     while (i < tokens.size()) {
         MeasureStep step = stepAt(tokens, i);
         const QStringView separator = tokens[i].separator;
-        const bool comma = previousKind == _Measure::unit && step.kind == _Measure::frequency && !separator.isEmpty()
-            && !separator.contains(u'\n') && endsWithLetterDigitOrPercent(previousText);
+        const bool comma = previousKind == MeasureKind::unit && step.kind == MeasureKind::frequency
+            && !separator.isEmpty() && !separator.contains(u'\n') && endsWithLetterDigitOrPercent(previousText);
         if (comma) out += u',';
         out += separator;
         out += step.text;

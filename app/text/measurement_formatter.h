@@ -16,7 +16,7 @@
 namespace parlavox::text {
 
 // What one formatting step produced.
-enum class _Measure { unit, frequency, none };
+enum class MeasureKind { unit, frequency, none };
 
 // Writes spoken quantities of one language as figures and unit symbols
 // ("vingt-cinq milligrammes par kilo" -> "25 mg/kg"); everything else is copied unchanged.
@@ -61,7 +61,7 @@ private:
     struct MeasureStep {
         QString text;
         int count = 1;
-        _Measure kind = _Measure::none;
+        MeasureKind kind = MeasureKind::none;
     };
     struct NumberRun {
         std::optional<QString> text;
@@ -71,7 +71,7 @@ private:
     struct MeasureMatch {
         QString text;
         int end = 0;
-        _Measure kind = _Measure::unit;
+        MeasureKind kind = MeasureKind::unit;
     };
     struct UnitForm {
         QStringList words;

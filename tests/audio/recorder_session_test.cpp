@@ -1,7 +1,7 @@
 #include "app/audio/recorder_session.h"
 
 #include "app/audio/audio_cache_directory.h"
-#include "app/audio/microphone_exception.h"
+#include "app/audio/microphone_error.h"
 #include "app/audio/wav_format.h"
 #include "fake_microphone_recorder.h"
 #include "support/async.h"
@@ -143,7 +143,7 @@ TEST_F(RecorderSessionTest, StartFailuresLeaveNothingBehind)
             try {
                 await(session_->start(std::nullopt, live));
                 ADD_FAILURE() << "start succeeded";
-            } catch (const MicrophoneException& error) {
+            } catch (const MicrophoneError& error) {
                 EXPECT_EQ(error.failure(), c.failure);
                 EXPECT_EQ(error.errorKey(), QStringLiteral("errorMicrophone_") + microphoneFailureName(c.failure));
                 if (c.listingError) {

@@ -49,7 +49,7 @@ TEST(DecodeWavSample, DecodesEverySupportedEncoding)
         try {
             decodeWavSample(c.bytes, 0, c.tag, c.bits);
             ADD_FAILURE() << "decoded";
-        } catch (const WavFormatException& e) {
+        } catch (const WavFormatError& e) {
             EXPECT_EQ(e.message(), c.error);
         }
     }
@@ -78,7 +78,6 @@ TEST(DecodeWavToMono, AveragesChannelsAtTheFileRate)
               std::vector<float>{0.5f});
     EXPECT_TRUE(decodeWavToMono(canonicalWav({})).isEmpty());
 
-    EXPECT_THROW(decodeWavToMono("RIFF"), WavFormatException);
-    EXPECT_THROW(decodeWavToMono(riff({chunk("fmt ", fmtBody(6, 1, 8000, 8)), chunk("data", "ab")})),
-                 WavFormatException);
+    EXPECT_THROW(decodeWavToMono("RIFF"), WavFormatError);
+    EXPECT_THROW(decodeWavToMono(riff({chunk("fmt ", fmtBody(6, 1, 8000, 8)), chunk("data", "ab")})), WavFormatError);
 }

@@ -95,7 +95,7 @@ TEST(ParseWavHeader, ReadsHeadersAndRejectsBrokenOnes)
             try {
                 parseWavHeader(c.bytes, c.declaredLength);
                 ADD_FAILURE() << "parsed";
-            } catch (const WavFormatException& e) {
+            } catch (const WavFormatError& e) {
                 EXPECT_EQ(e.message(), c.error);
             }
             continue;

@@ -9,7 +9,6 @@
 #include "app/core/pending_operation.h"
 
 #include "layout_fixtures.h"
-#include "qt_printers.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>

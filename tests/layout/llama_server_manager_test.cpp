@@ -3,7 +3,6 @@
 #include "app/layout/llm_server_error.h"
 
 #include "layout_fixtures.h"
-#include "qt_printers.h"
 #include "support/async.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,6 @@
 #include "app/layout/llm_server_error.h"
 #include "app/layout/model_layout.h"
 
-#include "qt_printers.h"
 #include "stub_http_server.h"
 #include "support/async.h"
 
@@ -38,7 +37,7 @@ QByteArray completion(const QString& content, const QString& finishReason = QStr
 // Posts every completion to the stub, as the manager does to the real server.
 CompletionFunction viaStub(StubHttpServer& stub, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
-    return [&stub, timeout](OrderedJsonObject schema, OrderedJsonObject options, QString system,
+    return [&stub, timeout](parlavox::core::OrderedJson schema, parlavox::core::OrderedJson options, QString system,
                             QString user) -> QCoro::Task<QString> {
         const QByteArray body = chatRequestBody(schema, options, system, user).toJson();
         const QJsonObject reply = co_await postChatCompletion(stub.port(), body, timeout);
@@ -85,7 +84,7 @@ TEST(ModelLayoutTest, SystemPromptAndUserMessage)
 
 TEST(ModelLayoutTest, RequestBodyKeepsItsKeyOrder)
 {
-    const OrderedJsonObject schema = layoutReplySchema(3, true);
+    const parlavox::core::OrderedJson schema = layoutReplySchema(3, true);
     EXPECT_EQ(schema.toJson(),
               QByteArray(R"({"type":"object","additionalProperties":false,"required":["paragraphes"],)"
                          R"("properties":{"paragraphes":{"type":"array","minItems":3,"maxItems":3,)"
@@ -94,9 +93,11 @@ TEST(ModelLayoutTest, RequestBodyKeepsItsKeyOrder)
 
     const auto attempts = layoutAttempts();
     ASSERT_EQ(attempts.size(), 2u);
-    const OrderedJsonObject first = chatRequestBody(schema, attempts[0], QStringLiteral("S"), QStringLiteral("U"));
+    const parlavox::core::OrderedJson first = chatRequestBody(schema, attempts[0], QStringLiteral("S"),
+                                                              QStringLiteral("U"));
     EXPECT_EQ(first.keys(), (QStringList{"messages", "temperature", "cache_prompt", "response_format"}));
-    const OrderedJsonObject second = chatRequestBody(schema, attempts[1], QStringLiteral("S"), QStringLiteral("U"));
+    const parlavox::core::OrderedJson second = chatRequestBody(schema, attempts[1], QStringLiteral("S"),
+                                                               QStringLiteral("U"));
     EXPECT_EQ(second.keys(), (QStringList{"messages", "temperature", "cache_prompt", "response_format", "seed"}));
 
     const QJsonObject body = QJsonDocument::fromJson(second.toJson()).object();

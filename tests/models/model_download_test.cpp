@@ -51,7 +51,7 @@ protected:
     {
         try {
             await(manager->prepare(d), 20000);
-        } catch (const ModelException& e) {
+        } catch (const ModelError& e) {
             return e.failure();
         }
         return std::nullopt;
@@ -244,7 +244,7 @@ TEST_F(DownloadTest, PauseStopsAtOnceAndResumeContinues)
         [](ModelManager* m, ModelDescriptor d, std::optional<ModelFailure>* outcome, bool* done) -> QCoro::Task<> {
             try {
                 co_await m->prepare(d);
-            } catch (const ModelException& e) {
+            } catch (const ModelError& e) {
                 *outcome = e.failure();
             }
             *done = true;
@@ -287,7 +287,7 @@ TEST_F(DownloadTest, CancelDiscardsThePartAndJoinedCallersShareTheOutcome)
         [](ModelManager* m, ModelDescriptor d, int* failures) -> QCoro::Task<> {
             try {
                 co_await m->prepare(d);
-            } catch (const ModelException& e) {
+            } catch (const ModelError& e) {
                 if (e.kind() == ModelFailureKind::cancelled) ++*failures;
             }
         }(manager.get(), d, &failures);

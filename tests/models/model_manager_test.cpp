@@ -63,7 +63,7 @@ TEST(ModelStateTest, ProgressAndTextForm)
     }
     EXPECT_FALSE(ModelState(largeV3, ModelAvailability::downloading, ModelOrigin::none, 5, 0).progress());
     EXPECT_EQ(ModelState(largeV3, ModelAvailability::downloading, ModelOrigin::none, 9, 4).progress(), 1.0);
-    const ModelException error(ModelFailureKind::checksum, QStringLiteral("bad"));
+    const ModelError error(ModelFailureKind::checksum, QStringLiteral("bad"));
     EXPECT_STREQ(error.what(), "checksum: bad");
 }
 

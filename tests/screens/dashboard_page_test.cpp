@@ -111,6 +111,12 @@ protected:
     {
         for (const QChar c : text) QTest::keyClick(window_.get(), c.toLatin1());
     }
+    // Switches the theme scope and waits until the 90 ms colour transitions are over.
+    void setLook(kit::PxBrightness brightness, double scale)
+    {
+        theme().setScope(brightness, scale);
+        settle();
+    }
     void settle()
     {
         // Dialogs fade in and out in 120 ms.
@@ -186,6 +192,9 @@ TEST_F(DashboardPageTest, RightClickDeletesAReportOnlyAfterConfirmation)
     ASSERT_NE(accept, nullptr);
     settle();
     saveToGallery(QStringLiteral("dashboard_dialog_confirm_delete_light_m"));
+    setLook(kit::PxBrightness::dark, 1.0);
+    saveToGallery(QStringLiteral("dashboard_dialog_confirm_delete_dark_m"));
+    setLook(kit::PxBrightness::light, 1.0);
     EXPECT_TRUE(deleted_.isEmpty()) << "nothing before the confirmation";
     click(accept);
     ASSERT_TRUE(waitUntil([&] { return !deleted_.isEmpty(); }));
@@ -216,7 +225,14 @@ TEST_F(DashboardPageTest, NewReportShortcutAsksForATitle)
         QQuickItem* field = waitFor(QStringLiteral("createReportTitle"));
         ASSERT_NE(field, nullptr);
         settle();
-        if (c.typed.isEmpty()) saveToGallery(QStringLiteral("dashboard_dialog_create_report_light_m"));
+        if (c.typed.isEmpty()) {
+            saveToGallery(QStringLiteral("dashboard_dialog_create_report_light_m"));
+            setLook(kit::PxBrightness::dark, 1.15);
+            saveToGallery(QStringLiteral("dashboard_dialog_create_report_dark_l"));
+            setLook(kit::PxBrightness::light, 0.9);
+            saveToGallery(QStringLiteral("dashboard_dialog_create_report_light_s"));
+            setLook(kit::PxBrightness::light, 1.0);
+        }
         typeText(c.typed);
         click(find(QString::fromLatin1(c.button)));
         ASSERT_TRUE(waitUntil([&] { return !added_.isEmpty(); }));
@@ -259,6 +275,10 @@ TEST_F(DashboardPageTest, QueueBarCountsAndItsPanelFollowsTheQueue)
     settle();
     EXPECT_EQ(scaffold_->queue()->panelSubtitle(), QStringLiteral("3 operations in the queue"));
     saveToGallery(QStringLiteral("dashboard_queue_panel_light_m"));
+    setLook(kit::PxBrightness::dark, 0.9);
+    saveToGallery(QStringLiteral("dashboard_queue_panel_dark_s"));
+    setLook(kit::PxBrightness::dark, 1.15);
+    saveToGallery(QStringLiteral("dashboard_queue_panel_dark_l"));
 
     // It follows the queue while open.
     state_.removeOperation(running);
@@ -326,10 +346,10 @@ TEST_F(DashboardPageTest, Gallery)
                           {"dark_m", kit::PxBrightness::dark, 1.0},    {"dark_l", kit::PxBrightness::dark, 1.15}};
     setReports({});
     for (const Look& look : looks) {
-        theme().setScope(look.brightness, look.scale);
+        setLook(look.brightness, look.scale);
         saveToGallery(QStringLiteral("dashboard_first_run_%1").arg(QLatin1String(look.name)));
     }
-    theme().setScope(kit::PxBrightness::light, 1.0);
+    setLook(kit::PxBrightness::light, 1.0);
     for (const QString& language : kit::TranslationCatalog::languages()) {
         translator_->setLocaleTag(language);
         saveToGallery(QStringLiteral("dashboard_first_run_light_m_%1").arg(language));
@@ -354,10 +374,10 @@ TEST_F(DashboardPageTest, Gallery)
         QStringLiteral("j2"), reports[2], QStringLiteral("en"), core::ReportFormattingMode::local, false));
     ASSERT_NE(waitFor(QStringLiteral("queueChip")), nullptr);
     for (const Look& look : looks) {
-        theme().setScope(look.brightness, look.scale);
+        setLook(look.brightness, look.scale);
         saveToGallery(QStringLiteral("dashboard_reports_%1").arg(QLatin1String(look.name)));
     }
-    theme().setScope(kit::PxBrightness::light, 1.0);
+    setLook(kit::PxBrightness::light, 1.0);
     for (const QString& language : kit::TranslationCatalog::languages()) {
         translator_->setLocaleTag(language);
         saveToGallery(QStringLiteral("dashboard_reports_light_m_%1").arg(language));

@@ -153,7 +153,7 @@ TEST(LoadPcmAudio, AMissingFileNamesItsPath)
     try {
         loadPcmAudio(WavFileAudioSource{path});
         FAIL() << "no exception";
-    } catch (const parlavox::audio::WavFormatException& e) {
+    } catch (const parlavox::audio::WavFormatError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Audio file not found: ") + path);
     }
 }

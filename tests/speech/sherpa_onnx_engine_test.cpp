@@ -1,10 +1,11 @@
 #include "app/speech/sherpa_onnx_api.h"
 #include "app/speech/sherpa_onnx_engine.h"
 #include "app/speech/shared_library.h"
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 
 #include "speech_fixtures.h"
 #include "support/async.h"
+#include "support/error_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,22 +19,11 @@
 
 using namespace parlavox::speech;
 using parlavox::testing::await;
+using parlavox::testing::messageOf;
 
 namespace {
 
 QString libraryPath() { return parlavox::testing::binaryFolder() + QStringLiteral("/libsherpa-onnx-c-api.so"); }
-
-QString messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const TranscriptionException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no exception>");
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -75,7 +65,7 @@ TEST(SherpaOnnxLibrary, IsThePinnedVersion)
     try {
         checkSherpaOnnxLibrary(parlavox::testing::binaryFolder() + QStringLiteral("/libwhisper.so"));
         ADD_FAILURE() << "no mismatch";
-    } catch (const SherpaOnnxAbiMismatch& e) {
+    } catch (const SherpaOnnxAbiMismatchError& e) {
         EXPECT_TRUE(e.detail().startsWith(QStringLiteral("the library does not export SherpaOnnxGetVersionStr (")));
         EXPECT_TRUE(e.toString().contains(QStringLiteral("re-check the upstream header after bumping the pin.")));
     }

@@ -1,5 +1,5 @@
 #include "app/speech/sherpa_result_json.h"
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,6 @@ TEST(ParseSherpaResultJson, Table)
 TEST(ParseSherpaResultJson, InvalidJsonFailsTheDecode)
 {
     // The library writes non-finite numbers as text, which is not JSON.
-    EXPECT_THROW(parseSherpaResultJson(R"({"text": "a", "ys_log_probs": [-inf]})"), TranscriptionException);
-    EXPECT_THROW(parseSherpaResultJson("not json"), TranscriptionException);
+    EXPECT_THROW(parseSherpaResultJson(R"({"text": "a", "ys_log_probs": [-inf]})"), TranscriptionError);
+    EXPECT_THROW(parseSherpaResultJson("not json"), TranscriptionError);
 }

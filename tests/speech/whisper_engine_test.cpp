@@ -1,10 +1,11 @@
 #include "app/speech/pcm_audio_loader.h"
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 #include "app/speech/whisper_bindings.h"
 #include "app/speech/whisper_engine.h"
 
 #include "speech_fixtures.h"
 #include "support/async.h"
+#include "support/error_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,20 +19,9 @@
 
 using namespace parlavox::speech;
 using parlavox::testing::await;
+using parlavox::testing::messageOf;
 
 namespace {
-
-QString messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const TranscriptionException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no exception>");
-}
 
 // A folder holding links to the shipped whisper libraries, which a test may change.
 std::unique_ptr<QTemporaryDir> runtimeFolder(bool withCudaBackend)
@@ -351,7 +341,7 @@ TEST_F(WhisperEngineTest, LayoutCheckOnTheDefaultParameters)
         try {
             checkWhisperDefaults(copy);
             ADD_FAILURE() << "no mismatch";
-        } catch (const WhisperAbiMismatch& e) {
+        } catch (const WhisperAbiMismatchError& e) {
             EXPECT_EQ(e.detail(), QString::fromLatin1(c.detail) + QStringLiteral(" (struct layout drifted)"));
             EXPECT_TRUE(e.toString().startsWith(QStringLiteral("whisper.cpp ABI mismatch: ") + e.detail() + "\n"));
         }

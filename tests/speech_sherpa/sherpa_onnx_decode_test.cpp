@@ -4,7 +4,7 @@
 
 #include "app/speech/pcm_audio_loader.h"
 #include "app/speech/sherpa_onnx_engine.h"
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 
 #include "speech/speech_fixtures.h"
 #include "support/async.h"
@@ -92,7 +92,7 @@ TEST(SherpaOnnxDecode, DecodesSpeechWithAGeneratedTransducer)
     try {
         await(engine.transcribe(buildTranscriptionRequest(shortSpeech, QString())));
         ADD_FAILURE() << "decoded without a model";
-    } catch (const TranscriptionException& e) {
+    } catch (const TranscriptionError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("No transcription model is loaded."));
     }
 }

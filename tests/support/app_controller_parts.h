@@ -27,10 +27,12 @@ namespace parlavox::testing {
 // Everything an AppController is built over, real and private to one test: the model manager
 // on its own folders (an empty catalogue unless given), both speech engines, the layout server
 // manager, an encrypted database in a temporary folder under a keychain entry of its own, the
-// take audio cache and the text chain. Nothing is opened or loaded until used.
+// take audio cache and the text chain. Nothing is opened or loaded until used. A key store
+// given replaces the keychain (a benchmark that measures the queue, not D-Bus).
 struct AppControllerParts {
     AppControllerParts(application::AppState& state, application::AppConfigRepository& config,
-                       core::AppNotices& notices, QList<models::ModelDescriptor> catalogue = {})
+                       core::AppNotices& notices, QList<models::ModelDescriptor> catalogue = {},
+                       std::unique_ptr<storage::SecureKeyStore> keyStore = nullptr)
     {
         models::ModelManager::Options options;
         options.catalogue = std::move(catalogue);
@@ -40,8 +42,12 @@ struct AppControllerParts {
         instructFiles = std::make_unique<application::ManagedInstructModelFiles>(*modelManager);
         llamaServer = std::make_unique<layout::LlamaServerManager>(*instructFiles);
         engines = std::make_unique<speech::TranscriptionEngines>(QCoreApplication::applicationDirPath());
-        keys = std::make_unique<storage::QtKeychainStore>(QStringLiteral("parlavox-test-")
-                                                          + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        if (keyStore) {
+            keys = std::move(keyStore);
+        } else {
+            keys = std::make_unique<storage::QtKeychainStore>(QStringLiteral("parlavox-test-")
+                                                              + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        }
         provider = std::make_unique<storage::DatabaseProvider>(*keys, &notices, databaseFolder());
         repository = std::make_unique<storage::ReportRepository>(*provider);
         reports = std::make_unique<storage::ReportService>(*repository, &notices, storage::takeAudioStore(*repository));
@@ -65,7 +71,7 @@ struct AppControllerParts {
     std::unique_ptr<application::ManagedInstructModelFiles> instructFiles;
     std::unique_ptr<layout::LlamaServerManager> llamaServer;
     std::unique_ptr<speech::TranscriptionEngines> engines;
-    std::unique_ptr<storage::QtKeychainStore> keys;
+    std::unique_ptr<storage::SecureKeyStore> keys;
     std::unique_ptr<storage::DatabaseProvider> provider;
     std::unique_ptr<storage::ReportRepository> repository;
     std::unique_ptr<storage::ReportService> reports;

@@ -1,6 +1,8 @@
 #include "app/text/measurement_formatter.h"
 #include "app/text/number_profile.h"
 
+#include "spoken_case.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -9,11 +11,7 @@ using namespace parlavox::text;
 
 namespace {
 
-struct Case {
-    const char* why;
-    const char* spoken;
-    const char* written;
-};
+using Case = parlavox::text::testing::SpokenCase;
 
 void expectTable(const NumberProfile& profile, std::initializer_list<Case> cases)
 {

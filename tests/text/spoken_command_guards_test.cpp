@@ -3,6 +3,8 @@
 // form exists.
 #include "app/text/transcript_post_processor.h"
 
+#include "spoken_case.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,11 +13,7 @@ using namespace parlavox::text;
 
 namespace {
 
-struct Case {
-    const char* why;
-    const char* spoken;
-    const char* written;
-};
+using Case = parlavox::text::testing::SpokenCase;
 
 void expectCommands(const char* language, std::initializer_list<Case> cases)
 {

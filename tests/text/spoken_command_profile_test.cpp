@@ -1,6 +1,8 @@
 #include "app/text/spoken_command_profile.h"
 #include "app/text/spoken_command_stage.h"
 
+#include "spoken_case.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,16 +11,9 @@ using namespace parlavox::text;
 
 namespace {
 
-struct Case {
-    const char* why;
-    const char* spoken;
-    const char* written;
-};
-
-QString u8(const char* text) { return QString::fromUtf8(text); }
-
-// Compared as UTF-8 so that a failure prints the texts.
-std::string str(const QString& text) { return text.toStdString(); }
+using Case = parlavox::text::testing::SpokenCase;
+using parlavox::text::testing::str;
+using parlavox::text::testing::u8;
 
 void expectRules(const char* language, std::initializer_list<Case> cases)
 {

@@ -5,6 +5,8 @@
 #include "app/text/word_correction_stage.h"
 #include "support/async.h"
 
+#include "spoken_case.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,22 +15,9 @@ using namespace parlavox::text;
 
 namespace {
 
-struct Case {
-    const char* why;
-    const char* spoken;
-    const char* written;
-};
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-// Compared as UTF-8 so that a failure prints the texts.
-std::string str(const QString& text)
-{
-    return text.toStdString();
-}
+using Case = parlavox::text::testing::SpokenCase;
+using parlavox::text::testing::str;
+using parlavox::text::testing::u8;
 
 constexpr PostProcessingOptions kCommandsOnly{true, false};
 constexpr PostProcessingOptions kBoth{true, true};

@@ -1,25 +1,25 @@
-#include "app/speech/transcription_exception.h"
+#include "app/speech/transcription_error.h"
 
 namespace parlavox::speech {
 
-WhisperAbiMismatch::WhisperAbiMismatch(QString detail) : detail_(std::move(detail))
+WhisperAbiMismatchError::WhisperAbiMismatchError(QString detail) : detail_(std::move(detail))
 {
-    text_ = toString().toUtf8();
+    setMessage(toString());
 }
 
-QString WhisperAbiMismatch::toString() const
+QString WhisperAbiMismatchError::toString() const
 {
     return QStringLiteral("whisper.cpp ABI mismatch: ") + detail_
         + QStringLiteral("\nThe bindings were written for the pinned whisper.cpp version; read the "
                          "library's header (whisper.h) again after changing the pin.");
 }
 
-SherpaOnnxAbiMismatch::SherpaOnnxAbiMismatch(QString detail) : detail_(std::move(detail))
+SherpaOnnxAbiMismatchError::SherpaOnnxAbiMismatchError(QString detail) : detail_(std::move(detail))
 {
-    text_ = toString().toUtf8();
+    setMessage(toString());
 }
 
-QString SherpaOnnxAbiMismatch::toString() const
+QString SherpaOnnxAbiMismatchError::toString() const
 {
     return QStringLiteral("sherpa-onnx ABI mismatch: ") + detail_
         + QStringLiteral("\nThe bindings were written for the pinned sherpa-onnx version (1.13.4). "
@@ -27,10 +27,9 @@ QString SherpaOnnxAbiMismatch::toString() const
                          "releases; re-check the upstream header after bumping the pin.");
 }
 
-QString errorText(const std::exception& error)
+bool endsBackendSearch(const std::exception& error)
 {
-    if (const auto* e = dynamic_cast<const TranscriptionException*>(&error)) return e->message();
-    return QString::fromUtf8(error.what());
+    return dynamic_cast<const TranscriptionError*>(&error) != nullptr;
 }
 
 } // namespace parlavox::speech

@@ -1,4 +1,4 @@
-#include "microphone_exception.h"
+#include "microphone_error.h"
 
 namespace parlavox::audio {
 
@@ -6,7 +6,7 @@ namespace {
 
 QString describe(MicrophoneFailure failure, const std::optional<QString>& cause)
 {
-    QString text = QStringLiteral("MicrophoneException(") + microphoneFailureName(failure) + QLatin1Char(')');
+    QString text = QStringLiteral("MicrophoneError(") + microphoneFailureName(failure) + QLatin1Char(')');
     if (cause) text += QStringLiteral(": ") + *cause;
     return text;
 }
@@ -28,16 +28,16 @@ QString toString(MicrophoneFailure failure)
     return QStringLiteral("MicrophoneFailure.") + microphoneFailureName(failure);
 }
 
-MicrophoneException::MicrophoneException(MicrophoneFailure failure, std::optional<QString> cause)
-    : std::runtime_error(describe(failure, cause).toStdString()), failure_(failure), cause_(std::move(cause))
+MicrophoneError::MicrophoneError(MicrophoneFailure failure, std::optional<QString> cause)
+    : core::Error(describe(failure, cause)), failure_(failure), cause_(std::move(cause))
 {}
 
-QString MicrophoneException::toString() const
+QString MicrophoneError::toString() const
 {
     return describe(failure_, cause_);
 }
 
-QString MicrophoneException::errorKey() const
+QString MicrophoneError::errorKey() const
 {
     return QStringLiteral("errorMicrophone_") + microphoneFailureName(failure_);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app/core/error.h"
+
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 namespace parlavox::audio {
 
@@ -14,13 +15,13 @@ QString microphoneFailureName(MicrophoneFailure failure);
 QString toString(MicrophoneFailure failure);
 
 // The microphone could not be used for a take or a test.
-class MicrophoneException : public std::runtime_error {
+class MicrophoneError : public core::Error {
 public:
-    explicit MicrophoneException(MicrophoneFailure failure, std::optional<QString> cause = std::nullopt);
+    explicit MicrophoneError(MicrophoneFailure failure, std::optional<QString> cause = std::nullopt);
 
     MicrophoneFailure failure() const { return failure_; }
     const std::optional<QString>& cause() const { return cause_; }
-    // "MicrophoneException(unavailable): cause"
+    // "MicrophoneError(unavailable): cause"
     QString toString() const;
     // "errorMicrophone_unavailable"
     QString errorKey() const;
