@@ -5,7 +5,7 @@
 #include "app/core/app_notices.h"
 #include "app/core/async.h"
 #include "app/layout/llama_server_manager.h"
-#include "app/models/model_exception.h"
+#include "app/models/model_error.h"
 #include "app/models/model_locator.h"
 #include "app/models/model_manager.h"
 #include "app/speech/transcription_engines.h"
@@ -40,7 +40,7 @@ QCoro::Task<> AppController::downloadModel(models::ModelDescriptor descriptor)
     try {
         QCoro::Task<> preparing = modelManager_.prepare(descriptor);
         co_await preparing;
-    } catch (const models::ModelException& e) {
+    } catch (const models::ModelError& e) {
         if (e.kind() == models::ModelFailureKind::cancelled) {
             core::AppLogger::instance().info(
                 QStringLiteral("Download of %1 stopped: %2").arg(descriptor.id, e.toString()));
