@@ -12,6 +12,7 @@
 #include "app/core/async_mutex.h"
 #include "app/core/settings_enums.h"
 #include "app/layout/model_layout_service.h"
+#include "app/models/model_descriptor.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -150,6 +151,28 @@ public:
     QCoro::Task<> completeSetup();
     QCoro::Task<> setOverlayPosition(double x, double y);
     QCoro::Task<> setSkippedUpdateVersion(std::optional<QString> version);
+
+    // Model operations of the settings (app_controller_models.cpp).
+    static inline const QString downloadSuccessTitleKey = QStringLiteral("notificationDownloadModelSuccessTitle");
+    static inline const QString downloadSuccessDescriptionKey = QStringLiteral(
+        "notificationDownloadModelSuccessDescription");
+    static inline const QString downloadErrorTitleKey = QStringLiteral("notificationDownloadModelErrorTitle");
+
+    // Makes the model the chosen instruct model.
+    QCoro::Task<> setInstructModel(models::ModelDescriptor descriptor);
+    // Has the model ready and announces it; a first instruct model becomes the writing model
+    // and, when none was ready before, the layout switches to it. A model failure becomes an
+    // error notice (none when cancelled); other exceptions reach the caller.
+    QCoro::Task<> downloadModel(models::ModelDescriptor descriptor);
+    // Chooses the model as the writing model while none is chosen.
+    QCoro::Task<> adoptFirstInstructModel(models::ModelDescriptor descriptor);
+    // Lays reports out with the model unless that is already the preferred mode.
+    QCoro::Task<> switchReportFormattingToAi();
+    // Unloads it when selected, stops the layout server holding it, deletes its files and
+    // forgets it as the chosen model of its kind. A failing step ends the sequence.
+    QCoro::Task<> deleteModel(models::ModelDescriptor descriptor);
+    // Bytes of the files under the models folder, counted on a worker.
+    QCoro::Task<qint64> modelStorageSize();
 
 private:
     QCoro::Task<> runJob(core::PendingOperationPtr job);

@@ -104,8 +104,13 @@ qint64 ModelLocator::partLength(const ModelDescriptor& descriptor)
 
 qint64 ModelLocator::directorySize()
 {
+    return folderSize(modelsDirectory());
+}
+
+qint64 ModelLocator::folderSize(const QString& folder)
+{
     qint64 total = 0;
-    QDirIterator it(modelsDirectory(), QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();

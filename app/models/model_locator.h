@@ -36,6 +36,8 @@ public:
     qint64 partLength(const ModelDescriptor& descriptor);
     // Bytes of the files under the models folder (links not followed).
     qint64 directorySize();
+    // Bytes of the files under a folder (links not followed); any thread.
+    static qint64 folderSize(const QString& folder);
 
     // Moves copies that earlier versions kept in the application-support folder itself into
     // the models folder (a copy already there wins).
