@@ -27,10 +27,10 @@ public:
     std::vector<Row> rows;
 };
 
-std::vector<Row> parse(const QString& spec)
+std::vector<Row> parse(const QString& layout)
 {
     std::vector<Row> out;
-    for (const QString& item : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& item : layout.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList parts = item.split(QLatin1Char('='));
         out.push_back({parts[0], parts.value(1)});
     }
