@@ -37,7 +37,7 @@ QByteArray thirtyMinutePcm16()
 QByteArray thirtyMinuteFloat32()
 {
     QByteArray header = buildWavHeader(1, kFrames * 4, kRate);
-    header[20] = 3;  // IEEE float
+    header[20] = 3; // IEEE float
     header[34] = 32;
     QByteArray samples(kFrames * 4, '\0');
     auto* data = reinterpret_cast<float*>(samples.data());
@@ -119,9 +119,8 @@ BENCHMARK(BM_WriteTakePlainFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_MaterialiseTake(benchmark::State& state)
 {
     QTemporaryDir dir;
-    TakeAudioCache cache(
-        [](const QString&) -> QCoro::Task<std::optional<QByteArray>> { co_return take(); },
-        dir.filePath("playback"));
+    TakeAudioCache cache([](const QString&) -> QCoro::Task<std::optional<QByteArray>> { co_return take(); },
+                         dir.filePath("playback"));
     for (auto _ : state) {
         state.PauseTiming();
         parlavox::testing::await(cache.evictTake("take"));
@@ -136,9 +135,8 @@ BENCHMARK(BM_MaterialiseTake)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PeaksOfMaterialisedTake(benchmark::State& state)
 {
     QTemporaryDir dir;
-    TakeAudioCache cache(
-        [](const QString&) -> QCoro::Task<std::optional<QByteArray>> { co_return take(); },
-        dir.filePath("playback"));
+    TakeAudioCache cache([](const QString&) -> QCoro::Task<std::optional<QByteArray>> { co_return take(); },
+                         dir.filePath("playback"));
     parlavox::testing::await(cache.materialise("take"));
     for (auto _ : state) {
         state.PauseTiming();
@@ -165,8 +163,7 @@ struct StoredTake {
     }
     QByteArray read() const
     {
-        const auto result =
-            db->query("SELECT audio FROM recordings WHERE transcription_id = ?", {"take"});
+        const auto result = db->query("SELECT audio FROM recordings WHERE transcription_id = ?", {"take"});
         return result.rows.isEmpty() ? QByteArray() : result.rows.first().first().toByteArray();
     }
 };

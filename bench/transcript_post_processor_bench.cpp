@@ -66,8 +66,7 @@ const char* paragraphFor(const char* language)
 
 QString dictation(const char* language)
 {
-    const QStringList paragraph =
-        QString::fromUtf8(paragraphFor(language)).split(u' ', Qt::SkipEmptyParts);
+    const QStringList paragraph = QString::fromUtf8(paragraphFor(language)).split(u' ', Qt::SkipEmptyParts);
     QStringList words;
     words.reserve(kWords);
     while (words.size() < kWords) words.append(paragraph.mid(0, kWords - words.size()));
@@ -84,8 +83,7 @@ void postProcess(benchmark::State& state, const char* language, PostProcessingOp
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(processor.processNow(text, lang, options));
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                       .count();
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     const double perThousand = totalMs / static_cast<double>(state.iterations()) / (kWords / 1000.0);
     state.counters["ms_per_1000_words"] = perThousand;
@@ -120,15 +118,35 @@ BENCHMARK_CAPTURE(BM_PostProcess, en, "en")->Unit(benchmark::kMillisecond)->Comp
 BENCHMARK_CAPTURE(BM_PostProcess, de, "de")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
 BENCHMARK_CAPTURE(BM_PostProcess, it, "it")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
 BENCHMARK_CAPTURE(BM_PostProcess, es, "es")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, fr, "fr")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, en, "en")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, de, "de")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, it, "it")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, es, "es")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, fr, "fr")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, en, "en")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, de, "de")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, it, "it")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, es, "es")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, fr, "fr")
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, en, "en")
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, de, "de")
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, it, "it")
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, es, "es")
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, fr, "fr")
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, en, "en")
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, de, "de")
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, it, "it")
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, es, "es")
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
 
 BENCHMARK_MAIN();

@@ -43,9 +43,9 @@ QString largeModel(QTemporaryDir& work)
     QProcess tool;
     tool.start(QStringLiteral("/usr/bin/python3"),
                {QStringLiteral(PARLAVOX_SOURCE_DIR "/tools/make_whisper_model.py"), path, QStringLiteral("--width"),
-                QStringLiteral("1280"), QStringLiteral("--heads"), QStringLiteral("20"), QStringLiteral("--audio-layers"),
-                QStringLiteral("32"), QStringLiteral("--text-layers"), QStringLiteral("32"), QStringLiteral("--mels"),
-                QStringLiteral("128")});
+                QStringLiteral("1280"), QStringLiteral("--heads"), QStringLiteral("20"),
+                QStringLiteral("--audio-layers"), QStringLiteral("32"), QStringLiteral("--text-layers"),
+                QStringLiteral("32"), QStringLiteral("--mels"), QStringLiteral("128")});
     if (!tool.waitForFinished(-1) || tool.exitCode() != 0) return {};
     return path;
 }
@@ -99,12 +99,11 @@ void BM_IdleWhisperStateAtLargeV3Dimensions(benchmark::State& state)
 
         std::printf("resident: before load %.0f MB, loaded %.0f MB, after a decode %.0f MB (state kept: %s), "
                     "state freed %.0f MB\n",
-                    megabytes(before), megabytes(loaded), megabytes(decoded), kept ? "yes" : "no",
-                    megabytes(released));
+                    megabytes(before), megabytes(loaded), megabytes(decoded), kept ? "yes" : "no", megabytes(released));
         std::printf("idle state: %.0f MB resident (attention caches estimated at %.0f MB)\n",
                     megabytes(decoded - released), megabytes(estimate));
-        std::printf("decode of 1 s: first %.2f s, with the kept state %.2f s, with a fresh state %.2f s\n",
-                    firstDecode, withKeptState, withFreshState);
+        std::printf("decode of 1 s: first %.2f s, with the kept state %.2f s, with a fresh state %.2f s\n", firstDecode,
+                    withKeptState, withFreshState);
         state.counters["idle_state_MB"] = megabytes(decoded - released);
         state.counters["estimate_MB"] = megabytes(estimate);
         testing::await(engine.release());

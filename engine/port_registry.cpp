@@ -4,10 +4,7 @@
 
 namespace parlavox::engine {
 
-ReceivePort::ReceivePort(QObject* parent)
-    : QObject(parent)
-{
-}
+ReceivePort::ReceivePort(QObject* parent) : QObject(parent) {}
 
 void ReceivePort::close()
 {
@@ -19,10 +16,7 @@ void ReceivePort::deliver(const QVariant& message)
     if (!closed_) emit messageReceived(message);
 }
 
-SendPort::SendPort(ReceivePort* receiver)
-    : receiver_(receiver)
-{
-}
+SendPort::SendPort(ReceivePort* receiver) : receiver_(receiver) {}
 
 void SendPort::send(const QVariant& message) const
 {
@@ -30,7 +24,10 @@ void SendPort::send(const QVariant& message) const
     if (!receiver) return;
     QPointer<ReceivePort> target(receiver);
     QMetaObject::invokeMethod(
-        receiver, [target, message] { if (target) target->deliver(message); },
+        receiver,
+        [target, message] {
+            if (target) target->deliver(message);
+        },
         Qt::QueuedConnection);
 }
 

@@ -32,7 +32,7 @@ DEBIAN_PACKAGES=(
   xvfb x11-utils openbox xauth dbus dbus-x11 gnome-keyring libsecret-tools
   pulseaudio pulseaudio-utils espeak-ng sox
   python3-onnx
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 install_debian_packages() {

@@ -21,9 +21,10 @@ std::optional<SelectedModelIds> readSelectedModelIds(const QJsonObject& json)
     const QJsonObject map = value.toObject();
     for (auto it = map.begin(); it != map.end(); ++it) {
         if (!models::parseModelKind(it.key())) {
-            throw core::ConfigArgumentError((QStringLiteral("`") + it.key()
-                                       + QStringLiteral("` is not one of the supported values: transcription, instruct"))
-                                          .toStdString());
+            throw core::ConfigArgumentError(
+                (QStringLiteral("`") + it.key()
+                 + QStringLiteral("` is not one of the supported values: transcription, instruct"))
+                    .toStdString());
         }
         if (!it.value().isString()) throwTypeError(key + QLatin1Char('.') + it.key(), "a string", it.value());
     }

@@ -28,43 +28,42 @@ struct SelectedModelIds : QList<std::pair<models::ModelKind, QString>> {
 // reads as the new-record value, a wrong type is a ConfigTypeError), StrictEnum (an unknown
 // name is a ConfigArgumentError), LenientEnum (an unknown name reads as the new-record
 // value), Hotkey and ModelIds. A new setting is one row here.
-#define PARLAVOX_APP_CONFIG_FIELDS(X)                                                                    \
-    X(std::optional<SelectedModelIds>, selectedModelIds, SelectedModelIds{}, ModelIds)                   \
-    X(bool, useOverlayMode, false, Bool)                                                                 \
-    X(core::OverlayAppSwitchPolicy, overlayAppSwitchPolicy, core::OverlayAppSwitchPolicy::always, StrictEnum) \
-    X(std::optional<double>, overlayX, std::nullopt, Number)                                             \
-    X(std::optional<double>, overlayY, std::nullopt, Number)                                             \
-    X(std::optional<double>, windowX, std::nullopt, Number)                                              \
-    X(std::optional<double>, windowY, std::nullopt, Number)                                              \
-    X(std::optional<double>, windowWidth, std::nullopt, Number)                                          \
-    X(std::optional<double>, windowHeight, std::nullopt, Number)                                         \
-    X(bool, windowMaximized, false, Bool)                                                                \
-    X(bool, keepDataOnClose, true, Bool)                                                                 \
-    X(bool, enableSpecificAudioFormatting, true, Bool)                                                   \
-    X(bool, enableLexiconCorrection, true, Bool)                                                         \
-    X(bool, enableMeasurementFormatting, false, Bool)                                                    \
-    X(core::ReportFormattingMode, reportFormattingMode, core::ReportFormattingMode::local, LenientEnum)  \
-    X(bool, enableBeautifyLLMFormatting, false, Bool)                                                    \
-    X(core::FormattingModelResidency, formattingModelResidency, core::FormattingModelResidency::never,   \
-      LenientEnum)                                                                                       \
-    X(bool, enableLiveTranscription, false, Bool)                                                        \
-    X(std::optional<QString>, inputDeviceId, std::nullopt, Text)                                         \
-    X(std::optional<QString>, inputDeviceLabel, std::nullopt, Text)                                      \
-    X(core::InterfaceSize, interfaceSize, core::InterfaceSize::standard, LenientEnum)                    \
-    X(bool, hasCompletedSetup, false, Bool)                                                              \
-    X(std::optional<QString>, skippedUpdateVersion, std::nullopt, Text)                                  \
-    X(core::ParlavoxTheme, theme, core::ParlavoxTheme::light, StrictEnum)                                \
-    X(bool, enableKeyboardShortcuts, true, Bool)                                                         \
-    X(bool, showShortcutHints, true, Bool)                                                               \
-    X(bool, askTitleOnCreate, true, Bool)                                                                \
-    X(bool, enableGlobalHotkey, false, Bool)                                                             \
-    X(std::optional<core::HotkeyChord>, globalHotkey, std::nullopt, Hotkey)                              \
-    X(bool, hasDismissedFormattingDegradedNotice, false, Bool)                                           \
-    X(bool, insertIntoActiveApp, false, Bool)                                                            \
-    X(core::DictationTargetPolicy, dictationTargetPolicy, core::DictationTargetPolicy::whereDictationStarted, \
-      LenientEnum)                                                                                       \
-    X(core::DictationDeliveryMode, dictationDeliveryMode, core::DictationDeliveryMode::paste, LenientEnum) \
-    X(bool, formatDictationInsertion, true, Bool)                                                        \
+#define PARLAVOX_APP_CONFIG_FIELDS(X)                                                                                  \
+    X(std::optional<SelectedModelIds>, selectedModelIds, SelectedModelIds{}, ModelIds)                                 \
+    X(bool, useOverlayMode, false, Bool)                                                                               \
+    X(core::OverlayAppSwitchPolicy, overlayAppSwitchPolicy, core::OverlayAppSwitchPolicy::always, StrictEnum)          \
+    X(std::optional<double>, overlayX, std::nullopt, Number)                                                           \
+    X(std::optional<double>, overlayY, std::nullopt, Number)                                                           \
+    X(std::optional<double>, windowX, std::nullopt, Number)                                                            \
+    X(std::optional<double>, windowY, std::nullopt, Number)                                                            \
+    X(std::optional<double>, windowWidth, std::nullopt, Number)                                                        \
+    X(std::optional<double>, windowHeight, std::nullopt, Number)                                                       \
+    X(bool, windowMaximized, false, Bool)                                                                              \
+    X(bool, keepDataOnClose, true, Bool)                                                                               \
+    X(bool, enableSpecificAudioFormatting, true, Bool)                                                                 \
+    X(bool, enableLexiconCorrection, true, Bool)                                                                       \
+    X(bool, enableMeasurementFormatting, false, Bool)                                                                  \
+    X(core::ReportFormattingMode, reportFormattingMode, core::ReportFormattingMode::local, LenientEnum)                \
+    X(bool, enableBeautifyLLMFormatting, false, Bool)                                                                  \
+    X(core::FormattingModelResidency, formattingModelResidency, core::FormattingModelResidency::never, LenientEnum)    \
+    X(bool, enableLiveTranscription, false, Bool)                                                                      \
+    X(std::optional<QString>, inputDeviceId, std::nullopt, Text)                                                       \
+    X(std::optional<QString>, inputDeviceLabel, std::nullopt, Text)                                                    \
+    X(core::InterfaceSize, interfaceSize, core::InterfaceSize::standard, LenientEnum)                                  \
+    X(bool, hasCompletedSetup, false, Bool)                                                                            \
+    X(std::optional<QString>, skippedUpdateVersion, std::nullopt, Text)                                                \
+    X(core::ParlavoxTheme, theme, core::ParlavoxTheme::light, StrictEnum)                                              \
+    X(bool, enableKeyboardShortcuts, true, Bool)                                                                       \
+    X(bool, showShortcutHints, true, Bool)                                                                             \
+    X(bool, askTitleOnCreate, true, Bool)                                                                              \
+    X(bool, enableGlobalHotkey, false, Bool)                                                                           \
+    X(std::optional<core::HotkeyChord>, globalHotkey, std::nullopt, Hotkey)                                            \
+    X(bool, hasDismissedFormattingDegradedNotice, false, Bool)                                                         \
+    X(bool, insertIntoActiveApp, false, Bool)                                                                          \
+    X(core::DictationTargetPolicy, dictationTargetPolicy, core::DictationTargetPolicy::whereDictationStarted,          \
+      LenientEnum)                                                                                                     \
+    X(core::DictationDeliveryMode, dictationDeliveryMode, core::DictationDeliveryMode::paste, LenientEnum)             \
+    X(bool, formatDictationInsertion, true, Bool)                                                                      \
     X(core::ReportFormattingMode, dictationFormattingMode, core::ReportFormattingMode::local, LenientEnum)
 
 // The user's persisted settings: one JSON object under the preference "app_config".
@@ -75,7 +74,10 @@ struct AppConfig {
 #undef PARLAVOX_CONFIG_FIELD
 
     // A new record (an empty model map, not none).
-    static AppConfig defaults() { return AppConfig{}; }
+    static AppConfig defaults()
+    {
+        return AppConfig{};
+    }
 
     // Every key in declaration order; none as null.
     core::OrderedJson toJson() const;

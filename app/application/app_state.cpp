@@ -60,10 +60,10 @@ void AppState::bindDerivedValues()
     const auto config = [this] { return appConfig_.value().value(); };
 
 #define PARLAVOX_BIND_Derived(name, field)
-#define PARLAVOX_BIND_Config(name, field)                                                                \
-    name##_.setBinding([config] {                                                                        \
-        const auto c = config();                                                                         \
-        return c ? c->field : AppConfig::defaults().field;                                               \
+#define PARLAVOX_BIND_Config(name, field)                                                                              \
+    name##_.setBinding([config] {                                                                                      \
+        const auto c = config();                                                                                       \
+        return c ? c->field : AppConfig::defaults().field;                                                             \
     });
 #define PARLAVOX_BIND_DERIVED_VALUE(Type, name, visibility, source, field) PARLAVOX_BIND_##source(name, field)
     PARLAVOX_APP_STATE_DERIVED(PARLAVOX_BIND_DERIVED_VALUE)
@@ -183,7 +183,8 @@ OptionalModelState AppState::modelStateOf(const OptionalModelDescriptor& descrip
 
 core::ReportFormattingMode AppState::effectiveFormattingMode(core::ReportFormattingMode mode) const
 {
-    if (mode == core::ReportFormattingMode::ai && !isInstructModelReady_.value()) return core::ReportFormattingMode::local;
+    if (mode == core::ReportFormattingMode::ai && !isInstructModelReady_.value())
+        return core::ReportFormattingMode::local;
     return mode;
 }
 
@@ -263,7 +264,8 @@ void AppState::removeReport(const QString& reportId)
     const SelectedReportState selected = selectedReport_.value();
     if (selected.value() && *selected.value() && (*selected.value())->id == reportId) {
         const QList<core::ReportPtr> newest = reportsNewestFirst();
-        selectedReport_.setValue(newest.isEmpty() ? selected.copyWith(std::nullopt) : selected.copyWith(newest.first()));
+        selectedReport_.setValue(newest.isEmpty() ? selected.copyWith(std::nullopt)
+                                                  : selected.copyWith(newest.first()));
     }
 }
 
@@ -275,7 +277,10 @@ QString text(bool value)
 }
 
 template<typename E>
-    requires std::is_enum_v<E> && requires { core::EnumNames<E>::type; }
+    requires std::is_enum_v<E> && requires
+    {
+        core::EnumNames<E>::type;
+    }
 QString text(E value)
 {
     return core::enumText(value);

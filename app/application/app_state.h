@@ -47,18 +47,24 @@ using OperationQueue = QList<core::PendingOperationPtr>;
 
 // One observable value of the store: getter, bindable, change signal (emitted only when the
 // value changes) and storage.
-#define PARLAVOX_STATE_VALUE(Type, name)                                                                 \
-public:                                                                                                  \
-    Type name() const { return name##_.value(); }                                                       \
-    QBindable<Type> name##Bindable() { return &name##_; }                                               \
-    Q_SIGNAL void name##Changed();                                                                       \
-                                                                                                         \
-private:                                                                                                 \
+#define PARLAVOX_STATE_VALUE(Type, name)                                                                               \
+public:                                                                                                                \
+    Type name() const                                                                                                  \
+    {                                                                                                                  \
+        return name##_.value();                                                                                        \
+    }                                                                                                                  \
+    QBindable<Type> name##Bindable()                                                                                   \
+    {                                                                                                                  \
+        return &name##_;                                                                                               \
+    }                                                                                                                  \
+    Q_SIGNAL void name##Changed();                                                                                     \
+                                                                                                                       \
+private:                                                                                                               \
     Q_OBJECT_BINDABLE_PROPERTY(AppState, Type, name##_, &AppState::name##Changed)
 
 // The same, also readable from QML.
-#define PARLAVOX_STATE_QML_VALUE(Type, name)                                                             \
-    Q_PROPERTY(Type name READ name NOTIFY name##Changed BINDABLE name##Bindable)                         \
+#define PARLAVOX_STATE_QML_VALUE(Type, name)                                                                           \
+    Q_PROPERTY(Type name READ name NOTIFY name##Changed BINDABLE name##Bindable)                                       \
     PARLAVOX_STATE_VALUE(Type, name)
 
 // The derived values of the store, one row each, in declaration order:
@@ -66,43 +72,43 @@ private:                                                                        
 // Source Config: the loaded configuration's field, or a new record's value while none is
 // loaded (bound by bindDerivedValues from this row). Source Derived: computed by a binding
 // written in bindDerivedValues; the field column is unused (_).
-#define PARLAVOX_APP_STATE_DERIVED(X) \
-    X(bool, hasUpdateToAnnounce, Qml, Derived, _)                                                      \
-    X(OptionalModelState, activeDownload, Cpp, Derived, _)                                             \
-    X(bool, isDownloadingModel, Qml, Derived, _)                                                       \
-    X(bool, isCheckingIntegrity, Qml, Derived, _)                                                      \
-    X(bool, isReadyToTranscribe, Qml, Derived, _)                                                      \
-    X(bool, hasCompletedSetup, Qml, Derived, _)                                                        \
-    X(bool, hasLLMFormattingModelSelected, Qml, Derived, _)                                            \
-    X(bool, enableSpecificAudioFormatting, Qml, Config, enableSpecificAudioFormatting)                 \
-    X(bool, enableMeasurementFormatting, Qml, Config, enableMeasurementFormatting)                     \
-    X(core::ReportFormattingMode, preferredFormattingMode, Cpp, Config, reportFormattingMode)          \
-    X(bool, prefersBeautifyLLMFormatting, Qml, Config, enableBeautifyLLMFormatting)                    \
-    X(core::FormattingModelResidency, formattingModelResidency, Cpp, Config, formattingModelResidency) \
-    X(bool, enableLiveTranscription, Qml, Config, enableLiveTranscription)                             \
-    X(core::ParlavoxTheme, theme, Cpp, Config, theme)                                                  \
-    X(bool, enableKeyboardShortcuts, Qml, Config, enableKeyboardShortcuts)                             \
-    X(bool, showShortcutHints, Qml, Derived, _)                                                        \
-    X(bool, askTitleOnCreate, Qml, Config, askTitleOnCreate)                                           \
-    X(bool, enableGlobalHotkey, Qml, Config, enableGlobalHotkey)                                       \
-    X(core::HotkeyChord, globalHotkey, Cpp, Derived, _)                                                \
-    X(core::InterfaceSize, interfaceSize, Cpp, Config, interfaceSize)                                  \
-    X(bool, insertIntoActiveApp, Qml, Config, insertIntoActiveApp)                                     \
-    X(core::DictationTargetPolicy, dictationTargetPolicy, Cpp, Config, dictationTargetPolicy)          \
-    X(core::DictationDeliveryMode, dictationDeliveryMode, Cpp, Config, dictationDeliveryMode)          \
-    X(bool, formatDictationInsertion, Qml, Config, formatDictationInsertion)                           \
-    X(core::ReportFormattingMode, dictationFormattingMode, Cpp, Config, dictationFormattingMode)       \
-    X(OptionalModelDescriptor, preferredInstructModel, Cpp, Derived, _)                                \
-    X(bool, isInstructModelReady, Qml, Derived, _)                                                     \
-    X(core::ReportFormattingMode, formattingMode, Cpp, Derived, _)                                     \
-    X(bool, enableReportFormatting, Qml, Derived, _)                                                   \
-    X(bool, isFormattingDegraded, Qml, Derived, _)                                                     \
-    X(bool, showsFormattingDegradedNotice, Qml, Derived, _)                                            \
+#define PARLAVOX_APP_STATE_DERIVED(X)                                                                                  \
+    X(bool, hasUpdateToAnnounce, Qml, Derived, _)                                                                      \
+    X(OptionalModelState, activeDownload, Cpp, Derived, _)                                                             \
+    X(bool, isDownloadingModel, Qml, Derived, _)                                                                       \
+    X(bool, isCheckingIntegrity, Qml, Derived, _)                                                                      \
+    X(bool, isReadyToTranscribe, Qml, Derived, _)                                                                      \
+    X(bool, hasCompletedSetup, Qml, Derived, _)                                                                        \
+    X(bool, hasLLMFormattingModelSelected, Qml, Derived, _)                                                            \
+    X(bool, enableSpecificAudioFormatting, Qml, Config, enableSpecificAudioFormatting)                                 \
+    X(bool, enableMeasurementFormatting, Qml, Config, enableMeasurementFormatting)                                     \
+    X(core::ReportFormattingMode, preferredFormattingMode, Cpp, Config, reportFormattingMode)                          \
+    X(bool, prefersBeautifyLLMFormatting, Qml, Config, enableBeautifyLLMFormatting)                                    \
+    X(core::FormattingModelResidency, formattingModelResidency, Cpp, Config, formattingModelResidency)                 \
+    X(bool, enableLiveTranscription, Qml, Config, enableLiveTranscription)                                             \
+    X(core::ParlavoxTheme, theme, Cpp, Config, theme)                                                                  \
+    X(bool, enableKeyboardShortcuts, Qml, Config, enableKeyboardShortcuts)                                             \
+    X(bool, showShortcutHints, Qml, Derived, _)                                                                        \
+    X(bool, askTitleOnCreate, Qml, Config, askTitleOnCreate)                                                           \
+    X(bool, enableGlobalHotkey, Qml, Config, enableGlobalHotkey)                                                       \
+    X(core::HotkeyChord, globalHotkey, Cpp, Derived, _)                                                                \
+    X(core::InterfaceSize, interfaceSize, Cpp, Config, interfaceSize)                                                  \
+    X(bool, insertIntoActiveApp, Qml, Config, insertIntoActiveApp)                                                     \
+    X(core::DictationTargetPolicy, dictationTargetPolicy, Cpp, Config, dictationTargetPolicy)                          \
+    X(core::DictationDeliveryMode, dictationDeliveryMode, Cpp, Config, dictationDeliveryMode)                          \
+    X(bool, formatDictationInsertion, Qml, Config, formatDictationInsertion)                                           \
+    X(core::ReportFormattingMode, dictationFormattingMode, Cpp, Config, dictationFormattingMode)                       \
+    X(OptionalModelDescriptor, preferredInstructModel, Cpp, Derived, _)                                                \
+    X(bool, isInstructModelReady, Qml, Derived, _)                                                                     \
+    X(core::ReportFormattingMode, formattingMode, Cpp, Derived, _)                                                     \
+    X(bool, enableReportFormatting, Qml, Derived, _)                                                                   \
+    X(bool, isFormattingDegraded, Qml, Derived, _)                                                                     \
+    X(bool, showsFormattingDegradedNotice, Qml, Derived, _)                                                            \
     X(bool, enableBeautifyLLMFormatting, Qml, Derived, _)
 
 #define PARLAVOX_STATE_VALUE_Qml(Type, name) PARLAVOX_STATE_QML_VALUE(Type, name)
 #define PARLAVOX_STATE_VALUE_Cpp(Type, name) PARLAVOX_STATE_VALUE(Type, name)
-#define PARLAVOX_STATE_DERIVED_VALUE(Type, name, visibility, source, field) \
+#define PARLAVOX_STATE_DERIVED_VALUE(Type, name, visibility, source, field)                                            \
     PARLAVOX_STATE_VALUE_##visibility(Type, name)
 
 // The single observable store of the main engine: what the application shows and works on,

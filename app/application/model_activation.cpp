@@ -17,12 +17,11 @@
 
 namespace parlavox::application {
 
-ModelActivation::ModelActivation(AppState& state, AppController& controller,
-                                 AppConfigRepository& config, core::AppNotices& notices, models::ModelManager& manager,
+ModelActivation::ModelActivation(AppState& state, AppController& controller, AppConfigRepository& config,
+                                 core::AppNotices& notices, models::ModelManager& manager,
                                  speech::TranscriptionEngines& engines)
     : state_(state), controller_(controller), config_(config), notices_(notices), manager_(manager), engines_(engines)
-{
-}
+{}
 
 QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descriptor)
 {
@@ -44,7 +43,8 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
         std::function<void(AppConfig&)> remember = [descriptor](AppConfig& config) {
             if (!config.selectedModelIds) config.selectedModelIds = SelectedModelIds{};
             auto& ids = *config.selectedModelIds;
-            const auto it = std::find_if(ids.begin(), ids.end(), [&](const auto& e) { return e.first == descriptor.kind; });
+            const auto it = std::find_if(ids.begin(), ids.end(),
+                                         [&](const auto& e) { return e.first == descriptor.kind; });
             if (it != ids.end()) {
                 it->second = descriptor.id;
             } else {
@@ -88,7 +88,8 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
     co_return false;
 }
 
-std::optional<models::ModelDescriptor> ModelActivation::restorePreviousModel(const std::optional<models::ModelDescriptor>& previous)
+std::optional<models::ModelDescriptor>
+ModelActivation::restorePreviousModel(const std::optional<models::ModelDescriptor>& previous)
 {
     if (previous && engines_.engineFor(previous->engine).isLoaded()) {
         StateAction action;
@@ -135,8 +136,8 @@ QCoro::Task<> ModelActivation::preloadSelectedModel()
     }
     // The manager's catalogue: the one whose sources it fetches from.
     const QList<models::ModelDescriptor>& catalogue = manager_.catalogue();
-    std::optional<models::ModelDescriptor> descriptor =
-        models::findModelDescriptor(id, models::ModelKind::transcription, catalogue);
+    std::optional<models::ModelDescriptor> descriptor = models::findModelDescriptor(
+        id, models::ModelKind::transcription, catalogue);
     if (!descriptor) descriptor = models::firstModelOfKind(models::ModelKind::transcription, catalogue);
     if (!descriptor) {
         core::AppLogger::instance().warning(QStringLiteral("The catalogue holds no transcription model to preload."));

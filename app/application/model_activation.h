@@ -37,8 +37,8 @@ class ModelActivation {
 public:
     static inline const QString failureTitleKey = QStringLiteral("notificationDownloadModelErrorTitle");
 
-    ModelActivation(AppState& state, AppController& controller, AppConfigRepository& config,
-                    core::AppNotices& notices, models::ModelManager& manager, speech::TranscriptionEngines& engines);
+    ModelActivation(AppState& state, AppController& controller, AppConfigRepository& config, core::AppNotices& notices,
+                    models::ModelManager& manager, speech::TranscriptionEngines& engines);
 
     // True when the model is loaded and active.
     QCoro::Task<bool> activateModel(models::ModelDescriptor descriptor);

@@ -20,7 +20,8 @@ AppConfig PrefsAppConfigRepository::decodeStored(const QString& text)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        throw core::ConfigTypeError(("The stored settings are not valid JSON: " + parseError.errorString()).toStdString());
+        throw core::ConfigTypeError(
+            ("The stored settings are not valid JSON: " + parseError.errorString()).toStdString());
     }
     if (!document.isObject()) throw core::ConfigTypeError("The stored settings are not a JSON object");
     QJsonObject json = document.object();
@@ -29,11 +30,10 @@ AppConfig PrefsAppConfigRepository::decodeStored(const QString& text)
     if (config.selectedModelIds && config.selectedModelIds->size() > 1) {
         // Qt's reader sorts the keys: the chosen models keep the order in which they were stored.
         const QStringList order = core::memberKeysInTextOrder(text.toUtf8(), QStringLiteral("selectedModelIds"));
-        std::stable_sort(config.selectedModelIds->begin(), config.selectedModelIds->end(),
-                         [&order](const auto& a, const auto& b) {
-                             return order.indexOf(models::modelKindName(a.first))
-                                  < order.indexOf(models::modelKindName(b.first));
-                         });
+        std::stable_sort(
+            config.selectedModelIds->begin(), config.selectedModelIds->end(), [&order](const auto& a, const auto& b) {
+                return order.indexOf(models::modelKindName(a.first)) < order.indexOf(models::modelKindName(b.first));
+            });
     }
     return config;
 }
@@ -98,9 +98,9 @@ void PrefsAppConfigRepository::writeString(const QString& key, const QString& va
     settings.setValue(key, value);
     settings.sync();
     if (settings.status() != QSettings::NoError) {
-        throw core::Error(("Could not write the preference " + key + " (settings status "
-                                  + QString::number(settings.status()) + ")")
-                                     .toStdString());
+        throw core::Error(
+            ("Could not write the preference " + key + " (settings status " + QString::number(settings.status()) + ")")
+                .toStdString());
     }
 }
 

@@ -95,9 +95,9 @@ void QtMicrophoneRecorder::startSource(const RecordingConfig& config)
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format)) {
         throw core::Error(QStringLiteral("%1 cannot record 16-bit PCM at %2 Hz")
-                                     .arg(device.description())
-                                     .arg(config.sampleRate)
-                                     .toStdString());
+                              .arg(device.description())
+                              .arg(config.sampleRate)
+                              .toStdString());
     }
     auto source = std::make_unique<QAudioSource>(device, format);
     // About 100 ms per read keeps the levels and the live preview current.

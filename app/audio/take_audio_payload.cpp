@@ -37,15 +37,11 @@ TakeAudioPayload readNow(const QString& path)
         }
         // A file that shrank while being read is not stored as if it were whole.
         if (bytes.size() != length) {
-            throw core::Error(QStringLiteral("read %1 of %2 bytes")
-                                         .arg(bytes.size())
-                                         .arg(length)
-                                         .toStdString());
+            throw core::Error(QStringLiteral("read %1 of %2 bytes").arg(bytes.size()).arg(length).toStdString());
         }
         return TakeAudioPayload{std::move(bytes), TakeAudioState::stored};
     } catch (const std::exception& e) {
-        AppLogger::instance().warning(QStringLiteral("Could not read the audio take: ")
-                                      + QString::fromUtf8(e.what()));
+        AppLogger::instance().warning(QStringLiteral("Could not read the audio take: ") + QString::fromUtf8(e.what()));
         return TakeAudioPayload::missing();
     }
 }

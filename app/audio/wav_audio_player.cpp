@@ -31,8 +31,7 @@ QCoro::Task<> WavAudioPlayer::setSource(QString path)
         throw core::Error(QStringLiteral("%1 is not a 16-bit PCM WAV file").arg(path).toStdString());
     }
     // Reading the header moved the file on: playback starts at the first sample.
-    if (!file->seek(info.dataOffset))
-        throw core::Error(QStringLiteral("Cannot read %1").arg(path).toStdString());
+    if (!file->seek(info.dataOffset)) throw core::Error(QStringLiteral("Cannot read %1").arg(path).toStdString());
     file_ = std::move(file);
     info_ = info;
     base_ = Microseconds{0};
@@ -53,8 +52,7 @@ QCoro::Task<> WavAudioPlayer::seek(Microseconds position)
     stopSink();
     const qint64 frame = std::clamp<qint64>(position.count() * info_.sampleRate / 1000000, 0, info_.frameCount());
     base_ = Microseconds(frame * 1000000 / info_.sampleRate);
-    if (!file_->seek(info_.dataOffset + frame * info_.bytesPerFrame()))
-        throw core::Error("cannot seek in the file");
+    if (!file_->seek(info_.dataOffset + frame * info_.bytesPerFrame())) throw core::Error("cannot seek in the file");
     if (wasPlaying) startSink();
     co_return;
 }

@@ -12,13 +12,22 @@ namespace {
 
 using SampleReader = double (*)(const uchar*);
 
-double pcm8(const uchar* p) { return (int(p[0]) - 128) / 128.0; }
-double pcm16(const uchar* p) { return qFromLittleEndian<qint16>(p) / 32768.0; }
+double pcm8(const uchar* p)
+{
+    return (int(p[0]) - 128) / 128.0;
+}
+double pcm16(const uchar* p)
+{
+    return qFromLittleEndian<qint16>(p) / 32768.0;
+}
 double pcm24(const uchar* p)
 {
     return (int(p[0]) + int(p[1]) * 256 + int(qint8(p[2])) * 65536) / 8388608.0;
 }
-double pcm32(const uchar* p) { return qFromLittleEndian<qint32>(p) / 2147483648.0; }
+double pcm32(const uchar* p)
+{
+    return qFromLittleEndian<qint32>(p) / 2147483648.0;
+}
 double float32(const uchar* p)
 {
     const quint32 bits = qFromLittleEndian<quint32>(p);

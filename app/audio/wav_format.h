@@ -21,12 +21,12 @@ inline constexpr int kCanonicalWavHeaderSize = 44;
 // The parsed header of a WAV file. Offsets and lengths are 64-bit so that a header announcing a
 // huge chunk, or a long take, never wraps.
 struct WavInfo {
-    int formatTag = 0;       // 1 PCM, 3 float; an extensible header reports its sub-format
+    int formatTag = 0; // 1 PCM, 3 float; an extensible header reports its sub-format
     int channels = 0;
-    qint64 sampleRate = 0;   // frames per second
+    qint64 sampleRate = 0; // frames per second
     int bitsPerSample = 0;
-    qint64 dataOffset = 0;   // first byte of the samples
-    qint64 dataLength = 0;   // usable bytes of samples
+    qint64 dataOffset = 0; // first byte of the samples
+    qint64 dataLength = 0; // usable bytes of samples
 
     qint64 bytesPerFrame() const { return qint64(bitsPerSample / 8) * channels; }
     qint64 frameCount() const

@@ -10,7 +10,6 @@
 #include <QtEndian>
 #include <QtConcurrent/QtConcurrentRun>
 
-
 namespace parlavox::audio {
 
 namespace {
@@ -28,10 +27,9 @@ bool sizesAndFormatMatch(const QByteArray& bytes, const WavInfo& info, int rate)
 {
     const qint64 declaredData = qFromLittleEndian<quint32>(bytes.constData() + info.dataOffset - 4);
     const qint64 declaredRiff = qFromLittleEndian<quint32>(bytes.constData() + 4);
-    return info.formatTag == kWavFormatPcm && info.channels == 1 && info.bitsPerSample == 16
-        && info.sampleRate == rate && declaredData == info.dataLength
-        && info.dataOffset + info.dataLength == bytes.size() && info.dataLength % 2 == 0
-        && declaredRiff == bytes.size() - 8;
+    return info.formatTag == kWavFormatPcm && info.channels == 1 && info.bitsPerSample == 16 && info.sampleRate == rate
+        && declaredData == info.dataLength && info.dataOffset + info.dataLength == bytes.size()
+        && info.dataLength % 2 == 0 && declaredRiff == bytes.size() - 8;
 }
 
 WavRepairOutcome repairSizes(const QString& path, const QByteArray& bytes, const WavInfo& info,
@@ -39,8 +37,7 @@ WavRepairOutcome repairSizes(const QString& path, const QByteArray& bytes, const
 {
     const qint64 frames = info.dataLength / 2;
     if (sizesAndFormatMatch(bytes, info, rate)) {
-        if (measured && measured->count() > 0
-            && !isHeaderDurationPlausible(wavDuration(info), *measured)) {
+        if (measured && measured->count() > 0 && !isHeaderDurationPlausible(wavDuration(info), *measured)) {
             AppLogger::instance().warning(
                 QStringLiteral("Recording holds %1ms of samples at %2 Hz against %3ms measured; "
                                "header kept at its recorded rate.")
@@ -52,18 +49,16 @@ WavRepairOutcome repairSizes(const QString& path, const QByteArray& bytes, const
     }
     const qint64 declaredData = qFromLittleEndian<quint32>(bytes.constData() + info.dataOffset - 4);
     rewriteNow(path, bytes.mid(info.dataOffset, frames * 2), rate);
-    AppLogger::instance().warning(
-        QStringLiteral("Recording header announced %1 Hz and %2 data bytes over %3 bytes of "
-                       "samples; header rewritten at the recorded %4 Hz, samples untouched.")
-            .arg(info.sampleRate)
-            .arg(declaredData)
-            .arg(frames * 2)
-            .arg(rate));
+    AppLogger::instance().warning(QStringLiteral("Recording header announced %1 Hz and %2 data bytes over %3 bytes of "
+                                                 "samples; header rewritten at the recorded %4 Hz, samples untouched.")
+                                      .arg(info.sampleRate)
+                                      .arg(declaredData)
+                                      .arg(frames * 2)
+                                      .arg(rate));
     return WavRepairOutcome::repaired;
 }
 
-WavRepairOutcome retime(const QString& path, const QByteArray& bytes, const WavInfo& info,
-                        Microseconds measured)
+WavRepairOutcome retime(const QString& path, const QByteArray& bytes, const WavInfo& info, Microseconds measured)
 {
     const Microseconds declared = wavDuration(info);
     if (isHeaderDurationPlausible(declared, measured)) return WavRepairOutcome::intact;
@@ -93,8 +88,7 @@ WavRepairOutcome retime(const QString& path, const QByteArray& bytes, const WavI
     return WavRepairOutcome::repaired;
 }
 
-WavRepairOutcome checkNow(const QString& path, std::optional<Microseconds> measured,
-                          std::optional<int> knownSampleRate)
+WavRepairOutcome checkNow(const QString& path, std::optional<Microseconds> measured, std::optional<int> knownSampleRate)
 {
     try {
         QFile file(path);
@@ -113,8 +107,7 @@ WavRepairOutcome checkNow(const QString& path, std::optional<Microseconds> measu
         if (!measured || measured->count() <= 0) return WavRepairOutcome::intact;
         return retime(path, bytes, info, *measured);
     } catch (const WavFormatError& e) {
-        AppLogger::instance().warning(
-            QStringLiteral("Could not check the recording header: ") + e.message());
+        AppLogger::instance().warning(QStringLiteral("Could not check the recording header: ") + e.message());
     } catch (const std::exception& e) {
         AppLogger::instance().warning(QStringLiteral("Could not check the recording header: ")
                                       + QString::fromUtf8(e.what()));
@@ -134,8 +127,7 @@ QString toString(WavRepairOutcome outcome)
     return {};
 }
 
-QCoro::Task<WavRepairOutcome> checkRecordingHeader(QString path,
-                                                   std::optional<Microseconds> measured,
+QCoro::Task<WavRepairOutcome> checkRecordingHeader(QString path, std::optional<Microseconds> measured,
                                                    std::optional<int> knownSampleRate)
 {
     // The future is bound to a local: GCC 12 destroys temporaries of a co_await expression twice.

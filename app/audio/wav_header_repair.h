@@ -18,8 +18,7 @@ QString toString(WavRepairOutcome outcome);
 // - `knownSampleRate` given: the recorder wrote the header at that rate, so the rate is right
 //   by construction; only wrong sizes (an unpatched or overlong data chunk, a wrong RIFF size)
 //   are rewritten, and a shortfall of samples never changes the rate.
-QCoro::Task<WavRepairOutcome> checkRecordingHeader(QString path,
-                                                   std::optional<Microseconds> measured,
+QCoro::Task<WavRepairOutcome> checkRecordingHeader(QString path, std::optional<Microseconds> measured,
                                                    std::optional<int> knownSampleRate = std::nullopt);
 
 // Replaces the file at `path` with a canonical mono 16-bit header and `payload`, through a

@@ -54,7 +54,10 @@ void rmsBins(QList<double>& bins, qint64 frames, qint64 available, SampleAt samp
     }
 }
 
-double pcm16At(const uchar* p) { return qFromLittleEndian<qint16>(p) / 32768.0; }
+double pcm16At(const uchar* p)
+{
+    return qFromLittleEndian<qint16>(p) / 32768.0;
+}
 
 constexpr qint64 kHeadBytes = 64 * 1024;
 
@@ -130,9 +133,7 @@ QList<double> computeWaveformPeaks(const QString& path)
             // A file that shrank under us gives no waveform rather than a wrong one.
             if (!file.seek(offset) || file.read(buffer.data(), size) != size) return {};
             const auto* data = reinterpret_cast<const uchar*>(buffer.constData());
-            bins[j] = binRms(span, end, [&](qint64 i) {
-                return pcm16At(data + (i - span.first) * frameBytes);
-            });
+            bins[j] = binRms(span, end, [&](qint64 i) { return pcm16At(data + (i - span.first) * frameBytes); });
         }
         return normalisePeaks(std::move(bins));
     } catch (...) {

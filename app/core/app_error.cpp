@@ -15,8 +15,8 @@ QString textOrNull(const std::optional<QString>& text)
 
 AppError::AppError(QString code, std::optional<QString> error, std::optional<int> httpErrorCode,
                    std::optional<QString> message, std::vector<AppError> body)
-    : code_(std::move(code)), error_(std::move(error)), httpErrorCode_(httpErrorCode),
-      message_(std::move(message)), body_(std::move(body))
+    : code_(std::move(code)), error_(std::move(error)), httpErrorCode_(httpErrorCode), message_(std::move(message)),
+      body_(std::move(body))
 {
     setMessage(toString());
 }
@@ -28,8 +28,7 @@ OrderedJson AppError::toJson() const
     auto json = OrderedJson::object();
     json.insert(QStringLiteral("code"), code_);
     json.insert(QStringLiteral("error"), error_ ? OrderedJson(*error_) : OrderedJson());
-    json.insert(QStringLiteral("httpErrorCode"),
-                httpErrorCode_ ? OrderedJson(*httpErrorCode_) : OrderedJson());
+    json.insert(QStringLiteral("httpErrorCode"), httpErrorCode_ ? OrderedJson(*httpErrorCode_) : OrderedJson());
     json.insert(QStringLiteral("body"), std::move(nested));
     json.insert(QStringLiteral("message"), message_ ? OrderedJson(*message_) : OrderedJson());
     return json;
@@ -41,9 +40,9 @@ QString AppError::toString() const
     for (const auto& child : body_) nested << child.toString();
     return QStringLiteral("AppError{code: ") + code_ + QStringLiteral(", error: ") + textOrNull(error_)
         + QStringLiteral(", httpErrorCode: ")
-        + (httpErrorCode_ ? QString::number(*httpErrorCode_) : QStringLiteral("null"))
-        + QStringLiteral(", message: ") + textOrNull(message_) + QStringLiteral(", body: [")
-        + nested.join(QStringLiteral(" | ")) + QStringLiteral("]}");
+        + (httpErrorCode_ ? QString::number(*httpErrorCode_) : QStringLiteral("null")) + QStringLiteral(", message: ")
+        + textOrNull(message_) + QStringLiteral(", body: [") + nested.join(QStringLiteral(" | "))
+        + QStringLiteral("]}");
 }
 
 bool AppError::operator==(const AppError& other) const

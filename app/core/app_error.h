@@ -18,8 +18,8 @@ public:
     static inline const QString unknownCode = QStringLiteral("app.error.unknown");
 
     explicit AppError(QString code = unknownCode, std::optional<QString> error = std::nullopt,
-                      std::optional<int> httpErrorCode = std::nullopt,
-                      std::optional<QString> message = std::nullopt, std::vector<AppError> body = {});
+                      std::optional<int> httpErrorCode = std::nullopt, std::optional<QString> message = std::nullopt,
+                      std::vector<AppError> body = {});
 
     const QString& code() const { return code_; }
     const std::optional<QString>& error() const { return error_; }

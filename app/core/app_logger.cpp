@@ -21,10 +21,7 @@ AppLogger& AppLogger::instance()
     return logger;
 }
 
-AppLogger::AppLogger()
-    : enabled_(!isProductionBundle())
-{
-}
+AppLogger::AppLogger() : enabled_(!isProductionBundle()) {}
 
 void AppLogger::info(const QString& message) const
 {

@@ -19,8 +19,7 @@ QString toString(AppNoticeTone tone)
 
 QString AppNotice::toString() const
 {
-    return titleKey + QStringLiteral(" (") + appNoticeToneName(tone) + QStringLiteral(") \u2014 ")
-        + description;
+    return titleKey + QStringLiteral(" (") + appNoticeToneName(tone) + QStringLiteral(") \u2014 ") + description;
 }
 
 } // namespace parlavox::core

@@ -62,8 +62,8 @@ template<typename F>
 auto runOnWorker(QThreadPool* pool, F work) -> QCoro::Task<std::invoke_result_t<F&>>
 {
     using R = std::invoke_result_t<F&>;
-    QFuture<std::shared_ptr<detail::WorkerOutcome<R>>> future =
-        QtConcurrent::run(pool, [work = std::move(work)]() mutable {
+    QFuture<std::shared_ptr<detail::WorkerOutcome<R>>> future = QtConcurrent::run(
+        pool, [work = std::move(work)]() mutable {
             auto outcome = std::make_shared<detail::WorkerOutcome<R>>();
             try {
                 if constexpr (std::is_void_v<R>) {

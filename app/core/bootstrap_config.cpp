@@ -62,7 +62,7 @@ const BootstrapConfig& BootstrapConfig::loadConfig(const QString& assetPath)
     QFile file(assetPath);
     if (!file.open(QIODevice::ReadOnly)) {
         throw core::Error("Could not load the .env asset " + assetPath.toStdString() + ": "
-                                 + file.errorString().toStdString());
+                          + file.errorString().toStdString());
     }
     const QString text = QString::fromUtf8(file.readAll());
     if (text.trimmed().isEmpty()) {
@@ -75,8 +75,7 @@ const BootstrapConfig& BootstrapConfig::loadConfig(const QString& assetPath)
 const BootstrapConfig& BootstrapConfig::instance()
 {
     if (!stored()) {
-        throw std::logic_error(
-            "BootstrapConfig has not been initialized. Call BootstrapConfig.loadConfig() first.");
+        throw std::logic_error("BootstrapConfig has not been initialized. Call BootstrapConfig.loadConfig() first.");
     }
     return *stored();
 }

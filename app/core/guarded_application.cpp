@@ -4,10 +4,7 @@
 
 namespace parlavox::core {
 
-GuardedApplication::GuardedApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
-}
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {

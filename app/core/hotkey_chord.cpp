@@ -30,8 +30,8 @@ HotkeyChord HotkeyChord::fromJson(const QJsonValue& value)
     HotkeyChord chord;
     // Truncated, and held to the integer range (a cast from beyond it is undefined).
     const double truncated = std::trunc(key.toDouble());
-    chord.keyId = truncated >= 0x1p63   ? std::numeric_limits<qint64>::max()
-                : truncated < -0x1p63 ? std::numeric_limits<qint64>::min()
+    chord.keyId = truncated >= 0x1p63 ? std::numeric_limits<qint64>::max()
+        : truncated < -0x1p63         ? std::numeric_limits<qint64>::min()
                                       : static_cast<qint64>(truncated);
     chord.control = readBool(json, QStringLiteral("control"), false);
     chord.alt = readBool(json, QStringLiteral("alt"), false);

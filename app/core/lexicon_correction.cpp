@@ -28,8 +28,8 @@ std::optional<LexiconCorrection> LexiconCorrection::fromJson(const QJsonValue& v
 
 QString LexiconCorrection::toString() const
 {
-    return original + QStringLiteral(" -> ") + corrected + QStringLiteral(" (")
-        + QString::number(confidence, 'f', 2) + QStringLiteral(")");
+    return original + QStringLiteral(" -> ") + corrected + QStringLiteral(" (") + QString::number(confidence, 'f', 2)
+        + QStringLiteral(")");
 }
 
 } // namespace parlavox::core

@@ -25,7 +25,10 @@ QString valueText(const T& value)
         return value.toString();
     } else if constexpr (requires { value->toString(); }) {
         return value ? value->toString() : QStringLiteral("null");
-    } else if constexpr (requires { value.begin(); value.end(); }) {
+    } else if constexpr (requires {
+                             value.begin();
+                             value.end();
+                         }) {
         QStringList parts;
         for (const auto& element : value) parts << valueText(element);
         return QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]");
@@ -47,8 +50,7 @@ public:
     ObjectState() : d_(std::make_shared<const Data>()) {}
     ObjectState(std::optional<T> value, std::optional<AppError> error, bool loading)
         : d_(std::make_shared<const Data>(Data{std::move(error), loading, std::move(value)}))
-    {
-    }
+    {}
 
     const std::optional<AppError>& error() const { return d_->error; }
     bool isLoading() const { return d_->loading; }
@@ -68,9 +70,8 @@ public:
     QString toString() const
     {
         return QStringLiteral("ObjectState(loading: ")
-            + (d_->loading ? QStringLiteral("true") : QStringLiteral("false"))
-            + QStringLiteral(", error: ") + (d_->error ? d_->error->toString() : QStringLiteral("null"))
-            + QStringLiteral(", value: ")
+            + (d_->loading ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", error: ")
+            + (d_->error ? d_->error->toString() : QStringLiteral("null")) + QStringLiteral(", value: ")
             + (d_->value ? detail::valueText(*d_->value) : QStringLiteral("null")) + QStringLiteral(")");
     }
 
@@ -88,22 +89,22 @@ private:
 // Runs a load against a state: loading first, then loaded or failed. Never throws; a failure
 // is logged and left on the state, which keeps its previous value.
 template<typename T, typename Getter, typename Load, typename Setter>
-    requires std::invocable<Load> && std::invocable<Getter> && std::invocable<Setter, ObjectState<T>>
-QCoro::Task<> trackObjectState(Getter get, Load load, Setter set)
-{
-    set(get().loading());
-    std::exception_ptr failure;
-    try {
-        auto loading = load(); // bound first: see the co_await temporaries trap of GCC
-        T value = co_await loading;
-        set(get().loaded(std::move(value)));
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
+    requires std::invocable<Load> && std::invocable<Getter> && std::invocable<Setter, ObjectState<T>> QCoro::Task<>
+    trackObjectState(Getter get, Load load, Setter set)
+    {
+        set(get().loading());
+        std::exception_ptr failure;
+        try {
+            auto loading = load(); // bound first: see the co_await temporaries trap of GCC
+            T value = co_await loading;
+            set(get().loaded(std::move(value)));
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const AppError error = toAppError(failure);
+        AppLogger::instance().error(QStringLiteral("Loading failed"), error.toString());
+        set(get().failed(error));
     }
-    const AppError error = toAppError(failure);
-    AppLogger::instance().error(QStringLiteral("Loading failed"), error.toString());
-    set(get().failed(error));
-}
 
 } // namespace parlavox::core

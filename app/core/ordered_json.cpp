@@ -192,9 +192,7 @@ QByteArray OrderedJson::toJson() const
 void OrderedJson::write(QByteArray& out) const
 {
     switch (kind_) {
-    case Kind::Scalar:
-        out += scalarText(scalar_);
-        return;
+    case Kind::Scalar: out += scalarText(scalar_); return;
     case Kind::Object:
         out += '{';
         for (size_t i = 0; i < values_.size(); ++i) {
@@ -219,8 +217,7 @@ void OrderedJson::write(QByteArray& out) const
 QJsonValue OrderedJson::toJsonValue() const
 {
     switch (kind_) {
-    case Kind::Scalar:
-        return scalar_;
+    case Kind::Scalar: return scalar_;
     case Kind::Object: {
         QJsonObject object;
         for (size_t i = 0; i < values_.size(); ++i) object.insert(keys_[i], values_[i].toJsonValue());

@@ -4,11 +4,9 @@ namespace parlavox::core {
 
 QString PendingTranscription::toString() const
 {
-    return QStringLiteral("PendingTranscription{reportId: ") + report->id + QStringLiteral(", language: ")
-        + language + QStringLiteral(", audioPath: ") + audioPath
-        + QStringLiteral(", enableSpecificAudioFormatting: ")
-        + (enableSpecificAudioFormatting ? QStringLiteral("true") : QStringLiteral("false"))
-        + QStringLiteral("}");
+    return QStringLiteral("PendingTranscription{reportId: ") + report->id + QStringLiteral(", language: ") + language
+        + QStringLiteral(", audioPath: ") + audioPath + QStringLiteral(", enableSpecificAudioFormatting: ")
+        + (enableSpecificAudioFormatting ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral("}");
 }
 
 void PendingTranscription::complete(TranscriptionPtr transcription)
@@ -18,8 +16,8 @@ void PendingTranscription::complete(TranscriptionPtr transcription)
 
 QString PendingRetranscription::toString() const
 {
-    return QStringLiteral("PendingRetranscription{reportId: ") + report->id
-        + QStringLiteral(", transcriptionId: ") + transcriptionId + QStringLiteral(", model: null}");
+    return QStringLiteral("PendingRetranscription{reportId: ") + report->id + QStringLiteral(", transcriptionId: ")
+        + transcriptionId + QStringLiteral(", model: null}");
 }
 
 void PendingRetranscription::complete(const RetranscriptionResult& result)
@@ -38,8 +36,8 @@ void PendingRetranscription::complete(const RetranscriptionResult& result)
 
 QString PendingFormatting::toString() const
 {
-    return QStringLiteral("PendingFormatting{reportId: ") + report->id + QStringLiteral(", language: ")
-        + language + QStringLiteral(", mode: ") + enumName(mode) + QStringLiteral("}");
+    return QStringLiteral("PendingFormatting{reportId: ") + report->id + QStringLiteral(", language: ") + language
+        + QStringLiteral(", mode: ") + enumName(mode) + QStringLiteral("}");
 }
 
 } // namespace parlavox::core

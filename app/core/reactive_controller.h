@@ -17,8 +17,7 @@ public:
     explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
     explicit Subscription(QMetaObject::Connection connection)
         : cancel_([connection] { QObject::disconnect(connection); })
-    {
-    }
+    {}
     void cancel()
     {
         if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
@@ -70,7 +69,8 @@ protected:
         auto tracker = std::make_shared<Tracker>();
         tracker->value.setBinding(std::move(expression));
         Tracker* raw = tracker.get();
-        tracker->notifier = tracker->value.addNotifier([raw, effect = std::move(effect)] { effect(raw->value.value()); });
+        tracker->notifier = tracker->value.addNotifier(
+            [raw, effect = std::move(effect)] { effect(raw->value.value()); });
         addReactionDisposer([tracker]() mutable { tracker.reset(); });
     }
 

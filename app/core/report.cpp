@@ -4,15 +4,12 @@
 
 namespace parlavox::core {
 
-Report::Report(QString id, QString title, QString rawContent, QString content, QString llmContent,
-               QDateTime createdAt, QDateTime updatedAt, QDateTime readAt,
-               QMap<QString, QString> errorsAndSuggestions)
-    : id(std::move(id)), createdAt(std::move(createdAt)), updatedAt(std::move(updatedAt)),
-      readAt(std::move(readAt)), title(std::move(title)), rawContent(std::move(rawContent)),
-      content(std::move(content)), llmContent(std::move(llmContent)),
-      errorsAndSuggestions(std::move(errorsAndSuggestions))
-{
-}
+Report::Report(QString id, QString title, QString rawContent, QString content, QString llmContent, QDateTime createdAt,
+               QDateTime updatedAt, QDateTime readAt, QMap<QString, QString> errorsAndSuggestions)
+    : id(std::move(id)), createdAt(std::move(createdAt)), updatedAt(std::move(updatedAt)), readAt(std::move(readAt)),
+      title(std::move(title)), rawContent(std::move(rawContent)), content(std::move(content)),
+      llmContent(std::move(llmContent)), errorsAndSuggestions(std::move(errorsAndSuggestions))
+{}
 
 std::shared_ptr<Report> Report::newReport(const QString& title)
 {

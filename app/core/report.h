@@ -17,9 +17,8 @@ namespace parlavox::core {
 // Equality and hash are the id's.
 class Report {
 public:
-    Report(QString id, QString title, QString rawContent, QString content, QString llmContent,
-           QDateTime createdAt, QDateTime updatedAt, QDateTime readAt,
-           QMap<QString, QString> errorsAndSuggestions = {});
+    Report(QString id, QString title, QString rawContent, QString content, QString llmContent, QDateTime createdAt,
+           QDateTime updatedAt, QDateTime readAt, QMap<QString, QString> errorsAndSuggestions = {});
 
     // A report with a new id, the three times one and the same now, and no text.
     static std::shared_ptr<Report> newReport(const QString& title);

@@ -20,33 +20,41 @@ enum class DictationTargetPolicy { whereDictationStarted, frontmostAtInsert };
 enum class DictationDeliveryMode { paste, keystrokes };
 
 // Value names in declaration order.
-template<typename E> struct EnumNames;
-template<> struct EnumNames<OverlayAppSwitchPolicy> {
+template<typename E>
+struct EnumNames;
+template<>
+struct EnumNames<OverlayAppSwitchPolicy> {
     static constexpr const char* type = "OverlayAppSwitchPolicy";
     static constexpr std::array<const char*, 2> values{"always", "whileRecording"};
 };
-template<> struct EnumNames<ReportFormattingMode> {
+template<>
+struct EnumNames<ReportFormattingMode> {
     static constexpr const char* type = "ReportFormattingMode";
     static constexpr std::array<const char*, 3> values{"off", "local", "ai"};
 };
-template<> struct EnumNames<FormattingModelResidency> {
+template<>
+struct EnumNames<FormattingModelResidency> {
     static constexpr const char* type = "FormattingModelResidency";
-    static constexpr std::array<const char*, 5> values{"never", "twoMinutes", "fiveMinutes",
-                                                       "fifteenMinutes", "session"};
+    static constexpr std::array<const char*, 5> values{"never", "twoMinutes", "fiveMinutes", "fifteenMinutes",
+                                                       "session"};
 };
-template<> struct EnumNames<InterfaceSize> {
+template<>
+struct EnumNames<InterfaceSize> {
     static constexpr const char* type = "InterfaceSize";
     static constexpr std::array<const char*, 3> values{"compact", "standard", "large"};
 };
-template<> struct EnumNames<ParlavoxTheme> {
+template<>
+struct EnumNames<ParlavoxTheme> {
     static constexpr const char* type = "ParlavoxTheme";
     static constexpr std::array<const char*, 3> values{"light", "dark", "system"};
 };
-template<> struct EnumNames<DictationTargetPolicy> {
+template<>
+struct EnumNames<DictationTargetPolicy> {
     static constexpr const char* type = "DictationTargetPolicy";
     static constexpr std::array<const char*, 2> values{"whereDictationStarted", "frontmostAtInsert"};
 };
-template<> struct EnumNames<DictationDeliveryMode> {
+template<>
+struct EnumNames<DictationDeliveryMode> {
     static constexpr const char* type = "DictationDeliveryMode";
     static constexpr std::array<const char*, 2> values{"paste", "keystrokes"};
 };

@@ -16,8 +16,8 @@ QString takeAudioStateName(TakeAudioState state)
 
 TakeAudioState parseTakeAudioState(const QString& text)
 {
-    for (auto state : {TakeAudioState::stored, TakeAudioState::oversize, TakeAudioState::missing,
-                       TakeAudioState::none}) {
+    for (auto state :
+         {TakeAudioState::stored, TakeAudioState::oversize, TakeAudioState::missing, TakeAudioState::none}) {
         if (text == takeAudioStateName(state)) return state;
     }
     return TakeAudioState::unknown;

@@ -4,19 +4,15 @@
 
 namespace parlavox::core {
 
-Transcription::Transcription(QString rawContent, QString content,
-                             std::optional<std::chrono::microseconds> duration,
-                             QList<core::LexiconCorrection> lexiconCorrections,
-                             std::optional<QString> modelId,
-                             std::optional<std::chrono::microseconds> repetitionCollapsed,
-                             std::optional<QString> id, std::optional<QDateTime> createdAt, bool isEdited,
-                             TakeAudioState audioState)
+Transcription::Transcription(QString rawContent, QString content, std::optional<std::chrono::microseconds> duration,
+                             QList<core::LexiconCorrection> lexiconCorrections, std::optional<QString> modelId,
+                             std::optional<std::chrono::microseconds> repetitionCollapsed, std::optional<QString> id,
+                             std::optional<QDateTime> createdAt, bool isEdited, TakeAudioState audioState)
     : id(id ? *id : newRowId()), createdAt(createdAt ? *createdAt : QDateTime::currentDateTime()),
-      rawContent(std::move(rawContent)), content(std::move(content)), isEdited(isEdited),
-      duration(duration), audioState(audioState), modelId(std::move(modelId)),
-      repetitionCollapsed(repetitionCollapsed), lexiconCorrections(std::move(lexiconCorrections))
-{
-}
+      rawContent(std::move(rawContent)), content(std::move(content)), isEdited(isEdited), duration(duration),
+      audioState(audioState), modelId(std::move(modelId)), repetitionCollapsed(repetitionCollapsed),
+      lexiconCorrections(std::move(lexiconCorrections))
+{}
 
 QString Transcription::toString() const
 {

@@ -17,8 +17,7 @@ namespace parlavox::core {
 // same object.
 class Transcription {
 public:
-    Transcription(QString rawContent, QString content,
-                  std::optional<std::chrono::microseconds> duration,
+    Transcription(QString rawContent, QString content, std::optional<std::chrono::microseconds> duration,
                   QList<core::LexiconCorrection> lexiconCorrections, std::optional<QString> modelId,
                   std::optional<std::chrono::microseconds> repetitionCollapsed,
                   std::optional<QString> id = std::nullopt, std::optional<QDateTime> createdAt = std::nullopt,

@@ -27,8 +27,8 @@ public:
     virtual bool prefersBeautifyLLMFormatting() const = 0;
     // AppController.runAiFormattingSerially: runs the layout after every model layout started
     // before it has ended, and gives its outcome.
-    virtual QCoro::Task<FormattingOutcome> runAiFormattingSerially(
-        std::function<QCoro::Task<FormattingOutcome>()> layout) = 0;
+    virtual QCoro::Task<FormattingOutcome>
+    runAiFormattingSerially(std::function<QCoro::Task<FormattingOutcome>()> layout) = 0;
 };
 
 } // namespace parlavox::layout

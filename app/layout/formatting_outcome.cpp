@@ -38,9 +38,7 @@ bool FormattingOutcome::isEmpty() const
 
 QString FormattingOutcome::toString() const
 {
-    return QStringLiteral("FormattingOutcome(%1, %2 paragraphs)")
-        .arg(layout::toString(kind))
-        .arg(paragraphCount);
+    return QStringLiteral("FormattingOutcome(%1, %2 paragraphs)").arg(layout::toString(kind)).arg(paragraphCount);
 }
 
 } // namespace parlavox::layout

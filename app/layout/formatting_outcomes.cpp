@@ -23,7 +23,8 @@ void announceFormattingOutcome(const FormattingOutcome& outcome, bool degraded, 
             QStringLiteral("Report laid out by the model in %1 paragraphs.").arg(outcome.paragraphCount));
         break;
     case FormattingOutcomeKind::local:
-        AppLogger::instance().info(QStringLiteral("Report laid out locally in %1 paragraphs.").arg(outcome.paragraphCount));
+        AppLogger::instance().info(
+            QStringLiteral("Report laid out locally in %1 paragraphs.").arg(outcome.paragraphCount));
         if (degraded) {
             notices.pushInfo(QStringLiteral("notificationFormattingLocalFallbackTitle"),
                              QStringLiteral("notificationFormattingLocalFallbackDescription"));
@@ -36,7 +37,8 @@ void announceFormattingOutcome(const FormattingOutcome& outcome, bool degraded, 
         break;
     case FormattingOutcomeKind::noBoundaries:
         AppLogger::instance().warning(QStringLiteral("Nothing to lay out: ") + reason);
-        notices.pushError(QStringLiteral("errorFormattingTitle"), QStringLiteral("errorFormattingNoPunctuationDescription"));
+        notices.pushError(QStringLiteral("errorFormattingTitle"),
+                          QStringLiteral("errorFormattingNoPunctuationDescription"));
         break;
     case FormattingOutcomeKind::failed:
         notices.pushError(QStringLiteral("errorFormattingTitle"), QStringLiteral("errorFormattingServerDescription"));
@@ -61,20 +63,15 @@ QCoro::Task<QString> layOutForInsertion(QString text, core::ReportFormattingMode
     const bool allowBullets = context.prefersBeautifyLLMFormatting();
     FormattingOutcome outcome;
     switch (effective) {
-    case core::ReportFormattingMode::off:
-        co_return text;
-    case core::ReportFormattingMode::local:
-        outcome = layOutLocally(text, allowBullets);
-        break;
-    case core::ReportFormattingMode::ai:
-    {
+    case core::ReportFormattingMode::off: co_return text;
+    case core::ReportFormattingMode::local: outcome = layOutLocally(text, allowBullets); break;
+    case core::ReportFormattingMode::ai: {
         auto layOut = [&modelLayout, text, allowBullets] {
             return modelLayout.layOutReportWithModel(text, allowBullets, false);
         };
         auto laidOut = context.runAiFormattingSerially(std::move(layOut));
         outcome = co_await std::move(laidOut);
-    }
-        break;
+    } break;
     }
     AppLogger::instance().info(QStringLiteral("Dictation laid out for insertion in %1 mode: %2, %3 paragraph(s).")
                                    .arg(core::enumName(effective), kindName(outcome.kind))

@@ -20,16 +20,20 @@ using detail::trimmedWs;
 
 namespace {
 
-constexpr std::array<QStringView, 19> kAbbreviations = {
-    u"dr", u"pr", u"m", u"st", u"ste", u"av", u"bd", u"cf", u"ex", u"p",
-    u"env", u"etc", u"fig", u"art", u"vol", u"chap", u"tel", u"obs", u"ref"};
+constexpr std::array<QStringView, 19> kAbbreviations = {u"dr",  u"pr",   u"m",   u"st",  u"ste", u"av",  u"bd",
+                                                        u"cf",  u"ex",   u"p",   u"env", u"etc", u"fig", u"art",
+                                                        u"vol", u"chap", u"tel", u"obs", u"ref"};
 
-constexpr std::array<QStringView, 20> kCuePhrases = {
-    u"antecedents", u"histoire de la maladie", u"a l'examen", u"examen clinique",
-    u"a l'inspection", u"a la palpation", u"biologie", u"imagerie", u"radiographie",
-    u"au total", u"en conclusion", u"conclusion", u"conduite a tenir", u"traitement",
-    u"pour rappel", u"je prevois", u"je revois", u"je propose", u"rendez-vous",
-    u"motif de consultation"};
+constexpr std::array<QStringView, 20> kCuePhrases = {u"antecedents",      u"histoire de la maladie",
+                                                     u"a l'examen",       u"examen clinique",
+                                                     u"a l'inspection",   u"a la palpation",
+                                                     u"biologie",         u"imagerie",
+                                                     u"radiographie",     u"au total",
+                                                     u"en conclusion",    u"conclusion",
+                                                     u"conduite a tenir", u"traitement",
+                                                     u"pour rappel",      u"je prevois",
+                                                     u"je revois",        u"je propose",
+                                                     u"rendez-vous",      u"motif de consultation"};
 
 constexpr std::array<QStringView, 3> kListJoiners = {u"et", u"ou", u"puis"};
 
@@ -307,10 +311,9 @@ std::variant<FormattingOutcome, LayoutDocument> segmentForLayout(const QString& 
         return FormattingOutcome{QString(), FormattingOutcomeKind::failed, 0, QStringLiteral("empty report")};
     auto sentences = segmentText(text);
     if (sentences.size() < 3) {
-        return FormattingOutcome{text, FormattingOutcomeKind::noBoundaries, 1,
-                                 QStringLiteral("only %1 segment(s) in %2 characters")
-                                     .arg(sentences.size())
-                                     .arg(text.size())};
+        return FormattingOutcome{
+            text, FormattingOutcomeKind::noBoundaries, 1,
+            QStringLiteral("only %1 segment(s) in %2 characters").arg(sentences.size()).arg(text.size())};
     }
     return LayoutDocument{text, std::move(sentences)};
 }
@@ -320,8 +323,7 @@ FormattingOutcome layOutLocally(const QString& text, bool allowBullets)
     auto segmented = segmentForLayout(text);
     if (auto* guard = std::get_if<FormattingOutcome>(&segmented)) return *guard;
     const auto& document = std::get<LayoutDocument>(segmented);
-    return buildOutcome(document, decideLocally(document, allowBullets), FormattingOutcomeKind::local,
-                        std::nullopt);
+    return buildOutcome(document, decideLocally(document, allowBullets), FormattingOutcomeKind::local, std::nullopt);
 }
 
 bool startsWithCue(const QString& sentence)
@@ -426,8 +428,8 @@ QString renderLayout(const LayoutDocument& document, const Decisions& decisions)
     return out;
 }
 
-FormattingOutcome buildOutcome(const LayoutDocument& document, const Decisions& decisions,
-                               FormattingOutcomeKind kind, std::optional<QString> reason)
+FormattingOutcome buildOutcome(const LayoutDocument& document, const Decisions& decisions, FormattingOutcomeKind kind,
+                               std::optional<QString> reason)
 {
     const auto paragraphs = std::count_if(decisions.begin(), decisions.end(),
                                           [](ParagraphDecision d) { return d != ParagraphDecision::continues; });
@@ -438,7 +440,8 @@ FormattingOutcome buildVerifiedOutcome(const LayoutDocument& document, const Dec
                                        FormattingOutcomeKind kind, std::optional<QString> reason)
 {
     FormattingOutcome outcome = buildOutcome(document, decisions, kind, std::move(reason));
-    const bool hasBullets = std::find(decisions.begin(), decisions.end(), ParagraphDecision::bullets) != decisions.end();
+    const bool hasBullets = std::find(decisions.begin(), decisions.end(), ParagraphDecision::bullets)
+        != decisions.end();
     if (!verifyLayoutKeepsText(document.text, outcome.text, hasBullets)) {
         core::AppLogger::instance().error(
             QStringLiteral("The %1 layout does not keep the words and punctuation of its source "

@@ -14,10 +14,10 @@
 namespace parlavox::layout {
 
 struct LayoutSentence {
-    int start = 0;  // offset of the first character in the input (UTF-16 code units)
-    int end = 0;    // offset after the last character
-    QString text;   // never empty, never starts or ends with whitespace
-    int block = 0;  // index of its blank-line block among the non-empty blocks
+    int start = 0; // offset of the first character in the input (UTF-16 code units)
+    int end = 0;   // offset after the last character
+    QString text;  // never empty, never starts or ends with whitespace
+    int block = 0; // index of its blank-line block among the non-empty blocks
     bool startsBlock = false;
 };
 
@@ -43,12 +43,11 @@ std::variant<FormattingOutcome, LayoutDocument> segmentForLayout(const QString& 
 std::vector<LayoutSentence> segmentText(const QString& text);
 
 Decisions decideLocally(const LayoutDocument& document, bool allowBullets);
-Decisions normaliseDecisions(const PartialDecisions& decisions, int count,
-                             const LayoutDocument& document);
+Decisions normaliseDecisions(const PartialDecisions& decisions, int count, const LayoutDocument& document);
 
 QString renderLayout(const LayoutDocument& document, const Decisions& decisions);
-FormattingOutcome buildOutcome(const LayoutDocument& document, const Decisions& decisions,
-                               FormattingOutcomeKind kind, std::optional<QString> reason);
+FormattingOutcome buildOutcome(const LayoutDocument& document, const Decisions& decisions, FormattingOutcomeKind kind,
+                               std::optional<QString> reason);
 // buildOutcome, with the result checked by verifyLayoutKeepsText; a failed check is logged.
 FormattingOutcome buildVerifiedOutcome(const LayoutDocument& document, const Decisions& decisions,
                                        FormattingOutcomeKind kind, std::optional<QString> reason);

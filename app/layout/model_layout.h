@@ -43,8 +43,8 @@ std::vector<LayoutChunk> chunkSentences(const LayoutDocument& document, int cont
 // Decisions for the window of one chunk (entry i is sentence contextStart + i).
 QCoro::Task<PartialDecisions> requestChunk(const CompletionFunction& complete, const LayoutDocument& document,
                                            LayoutChunk chunk, bool allowBullets);
-QCoro::Task<Decisions> layOutChunks(const CompletionFunction& complete, const LayoutDocument& document,
-                                    int contextSize, bool allowBullets);
+QCoro::Task<Decisions> layOutChunks(const CompletionFunction& complete, const LayoutDocument& document, int contextSize,
+                                    bool allowBullets);
 // The model's layout of a text, or the cue-phrase layout of the same sentences when it fails.
 QCoro::Task<FormattingOutcome> layOutWithCompletion(CompletionFunction complete, int contextSize, QString text,
                                                     bool allowBullets);

@@ -17,8 +17,7 @@ QUrl httpsUrl(const QString& host, const QString& path)
 }
 
 ModelDescriptor entry(const ModelHosts& hosts, ModelKind kind, ModelEngine engine, const QString& id,
-                      const QString& fileName, const QString& primaryHost, const QString& primaryPath,
-                      qint64 sizeBytes)
+                      const QString& fileName, const QString& primaryHost, const QString& primaryPath, qint64 sizeBytes)
 {
     const ModelDigests digests = modelDigestsFor(id);
     ModelDescriptor descriptor;
@@ -45,8 +44,7 @@ const Lists& lists()
         Lists result;
         result.all = ModelCatalogue::build(ModelHosts::fromEnvironment());
         for (const auto& descriptor : result.all) {
-            (descriptor.kind == ModelKind::transcription ? result.transcription : result.instruct)
-                .append(descriptor);
+            (descriptor.kind == ModelKind::transcription ? result.transcription : result.instruct).append(descriptor);
         }
         return result;
     }();
@@ -61,27 +59,26 @@ QList<ModelDescriptor> ModelCatalogue::build(const ModelHosts& hosts)
     const auto I = ModelKind::instruct;
     const QString& hub = hosts.modelHubHost;
 
-    ModelDescriptor parakeet = entry(
-        hosts, T, ModelEngine::sherpaOnnx, QStringLiteral("parakeet-tdt-0.6b-v3"),
-        QStringLiteral("sherpa-onnx-nemo-parakeet-tdt-0.6b-v3-int8.tar.bz2"), hosts.releaseHost,
-        QStringLiteral("/k2-fsa/sherpa-onnx/releases/download/asr-models/"
-                       "sherpa-onnx-nemo-parakeet-tdt-0.6b-v3-int8.tar.bz2"),
-        487170055);
+    ModelDescriptor parakeet = entry(hosts, T, ModelEngine::sherpaOnnx, QStringLiteral("parakeet-tdt-0.6b-v3"),
+                                     QStringLiteral("sherpa-onnx-nemo-parakeet-tdt-0.6b-v3-int8.tar.bz2"),
+                                     hosts.releaseHost,
+                                     QStringLiteral("/k2-fsa/sherpa-onnx/releases/download/asr-models/"
+                                                    "sherpa-onnx-nemo-parakeet-tdt-0.6b-v3-int8.tar.bz2"),
+                                     487170055);
     parakeet.archiveDirectory = QStringLiteral("parakeet-tdt-0.6b-v3-int8");
     parakeet.extractedChecksums = modelDigestsFor(parakeet.id).extracted;
     parakeet.extractedSizeBytes = 671239000;
 
     return {
-        entry(hosts, T, ModelEngine::whisperCpp, QStringLiteral("large-v3"), QStringLiteral("ggml-large-v3.bin"),
-              hub, QStringLiteral("/tolvane/whisper.cpp/resolve/main/ggml-large-v3.bin"), 3095033483),
+        entry(hosts, T, ModelEngine::whisperCpp, QStringLiteral("large-v3"), QStringLiteral("ggml-large-v3.bin"), hub,
+              QStringLiteral("/tolvane/whisper.cpp/resolve/main/ggml-large-v3.bin"), 3095033483),
         entry(hosts, T, ModelEngine::whisperCpp, QStringLiteral("large-v3-turbo-q8"),
               QStringLiteral("ggml-large-v3-turbo-q8_0.bin"), hub,
               QStringLiteral("/tolvane/whisper.cpp/resolve/main/ggml-large-v3-turbo-q8_0.bin"), 874188075),
         parakeet,
         entry(hosts, I, ModelEngine::llamaCpp, QStringLiteral("Qwen-3.5-4B-Q5_K_M"),
               QStringLiteral("Qwen_Qwen3.5-4B-Q5_K_M.gguf"), hub,
-              QStringLiteral("/quenrik/Qwen_Qwen3.5-4B-GGUF/resolve/main/Qwen_Qwen3.5-4B-Q5_K_M.gguf"),
-              3443763168),
+              QStringLiteral("/quenrik/Qwen_Qwen3.5-4B-GGUF/resolve/main/Qwen_Qwen3.5-4B-Q5_K_M.gguf"), 3443763168),
         entry(hosts, I, ModelEngine::llamaCpp, QStringLiteral("Ministral-3-3B-Instruct-2512"),
               QStringLiteral("Ministral-3-3B-Instruct-2512-Q5_K_M.gguf"), hub,
               QStringLiteral("/mistralai/Ministral-3-3B-Instruct-2512-GGUF/resolve/main/"
@@ -89,8 +86,7 @@ QList<ModelDescriptor> ModelCatalogue::build(const ModelHosts& hosts)
               2474178720),
         entry(hosts, I, ModelEngine::llamaCpp, QStringLiteral("Qwen-3.5-9B-Q4_K_M"),
               QStringLiteral("Qwen_Qwen3.5-9B-Q4_K_M.gguf"), hub,
-              QStringLiteral("/quenrik/Qwen_Qwen3.5-9B-GGUF/resolve/main/Qwen_Qwen3.5-9B-Q4_K_M.gguf"),
-              6169341984),
+              QStringLiteral("/quenrik/Qwen_Qwen3.5-9B-GGUF/resolve/main/Qwen_Qwen3.5-9B-Q4_K_M.gguf"), 6169341984),
     };
 }
 

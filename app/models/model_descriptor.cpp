@@ -4,8 +4,8 @@ namespace parlavox::models {
 
 QString ModelDescriptor::toString() const
 {
-    return QStringLiteral("ModelDescriptor(") + id + QStringLiteral(", ") + modelKindName(kind)
-        + QStringLiteral(", ") + fileName + QStringLiteral(")");
+    return QStringLiteral("ModelDescriptor(") + id + QStringLiteral(", ") + modelKindName(kind) + QStringLiteral(", ")
+        + fileName + QStringLiteral(")");
 }
 
 } // namespace parlavox::models

@@ -12,9 +12,9 @@ struct ModelHosts {
     static inline const QString defaultReleaseHost = QStringLiteral("github.com");
     static inline const QString defaultMirrorHost = QStringLiteral("models.parlavox.fr");
 
-    QString modelHubHost = defaultModelHubHost;  // public model hub
-    QString releaseHost = defaultReleaseHost;    // public release host of open-source projects
-    QString mirrorHost = defaultMirrorHost;      // the maker's own model mirror
+    QString modelHubHost = defaultModelHubHost; // public model hub
+    QString releaseHost = defaultReleaseHost;   // public release host of open-source projects
+    QString mirrorHost = defaultMirrorHost;     // the maker's own model mirror
 
     // The defaults with the environment's overrides; a malformed override is ignored with a warning.
     static ModelHosts fromEnvironment();

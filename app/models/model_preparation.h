@@ -19,7 +19,7 @@ QString stopModeName(StopMode mode);
 struct ModelPreparation {
     std::optional<StopMode> stopMode;
     core::SharedCompletion completion; // awaited by every caller that joined it
-    QPointer<QNetworkReply> reply; // the running transfer, aborted on pause and cancel
+    QPointer<QNetworkReply> reply;     // the running transfer, aborted on pause and cancel
 };
 
 } // namespace parlavox::models

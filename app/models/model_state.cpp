@@ -50,8 +50,7 @@ ModelState::ModelState(ModelDescriptor descriptor, ModelAvailability availabilit
                        qint64 downloadedBytes, qint64 totalBytes, std::optional<ModelFailure> failure)
     : descriptor_(std::move(descriptor)), availability_(availability), origin_(origin),
       downloadedBytes_(downloadedBytes), totalBytes_(totalBytes), failure_(std::move(failure))
-{
-}
+{}
 
 ModelState ModelState::copyWith(const Changes& changes) const
 {
@@ -85,8 +84,7 @@ QString ModelState::toString() const
 bool ModelState::operator==(const ModelState& other) const
 {
     return descriptor_ == other.descriptor_ && availability_ == other.availability_ && origin_ == other.origin_
-        && downloadedBytes_ == other.downloadedBytes_ && totalBytes_ == other.totalBytes_
-        && failure_ == other.failure_;
+        && downloadedBytes_ == other.downloadedBytes_ && totalBytes_ == other.totalBytes_ && failure_ == other.failure_;
 }
 
 } // namespace parlavox::models

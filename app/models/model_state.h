@@ -32,8 +32,8 @@ public:
     // missing, no copy, 0 bytes of sizeBytes, no failure.
     static ModelState initial(const ModelDescriptor& descriptor);
 
-    ModelState(ModelDescriptor descriptor, ModelAvailability availability, ModelOrigin origin,
-               qint64 downloadedBytes, qint64 totalBytes, std::optional<ModelFailure> failure = std::nullopt);
+    ModelState(ModelDescriptor descriptor, ModelAvailability availability, ModelOrigin origin, qint64 downloadedBytes,
+               qint64 totalBytes, std::optional<ModelFailure> failure = std::nullopt);
 
     const ModelDescriptor& descriptor() const { return descriptor_; }
     ModelAvailability availability() const { return availability_; }

@@ -94,14 +94,13 @@ LoopCheckResult detectTranscriptionLoops(const TranscriptionResult& result, core
         const qint64 seconds = (span.end - span.start).count() / 1'000'000;
         const qint64 from = span.start.count() / 1'000'000;
         // One arg() call: a "%2" inside the dictated text stays as it is.
-        core::AppLogger::instance().warning(QStringLiteral("Transcription looped: \"%1\" x%2 over %3s from %4s.")
-                                                .arg(span.text, QString::number(span.count()),
-                                                     QString::number(seconds), QString::number(from)));
+        core::AppLogger::instance().warning(
+            QStringLiteral("Transcription looped: \"%1\" x%2 over %3s from %4s.")
+                .arg(span.text, QString::number(span.count()), QString::number(seconds), QString::number(from)));
     }
-    notices.pushError(QStringLiteral("errorTranscriptionLoopedTitle"),
-                      QStringLiteral("errorTranscriptionLoopedDescription"),
-                      QVariantMap{{QStringLiteral("seconds"),
-                                   QString::number(checked.collapsedDuration().count() / 1'000'000)}});
+    notices.pushError(
+        QStringLiteral("errorTranscriptionLoopedTitle"), QStringLiteral("errorTranscriptionLoopedDescription"),
+        QVariantMap{{QStringLiteral("seconds"), QString::number(checked.collapsedDuration().count() / 1'000'000)}});
     return checked;
 }
 

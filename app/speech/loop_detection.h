@@ -12,10 +12,10 @@ namespace parlavox::speech {
 
 // A run of three or more consecutive segments with equal normalised text.
 struct RepeatedSpan {
-    int firstIndex = 0;   // the segment that stays
+    int firstIndex = 0; // the segment that stays
     int lastIndex = 0;
     Microseconds start{0};
-    Microseconds repeatStart{0};  // where the removed part begins
+    Microseconds repeatStart{0}; // where the removed part begins
     Microseconds end{0};
     QString text;
 

@@ -41,10 +41,7 @@ public:
         if (bytes < 0 || file_.pos() + bytes > file_.size()) return false;
         return file_.seek(file_.pos() + bytes);
     }
-    QByteArray bytes(qint64 count)
-    {
-        return count < 0 ? QByteArray() : file_.read(count);
-    }
+    QByteArray bytes(qint64 count) { return count < 0 ? QByteArray() : file_.read(count); }
     qint64 pos() const { return file_.pos(); }
     qint64 size() const { return file_.size(); }
 
@@ -56,19 +53,19 @@ private:
 std::optional<std::pair<qint64, qint64>> tensorTypeLayout(qint32 type)
 {
     switch (type) {
-    case 0: return std::pair{qint64(4), qint64(1)};     // f32
-    case 1: return std::pair{qint64(2), qint64(1)};     // f16
-    case 2: return std::pair{qint64(18), qint64(32)};   // q4_0
-    case 3: return std::pair{qint64(20), qint64(32)};   // q4_1
-    case 6: return std::pair{qint64(22), qint64(32)};   // q5_0
-    case 7: return std::pair{qint64(24), qint64(32)};   // q5_1
-    case 8: return std::pair{qint64(34), qint64(32)};   // q8_0
-    case 10: return std::pair{qint64(84), qint64(256)}; // q2_k
+    case 0: return std::pair{qint64(4), qint64(1)};      // f32
+    case 1: return std::pair{qint64(2), qint64(1)};      // f16
+    case 2: return std::pair{qint64(18), qint64(32)};    // q4_0
+    case 3: return std::pair{qint64(20), qint64(32)};    // q4_1
+    case 6: return std::pair{qint64(22), qint64(32)};    // q5_0
+    case 7: return std::pair{qint64(24), qint64(32)};    // q5_1
+    case 8: return std::pair{qint64(34), qint64(32)};    // q8_0
+    case 10: return std::pair{qint64(84), qint64(256)};  // q2_k
     case 11: return std::pair{qint64(110), qint64(256)}; // q3_k
     case 12: return std::pair{qint64(144), qint64(256)}; // q4_k
     case 13: return std::pair{qint64(176), qint64(256)}; // q5_k
     case 14: return std::pair{qint64(210), qint64(256)}; // q6_k
-    case 30: return std::pair{qint64(2), qint64(1)};    // bf16
+    case 30: return std::pair{qint64(2), qint64(1)};     // bf16
     default: return std::nullopt;
     }
 }
@@ -94,13 +91,13 @@ std::optional<QString> whisperModelFileProblem(const QString& path, const ModelF
     for (auto& value : h) {
         if (!in.read(value)) return QStringLiteral("the file ends inside its hyper-parameters");
     }
-    const auto [nVocab, nAudioCtx, nAudioState, nAudioHead, nAudioLayer, nTextCtx, nTextState, nTextHead,
-                nTextLayer, nMels, ftype] = h;
-    const bool sane = nVocab > 0 && nVocab <= 1'000'000 && nAudioCtx > 0 && nAudioCtx <= 100'000
-        && nAudioState > 0 && nAudioState <= 65'536 && nAudioHead > 0 && nAudioState % nAudioHead == 0
-        && nAudioLayer > 0 && nAudioLayer <= 256 && nTextCtx > 0 && nTextCtx <= 100'000
-        && nTextState == nAudioState && nTextHead > 0 && nTextState % nTextHead == 0 && nTextLayer > 0
-        && nTextLayer <= 256 && (nMels == 80 || nMels == 128) && ftype >= 0;
+    const auto [nVocab, nAudioCtx, nAudioState, nAudioHead, nAudioLayer, nTextCtx, nTextState, nTextHead, nTextLayer,
+                nMels, ftype] = h;
+    const bool sane = nVocab > 0 && nVocab <= 1'000'000 && nAudioCtx > 0 && nAudioCtx <= 100'000 && nAudioState > 0
+        && nAudioState <= 65'536 && nAudioHead > 0 && nAudioState % nAudioHead == 0 && nAudioLayer > 0
+        && nAudioLayer <= 256 && nTextCtx > 0 && nTextCtx <= 100'000 && nTextState == nAudioState && nTextHead > 0
+        && nTextState % nTextHead == 0 && nTextLayer > 0 && nTextLayer <= 256 && (nMels == 80 || nMels == 128)
+        && ftype >= 0;
     if (!sane) return QStringLiteral("its hyper-parameters are out of range");
 
     qint32 filterMels = 0, filterFft = 0;
@@ -141,7 +138,8 @@ std::optional<QString> whisperModelFileProblem(const QString& path, const ModelF
         qint64 elements = 1;
         for (qint32 d = 0; d < dims; ++d) {
             qint32 extent = 0;
-            if (!in.read(extent) || extent <= 0 || extent > 100'000'000) return QStringLiteral("a tensor header is damaged");
+            if (!in.read(extent) || extent <= 0 || extent > 100'000'000)
+                return QStringLiteral("a tensor header is damaged");
             elements *= extent;
             if (elements > (qint64(1) << 40)) return QStringLiteral("a tensor header is damaged");
         }
@@ -197,8 +195,7 @@ std::optional<QString> onnxModelFileProblem(const QString& path, std::optional<q
         case 5:
             if (!in.skip(4)) return QStringLiteral("the file is truncated");
             break;
-        default:
-            return QStringLiteral("it is not an ONNX model (bad wire type)");
+        default: return QStringLiteral("it is not an ONNX model (bad wire type)");
         }
         hasVersion = hasVersion || (field == 1 && wireType == 0);
         hasGraph = hasGraph || (field == 7 && wireType == 2);

@@ -4,7 +4,6 @@
 
 #include <optional>
 
-
 namespace parlavox::models {
 struct ModelDescriptor;
 }
@@ -13,7 +12,7 @@ namespace parlavox::speech {
 
 // What the catalogue says about a model file, checked before the file reaches an engine.
 struct ModelFileExpectation {
-    std::optional<qint64> bytes;  // single-file model: at least its catalogue size
+    std::optional<qint64> bytes; // single-file model: at least its catalogue size
 };
 
 ModelFileExpectation modelFileExpectation(const models::ModelDescriptor& descriptor);

@@ -58,12 +58,12 @@ namespace {
 // The output positions j / r repeat their fractional part every `period` outputs when the
 // ratio r is period / step in lowest terms, so the weights of one period serve them all.
 struct PhaseTable {
-    std::int64_t period = 0;   // outputs per cycle (p)
-    std::int64_t step = 0;     // inputs per cycle (q)
+    std::int64_t period = 0; // outputs per cycle (p)
+    std::int64_t step = 0;   // inputs per cycle (q)
     struct Phase {
-        std::int64_t firstOffset = 0;  // first tap relative to k * step
+        std::int64_t firstOffset = 0; // first tap relative to k * step
         std::vector<double> weights;
-        double weightSum = 0.0;        // of all taps (positions away from the edges)
+        double weightSum = 0.0; // of all taps (positions away from the edges)
     };
     std::vector<Phase> phases;
 };
@@ -146,7 +146,8 @@ std::vector<float> resampleTo16k(std::span<const float> samples, int sampleRate)
     for (std::int64_t j = 0; j < outputLength; ++j) {
         const double centre = double(j) / ratio;
         const auto first = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(centre)) - halfWidth, 0);
-        const auto last = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(centre)) + halfWidth, inputLength - 1);
+        const auto last = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(centre)) + halfWidth,
+                                                 inputLength - 1);
         double weightSum = 0.0;
         double accumulator = 0.0;
         for (auto i = first; i <= last; ++i) {

@@ -23,7 +23,7 @@ struct TransducerModelConfig {
     const char* joiner;
 };
 
-struct SingleModelConfig {  // paraformer, nemo_ctc, tdnn, dolphin, zipformer_ctc, wenet_ctc, ...
+struct SingleModelConfig { // paraformer, nemo_ctc, tdnn, dolphin, zipformer_ctc, wenet_ctc, ...
     const char* model;
 };
 
@@ -166,8 +166,8 @@ static_assert(offsetof(OfflineRecognizerConfig, lm_config) == 512);
 static_assert(offsetof(OfflineRecognizerConfig, decoding_method) == 528);
 static_assert(offsetof(OfflineRecognizerConfig, hr) == 584);
 
-struct OfflineRecognizer;  // opaque
-struct OfflineStream;      // opaque
+struct OfflineRecognizer; // opaque
+struct OfflineStream;     // opaque
 
 using GetVersionStrFn = const char* (*)();
 using CreateOfflineRecognizerFn = const OfflineRecognizer* (*)(const OfflineRecognizerConfig*);

@@ -22,7 +22,10 @@ namespace {
 
 const QString kSherpaLibrary = QStringLiteral("libsherpa-onnx-c-api.so");
 
-core::AppLogger& logger() { return core::AppLogger::instance(); }
+core::AppLogger& logger()
+{
+    return core::AppLogger::instance();
+}
 
 // The functions the engine calls, resolved on first use; open() has checked the version.
 class SherpaBindings {
@@ -180,8 +183,8 @@ TranscriptionResult decodeWithSherpa(const NativeLibrary& library, quintptr reco
     QStringList texts;
     TranscriptionResult result;
     for (const SpeechSegment& chunk : planSpeechChunks(samples)) {
-        const TranscriptionResult part =
-            decodeSherpaChunk(b, recognizer, samples.subspan(std::size_t(chunk.start), std::size_t(chunk.end - chunk.start)));
+        const TranscriptionResult part = decodeSherpaChunk(
+            b, recognizer, samples.subspan(std::size_t(chunk.start), std::size_t(chunk.end - chunk.start)));
         if (part.text.isEmpty()) continue;
         texts << part.text;
         const Microseconds offset(std::llround(double(chunk.start) * 1'000'000.0 / kDecoderSampleRate));
@@ -213,8 +216,7 @@ QCoro::Task<std::shared_ptr<LoadedModel>> startSherpaRecognizer(const NativeLibr
 
 SherpaOnnxEngine::SherpaOnnxEngine(QString libraryFolder, QObject* parent)
     : TranscriptionEngine(parent), libraryFolder_(std::move(libraryFolder))
-{
-}
+{}
 
 std::vector<NativeLibrary> SherpaOnnxEngine::candidates() const
 {
@@ -250,9 +252,9 @@ QCoro::Task<> SherpaOnnxEngine::load(QString folder, ModelFileExpectation)
         }
     }
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const std::optional<qint64> expected;  // the catalogue sizes the archive, not its files
+        const std::optional<qint64> expected; // the catalogue sizes the archive, not its files
         const auto problem = names[i] == QLatin1String("tokens.txt") ? tokenFileProblem(paths[i], expected)
-                                                                   : onnxModelFileProblem(paths[i], expected);
+                                                                     : onnxModelFileProblem(paths[i], expected);
         if (problem) {
             throw TranscriptionError(QStringLiteral("The Parakeet model directory is damaged: %1 in %2 cannot be "
                                                     "used (%3). Delete the model in Settings and download it again.")

@@ -58,8 +58,8 @@ TranscriptionResult parseSherpaResultJson(const QByteArray& json)
         const QString sentence = buffer.trimmed();
         buffer.clear();
         if (sentence.isEmpty()) return;
-        result.segments.append(TranscriptSegment{secondsToWholeMilliseconds(segmentStart),
-                                                 secondsToWholeMilliseconds(end), sentence, {}});
+        result.segments.append(
+            TranscriptSegment{secondsToWholeMilliseconds(segmentStart), secondsToWholeMilliseconds(end), sentence, {}});
     };
     for (qsizetype j = 0; j < tokens.size(); ++j) {
         if (buffer.isEmpty()) segmentStart = timestamps.at(j).toDouble();
@@ -68,7 +68,8 @@ TranscriptionResult parseSherpaResultJson(const QByteArray& json)
         if (!piece.isEmpty()) buffer += piece;
         const QString trimmed = token.trimmed();
         if (!trimmed.isEmpty()
-            && (trimmed.endsWith(QLatin1Char('.')) || trimmed.endsWith(QLatin1Char('?')) || trimmed.endsWith(QLatin1Char('!')))) {
+            && (trimmed.endsWith(QLatin1Char('.')) || trimmed.endsWith(QLatin1Char('?'))
+                || trimmed.endsWith(QLatin1Char('!')))) {
             flush(timestamps.at(j).toDouble());
         }
     }

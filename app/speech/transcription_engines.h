@@ -12,7 +12,8 @@ namespace parlavox::speech {
 class TranscriptionEngines {
 public:
     explicit TranscriptionEngines(const QString& libraryFolder = nativeLibraryFolder())
-        : whisper(libraryFolder), sherpaOnnx(libraryFolder) {}
+        : whisper(libraryFolder), sherpaOnnx(libraryFolder)
+    {}
 
     WhisperEngine whisper;
     SherpaOnnxEngine sherpaOnnx;

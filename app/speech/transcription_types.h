@@ -26,9 +26,9 @@ using AudioSource = std::variant<WavFileAudioSource, PcmAudioSource>;
 
 struct TranscriptionRequest {
     AudioSource audio;
-    QString language;        // empty or "auto": detect
+    QString language; // empty or "auto": detect
     double entropyThreshold = 2.6;
-    int beamSize = 5;        // below 2: greedy
+    int beamSize = 5; // below 2: greedy
 };
 
 // Request of a transcription job for a take's file.
@@ -46,8 +46,8 @@ struct TranscriptToken {
 struct TranscriptSegment {
     Microseconds start{0};
     Microseconds end{0};
-    QString text;                   // untrimmed, as the engine gave it
-    QList<TranscriptToken> tokens;  // empty from sherpa-onnx
+    QString text;                  // untrimmed, as the engine gave it
+    QList<TranscriptToken> tokens; // empty from sherpa-onnx
 
     bool operator==(const TranscriptSegment&) const = default;
 };

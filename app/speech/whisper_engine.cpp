@@ -23,7 +23,10 @@ namespace {
 const QString kWhisperLibrary = QStringLiteral("libwhisper.so");
 const QString kCudaBackendLibrary = QStringLiteral("libggml-cuda.so");
 
-core::AppLogger& logger() { return core::AppLogger::instance(); }
+core::AppLogger& logger()
+{
+    return core::AppLogger::instance();
+}
 
 whisper_context* asContext(quintptr address)
 {

@@ -65,8 +65,8 @@ public:
     WhisperModel(NativeLibrary library, quintptr context, QString path, qint64 stateBytes = 0);
     ~WhisperModel() override;
 
-    quintptr takeIdleState();             // 0 when none is idle
-    bool keepIdleState(quintptr state);   // false when one is already kept: the caller frees it
+    quintptr takeIdleState();           // 0 when none is idle
+    bool keepIdleState(quintptr state); // false when one is already kept: the caller frees it
     bool holdsIdleState();
     void freeIdleState();
     // The estimated memory of one decoding state (its attention caches).
@@ -86,8 +86,7 @@ qint64 estimateWhisperStateBytes(const NativeLibrary& library, quintptr context)
 quintptr createWhisperContext(const NativeLibrary& candidate, const QString& modelPath);
 // `model`, when given, lends and takes back the decoding state.
 TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr context,
-                                      const TranscriptionRequest& request, int threads,
-                                      WhisperModel* model = nullptr);
+                                      const TranscriptionRequest& request, int threads, WhisperModel* model = nullptr);
 void freeWhisperContext(const NativeLibrary& library, quintptr context);
 
 // The language handed to whisper.cpp: "auto" for empty or "auto".

@@ -45,7 +45,7 @@ public:
     // Runs every statement of `sql` in order; a statement failing with `skipError` in its
     // message is reported through `onSkipped` and the next statement runs.
     void executeScript(const QString& sql, const QString& skipError,
-        const std::function<void(const QString&)>& onSkipped);
+                       const std::function<void(const QString&)>& onSkipped);
 
     // Runs one statement with positional arguments; returns the number of changed rows.
     int execute(const QString& sql, const QVariantList& args = {});
@@ -53,7 +53,7 @@ public:
     QueryResult query(const QString& sql, const QVariantList& args = {});
     // Runs one statement and hands each row to `onRow` (the list is reused between rows).
     void forEachRow(const QString& sql, const QVariantList& args,
-        const std::function<void(const QStringList& columns, const QVariantList& row)>& onRow);
+                    const std::function<void(const QStringList& columns, const QVariantList& row)>& onRow);
 
     // Sets the cipher key. The key must be 64 lower-case hexadecimal characters.
     void applyKey(const QString& key);

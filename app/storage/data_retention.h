@@ -22,7 +22,7 @@ public:
     using ConfiguredKeepData = std::function<std::optional<bool>()>;
 
     DataRetention(DatabaseProvider& provider, ReportService& reports, ConfiguredKeepData configuredKeepData,
-        ReleasePlaybackCache releasePlaybackCache = {}, ClearAudioCache clearAudioCache = {});
+                  ReleasePlaybackCache releasePlaybackCache = {}, ClearAudioCache clearAudioCache = {});
 
     // Applies the close policy once; never throws.
     QCoro::Task<> applyOnClose();

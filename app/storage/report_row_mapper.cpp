@@ -24,8 +24,8 @@ constexpr qint64 kMaxStoredTime = 8'640'000'000'000'000LL;
 [[noreturn]] void typeError(const QString& column, const QVariant& value)
 {
     throw core::Error(QStringLiteral("Unexpected %1 value in column %2")
-                                 .arg(QString::fromLatin1(value.typeName()), column)
-                                 .toStdString());
+                          .arg(QString::fromLatin1(value.typeName()), column)
+                          .toStdString());
 }
 
 bool isText(const QVariant& value)
@@ -45,8 +45,7 @@ QString requiredText(const ColumnIndex& columns, const QVariantList& row, const 
     return value.toString();
 }
 
-std::optional<QString> optionalText(const ColumnIndex& columns, const QVariantList& row,
-    const QString& column)
+std::optional<QString> optionalText(const ColumnIndex& columns, const QVariantList& row, const QString& column)
 {
     const QVariant value = columns.value(row, column);
     if (value.isNull()) return std::nullopt;
@@ -152,10 +151,11 @@ Row ReportRowMapper::toRow(const Report& report)
 core::ReportPtr ReportRowMapper::fromRow(const ColumnIndex& c, const QVariantList& row)
 {
     const QString id = requiredText(c, row, QStringLiteral("id"));
-    auto report = std::make_shared<Report>(id, textOrEmpty(c, row, QStringLiteral("title")),
-        textOrEmpty(c, row, QStringLiteral("raw_content")), textOrEmpty(c, row, QStringLiteral("content")),
-        textOrEmpty(c, row, QStringLiteral("llm_content")), storedTime(c, row, QStringLiteral("created_at")),
-        storedTime(c, row, QStringLiteral("updated_at")), storedTime(c, row, QStringLiteral("read_at")),
+    auto report = std::make_shared<Report>(
+        id, textOrEmpty(c, row, QStringLiteral("title")), textOrEmpty(c, row, QStringLiteral("raw_content")),
+        textOrEmpty(c, row, QStringLiteral("content")), textOrEmpty(c, row, QStringLiteral("llm_content")),
+        storedTime(c, row, QStringLiteral("created_at")), storedTime(c, row, QStringLiteral("updated_at")),
+        storedTime(c, row, QStringLiteral("read_at")),
         readErrorsAndSuggestions(c.value(row, QStringLiteral("errors_and_suggestions"))));
     return report;
 }
@@ -187,14 +187,13 @@ core::TranscriptionPtr TranscriptionRowMapper::fromRow(const ColumnIndex& c, con
     const QString id = requiredText(c, row, QStringLiteral("id"));
     const QVariant edited = c.value(row, QStringLiteral("is_edited"));
     const auto audioState = optionalText(c, row, QStringLiteral("audio_state"));
-    return std::make_shared<Transcription>(textOrEmpty(c, row, QStringLiteral("raw_content")),
-        textOrEmpty(c, row, QStringLiteral("content")),
+    return std::make_shared<Transcription>(
+        textOrEmpty(c, row, QStringLiteral("raw_content")), textOrEmpty(c, row, QStringLiteral("content")),
         storedSpan(c.value(row, QStringLiteral("duration_ms"))),
         readCorrections(c.value(row, QStringLiteral("lexicon_corrections"))),
         optionalText(c, row, QStringLiteral("model_id")),
         storedSpan(c.value(row, QStringLiteral("repetition_collapsed_ms"))), id,
-        storedTime(c, row, QStringLiteral("created_at")),
-        isInteger(edited) && edited.toLongLong() != 0,
+        storedTime(c, row, QStringLiteral("created_at")), isInteger(edited) && edited.toLongLong() != 0,
         core::parseTakeAudioState(audioState.value_or(QString())));
 }
 
@@ -208,8 +207,8 @@ std::pair<QString, QVariantList> upsertStatement(const QString& table, const Row
         if (column != QLatin1String("id")) updates.append(column + QStringLiteral(" = excluded.") + column);
         args.append(value);
     }
-    const QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
-        + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", "))
+    const QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", "))
+        + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", "))
         + QStringLiteral(") ON CONFLICT(id) DO UPDATE SET ") + updates.join(QStringLiteral(", "));
     return {sql, args};
 }

@@ -27,8 +27,8 @@ QFuture<LexiconIndexPtr> LexiconCache::indexFor(QStringView language)
     const QString key = core::languageKey(language);
     const auto found = indexes_.constFind(key);
     if (found != indexes_.cend()) return *found;
-    QFuture<LexiconIndexPtr> pending =
-        QtConcurrent::run([key, sources = sources_] { return buildLexiconIndexFor(key, sources); });
+    QFuture<LexiconIndexPtr> pending = QtConcurrent::run(
+        [key, sources = sources_] { return buildLexiconIndexFor(key, sources); });
     indexes_.insert(key, pending);
     return pending;
 }

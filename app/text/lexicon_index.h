@@ -25,7 +25,7 @@ struct LexiconEntry {
     QString folded; // foldLower(term)
     QString key;    // the phonetic keys of its words, joined
     int wordCount = 0;
-    int line = 0;   // position in the medical list, from 0
+    int line = 0; // position in the medical list, from 0
 
     bool operator==(const LexiconEntry&) const = default;
 };

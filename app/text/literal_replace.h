@@ -11,8 +11,8 @@ namespace parlavox::text {
 // expanded. A match for which `refuses(start, end)` is true is kept unchanged. Gives the text
 // itself (no copy) when nothing matches.
 template<typename Refuses>
-QString replaceLiterally(const QString& text, const QRegularExpression& pattern,
-                         QStringView replacement, Refuses&& refuses)
+QString replaceLiterally(const QString& text, const QRegularExpression& pattern, QStringView replacement,
+                         Refuses&& refuses)
 {
     auto matches = pattern.globalMatch(text);
     if (!matches.hasNext()) return text;
@@ -37,8 +37,7 @@ QString replaceLiterally(const QString& text, const QRegularExpression& pattern,
     return out;
 }
 
-inline QString replaceLiterally(const QString& text, const QRegularExpression& pattern,
-                                QStringView replacement)
+inline QString replaceLiterally(const QString& text, const QRegularExpression& pattern, QStringView replacement)
 {
     return replaceLiterally(text, pattern, replacement, [](qsizetype, qsizetype) { return false; });
 }

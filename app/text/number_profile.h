@@ -24,15 +24,15 @@ enum class ConjunctionPlace {
 
 struct TensRule {
     TensOrder order = TensOrder::unitFirst;
-    QString joiner;                         // put between the two parts
-    QList<qint64> elidedUnits;              // before these the tens word loses its last letter
+    QString joiner;                              // put between the two parts
+    QList<qint64> elidedUnits;                   // before these the tens word loses its last letter
     QList<QPair<qint64, QString>> unitSpellings; // unit value -> spelling used in composition
 };
 
 struct NumberWords {
-    QList<QPair<QString, qint64>> values;     // ordered word -> value
-    QList<QPair<qint64, QString>> unitWords;  // 1..9 -> word
-    QList<QPair<qint64, QString>> tensWords;  // 20..90 -> word
+    QList<QPair<QString, qint64>> values;    // ordered word -> value
+    QList<QPair<qint64, QString>> unitWords; // 1..9 -> word
+    QList<QPair<qint64, QString>> tensWords; // 20..90 -> word
     QStringList hundredWords;
     QList<QPair<QString, qint64>> scaleWords; // ordered word -> 1e3, 1e6 or 1e9
     QStringList conjunctions;

@@ -8,8 +8,7 @@ PhraseFilterStage::PhraseFilterStage()
     : replacements_{{QRegularExpression(QStringLiteral("Sous-titrage Société Radio-Canada"),
                                         QRegularExpression::CaseInsensitiveOption),
                      QString()}}
-{
-}
+{}
 
 QString PhraseFilterStage::process(const QString& text, QStringView language)
 {

@@ -23,26 +23,22 @@ const SpokenCommandProfile& emptyProfile()
 
 const SpokenCommandProfile& frenchProfile()
 {
-    static const SpokenCommandProfile profile(QStringLiteral("fr"), frenchCommandRules(),
-                                              frenchWordCorrections(),
-                                              {QStringLiteral(" « "), QStringLiteral(" » ")},
-                                              &frenchNumberProfile());
+    static const SpokenCommandProfile profile(QStringLiteral("fr"), frenchCommandRules(), frenchWordCorrections(),
+                                              {QStringLiteral(" « "), QStringLiteral(" » ")}, &frenchNumberProfile());
     return profile;
 }
 
 const SpokenCommandProfile& englishProfile()
 {
     static const SpokenCommandProfile profile(QStringLiteral("en"), englishCommandRules(), {},
-                                              {QStringLiteral(" \""), QStringLiteral("\" ")},
-                                              &englishNumberProfile());
+                                              {QStringLiteral(" \""), QStringLiteral("\" ")}, &englishNumberProfile());
     return profile;
 }
 
 const SpokenCommandProfile& germanProfile()
 {
     static const SpokenCommandProfile profile(QStringLiteral("de"), germanCommandRules(), {},
-                                              {QStringLiteral(" „"), QStringLiteral("“ ")},
-                                              &germanNumberProfile());
+                                              {QStringLiteral(" „"), QStringLiteral("“ ")}, &germanNumberProfile());
     return profile;
 }
 
@@ -55,8 +51,7 @@ const SpokenCommandProfile& spanishProfile()
 const SpokenCommandProfile& italianProfile()
 {
     static const SpokenCommandProfile profile(QStringLiteral("it"), italianCommandRules(), {},
-                                              {QStringLiteral(" «"), QStringLiteral("» ")},
-                                              &italianNumberProfile());
+                                              {QStringLiteral(" «"), QStringLiteral("» ")}, &italianNumberProfile());
     return profile;
 }
 
@@ -69,8 +64,7 @@ const Registry& registry()
 {
     static const Registry instance = [] {
         Registry r;
-        r.ordered = {&frenchProfile(), &englishProfile(), &germanProfile(), &spanishProfile(),
-                     &italianProfile()};
+        r.ordered = {&frenchProfile(), &englishProfile(), &germanProfile(), &spanishProfile(), &italianProfile()};
         for (const auto* profile : r.ordered) r.byCode.insert(profile->code(), profile);
         return r;
     }();
@@ -80,19 +74,18 @@ const Registry& registry()
 } // namespace
 
 SpokenCommandProfile::SpokenCommandProfile(QString code, QList<SpokenCommandRule> rules,
-                                           QList<TextReplacement> wordCorrections,
-                                           QuotePair quotePair, const NumberProfile* numberProfile)
-    : code_(std::move(code))
-    , rules_(std::move(rules))
-    , wordCorrections_(std::move(wordCorrections))
-    , quotePair_(std::move(quotePair))
-    , numberProfile_(numberProfile)
-{
-}
+                                           QList<TextReplacement> wordCorrections, QuotePair quotePair,
+                                           const NumberProfile* numberProfile)
+    : code_(std::move(code)), rules_(std::move(rules)), wordCorrections_(std::move(wordCorrections)),
+      quotePair_(std::move(quotePair)), numberProfile_(numberProfile)
+{}
 
 SpokenCommandProfile::~SpokenCommandProfile() = default;
 
-const NumberProfile& SpokenCommandProfile::numberProfile() const { return *numberProfile_; }
+const NumberProfile& SpokenCommandProfile::numberProfile() const
+{
+    return *numberProfile_;
+}
 
 QString SpokenCommandProfile::outputFor(SpokenCommand command) const
 {
@@ -110,9 +103,8 @@ bool SpokenCommandProfile::isNumberWord(QStringView word) const
     for (const QChar c : word) digits = digits && c.isDigit();
     if (digits) return true;
     // The formatter holds the language's word table; built on the first question.
-    std::call_once(numberWordsBuilt_, [this] {
-        numberWords_ = std::make_unique<const MeasurementFormatter>(numberProfile());
-    });
+    std::call_once(numberWordsBuilt_,
+                   [this] { numberWords_ = std::make_unique<const MeasurementFormatter>(numberProfile()); });
     return numberWords_->isNumberWord(word);
 }
 
@@ -124,8 +116,7 @@ bool SpokenCommandProfile::isDecimalWord(QStringView word) const
 SpanishCommandProfile::SpanishCommandProfile()
     : SpokenCommandProfile(QStringLiteral("es"), {}, {}, {QStringLiteral(" «"), QStringLiteral("» ")},
                            &emptyNumberProfile())
-{
-}
+{}
 
 const QList<SpokenCommandRule>& SpanishCommandProfile::rules() const
 {
@@ -133,7 +124,10 @@ const QList<SpokenCommandRule>& SpanishCommandProfile::rules() const
     return built;
 }
 
-const NumberProfile& SpanishCommandProfile::numberProfile() const { return spanishNumberProfile(); }
+const NumberProfile& SpanishCommandProfile::numberProfile() const
+{
+    return spanishNumberProfile();
+}
 
 const SpokenCommandProfile& spokenCommandProfileFor(QStringView language)
 {
@@ -152,7 +146,10 @@ bool isSpokenCommandsAvailable(QStringView language)
     return registry().byCode.contains(core::languageKey(language));
 }
 
-bool isLexiconAvailable(QStringView language) { return phoneticEncoderFor(language) != nullptr; }
+bool isLexiconAvailable(QStringView language)
+{
+    return phoneticEncoderFor(language) != nullptr;
+}
 
 bool isMeasurementFormattingAvailable(QStringView language)
 {

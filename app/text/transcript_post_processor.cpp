@@ -4,14 +4,12 @@
 
 namespace parlavox::text {
 
-QCoro::Task<QString> TranscriptPostProcessor::process(QString text, QString language,
-                                                      PostProcessingOptions options)
+QCoro::Task<QString> TranscriptPostProcessor::process(QString text, QString language, PostProcessingOptions options)
 {
     co_return processNow(text, language, options);
 }
 
-QString TranscriptPostProcessor::processNow(const QString& text, QStringView language,
-                                            PostProcessingOptions options)
+QString TranscriptPostProcessor::processNow(const QString& text, QStringView language, PostProcessingOptions options)
 {
     QVarLengthArray<TranscriptStage*, 4> stages;
     if (options.enableSpecificAudioFormatting) {
@@ -26,9 +24,8 @@ QString TranscriptPostProcessor::processNow(const QString& text, QStringView lan
     return out;
 }
 
-QCoro::Task<QString> postProcessTranscript(TranscriptPostProcessor& processor, QString text,
-                                           QString language, bool enableSpecificAudioFormatting,
-                                           bool enableMeasurementFormatting)
+QCoro::Task<QString> postProcessTranscript(TranscriptPostProcessor& processor, QString text, QString language,
+                                           bool enableSpecificAudioFormatting, bool enableMeasurementFormatting)
 {
     // The task is bound to a local: GCC 12 destroys temporaries of a co_await expression twice.
     QCoro::Task<QString> processing = processor.process(

@@ -37,8 +37,7 @@ private:
 
 // The job step of the transcription and retranscription jobs: the take's flag and the
 // measurement switch read from the application state when the step runs.
-QCoro::Task<QString> postProcessTranscript(TranscriptPostProcessor& processor, QString text,
-                                           QString language, bool enableSpecificAudioFormatting,
-                                           bool enableMeasurementFormatting);
+QCoro::Task<QString> postProcessTranscript(TranscriptPostProcessor& processor, QString text, QString language,
+                                           bool enableSpecificAudioFormatting, bool enableMeasurementFormatting);
 
 } // namespace parlavox::text

@@ -112,7 +112,9 @@ TEST(AppConfigTest, DecodingRules)
         {"an integer position reads as a real", R"({"windowX":12})",
          [](const AppConfig& c) { EXPECT_EQ(c.windowX, 12.0); }},
         {"a chord with only a key id", R"({"globalHotkey":{"keyId":100.7}})",
-         [](const AppConfig& c) { EXPECT_EQ(c.globalHotkey, (HotkeyChord{100, false, false, false, false})); }},
+         [](const AppConfig& c) {
+             EXPECT_EQ(c.globalHotkey, (HotkeyChord{100, false, false, false, false}));
+         }},
         {"a key id beyond the integer range is held to it", R"({"globalHotkey":{"keyId":1e300}})",
          [](const AppConfig& c) { EXPECT_EQ(c.globalHotkey->keyId, std::numeric_limits<qint64>::max()); }},
         {"unknown keys are ignored", R"({"somethingNew":[1,2],"enableLLMFormatting":true})",

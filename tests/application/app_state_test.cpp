@@ -288,7 +288,8 @@ TEST(AppStateTest, QueueQueriesAndUpdates)
     EXPECT_TRUE(state.hasUpdateToAnnounce());
 
     const QString text = state.toString();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("appConfig: ObjectState(loading: false, error: null, value: AppConfig{")));
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("appConfig: ObjectState(loading: false, error: null, value: AppConfig{")));
     EXPECT_TRUE(text.contains(QStringLiteral(",\nloadModelStatus: LoadModelStatus.idle,\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral(",\nenableBeautifyLLMFormatting: false\n    ")));
 }

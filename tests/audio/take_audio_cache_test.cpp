@@ -142,16 +142,15 @@ TEST_F(TakeAudioCacheTest, EvictsOldestFilesAboveTheBudget)
          {{Step::present, "a", 300}, {Step::present, "b", 250}, {Step::stored, "c", 100}},
          {"b.wav", "c.wav"}},
         {"a second use makes a take the newest",
-         {{Step::present, "a", 300}, {Step::present, "b", 250}, {Step::present, "a", 300},
-          {Step::stored, "c", 100}},
+         {{Step::present, "a", 300}, {Step::present, "b", 250}, {Step::present, "a", 300}, {Step::stored, "c", 100}},
          {"a.wav", "c.wav"}},
-        {"at the budget nothing is evicted",
-         {{Step::stored, "a", 300}, {Step::stored, "b", 224}}, {"a.wav", "b.wav"}},
+        {"at the budget nothing is evicted", {{Step::stored, "a", 300}, {Step::stored, "b", 224}}, {"a.wav", "b.wav"}},
         {"one take above the budget stays alone",
          {{Step::stored, "a", 300}, {Step::stored, "b", 200}, {Step::stored, "huge", 600}},
          {"huge.wav"}},
         {"found files are not evicted when found",
-         {{Step::present, "a", 400}, {Step::present, "b", 400}}, {"a.wav", "b.wav"}},
+         {{Step::present, "a", 400}, {Step::present, "b", 400}},
+         {"a.wav", "b.wav"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -211,7 +210,7 @@ TEST_F(TakeAudioCacheTest, RemembersDurationsAndPeaksUntilEvicted)
 TEST_F(TakeAudioCacheTest, DeletesFilesAndClearsOnlyThePlaybackFolder)
 {
     TakeAudioCache cache(recordings_.loader(), folder());
-    EXPECT_FALSE(await(cache.deletePlaybackFile("x")));  // no folder to list
+    EXPECT_FALSE(await(cache.deletePlaybackFile("x"))); // no folder to list
 
     leaveFile("x", 10);
     leaveFile("x.wav.other", 10);

@@ -20,9 +20,9 @@ TEST(ReadTakeAudioPayload, StoresUpToTheCapAndSaysWhyNot)
     QTemporaryDir dir;
     struct Case {
         const char* why;
-        std::function<QString()> make;  // the file to read
+        std::function<QString()> make; // the file to read
         TakeAudioState state;
-        qint64 bytes;  // -1: no bytes
+        qint64 bytes; // -1: no bytes
         QString log;
     };
     // Sparse files of the cap's size cost no disk.
@@ -36,17 +36,31 @@ TEST(ReadTakeAudioPayload, StoresUpToTheCapAndSaysWhyNot)
         };
     };
     const Case cases[] = {
-        {"a small take", [&] { writeFile(dir.filePath("small.wav"), canonicalWav("abcd"));
-                               return dir.filePath("small.wav"); },
-         TakeAudioState::stored, 48, {}},
-        {"exactly the cap is stored", sparse("cap.wav", 209'715'200), TakeAudioState::stored,
-         209'715'200, {}},
+        {"a small take",
+         [&] {
+             writeFile(dir.filePath("small.wav"), canonicalWav("abcd"));
+             return dir.filePath("small.wav");
+         },
+         TakeAudioState::stored,
+         48,
+         {}},
+        {"exactly the cap is stored", sparse("cap.wav", 209'715'200), TakeAudioState::stored, 209'715'200, {}},
         {"one byte more is oversize", sparse("over.wav", 209'715'201), TakeAudioState::oversize, -1,
          "Audio take of 209715201 bytes exceeds the 209715200b cap; keeping the text only."},
         {"vanished", [&] { return dir.filePath("gone.wav"); }, TakeAudioState::missing, -1, {}},
-        {"empty", [&] { writeFile(dir.filePath("empty.wav"), {}); return dir.filePath("empty.wav"); },
-         TakeAudioState::missing, -1, {}},
-        {"unreadable", [&] { QDir(dir.path()).mkdir("folder.wav"); return dir.filePath("folder.wav"); },
+        {"empty",
+         [&] {
+             writeFile(dir.filePath("empty.wav"), {});
+             return dir.filePath("empty.wav");
+         },
+         TakeAudioState::missing,
+         -1,
+         {}},
+        {"unreadable",
+         [&] {
+             QDir(dir.path()).mkdir("folder.wav");
+             return dir.filePath("folder.wav");
+         },
          TakeAudioState::missing, -1, "Could not read the audio take: "},
     };
     for (const auto& c : cases) {

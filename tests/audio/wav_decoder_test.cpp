@@ -58,9 +58,11 @@ TEST(DecodeWavSample, DecodesEverySupportedEncoding)
 TEST(DecodeWavToMono, AveragesChannelsAtTheFileRate)
 {
     // 24-bit stereo: (0.5, -0.25) and (-1.0, 1.0 - 1 step).
-    const QByteArray frames = QByteArray::fromHex("000040" "0000e0" "000080" "ffff7f");
-    const PcmAudio stereo = decodeWavToMono(
-        riff({chunk("fmt ", fmtBody(1, 2, 48000, 24)), chunk("data", frames)}));
+    const QByteArray frames = QByteArray::fromHex("000040"
+                                                  "0000e0"
+                                                  "000080"
+                                                  "ffff7f");
+    const PcmAudio stereo = decodeWavToMono(riff({chunk("fmt ", fmtBody(1, 2, 48000, 24)), chunk("data", frames)}));
     EXPECT_EQ(stereo.sampleRate, 48000);
     ASSERT_EQ(stereo.samples.size(), 2u);
     EXPECT_FLOAT_EQ(stereo.samples[0], 0.125f);
@@ -74,8 +76,7 @@ TEST(DecodeWavToMono, AveragesChannelsAtTheFileRate)
     EXPECT_EQ(floats.samples, (std::vector<float>{0.25f, -0.75f, 1.0f}));
 
     // A trailing partial frame is ignored; an empty data chunk gives no samples.
-    EXPECT_EQ(decodeWavToMono(canonicalWav(pcm16Samples({16384}) + 'x')).samples,
-              std::vector<float>{0.5f});
+    EXPECT_EQ(decodeWavToMono(canonicalWav(pcm16Samples({16384}) + 'x')).samples, std::vector<float>{0.5f});
     EXPECT_TRUE(decodeWavToMono(canonicalWav({})).isEmpty());
 
     EXPECT_THROW(decodeWavToMono("RIFF"), WavFormatError);

@@ -34,16 +34,15 @@ inline QByteArray chunk(const char* id, const QByteArray& body, std::optional<qu
 inline QByteArray fmtBody(int tag, int channels, quint32 rate, int bits)
 {
     const int blockAlign = channels * bits / 8;
-    return le16(tag) + le16(channels) + le32(rate) + le32(quint64(rate) * blockAlign)
-        + le16(blockAlign) + le16(bits);
+    return le16(tag) + le16(channels) + le32(rate) + le32(quint64(rate) * blockAlign) + le16(blockAlign) + le16(bits);
 }
 
 // WAVE_FORMAT_EXTENSIBLE: cbSize 22, valid bits, channel mask, sub-format GUID.
 inline QByteArray extensibleFmtBody(int subFormat, int channels, quint32 rate, int bits)
 {
     static const char guidTail[] = "\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71";
-    return fmtBody(0xFFFE, channels, rate, bits) + le16(22) + le16(bits) + le32(0)
-        + le16(subFormat) + QByteArray(guidTail, 14);
+    return fmtBody(0xFFFE, channels, rate, bits) + le16(22) + le16(bits) + le32(0) + le16(subFormat)
+        + QByteArray(guidTail, 14);
 }
 
 inline QByteArray riff(std::initializer_list<QByteArray> chunks)
@@ -64,8 +63,7 @@ inline QByteArray pcm16Samples(std::initializer_list<qint16> samples)
 inline QByteArray canonicalWav(const QByteArray& samples, quint32 rate = 16000, int channels = 1,
                                std::optional<quint64> declaredDataSize = {})
 {
-    return riff({chunk("fmt ", fmtBody(1, channels, rate, 16)),
-                 chunk("data", samples, declaredDataSize)});
+    return riff({chunk("fmt ", fmtBody(1, channels, rate, 16)), chunk("data", samples, declaredDataSize)});
 }
 
 inline void writeFile(const QString& path, const QByteArray& bytes)

@@ -52,44 +52,97 @@ TEST(CheckRecordingHeader, RepairsOnlyWhatIsWrong)
     const QByteArray twoSeconds = ramp(64000);
     const Case cases[] = {
         // Headers of unknown origin: re-timed to the nearest standard rate.
-        {"matching stopwatch", canonicalWav(oneSecond), 1100, {}, WavRepairOutcome::intact, 16000,
-         oneSecond, {}},
-        {"no measured time", canonicalWav(oneSecond), {}, {}, WavRepairOutcome::intact, 16000,
-         oneSecond, {}},
-        {"3 s of samples over 2 s is 22050 Hz", canonicalWav(threeSecondsAt16k), 2000, {},
-         WavRepairOutcome::repaired, 22050, threeSecondsAt16k,
+        {"matching stopwatch", canonicalWav(oneSecond), 1100, {}, WavRepairOutcome::intact, 16000, oneSecond, {}},
+        {"no measured time", canonicalWav(oneSecond), {}, {}, WavRepairOutcome::intact, 16000, oneSecond, {}},
+        {"3 s of samples over 2 s is 22050 Hz",
+         canonicalWav(threeSecondsAt16k),
+         2000,
+         {},
+         WavRepairOutcome::repaired,
+         22050,
+         threeSecondsAt16k,
          "Recording header announced 16000 Hz / 16-bit (3000ms) over a payload measured at "
          "22050 Hz / 16-bit (2000ms); header rewritten, samples untouched."},
         {"3 s of samples over 1 s is 44100 Hz, the first within 15 %",
-         canonicalWav(threeSecondsAt16k), 1000, {}, WavRepairOutcome::repaired, 44100,
-         threeSecondsAt16k, {}},
-        {"a shortfall of samples re-times an unknown header to 11025 Hz", canonicalWav(twoSeconds),
-         3000, {}, WavRepairOutcome::repaired, 11025, twoSeconds, {}},
-        {"no standard rate", canonicalWav(threeSecondsAt16k), 20000, {},
-         WavRepairOutcome::unrepairable, 16000, threeSecondsAt16k,
+         canonicalWav(threeSecondsAt16k),
+         1000,
+         {},
+         WavRepairOutcome::repaired,
+         44100,
+         threeSecondsAt16k,
+         {}},
+        {"a shortfall of samples re-times an unknown header to 11025 Hz",
+         canonicalWav(twoSeconds),
+         3000,
+         {},
+         WavRepairOutcome::repaired,
+         11025,
+         twoSeconds,
+         {}},
+        {"no standard rate",
+         canonicalWav(threeSecondsAt16k),
+         20000,
+         {},
+         WavRepairOutcome::unrepairable,
+         16000,
+         threeSecondsAt16k,
          "Recording header is wrong but unrepairable: 48000 frames over 20.00s is no standard "
          "rate. Left untouched."},
-        {"no samples at all", canonicalWav({}), 2000, {}, WavRepairOutcome::unrepairable, 16000,
-         {}, {}},
-        {"not a WAV", "definitely not a WAV file", 2000, {}, WavRepairOutcome::unrepairable, 0, {},
+        {"no samples at all", canonicalWav({}), 2000, {}, WavRepairOutcome::unrepairable, 16000, {}, {}},
+        {"not a WAV",
+         "definitely not a WAV file",
+         2000,
+         {},
+         WavRepairOutcome::unrepairable,
+         0,
+         {},
          "Could not check the recording header: Not a WAV file (missing RIFF/WAVE header)."},
 
         // Headers the recorder wrote at 16 kHz: the rate stays, only the sizes are repaired.
-        {"a shortfall of samples keeps the recorded rate", canonicalWav(twoSeconds), 3000, 16000,
-         WavRepairOutcome::intact, 16000, twoSeconds, {}},
-        {"0-length data chunk of an interrupted recording", canonicalWav(oneSecond, 16000, 1, 0),
-         1000, 16000, WavRepairOutcome::repaired, 16000, oneSecond,
+        {"a shortfall of samples keeps the recorded rate",
+         canonicalWav(twoSeconds),
+         3000,
+         16000,
+         WavRepairOutcome::intact,
+         16000,
+         twoSeconds,
+         {}},
+        {"0-length data chunk of an interrupted recording", canonicalWav(oneSecond, 16000, 1, 0), 1000, 16000,
+         WavRepairOutcome::repaired, 16000, oneSecond,
          "Recording header announced 16000 Hz and 0 data bytes over 32000 bytes of samples; "
          "header rewritten at the recorded 16000 Hz, samples untouched."},
-        {"0-length data chunk without measured time", canonicalWav(oneSecond, 16000, 1, 0), {},
-         16000, WavRepairOutcome::repaired, 16000, oneSecond, {}},
-        {"odd trailing byte is dropped", canonicalWav(oneSecond + 'x', 16000, 1, 0), 1000, 16000,
-         WavRepairOutcome::repaired, 16000, oneSecond, {}},
-        {"data size beyond the file", canonicalWav(oneSecond, 16000, 1, 0xFFFFFFFF), 1000, 16000,
-         WavRepairOutcome::repaired, 16000, oneSecond, {}},
+        {"0-length data chunk without measured time",
+         canonicalWav(oneSecond, 16000, 1, 0),
+         {},
+         16000,
+         WavRepairOutcome::repaired,
+         16000,
+         oneSecond,
+         {}},
+        {"odd trailing byte is dropped",
+         canonicalWav(oneSecond + 'x', 16000, 1, 0),
+         1000,
+         16000,
+         WavRepairOutcome::repaired,
+         16000,
+         oneSecond,
+         {}},
+        {"data size beyond the file",
+         canonicalWav(oneSecond, 16000, 1, 0xFFFFFFFF),
+         1000,
+         16000,
+         WavRepairOutcome::repaired,
+         16000,
+         oneSecond,
+         {}},
         {"a header at another rate is brought back to the recorder's",
-         canonicalWav(twoSeconds, 11025), 2000, 16000, WavRepairOutcome::repaired, 16000,
-         twoSeconds, {}},
+         canonicalWav(twoSeconds, 11025),
+         2000,
+         16000,
+         WavRepairOutcome::repaired,
+         16000,
+         twoSeconds,
+         {}},
         {"an empty take", canonicalWav({}), {}, 16000, WavRepairOutcome::intact, 16000, {}, {}},
     };
 
@@ -100,10 +153,9 @@ TEST(CheckRecordingHeader, RepairsOnlyWhatIsWrong)
         writeFile(path, c.file);
         LogCapture log;
 
-        const std::optional<Microseconds> measured =
-            c.measuredMs ? std::optional(Microseconds{*c.measuredMs * 1000}) : std::nullopt;
-        EXPECT_EQ(toString(await(checkRecordingHeader(path, measured, c.knownRate))),
-                  toString(c.outcome));
+        const std::optional<Microseconds> measured = c.measuredMs ? std::optional(Microseconds{*c.measuredMs * 1000})
+                                                                  : std::nullopt;
+        EXPECT_EQ(toString(await(checkRecordingHeader(path, measured, c.knownRate))), toString(c.outcome));
 
         const QByteArray after = readFile(path);
         if (c.outcome == WavRepairOutcome::repaired) {
@@ -146,6 +198,5 @@ TEST(RewriteWavHeader, ReplacesTheFileOrLeavesItWhole)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(QFileInfo::exists(folder + ".repair"));
 
-    EXPECT_THROW(await(rewriteWavHeader(dir.filePath("no/such/folder/take.wav"), ramp(10), 16000)),
-                 std::runtime_error);
+    EXPECT_THROW(await(rewriteWavHeader(dir.filePath("no/such/folder/take.wav"), ramp(10), 16000)), std::runtime_error);
 }

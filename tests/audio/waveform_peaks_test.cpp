@@ -66,8 +66,7 @@ TEST(WaveformPeaks, FollowTheLoudnessOfAKnownSignal)
     for (int i = 0; i < 10; ++i) frames24 += QByteArray::fromHex(i % 2 ? "0000400000c0" : "000040000040");
     std::vector<double> meanPeaks(10);
     for (int i = 0; i < 10; ++i) meanPeaks[i] = i % 2 ? 0.0 : 1.0;
-    expectPeaks(waveformPeaksFromBytes(riff({chunk("fmt ", fmtBody(1, 2, 48000, 24)),
-                                             chunk("data", frames24)})),
+    expectPeaks(waveformPeaksFromBytes(riff({chunk("fmt ", fmtBody(1, 2, 48000, 24)), chunk("data", frames24)})),
                 meanPeaks);
 }
 
@@ -94,7 +93,7 @@ TEST(WaveformPeaks, SilenceAndUnreadableFiles)
     struct Case {
         const char* why;
         QByteArray bytes;
-        qsizetype count;  // -1: not checked beyond all zeros
+        qsizetype count; // -1: not checked beyond all zeros
     };
     const Case cases[] = {
         {"2500 silent frames give 2000 zeros", canonicalWav(QByteArray(5000, '\0')), 2000},
@@ -186,7 +185,6 @@ TEST(WaveformPeaks, ComputedFromAFileOnAWorker)
     QTemporaryDir dir;
     const QByteArray bytes = canonicalWav(pcm16({1000, -2000, 4000}));
     writeFile(dir.filePath("take.wav"), bytes);
-    EXPECT_EQ(await(computeWaveformPeaksInBackground(dir.filePath("take.wav"))),
-              (QList<double>{0.25, 0.5, 1.0}));
+    EXPECT_EQ(await(computeWaveformPeaksInBackground(dir.filePath("take.wav"))), (QList<double>{0.25, 0.5, 1.0}));
     EXPECT_TRUE(computeWaveformPeaks(dir.filePath("missing.wav")).isEmpty());
 }

@@ -26,7 +26,10 @@ struct Holder {
     }
 };
 
-QCoro::Task<int> succeed(int value) { co_return value; }
+QCoro::Task<int> succeed(int value)
+{
+    co_return value;
+}
 QCoro::Task<int> fail(std::string why)
 {
     throw std::runtime_error(why);
@@ -71,8 +74,7 @@ TEST(ObjectStateTest, CopyWithAndIdentity)
 
     EXPECT_EQ(copy, copy);
     EXPECT_NE(ObjectState<int>(), ObjectState<int>()) << "every state is a new one";
-    EXPECT_EQ(ObjectState<int>().loaded(5).toString(),
-              u"ObjectState(loading: false, error: null, value: 5)");
+    EXPECT_EQ(ObjectState<int>().loaded(5).toString(), u"ObjectState(loading: false, error: null, value: 5)");
 }
 
 TEST(AppErrorTest, ConversionAndForms)
@@ -94,8 +96,9 @@ TEST(AppErrorTest, ConversionAndForms)
     EXPECT_EQ(unknown.toString(),
               u"AppError{code: app.error.unknown, error: FormatException: bad input, httpErrorCode: null, "
               u"message: null, body: []}");
-    EXPECT_EQ(unknown.toJson().toJson(),
-              R"({"code":"app.error.unknown","error":"FormatException: bad input","httpErrorCode":null,"body":[],"message":null})");
+    EXPECT_EQ(
+        unknown.toJson().toJson(),
+        R"({"code":"app.error.unknown","error":"FormatException: bad input","httpErrorCode":null,"body":[],"message":null})");
 
     const AppError nested(QStringLiteral("outer"), std::nullopt, 404, QStringLiteral("m"),
                           {AppError(QStringLiteral("a")), AppError(QStringLiteral("b"))});

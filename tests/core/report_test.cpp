@@ -73,8 +73,11 @@ TEST(ReportTest, RetranscriptionReplacesTheTakeTextsOrIsIgnored)
     report->addTranscription(dictated);
 
     PendingRetranscription job(newRowId(), report, QStringLiteral("fr"), dictated->id, true);
-    const RetranscriptionResult result{QStringLiteral("new"), QStringLiteral("New."), QStringLiteral("turbo"),
-                                       250ms, {{QStringLiteral("a"), QStringLiteral("b"), 0.5}}};
+    const RetranscriptionResult result{QStringLiteral("new"),
+                                       QStringLiteral("New."),
+                                       QStringLiteral("turbo"),
+                                       250ms,
+                                       {{QStringLiteral("a"), QStringLiteral("b"), 0.5}}};
     job.complete(result);
     EXPECT_EQ(dictated->content, u"New.");
     EXPECT_EQ(dictated->modelId, u"turbo");
@@ -90,9 +93,9 @@ TEST(ReportTest, RetranscriptionReplacesTheTakeTextsOrIsIgnored)
     job.complete(result); // the take is gone: nothing happens
     EXPECT_EQ(dictated->revision, 1);
     EXPECT_EQ(report->content, u"");
-    EXPECT_EQ(job.toString(), QStringLiteral("PendingRetranscription{reportId: ") + report->id
-                                  + QStringLiteral(", transcriptionId: ") + dictated->id
-                                  + QStringLiteral(", model: null}"));
+    EXPECT_EQ(job.toString(),
+              QStringLiteral("PendingRetranscription{reportId: ") + report->id + QStringLiteral(", transcriptionId: ")
+                  + dictated->id + QStringLiteral(", model: null}"));
 }
 
 TEST(ReportTest, IdentityAndStoredForms)

@@ -22,9 +22,9 @@ using namespace parlavox::layout;
 using namespace std::chrono_literals;
 using parlavox::testing::await;
 using parlavox::testing::awaitServer;
-using parlavox::testing::waitUntil;
 using parlavox::testing::FakeModelFiles;
 using parlavox::testing::tinyModel;
+using parlavox::testing::waitUntil;
 
 namespace {
 
@@ -92,7 +92,8 @@ QString failureOf(QCoro::Task<> task)
 
 TEST(LlamaServerManagerTest, ContextSize)
 {
-    const std::pair<int, int> cases[] = {{0, 4096}, {100, 4096}, {3000, 6144}, {5000, 8192}, {9000, 14336}, {20000, 16384}};
+    const std::pair<int, int> cases[] = {{0, 4096},    {100, 4096},   {3000, 6144},
+                                         {5000, 8192}, {9000, 14336}, {20000, 16384}};
     for (const auto& [tokens, size] : cases) {
         SCOPED_TRACE(tokens);
         EXPECT_EQ(contextSizeFor(tokens), size);
@@ -229,7 +230,8 @@ TEST(LlamaServerManagerTest, CallerArrivingDuringAStartWaitsForIt)
     ASSERT_TRUE(waitUntil([&] { return firstDone && secondDone; }, parlavox::testing::kServerTimeoutMs));
     EXPECT_TRUE(secondSawHealthy);
     // Both callers share one server: a request goes through at once.
-    const FormattingOutcome outcome = awaitServer(manager.layOut(QStringLiteral("Un deux. Trois quatre. Cinq six."), false));
+    const FormattingOutcome outcome = awaitServer(
+        manager.layOut(QStringLiteral("Un deux. Trois quatre. Cinq six."), false));
     EXPECT_EQ(outcome.kind, FormattingOutcomeKind::model);
     awaitServer(manager.stop());
 }
@@ -242,15 +244,17 @@ TEST(LlamaServerManagerTest, ExitDuringStartUp)
     models.files["m"] = dir.path() + QStringLiteral("/it's a \"model\" $(touch pwned).gguf");
     LlamaServerManager manager(models, dir.path());
     EXPECT_EQ(failureOf(manager.ensureStarted(4096, "m")),
-              QStringLiteral("Unable to start the local LLM server.\ncpu: llama-server exited during start-up (exit code 3)."));
+              QStringLiteral(
+                  "Unable to start the local LLM server.\ncpu: llama-server exited during start-up (exit code 3)."));
     EXPECT_FALSE(manager.isRunning());
 
     // The argument list reached the program as it was, without a shell.
     QFile args(dir.path() + QStringLiteral("/args.txt"));
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const QStringList received = QString::fromUtf8(args.readAll()).split(u'\n');
-    EXPECT_EQ(received, LlamaServerManager::launchArguments(NativeBackend::cpu, models.files["m"], received[5].toInt(),
-                                                            4096, LlamaServerManager::threadCount()));
+    EXPECT_EQ(received,
+              LlamaServerManager::launchArguments(NativeBackend::cpu, models.files["m"], received[5].toInt(), 4096,
+                                                  LlamaServerManager::threadCount()));
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/pwned")));
 }
 
@@ -294,7 +298,8 @@ TEST(LlamaServerManagerTest, HealthDeadline)
     timing.healthDeadline = 1s;
     timing.stopGrace = 200ms;
     LlamaServerManager manager(models, dir.path(), timing);
-    EXPECT_EQ(failureOf(manager.ensureStarted(4096, "m")),
-              QStringLiteral("Unable to start the local LLM server.\ncpu: llama-server did not become healthy within 1s."));
+    EXPECT_EQ(
+        failureOf(manager.ensureStarted(4096, "m")),
+        QStringLiteral("Unable to start the local LLM server.\ncpu: llama-server did not become healthy within 1s."));
     EXPECT_FALSE(manager.isRunning());
 }

@@ -63,8 +63,9 @@ TEST(LocalLayoutTest, GuardOutcomes)
 
     const QString two = QStringLiteral("Bonjour. Au revoir.");
     const FormattingOutcome few = layOutLocally(two, true);
-    EXPECT_EQ(few, (FormattingOutcome{two, FormattingOutcomeKind::noBoundaries, 1,
-                                      QStringLiteral("only 2 segment(s) in 19 characters")}));
+    EXPECT_EQ(few,
+              (FormattingOutcome{two, FormattingOutcomeKind::noBoundaries, 1,
+                                 QStringLiteral("only 2 segment(s) in 19 characters")}));
     EXPECT_EQ(few.toString(), QStringLiteral("FormattingOutcome(FormattingOutcomeKind.noBoundaries, 1 paragraphs)"));
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_FALSE(few.isEmpty());
@@ -83,7 +84,8 @@ TEST(LocalLayoutTest, Segmentation)
          {u"Vu par le Dr. Martin."_qs, u"Adressé par J. Dupont."_qs, u"Suite simple."_qs}},
         {"decimal point, digits around a point, lower case after a point",
          u"Taille 1.75 m et poids 70. 5 kilos. Fin de phrase. puis la suite. Vraiment ?! Oui."_qs,
-         {u"Taille 1.75 m et poids 70. 5 kilos."_qs, u"Fin de phrase. puis la suite."_qs, u"Vraiment ?!"_qs, u"Oui."_qs}},
+         {u"Taille 1.75 m et poids 70. 5 kilos."_qs, u"Fin de phrase. puis la suite."_qs, u"Vraiment ?!"_qs,
+          u"Oui."_qs}},
         {"every line break cuts, blank lines make blocks",
          u"Ligne un\nLigne deux\n\n  \nLigne trois"_qs,
          {u"Ligne un"_qs, u"Ligne deux"_qs, u"Ligne trois"_qs}},
@@ -155,9 +157,9 @@ TEST(LocalLayoutTest, BulletBlocks)
     EXPECT_EQ(noIntro->items.last(), u"grande fatigue"_qs);
 
     const QString nonLists[] = {
-        u"Fièvre, toux, asthénie."_qs,          // one-word items
-        u"dose 1,5 mg, puis 2 mg"_qs,          // two items
-        u"   "_qs,                             // empty
+        u"Fièvre, toux, asthénie."_qs,             // one-word items
+        u"dose 1,5 mg, puis 2 mg"_qs,              // two items
+        u"   "_qs,                                 // empty
         u"Bilan : sodium normal, et potassium"_qs, // "potassium" alone after the joiner
     };
     for (const auto& text : nonLists) {
@@ -168,7 +170,8 @@ TEST(LocalLayoutTest, BulletBlocks)
 
 TEST(LocalLayoutTest, Normalisation)
 {
-    const LayoutDocument twoBlocks = documentOf(u"Un deux. Trois quatre. Cinq six.\n\nSept huit. Neuf dix. Onze douze."_qs);
+    const LayoutDocument twoBlocks = documentOf(
+        u"Un deux. Trois quatre. Cinq six.\n\nSept huit. Neuf dix. Onze douze."_qs);
     const LayoutDocument cues = documentOf(
         u"Motif de consultation douleur. Elle a mal. Au total simple. Je propose du repos. Il revient. Fin de visite."_qs);
     const LayoutDocument twelve = documentOf(plainSentences(12));
@@ -245,10 +248,17 @@ TEST(LocalLayoutTest, LocalLayoutRendering)
 TEST(LocalLayoutTest, LayoutWithoutBulletsKeepsTheTextKey)
 {
     const QStringList pool = {
-        u"Motif de consultation : douleur thoracique."_qs, u"Antécédents, néant."_qs,
-        u"À l'examen clinique, TA 12/8."_qs, u"Pouls 72, SpO2 98 %."_qs, u"Au total, bilan rassurant."_qs,
-        u"Je propose un ECG de contrôle."_qs, u"Vu par le Dr. Martin!"_qs, u"Rendez-vous dans 1.5 mois ?"_qs,
-        u"Traitement : aspirine 75 mg, statine 20 mg, et régime pauvre en sel."_qs, u"\n\n"_qs, u"\n"_qs,
+        u"Motif de consultation : douleur thoracique."_qs,
+        u"Antécédents, néant."_qs,
+        u"À l'examen clinique, TA 12/8."_qs,
+        u"Pouls 72, SpO2 98 %."_qs,
+        u"Au total, bilan rassurant."_qs,
+        u"Je propose un ECG de contrôle."_qs,
+        u"Vu par le Dr. Martin!"_qs,
+        u"Rendez-vous dans 1.5 mois ?"_qs,
+        u"Traitement : aspirine 75 mg, statine 20 mg, et régime pauvre en sel."_qs,
+        u"\n\n"_qs,
+        u"\n"_qs,
         u"douleur œdème cœur, Straße ; fin"_qs,
     };
     QRandomGenerator random(20260829);
@@ -279,11 +289,17 @@ TEST(LocalLayoutTest, Verification)
         bool passes;
     };
     const Case cases[] = {
-        {"regrouped into paragraphs", u"Patient vu ce jour, il va bien. Examen normal.\n\nAu total, rien. Je revois dans un mois."_qs, false, true},
-        {"a comma lost", u"Patient vu ce jour il va bien. Examen normal.\n\nAu total, rien. Je revois dans un mois."_qs, false, false},
+        {"regrouped into paragraphs",
+         u"Patient vu ce jour, il va bien. Examen normal.\n\nAu total, rien. Je revois dans un mois."_qs, false, true},
+        {"a comma lost", u"Patient vu ce jour il va bien. Examen normal.\n\nAu total, rien. Je revois dans un mois."_qs,
+         false, false},
         {"empty", u"  \n"_qs, false, false},
-        {"words rewritten", u"Le malade va bien. Examen correct.\n\nAu final, rien du tout. Je le revois dans quatre semaines."_qs, false, false},
-        {"a list that kept the words", u"Patient vu ce jour, il va bien. Examen normal.\n- Au total\n- rien\n- Je revois dans un mois"_qs, true, true},
+        {"words rewritten",
+         u"Le malade va bien. Examen correct.\n\nAu final, rien du tout. Je le revois dans quatre semaines."_qs, false,
+         false},
+        {"a list that kept the words",
+         u"Patient vu ce jour, il va bien. Examen normal.\n- Au total\n- rien\n- Je revois dans un mois"_qs, true,
+         true},
         {"a list that lost words", u"Patient vu ce jour.\n- Examen normal\n- rien"_qs, true, false},
     };
     for (const auto& c : cases) {
@@ -292,7 +308,7 @@ TEST(LocalLayoutTest, Verification)
     }
     // The check only logs: the outcome is returned unchanged.
     const LayoutDocument document = documentOf(source);
-    const FormattingOutcome outcome =
-        buildVerifiedOutcome(document, {B, C, C, C}, FormattingOutcomeKind::model, std::nullopt);
+    const FormattingOutcome outcome = buildVerifiedOutcome(document, {B, C, C, C}, FormattingOutcomeKind::model,
+                                                           std::nullopt);
     EXPECT_EQ(outcome, buildOutcome(document, {B, C, C, C}, FormattingOutcomeKind::model, std::nullopt));
 }

@@ -124,8 +124,10 @@ TEST(ModelLayoutTest, ReplyParsing)
     const Case cases[] = {
         {"plain object", R"({"paragraphes":["nouveau","suite","liste"]})", three},
         {"fenced and marked json", "```json\n{\"paragraphes\": [\"nouveau\", \"suite\", \"liste\"]}\n```", three},
-        {"prose around one object", "Voici : {\"paragraphes\":[\" Nouveau \",\"SUITE\",\"liste\"]} Bonne journée.", three},
-        {"values of other types keep their text form", R"({"paragraphes":[1,true,null]})", QStringList{"1", "true", "null"}},
+        {"prose around one object", "Voici : {\"paragraphes\":[\" Nouveau \",\"SUITE\",\"liste\"]} Bonne journée.",
+         three},
+        {"values of other types keep their text form", R"({"paragraphes":[1,true,null]})",
+         QStringList{"1", "true", "null"}},
         {"no paragraphes list", R"({"paragraphs":["suite"]})", std::nullopt},
         {"not JSON", "nouveau, suite, liste", std::nullopt},
         {"empty", "   ", std::nullopt},
@@ -140,7 +142,8 @@ TEST(ModelLayoutTest, ChunksRepeatTwoContextSentences)
 {
     // 150 sentences of 52 characters: 3,000 estimated tokens, a 6144 context, a budget of 2400.
     QStringList sentences;
-    for (int i = 0; i < 150; ++i) sentences << QStringLiteral("Phrase %1 du compte rendu, assez longue pour peser.").arg(i, 3, 10, QChar(u'0'));
+    for (int i = 0; i < 150; ++i)
+        sentences << QStringLiteral("Phrase %1 du compte rendu, assez longue pour peser.").arg(i, 3, 10, QChar(u'0'));
     const LayoutDocument document = documentOf(sentences.join(u' '));
     ASSERT_EQ(document.sentences.size(), 150u);
     const int context = contextSizeFor(static_cast<int>(std::ceil(document.text.size() / 2.6)));
@@ -153,7 +156,8 @@ TEST(ModelLayoutTest, ChunksRepeatTwoContextSentences)
     EXPECT_EQ(chunks[0].end, chunks[1].start);
     EXPECT_EQ(chunks[1].end, 150);
     int firstChunkTokens = 0;
-    for (int i = 0; i < chunks[0].end; ++i) firstChunkTokens += static_cast<int>(std::ceil(document.sentences[i].text.size() / 2.6));
+    for (int i = 0; i < chunks[0].end; ++i)
+        firstChunkTokens += static_cast<int>(std::ceil(document.sentences[i].text.size() / 2.6));
     EXPECT_LE(firstChunkTokens, 2400);
 
     const LayoutDocument small = documentOf(QStringLiteral("Un. Deux. Trois."));
@@ -174,29 +178,61 @@ TEST(ModelLayoutTest, ReplyTable)
     const QByteArray good = completion(R"({"paragraphes":["nouveau","suite","liste"]})");
     const Case cases[] = {
         {"three words", true, {{200, good}}, PartialDecisions{D::breaks, D::continues, D::bullets}, {}},
-        {"liste without lists continues", false, {{200, good}}, PartialDecisions{D::breaks, D::continues, D::continues}, {}},
-        {"fewer words: the rest is absent", true, {{200, completion(R"({"paragraphes":["nouveau"]})")}},
-         PartialDecisions{D::breaks, std::nullopt, std::nullopt}, {}},
-        {"more words are ignored, unknown words are absent", true,
+        {"liste without lists continues",
+         false,
+         {{200, good}},
+         PartialDecisions{D::breaks, D::continues, D::continues},
+         {}},
+        {"fewer words: the rest is absent",
+         true,
+         {{200, completion(R"({"paragraphes":["nouveau"]})")}},
+         PartialDecisions{D::breaks, std::nullopt, std::nullopt},
+         {}},
+        {"more words are ignored, unknown words are absent",
+         true,
          {{200, completion(R"({"paragraphes":["suite","peut-être","nouveau","nouveau"]})")}},
-         PartialDecisions{D::continues, std::nullopt, D::breaks}, {}},
-        {"fenced reply", true, {{200, completion("```json\n{\"paragraphes\":[\"nouveau\",\"nouveau\",\"suite\"]}\n```")}},
-         PartialDecisions{D::breaks, D::breaks, D::continues}, {}},
-        {"unreadable first attempt, good second", true, {{200, completion("désolé")}, {200, good}},
-         PartialDecisions{D::breaks, D::continues, D::bullets}, {}},
-        {"unreadable twice", true, {{200, completion("désolé")}, {200, completion("{}")}}, std::nullopt,
+         PartialDecisions{D::continues, std::nullopt, D::breaks},
+         {}},
+        {"fenced reply",
+         true,
+         {{200, completion("```json\n{\"paragraphes\":[\"nouveau\",\"nouveau\",\"suite\"]}\n```")}},
+         PartialDecisions{D::breaks, D::breaks, D::continues},
+         {}},
+        {"unreadable first attempt, good second",
+         true,
+         {{200, completion("désolé")}, {200, good}},
+         PartialDecisions{D::breaks, D::continues, D::bullets},
+         {}},
+        {"unreadable twice",
+         true,
+         {{200, completion("désolé")}, {200, completion("{}")}},
+         std::nullopt,
          "the model did not return a readable layout"},
-        {"context overflow", true,
+        {"context overflow",
+         true,
          {{500, good}, {400, R"({"error":{"message":"the request exceeds the available context size"}})"}},
-         std::nullopt, "The request does not fit the server context."},
-        {"status other than 200", true, {{503, "busy"}, {500, R"({"error":{"type":"server_error","message":")" + secret + "\"}}"}},
-         std::nullopt, "LLM server replied 500: server_error (" + QString::number(46 + secret.size()) + " bytes)"},
-        {"a reply cut at its length limit", true,
-         {{200, completion(R"({"paragraphes":["nouveau","suite","liste"]})", "length")}, {200, completion("{\"par", "length")}},
-         std::nullopt, "The model's reply was cut off at its length limit."},
-        {"no choices", true, {{200, R"({"choices":[]})"}, {200, R"({"id":1})"}}, std::nullopt,
+         std::nullopt,
+         "The request does not fit the server context."},
+        {"status other than 200",
+         true,
+         {{503, "busy"}, {500, R"({"error":{"type":"server_error","message":")" + secret + "\"}}"}},
+         std::nullopt,
+         "LLM server replied 500: server_error (" + QString::number(46 + secret.size()) + " bytes)"},
+        {"a reply cut at its length limit",
+         true,
+         {{200, completion(R"({"paragraphes":["nouveau","suite","liste"]})", "length")},
+          {200, completion("{\"par", "length")}},
+         std::nullopt,
+         "The model's reply was cut off at its length limit."},
+        {"no choices",
+         true,
+         {{200, R"({"choices":[]})"}, {200, R"({"id":1})"}},
+         std::nullopt,
          "The LLM server returned no completion."},
-        {"not a JSON object", true, {{200, "[1]"}, {200, "oops"}}, std::nullopt,
+        {"not a JSON object",
+         true,
+         {{200, "[1]"}, {200, "oops"}},
+         std::nullopt,
          "The LLM server replied with something other than a JSON object."},
     };
     const LayoutDocument document = documentOf(QStringLiteral("Un deux. Trois quatre. Cinq six."));
@@ -240,7 +276,8 @@ TEST(ModelLayoutTest, ServerThatNeverAnswersTimesOut)
     stub.responses = {{200, {}, true}, {200, {}, true}};
     const LayoutDocument document = documentOf(QStringLiteral("Un deux. Trois quatre. Cinq six."));
     try {
-        parlavox::testing::await(requestChunk(viaStub(stub, std::chrono::milliseconds(200)), document, {0, 0, 3}, false));
+        parlavox::testing::await(
+            requestChunk(viaStub(stub, std::chrono::milliseconds(200)), document, {0, 0, 3}, false));
         FAIL() << "no failure";
     } catch (const LlmServerError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("The LLM server did not answer within 5 minutes."));
@@ -261,7 +298,8 @@ TEST(ModelLayoutTest, RequestsBypassTheEnvironmentProxy)
 
 TEST(ModelLayoutTest, FallsBackToCueWordsOnTheSameSentences)
 {
-    const QString text = QStringLiteral("Patient vu ce jour. Il va bien. Au total, rien de grave. Je revois dans un mois.");
+    const QString text = QStringLiteral(
+        "Patient vu ce jour. Il va bien. Au total, rien de grave. Je revois dans un mois.");
     StubHttpServer stub;
     stub.responses = {{500, "a"}, {500, "b"}};
     const FormattingOutcome fallback = parlavox::testing::await(layOutWithCompletion(viaStub(stub), 4096, text, true));
@@ -273,13 +311,14 @@ TEST(ModelLayoutTest, FallsBackToCueWordsOnTheSameSentences)
     good.responses = {{200, completion(R"({"paragraphes":["nouveau","suite","nouveau","suite"]})")}};
     const FormattingOutcome model = parlavox::testing::await(layOutWithCompletion(viaStub(good), 4096, text, true));
     EXPECT_EQ(model.kind, FormattingOutcomeKind::model);
-    EXPECT_EQ(model.text, QStringLiteral("Patient vu ce jour. Il va bien.\n\nAu total, rien de grave. Je revois dans un mois."));
+    EXPECT_EQ(model.text,
+              QStringLiteral("Patient vu ce jour. Il va bien.\n\nAu total, rien de grave. Je revois dans un mois."));
     EXPECT_EQ(model.paragraphCount, 2);
 
     // Guard outcomes make no request.
     StubHttpServer unused;
-    const FormattingOutcome two =
-        parlavox::testing::await(layOutWithCompletion(viaStub(unused), 4096, QStringLiteral("Un. Deux."), true));
+    const FormattingOutcome two = parlavox::testing::await(
+        layOutWithCompletion(viaStub(unused), 4096, QStringLiteral("Un. Deux."), true));
     EXPECT_EQ(two.kind, FormattingOutcomeKind::noBoundaries);
     EXPECT_TRUE(unused.bodies.empty());
 }

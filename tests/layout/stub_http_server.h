@@ -41,9 +41,10 @@ public:
                     if (!responses.empty()) responses.pop_front();
                     buffer->clear();
                     if (response.silent) return;
-                    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n"
-                                     "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                                     + QByteArray::number(response.body.size()) + "\r\n\r\n" + response.body;
+                    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status)
+                        + " X\r\n"
+                          "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                        + QByteArray::number(response.body.size()) + "\r\n\r\n" + response.body;
                     socket->write(out);
                     socket->disconnectFromHost();
                 });

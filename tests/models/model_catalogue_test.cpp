@@ -47,7 +47,7 @@ TEST(ModelCatalogueTest, ListsAndEntries)
     EXPECT_EQ(parakeet.downloadSources(),
               (QList<QUrl>{QUrl(QStringLiteral("https://") + hosts.releaseHost
                                 + QStringLiteral("/k2-fsa/sherpa-onnx/releases/download/asr-models/"
-                                  "sherpa-onnx-nemo-parakeet-tdt-0.6b-v3-int8.tar.bz2")),
+                                                 "sherpa-onnx-nemo-parakeet-tdt-0.6b-v3-int8.tar.bz2")),
                            QUrl(QStringLiteral("https://") + hosts.mirrorHost
                                 + QStringLiteral("/models/sherpa-onnx-nemo-parakeet-tdt-0.6b-v3-int8.tar.bz2"))}));
     EXPECT_EQ(parakeet.archiveDirectory, u"parakeet-tdt-0.6b-v3-int8");
@@ -80,10 +80,8 @@ TEST(ModelCatalogueTest, LookupNeedsIdAndKind)
         bool found;
     };
     const Case cases[] = {
-        {u"large-v3"_qs, ModelKind::transcription, true},
-        {u"large-v3"_qs, ModelKind::instruct, false},
-        {u"Qwen-3.5-9B-Q4_K_M"_qs, ModelKind::instruct, true},
-        {u"medium"_qs, ModelKind::transcription, false},
+        {u"large-v3"_qs, ModelKind::transcription, true},      {u"large-v3"_qs, ModelKind::instruct, false},
+        {u"Qwen-3.5-9B-Q4_K_M"_qs, ModelKind::instruct, true}, {u"medium"_qs, ModelKind::transcription, false},
         {std::nullopt, ModelKind::transcription, false},
     };
     for (const auto& c : cases) {
@@ -126,7 +124,7 @@ TEST(ModelCatalogueTest, HostsAreValidatedBareNames)
         const char* host;
         bool valid;
     };
-    const Case cases[] = {{"models.example.org", true}, {"localhost", true}, {"", false},
+    const Case cases[] = {{"models.example.org", true}, {"localhost", true},   {"", false},
                           {"https://x.org", false},     {"x.org:8443", false}, {"x.org/path", false},
                           {"-bad.org", false}};
     for (const auto& c : cases) {

@@ -70,7 +70,7 @@ struct ArchiveEntry {
     QString name;
     QByteArray content;
     mode_t type = AE_IFREG;
-    QString link;         // symlink target
+    QString link;          // symlink target
     bool hardlink = false; // link is a hard-link target
 };
 

@@ -26,10 +26,11 @@ TranscriptionResult resultOf(const QStringList& texts)
 TEST(NormalizeSegmentText, FoldsCaseAccentsAndPunctuation)
 {
     const std::pair<QString, QString> cases[] = {
-        {"Merci.", "merci"}, {" merci !", "merci"}, {"MERCI", "merci"},
-        {"Çà et là, Œuvre", "caetlaoeuvre"}, {"Straße 12", "strasse12"}, {"…!?", ""},
+        {"Merci.", "merci"},        {" merci !", "merci"}, {"MERCI", "merci"}, {"Çà et là, Œuvre", "caetlaoeuvre"},
+        {"Straße 12", "strasse12"}, {"…!?", ""},
     };
-    for (const auto& [text, normalized] : cases) EXPECT_EQ(normalizeSegmentText(text), normalized) << text.toStdString();
+    for (const auto& [text, normalized] : cases)
+        EXPECT_EQ(normalizeSegmentText(text), normalized) << text.toStdString();
 }
 
 TEST(FindRepeatedSpans, Table)
@@ -37,7 +38,7 @@ TEST(FindRepeatedSpans, Table)
     struct Case {
         const char* why;
         QStringList texts;
-        QList<std::pair<int, int>> spans;  // first, last
+        QList<std::pair<int, int>> spans; // first, last
     };
     const Case cases[] = {
         {"two equal segments stay", {"A", "A"}, {}},
@@ -98,9 +99,10 @@ TEST(DetectTranscriptionLoops, OneNoticeWithTheTruncatedTotal)
 {
     // Spans removing 2.4 s and 1.8 s: the notice says 4 seconds.
     TranscriptionResult result;
-    result.segments = {{milliseconds(0), milliseconds(1000), "A", {}},   {milliseconds(1000), milliseconds(2000), "A", {}},
-                       {milliseconds(2000), milliseconds(3400), "A", {}}, {milliseconds(3400), milliseconds(4000), "B", {}},
-                       {milliseconds(4000), milliseconds(5000), "B", {}}, {milliseconds(5000), milliseconds(5800), "B", {}}};
+    result.segments = {
+        {milliseconds(0), milliseconds(1000), "A", {}},    {milliseconds(1000), milliseconds(2000), "A", {}},
+        {milliseconds(2000), milliseconds(3400), "A", {}}, {milliseconds(3400), milliseconds(4000), "B", {}},
+        {milliseconds(4000), milliseconds(5000), "B", {}}, {milliseconds(5000), milliseconds(5800), "B", {}}};
     parlavox::core::AppNotices notices;
     const auto checked = detectTranscriptionLoops(result, notices);
     EXPECT_EQ(checked.spans.size(), 2);

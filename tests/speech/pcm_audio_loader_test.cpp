@@ -107,7 +107,8 @@ TEST(Resampler, NeverLeavesTheUnitRange)
 TEST(Resampler, KeepsALowToneAndItsLevel)
 {
     std::vector<float> tone(44100);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 440.0 * double(i) / 44100));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 440.0 * double(i) / 44100));
     const auto out = resampleTo16k(tone, 44100);
     ASSERT_EQ(out.size(), 16000u);
     for (size_t j = 100; j < out.size() - 100; j += 97) {
@@ -133,8 +134,8 @@ TEST(LoadPcmAudio, ReadsAStereoWavFileAsMonoAt16k)
     const QString path = dir.filePath("stereo.wav");
     std::vector<qint16> frames;
     for (int i = 0; i < 44100; ++i) {
-        frames.push_back(8000);   // left
-        frames.push_back(-4000);  // right
+        frames.push_back(8000);  // left
+        frames.push_back(-4000); // right
     }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

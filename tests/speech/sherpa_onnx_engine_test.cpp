@@ -23,7 +23,10 @@ using parlavox::testing::messageOf;
 
 namespace {
 
-QString libraryPath() { return parlavox::testing::binaryFolder() + QStringLiteral("/libsherpa-onnx-c-api.so"); }
+QString libraryPath()
+{
+    return parlavox::testing::binaryFolder() + QStringLiteral("/libsherpa-onnx-c-api.so");
+}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -33,7 +36,10 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // The smallest well-formed ModelProto head: ir_version 8, then an empty graph.
-QByteArray onnxLike() { return QByteArray("\x08\x08\x3a\x00", 4); }
+QByteArray onnxLike()
+{
+    return QByteArray("\x08\x08\x3a\x00", 4);
+}
 
 // Captures what the library prints on standard error during `action`.
 QString captureStderr(const std::function<void()>& action)
@@ -76,7 +82,8 @@ TEST(SherpaOnnxLibrary, OurConfigDeclarationsLandInTheLibrarysFields)
     // Distinct, non-default values in the fields we set and in the last members: the library
     // prints the configuration it read (debug) and refuses the missing files without crashing.
     void* library = openSharedLibrary(libraryPath());
-    const auto create = resolveFunction<sherpa::CreateOfflineRecognizerFn>(library, "SherpaOnnxCreateOfflineRecognizer");
+    const auto create = resolveFunction<sherpa::CreateOfflineRecognizerFn>(library,
+                                                                           "SherpaOnnxCreateOfflineRecognizer");
     sherpa::OfflineRecognizerConfig config{};
     config.feat_config.sample_rate = 22050;
     config.feat_config.feature_dim = 128;
@@ -118,31 +125,40 @@ TEST(SherpaOnnxEngine, CandidatesAndMissingRuntime)
     SherpaOnnxEngine missing(empty.path());
     EXPECT_TRUE(missing.candidates().empty());
     const QString message = messageOf([&] { await(missing.load(empty.path())); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("No sherpa-onnx runtime found next to the application."))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("No sherpa-onnx runtime found next to the application.")))
+        << message.toStdString();
 }
 
 TEST(SherpaOnnxEngine, IncompleteOrDamagedModelFoldersAreRefused)
 {
     struct Case {
         const char* why;
-        QStringList present;                 // files written as plausible ONNX / token list
-        QHash<QString, QByteArray> damaged;  // files with other contents
-        QString message;                     // with %1 for the folder
+        QStringList present;                // files written as plausible ONNX / token list
+        QHash<QString, QByteArray> damaged; // files with other contents
+        QString message;                    // with %1 for the folder
     };
     const QString incomplete = QStringLiteral(
         "The Parakeet model directory is incomplete: %2 is missing from %1. Delete the model in Settings and download it again.");
     const Case cases[] = {
         {"empty folder", {}, {}, incomplete.arg("%1", "encoder.int8.onnx")},
-        {"joiner and tokens missing: the first in check order", {"encoder.int8.onnx", "decoder.int8.onnx"}, {},
+        {"joiner and tokens missing: the first in check order",
+         {"encoder.int8.onnx", "decoder.int8.onnx"},
+         {},
          incomplete.arg("%1", "joiner.int8.onnx")},
-        {"tokens missing", {"encoder.int8.onnx", "decoder.int8.onnx", "joiner.int8.onnx"}, {}, incomplete.arg("%1", "tokens.txt")},
-        {"an encoder that is not ONNX", {"decoder.int8.onnx", "joiner.int8.onnx", "tokens.txt"},
+        {"tokens missing",
+         {"encoder.int8.onnx", "decoder.int8.onnx", "joiner.int8.onnx"},
+         {},
+         incomplete.arg("%1", "tokens.txt")},
+        {"an encoder that is not ONNX",
+         {"decoder.int8.onnx", "joiner.int8.onnx", "tokens.txt"},
          {{"encoder.int8.onnx", QByteArray("<html>not found</html>")}},
          "The Parakeet model directory is damaged: encoder.int8.onnx in %1 cannot be used"},
-        {"a joiner cut short", {"encoder.int8.onnx", "decoder.int8.onnx", "tokens.txt"},
+        {"a joiner cut short",
+         {"encoder.int8.onnx", "decoder.int8.onnx", "tokens.txt"},
          {{"joiner.int8.onnx", QByteArray("\x08\x08\x3a\x7f\x01", 5)}},
          "The Parakeet model directory is damaged: joiner.int8.onnx in %1 cannot be used (the file is truncated)"},
-        {"an empty token list", {"encoder.int8.onnx", "decoder.int8.onnx", "joiner.int8.onnx"},
+        {"an empty token list",
+         {"encoder.int8.onnx", "decoder.int8.onnx", "joiner.int8.onnx"},
          {{"tokens.txt", QByteArray()}},
          "The Parakeet model directory is damaged: tokens.txt in %1 cannot be used (the token list is empty)"},
     };
@@ -151,7 +167,8 @@ TEST(SherpaOnnxEngine, IncompleteOrDamagedModelFoldersAreRefused)
         SCOPED_TRACE(c.why);
         QTemporaryDir folder;
         for (const QString& name : c.present) {
-            writeFile(folder.filePath(name), name == QLatin1String("tokens.txt") ? QByteArray("<blk> 0\n") : onnxLike());
+            writeFile(folder.filePath(name),
+                      name == QLatin1String("tokens.txt") ? QByteArray("<blk> 0\n") : onnxLike());
         }
         for (auto it = c.damaged.begin(); it != c.damaged.end(); ++it) writeFile(folder.filePath(it.key()), it.value());
         const QString message = messageOf([&] { await(engine.load(folder.path())); });

@@ -62,7 +62,7 @@ TEST(PlanSpeechChunks, Table)
 TEST(PlanSpeechChunks, CutsInTheQuietestFrame)
 {
     auto samples = speechLike(30 * 16000, 7);
-    silence(samples, 6 * 16000 + 320 * 5, 6 * 16000 + 320 * 12);  // a pause about 6.1 s in
+    silence(samples, 6 * 16000 + 320 * 5, 6 * 16000 + 320 * 12); // a pause about 6.1 s in
     const auto plan = planSpeechChunks(samples);
     ASSERT_GE(plan.size(), 2u);
     EXPECT_GE(plan[0].end, 6 * 16000 + 320 * 5);

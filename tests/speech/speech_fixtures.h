@@ -38,11 +38,15 @@ inline QString makeSpeechWav(const QTemporaryDir& dir, const QString& name,
                              const QString& text = QStringLiteral("Bonjour, ceci est une dictée de compte rendu."))
 {
     const QString path = dir.filePath(name);
-    runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("fr"), QStringLiteral("-w"), path, text});
+    runTool(QStringLiteral("espeak-ng"),
+            {QStringLiteral("-v"), QStringLiteral("fr"), QStringLiteral("-w"), path, text});
     return path;
 }
 
 // The folder the test programs and the native libraries share.
-inline QString binaryFolder() { return QCoreApplication::applicationDirPath(); }
+inline QString binaryFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
 
 } // namespace parlavox::testing

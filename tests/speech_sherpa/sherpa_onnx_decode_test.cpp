@@ -76,7 +76,8 @@ TEST(SherpaOnnxDecode, DecodesSpeechWithAGeneratedTransducer)
     ASSERT_TRUE(engine.isLoaded());
     EXPECT_EQ(engine.loadedPath(), folder);
 
-    const TranscriptionResult first = await(engine.transcribe(buildTranscriptionRequest(shortSpeech, QStringLiteral("fr"))));
+    const TranscriptionResult first = await(
+        engine.transcribe(buildTranscriptionRequest(shortSpeech, QStringLiteral("fr"))));
     expectWellFormed(first, durationOf(shortSpeech));
     // Same model, same samples: the same result, also from audio handed over in memory.
     EXPECT_EQ(await(engine.transcribe(buildTranscriptionRequest(shortSpeech, QString()))), first);

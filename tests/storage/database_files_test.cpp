@@ -13,6 +13,5 @@ TEST(DatabaseFiles, ListsTheDatabaseThenItsCompanionsInOrder)
     EXPECT_EQ(databaseDirectory(), support + "/databases");
     const QString path = support + "/databases/parlavox.db";
     EXPECT_EQ(databasePath(), path);
-    EXPECT_EQ(databaseFiles(),
-              QStringList({path, path + "-wal", path + "-shm", path + "-journal"}));
+    EXPECT_EQ(databaseFiles(), QStringList({path, path + "-wal", path + "-shm", path + "-journal"}));
 }

@@ -35,8 +35,7 @@ QStringList columns(Connection& c, const QString& table)
 }
 
 // An encrypted file at `version`, built from the first layout and the step scripts.
-void makeOldDatabase(const QString& path, const QString& key, int version,
-    const QString& extra = QString())
+void makeOldDatabase(const QString& path, const QString& key, int version, const QString& extra = QString())
 {
     auto c = Connection::open(path);
     c->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
@@ -82,7 +81,10 @@ TEST(SchemaMigration, EveryOldVersionReachesTheFullLayoutKeepingRows)
         LogCapture log;
         await(f.provider->withDatabase([&](Connection& c) {
             EXPECT_EQ(scalar(c, QStringLiteral("PRAGMA user_version")), 6);
-            auto sorted = [](QStringList l) { l.sort(); return l; };
+            auto sorted = [](QStringList l) {
+                l.sort();
+                return l;
+            };
             EXPECT_EQ(sorted(columns(c, QStringLiteral("reports"))), sorted(expectedReports));
             EXPECT_EQ(sorted(columns(c, QStringLiteral("transcriptions"))), sorted(expectedTakes));
             EXPECT_EQ(sorted(columns(c, QStringLiteral("recordings"))), sorted(expectedRecordings));
@@ -92,7 +94,8 @@ TEST(SchemaMigration, EveryOldVersionReachesTheFullLayoutKeepingRows)
         // Each step announced, in order.
         qsizetype at = 0;
         for (int v = version; v < 6; ++v) {
-            const QString line = QStringLiteral("Applying migration database/migrations/%1_to_%2.sql").arg(v).arg(v + 1);
+            const QString line =
+                QStringLiteral("Applying migration database/migrations/%1_to_%2.sql").arg(v).arg(v + 1);
             const qsizetype found = log.text().indexOf(line, at);
             EXPECT_GE(found, at) << line.toStdString();
             at = found;
@@ -105,7 +108,7 @@ TEST(SchemaMigration, HalfAppliedStepIsCompletedWithAWarning)
 {
     OldFileFixture f;
     makeOldDatabase(f.provider->databasePath(), f.key, 3,
-        QStringLiteral("ALTER TABLE reports ADD COLUMN llm_content TEXT;"));
+                    QStringLiteral("ALTER TABLE reports ADD COLUMN llm_content TEXT;"));
     LogCapture log;
     await(f.provider->withDatabase([](Connection& c) {
         const QStringList cols = columns(c, QStringLiteral("reports"));
@@ -114,8 +117,8 @@ TEST(SchemaMigration, HalfAppliedStepIsCompletedWithAWarning)
         EXPECT_TRUE(columns(c, QStringLiteral("transcriptions")).contains(QStringLiteral("lexicon_corrections")));
         EXPECT_EQ(scalar(c, QStringLiteral("PRAGMA user_version")), 6);
     }));
-    EXPECT_TRUE(log.text().contains(QStringLiteral(
-        "Migration database/migrations/3_to_4.sql had already been applied; continuing.")));
+    EXPECT_TRUE(log.text().contains(
+        QStringLiteral("Migration database/migrations/3_to_4.sql had already been applied; continuing.")));
 }
 
 TEST(SchemaMigration, FailedStepRollsBackAndKeepsTheOldVersion)
@@ -123,7 +126,7 @@ TEST(SchemaMigration, FailedStepRollsBackAndKeepsTheOldVersion)
     OldFileFixture f;
     // A table in the way of the recordings index makes step 2 to 3 fail.
     makeOldDatabase(f.provider->databasePath(), f.key, 2,
-        QStringLiteral("CREATE TABLE recordings (id TEXT PRIMARY KEY);"));
+                    QStringLiteral("CREATE TABLE recordings (id TEXT PRIMARY KEY);"));
     EXPECT_ANY_THROW(await(f.provider->database()));
     EXPECT_FALSE(f.provider->hasConnection());
     auto raw = openRaw(f.provider->databasePath(), f.key);

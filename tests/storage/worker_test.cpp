@@ -16,10 +16,8 @@ TEST(DatabaseWorker, RunsInOrderAndPassesErrorsBack)
         co_return a + b;
     };
     EXPECT_EQ(await(body()), 3);
-    EXPECT_THROW(await(worker.run([]() -> int { throw std::runtime_error("x"); })),
-        std::runtime_error);
+    EXPECT_THROW(await(worker.run([]() -> int { throw std::runtime_error("x"); })), std::runtime_error);
 }
-
 
 #include "app/core/async_mutex.h"
 

@@ -9,7 +9,11 @@ namespace parlavox::testing {
 // Collects the messages logged while it lives (from any thread).
 class LogCapture {
 public:
-    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); current() = this; }
+    LogCapture()
+    {
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+        current() = this;
+    }
     ~LogCapture()
     {
         qInstallMessageHandler(previous_);

@@ -47,8 +47,7 @@ protected:
     QQuickItem* load(const QString& source)
     {
         QQmlComponent component(engine_.get());
-        component.setData((imports_ + source).toUtf8(),
-                          QUrl(QStringLiteral("file:///test.qml")));
+        component.setData((imports_ + source).toUtf8(), QUrl(QStringLiteral("file:///test.qml")));
         QObject* object = component.create();
         if (!object) {
             ADD_FAILURE() << component.errorString().toStdString();

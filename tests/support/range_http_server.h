@@ -22,15 +22,15 @@ namespace parlavox::testing {
 class RangeHttpServer : public QObject {
 public:
     struct Route {
-        QByteArray body;               // the resource, or
-        QString filePath;              // a file served from disk (large resources)
-        int status = 0;                // answer this status with an empty body instead
-        QByteArray location;           // with status 3xx: the redirect target
-        bool ignoreRange = false;      // answer 200 and the whole body even to a range request
-        qint64 wrongRangeStart = -1;   // answer 206 from this byte whatever was asked
-        qint64 cutAfter = -1;          // close the connection after this many body bytes
-        qint64 stallAfter = -1;        // stop sending after this many body bytes, keep the connection
-        qint64 closeAfter = -1;        // send this many body bytes with the header at once, then close
+        QByteArray body;             // the resource, or
+        QString filePath;            // a file served from disk (large resources)
+        int status = 0;              // answer this status with an empty body instead
+        QByteArray location;         // with status 3xx: the redirect target
+        bool ignoreRange = false;    // answer 200 and the whole body even to a range request
+        qint64 wrongRangeStart = -1; // answer 206 from this byte whatever was asked
+        qint64 cutAfter = -1;        // close the connection after this many body bytes
+        qint64 stallAfter = -1;      // stop sending after this many body bytes, keep the connection
+        qint64 closeAfter = -1;      // send this many body bytes with the header at once, then close
     };
     struct Request {
         QByteArray path;
@@ -104,9 +104,8 @@ private:
             connection->responding = true;
             respond(socket, *connection);
         });
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, connection] {
-            pump(socket, *connection);
-        });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket,
+                         [this, socket, connection] { pump(socket, *connection); });
     }
 
     void respond(QTcpSocket* socket, Connection& c)
@@ -116,7 +115,8 @@ private:
         Request request{requestLine.value(1), {}, c.header.left(c.header.indexOf("\r\n\r\n"))};
         for (const QByteArray& line : lines.mid(1)) {
             const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == "range") request.range = line.mid(colon + 1).trimmed();
+            if (colon > 0 && line.left(colon).trimmed().toLower() == "range")
+                request.range = line.mid(colon + 1).trimmed();
         }
         requests << request;
 
@@ -150,11 +150,11 @@ private:
             from = *rangeStart;
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + (status == 206 ? " Partial Content" : " OK")
-                          + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\nContent-Length: "
-                          + QByteArray::number(size - from) + "\r\n";
+            + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\nContent-Length: "
+            + QByteArray::number(size - from) + "\r\n";
         if (status == 206) {
             head += "Content-Range: bytes " + QByteArray::number(from) + '-' + QByteArray::number(size - 1) + '/'
-                    + QByteArray::number(size) + "\r\n";
+                + QByteArray::number(size) + "\r\n";
         }
         if (route.closeAfter >= 0) {
             const QByteArray part = c.file ? (c.file->seek(from), c.file->read(route.closeAfter))
@@ -174,7 +174,8 @@ private:
 
     void answerEmpty(QTcpSocket* socket, int status, const QByteArray& location, const QByteArray& extra = {})
     {
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nConnection: close\r\nContent-Length: 0\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status)
+            + " Status\r\nConnection: close\r\nContent-Length: 0\r\n";
         if (!location.isEmpty()) head += "Location: " + location + "\r\n";
         socket->write(head + extra + "\r\n");
         socket->disconnectFromHost();

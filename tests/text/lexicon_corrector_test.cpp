@@ -59,10 +59,10 @@ const PhoneticEncoder& fixtureEncoder()
 
 const LexiconIndex& fixtureIndex()
 {
-    static const LexiconIndex index = buildLexiconIndex(
-        fixtureEncoder(), QStringList{u"avec"_qs, u"Bimin"_qs},
-        QStringList{u"hallux"_qs, u"Hallux valgus"_qs, u"bamen"_qs, u"bomen"_qs, u"kimen"_qs, u"kamen"_qs,
-                    u"kimon"_qs, u"dimen"_qs, u"dimon"_qs, u"ferrum"_qs});
+    static const LexiconIndex index = buildLexiconIndex(fixtureEncoder(), QStringList{u"avec"_qs, u"Bimin"_qs},
+                                                        QStringList{u"hallux"_qs, u"Hallux valgus"_qs, u"bamen"_qs,
+                                                                    u"bomen"_qs, u"kimen"_qs, u"kamen"_qs, u"kimon"_qs,
+                                                                    u"dimen"_qs, u"dimon"_qs, u"ferrum"_qs});
     return index;
 }
 
@@ -78,7 +78,7 @@ TEST(LexiconCorrectorTest, KeepCase)
     EXPECT_EQ(keepCase(u"ALLUX", u"hallux"_qs), u"HALLUX");
     EXPECT_EQ(keepCase(u"Allux", u"hallux"_qs), u"Hallux");
     EXPECT_EQ(keepCase(u"allux", u"Hallux valgus"_qs), u"Hallux valgus");
-    EXPECT_EQ(keepCase(u"É", u"ecg"_qs), u"Ecg");           // one capital: first letter only
+    EXPECT_EQ(keepCase(u"É", u"ecg"_qs), u"Ecg"); // one capital: first letter only
     EXPECT_EQ(keepCase(u"éCG", u"ecg"_qs), u"ecg");
 }
 
@@ -86,7 +86,7 @@ TEST(LexiconCorrectorTest, FixtureRules)
 {
     struct Case {
         const char* why;
-        QString input; // one segment
+        QString input;  // one segment
         QString output; // the segment's text afterwards, trimmed
     };
     const Case cases[] = {
@@ -127,8 +127,8 @@ TEST(LexiconCorrectorTest, CaseAtTheStartOfTheSegmentText)
         QString text;
         QString output;
     };
-    const Case cases[] = {{u"Allux est"_qs, u"Hallux est"_qs}, {u"ALLUX est"_qs, u"HALLUX est"_qs},
-                          {u"allux est"_qs, u"hallux est"_qs}};
+    const Case cases[] = {
+        {u"Allux est"_qs, u"Hallux est"_qs}, {u"ALLUX est"_qs, u"HALLUX est"_qs}, {u"allux est"_qs, u"hallux est"_qs}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         TranscriptionResult input;
@@ -145,7 +145,8 @@ TEST(LexiconCorrectorTest, RealFrenchEncoderExamples)
     const LexiconIndex index = buildLexiconIndex(*phoneticEncoderFor(u"fr"), {},
                                                  QStringList{u"hallux"_qs, u"artère"_qs});
     auto run = [&](const QString& dictation) {
-        return correctWithIndex(transcript({dictation}), index, *phoneticEncoderFor(u"fr"), stemmerFor(u"fr")).result.text;
+        return correctWithIndex(transcript({dictation}), index, *phoneticEncoderFor(u"fr"), stemmerFor(u"fr"))
+            .result.text;
     };
     EXPECT_EQ(run(u"un allux:0.4 douloureux"_qs), u"un hallux douloureux");
     EXPECT_EQ(run(u"les artères:0.2 coronaires"_qs), u"les artères coronaires"); // same stems
@@ -163,8 +164,8 @@ TEST(LexiconCorrectorTest, CapLeavesTheWholeTranscriptAlone)
         int wrong;
         bool applied;
     };
-    for (const Case c : {Case{20, 3, true}, Case{20, 4, false}, Case{40, 4, true}, Case{40, 5, false},
-                         Case{5, 3, true}}) {
+    for (const Case c :
+         {Case{20, 3, true}, Case{20, 4, false}, Case{40, 4, true}, Case{40, 5, false}, Case{5, 3, true}}) {
         SCOPED_TRACE(std::to_string(c.total) + " words, " + std::to_string(c.wrong) + " wrong");
         // The words are spread over two segments, the cap counts them all.
         const QString all = words(c.total, c.wrong);
@@ -242,7 +243,8 @@ TEST(LexiconCorrectorTest, VocabularyStepLogsCountsNotWords)
 
     {
         parlavox::testing::LogCapture log;
-        const LexiconCorrectionResult off = parlavox::testing::await(correctVocabulary(corrector, input, u"fr"_qs, false));
+        const LexiconCorrectionResult off = parlavox::testing::await(
+            correctVocabulary(corrector, input, u"fr"_qs, false));
         EXPECT_EQ(off.result, input);
         EXPECT_TRUE(off.corrections.isEmpty());
         EXPECT_TRUE(log.lines().isEmpty());
@@ -282,7 +284,8 @@ TEST(LexiconCorrectorTest, RealListsOfEachLanguage)
     const Case cases[] = {
         {"fr", u"une bradicardie:0.3 sinusale"_qs, u"une bradycardie sinusale"_qs},
         {"fr", u"opéré d'un allux:0.3 valgus:0.3 droit"_qs, u"opéré d'un Hallux valgus droit"_qs},
-        {"fr", u"traitement par amoxiciline:0.3 pendant huit jours"_qs, u"traitement par amoxicilline pendant huit jours"_qs},
+        {"fr", u"traitement par amoxiciline:0.3 pendant huit jours"_qs,
+         u"traitement par amoxicilline pendant huit jours"_qs},
         {"fr", u"suspicion d'apendicite:0.3 aiguë"_qs, u"suspicion d'appendicite aiguë"_qs},
         {"fr", u"sous lévotyroxine:0.3 depuis deux ans"_qs, u"sous lévothyroxine depuis deux ans"_qs},
         {"fr", u"le:0.3 patient:0.3 se:0.3 plaint:0.3 de:0.3 douleurs:0.3 depuis:0.3 trois:0.3 jours:0.3"_qs,
@@ -321,7 +324,7 @@ TEST(LexiconCorrectorTest, RealListsOfEachLanguage)
 
     // At offset 0 of the segment text a German noun is corrected.
     TranscriptionResult german;
-    german.segments.append(TranscriptSegment{{}, {}, u"Apendizitis bestätigt"_qs,
-                                             {{u"Apendizitis"_qs, 0.3}, {u" bestätigt"_qs, 0.9}}});
+    german.segments.append(
+        TranscriptSegment{{}, {}, u"Apendizitis bestätigt"_qs, {{u"Apendizitis"_qs, 0.3}, {u" bestätigt"_qs, 0.9}}});
     EXPECT_EQ(parlavox::testing::await(corrector.correct(german, u"de-DE"_qs)).result.text, u"Appendizitis bestätigt");
 }

@@ -64,7 +64,10 @@ TEST(LexiconIndexTest, FileReaderRefusesWhatItCannotRead)
         file.write(bytes);
         return file.fileName();
     };
-    EXPECT_EQ(readLexiconFile(write("ok.txt", "\xEF\xBB\xBF" "\xC5\x93" "d\xC3\xA8me\nrein\n")),
+    EXPECT_EQ(readLexiconFile(write("ok.txt",
+                                    "\xEF\xBB\xBF"
+                                    "\xC5\x93"
+                                    "d\xC3\xA8me\nrein\n")),
               list({u"œdème", u"rein"}));
     EXPECT_TRUE(readLexiconFile(write("bad.txt", "rein\n\xFF\xFE broken\n")).isEmpty());
     EXPECT_TRUE(readLexiconFile(dir.filePath(QStringLiteral("missing.txt"))).isEmpty());
@@ -82,8 +85,7 @@ TEST(LexiconIndexTest, BuildsEntriesByKey)
     EXPECT_EQ(index.terms, (QSet<QString>{u"oedeme"_qs, u"hallux valgus"_qs, u"123"_qs, u"hallux"_qs, u"allux"_qs}));
     const QString oedemeKey = french().encode(QStringLiteral("oedeme"));
     ASSERT_EQ(index.byKey.value(oedemeKey).size(), 1);
-    EXPECT_EQ(index.byKey.value(oedemeKey).first(),
-              (LexiconEntry{u"oedeme"_qs, u"oedeme"_qs, oedemeKey, 1, 3}));
+    EXPECT_EQ(index.byKey.value(oedemeKey).first(), (LexiconEntry{u"oedeme"_qs, u"oedeme"_qs, oedemeKey, 1, 3}));
     // "hallux" and "Allux" share a key, in line order.
     const QList<LexiconEntry> alu = index.byKey.value(u"alu"_qs);
     ASSERT_EQ(alu.size(), 2);
@@ -129,8 +131,10 @@ TEST(LexiconIndexTest, CacheSharesOneBuildPerLanguageKey)
 
     QFuture<LexiconIndexPtr> a = cache.indexFor(u"fr-FR");
     QFuture<LexiconIndexPtr> b = cache.indexFor(u"fr_CA");
-    const LexiconIndexPtr indexA = parlavox::testing::await([&]() -> QCoro::Task<LexiconIndexPtr> { co_return co_await a; }());
-    const LexiconIndexPtr indexB = parlavox::testing::await([&]() -> QCoro::Task<LexiconIndexPtr> { co_return co_await b; }());
+    const LexiconIndexPtr indexA = parlavox::testing::await(
+        [&]() -> QCoro::Task<LexiconIndexPtr> { co_return co_await a; }());
+    const LexiconIndexPtr indexB = parlavox::testing::await(
+        [&]() -> QCoro::Task<LexiconIndexPtr> { co_return co_await b; }());
     EXPECT_EQ(indexA.get(), indexB.get());
     EXPECT_EQ(first->calls.load(), 1);
     EXPECT_EQ(first->languages, u"fr");

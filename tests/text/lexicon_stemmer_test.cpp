@@ -12,13 +12,13 @@ TEST(LexiconStemmerTest, StemsPerLanguage)
         const char16_t* stem;
     };
     const Case cases[] = {
-        {"en", u"class", u"class"},       // "ss" is kept
+        {"en", u"class", u"class"}, // "ss" is kept
         {"en", u"arteries", u"artery"},
         {"en", u"abscesses", u"abscess"}, // sibilant plural
         {"en", u"boxes", u"box"},
         {"en", u"ribs", u"rib"},
-        {"en", u"bus", u"bus"},           // too short for "s"
-        {"en", u"ties", u"tie"},          // too short for "ies", then "s"
+        {"en", u"bus", u"bus"},  // too short for "s"
+        {"en", u"ties", u"tie"}, // too short for "ies", then "s"
         {"en", u"a", u"a"},
         {"fr", u"chevaux", u"cheval"},
         {"fr", u"normaux", u"normal"},
@@ -26,17 +26,17 @@ TEST(LexiconStemmerTest, StemsPerLanguage)
         {"fr", u"os", u"o"},
         {"fr", u"genoux", u"genou"},
         {"fr", u"artere", u"arter"},
-        {"fr", u"e", u"e"},               // a lone e stays
+        {"fr", u"e", u"e"}, // a lone e stays
         {"de", u"kindern", u"kind"},
         {"de", u"arterien", u"arteri"},
         {"de", u"nieren", u"nier"},
         {"de", u"ohr", u"ohr"},
-        {"de", u"augen", u"auge"},        // "en" would leave 3 characters
+        {"de", u"augen", u"auge"}, // "en" would leave 3 characters
         {"it", u"medici", u"medic"},
         {"it", u"amiche", u"amic"},
         {"it", u"luoghi", u"luog"},
         {"it", u"via", u"via"},
-        {"it", u"cuor", u"cuor"},         // last letter not a, e, i, o
+        {"it", u"cuor", u"cuor"}, // last letter not a, e, i, o
         {"es", u"arterias", u"arteri"},
         {"es", u"meses", u"mes"},
         {"es", u"tos", u"tos"},

@@ -16,8 +16,11 @@ struct Language {
 
 QList<Language> languages()
 {
-    return {{"fr", frenchNumberProfile()}, {"en", englishNumberProfile()}, {"de", germanNumberProfile()},
-            {"it", italianNumberProfile()}, {"es", spanishNumberProfile()}};
+    return {{"fr", frenchNumberProfile()},
+            {"en", englishNumberProfile()},
+            {"de", germanNumberProfile()},
+            {"it", italianNumberProfile()},
+            {"es", spanishNumberProfile()}};
 }
 
 } // namespace
@@ -55,18 +58,17 @@ TEST(NumberProfile, SymbolsPerLanguage)
 {
     const auto symbols = [](const NumberProfile& p) {
         QStringList out;
-        for (const UnitEntry& u : p.unitTable.units)
-            out.append(u.symbol);
+        for (const UnitEntry& u : p.unitTable.units) out.append(u.symbol);
         return out;
     };
     EXPECT_EQ(symbols(frenchNumberProfile()),
-              QStringList({"mmHg", "UI", "%", "mg", "µg", "kg", "g", "mL", "cL", "dL", "L", "mmol",
-                           "µmol", "mol", "mEq", "mm", "cm", "m", "min", "h"}));
+              QStringList({"mmHg", "UI",   "%",    "mg",  "µg",  "kg", "g",  "mL", "cL",  "dL",
+                           "L",    "mmol", "µmol", "mol", "mEq", "mm", "cm", "m",  "min", "h"}));
     EXPECT_EQ(symbols(englishNumberProfile()),
-              QStringList({"mmHg", "IU", "%", "mg", "µg", "kg", "g", "mL", "dL", "L", "mmol", "µmol",
-                           "mEq", "mm", "cm", "min", "h"}));
-    const QStringList others{"mmHg", "%", "mg", "µg", "kg", "g", "mL", "dL", "L", "mmol", "µmol",
-                             "mm", "cm", "min", "h"};
+              QStringList({"mmHg", "IU", "%", "mg", "µg", "kg", "g", "mL", "dL", "L", "mmol", "µmol", "mEq", "mm", "cm",
+                           "min", "h"}));
+    const QStringList others{"mmHg", "%",    "mg",   "µg", "kg", "g",   "mL", "dL",
+                             "L",    "mmol", "µmol", "mm", "cm", "min", "h"};
     auto withIu = [&](const char* iu) {
         QStringList s = others;
         s.insert(1, QString::fromUtf8(iu));

@@ -11,8 +11,7 @@ namespace {
 QString key(const char* language, const char* word)
 {
     const PhoneticEncoder* encoder = phoneticEncoderFor(QString::fromUtf8(language));
-    if (!encoder)
-        return QStringLiteral("<no encoder>");
+    if (!encoder) return QStringLiteral("<no encoder>");
     return encoder->encode(QString::fromUtf8(word));
 }
 
@@ -54,7 +53,7 @@ TEST(PhoneticEncoder, Keys)
         {"en", "knee", "neA"},
         {"en", "photograph", "fotAgrAf"},
         {"en", "stone", "ston"},
-        {"en", "Wright", "rit"},           // silent w, "gh" dropped
+        {"en", "Wright", "rit"}, // silent w, "gh" dropped
         {"en", "psychology", "sikAlAgA"},
         {"en", "cell", "sel"},
         {"en", "kn", "n"},
