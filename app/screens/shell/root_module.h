@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class QQmlEngine;
+
 namespace parlavox::application {
 class AppState;
 }
@@ -44,6 +46,10 @@ public:
     const application::ConfigModule& configModule() const { return config_; }
     application::ServicesModule& services() { return *services_; }
     AppRouter& router() { return *router_; }
+    // The main window's QML engine (its translations and interface language), once the window
+    // exists.
+    QQmlEngine* engine() const { return engine_; }
+    void setEngine(QQmlEngine* engine) { engine_ = engine; }
 
     // The page paths of the route table.
     static inline const QString splashPath = QStringLiteral("/");
@@ -58,6 +64,7 @@ private:
     std::unique_ptr<storage::DatabaseProvider> database_;
     std::unique_ptr<application::ServicesModule> services_;
     std::unique_ptr<AppRouter> router_;
+    QQmlEngine* engine_ = nullptr;
 };
 
 } // namespace parlavox::screens
