@@ -2,6 +2,7 @@
 
 #include "app/application/app_config_repository.h"
 #include "app/core/app_logger.h"
+#include "app/core/async.h"
 #include "app/core/app_notices.h"
 #include "app/application/app_state.h"
 #include "app/core/object_state.h"
@@ -74,15 +75,7 @@ QCoro::Task<> AppController::start()
     reaction([this] { return state_.formattingMode() == core::ReportFormattingMode::ai; },
              [this](bool ai) {
                  if (ai) return;
-                 [](layout::LlamaServerManager* server) -> QCoro::Task<> {
-                     try {
-                         auto stopping = server->stop();
-                         co_await stopping;
-                     } catch (...) {
-                         core::AppLogger::instance().warning(QStringLiteral("Could not stop the layout server"),
-                                                             core::failureText(std::current_exception()));
-                     }
-                 }(&llamaServer_);
+                 core::startDetached(llamaServer_.stop(), QStringLiteral("Stopping the layout server"));
              });
 
     auto initialising = modelManager_.initialise();
