@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace parlavox::bench {
+namespace parlavox::testing {
 
 // The dictation the benchmarks speak: about five seconds of French.
 inline const QString dictatedSentence = QStringLiteral(
@@ -18,8 +18,8 @@ inline const QString dictatedSentence = QStringLiteral(
 // Writes the sentence spoken by espeak-ng (22,050 Hz mono WAV) to wav.
 inline void speakSentence(const QString& wav)
 {
-    testing::runProgram(QStringLiteral("espeak-ng"),
-                        {QStringLiteral("-v"), QStringLiteral("fr"), QStringLiteral("-w"), wav, dictatedSentence});
+    runProgram(QStringLiteral("espeak-ng"),
+               {QStringLiteral("-v"), QStringLiteral("fr"), QStringLiteral("-w"), wav, dictatedSentence});
 }
 
 // The first `seconds` of `repeats` more copies of spoken after itself, as a take is recorded
@@ -40,7 +40,7 @@ inline void writeTakeAudio(const QString& spoken, const QString& destination, in
     arguments << destination;
     if (repeats > 0) arguments << QStringLiteral("repeat") << QString::number(repeats);
     arguments << QStringLiteral("trim") << QStringLiteral("0") << QString::number(seconds);
-    testing::runProgram(QStringLiteral("sox"), arguments);
+    runProgram(QStringLiteral("sox"), arguments);
 }
 
 // The dimensions of whisper base (512 wide, 6 layers) for makeWhisperModel.
@@ -51,8 +51,8 @@ inline const QStringList whisperBaseDimensions{
 // Writes a whisper model with random weights and the given dimensions to path.
 inline void makeWhisperModel(const QString& path, const QStringList& dimensions)
 {
-    testing::runProgram(QStringLiteral("/usr/bin/python3"),
-                        QStringList{QStringLiteral(PARLAVOX_TOOLS_DIR "/make_whisper_model.py"), path} + dimensions);
+    runProgram(QStringLiteral("/usr/bin/python3"),
+               QStringList{QStringLiteral(PARLAVOX_TOOLS_DIR "/make_whisper_model.py"), path} + dimensions);
 }
 
-} // namespace parlavox::bench
+} // namespace parlavox::testing

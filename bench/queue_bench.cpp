@@ -184,12 +184,12 @@ int main(int argc, char** argv)
 
     // A 10-second French dictation as the recorder writes it.
     const QString spoken = data.dir.filePath("spoken.wav");
-    parlavox::bench::speakSentence(spoken);
+    parlavox::testing::speakSentence(spoken);
     data.take = data.dir.filePath("take10.wav");
-    parlavox::bench::writeTakeAudio(spoken, data.take, 3, 10);
+    parlavox::testing::writeTakeAudio(spoken, data.take, 3, 10);
     data.cacheDir = audio::audioCacheDirectory();
     const QString model = data.dir.filePath("base.bin");
-    parlavox::bench::makeWhisperModel(model, parlavox::bench::whisperBaseDimensions);
+    parlavox::testing::makeWhisperModel(model, parlavox::testing::whisperBaseDimensions);
 
     data.parts = std::make_unique<testing::AppControllerParts>(data.state, data.config, data.notices,
                                                                QList<models::ModelDescriptor>{},

@@ -175,12 +175,12 @@ int main(int argc, char** argv)
                 "-i", "sine=frequency=330:sample_rate=44100:duration=3600", "-filter_complex",
                 "[0:a][1:a]amerge=inputs=2", "-ac", "2", "-b:a", "128k", data.hourMp3});
     const QString once = data.dir.filePath("speech.wav");
-    parlavox::bench::speakSentence(once);
+    parlavox::testing::speakSentence(once);
     data.speech16k = data.dir.filePath("speech60.raw");
-    parlavox::bench::writeTakeAudio(once, data.speech16k, 12, 60);
+    parlavox::testing::writeTakeAudio(once, data.speech16k, 12, 60);
 
     const QString model = data.dir.filePath("base.bin");
-    parlavox::bench::makeWhisperModel(model, parlavox::bench::whisperBaseDimensions);
+    parlavox::testing::makeWhisperModel(model, parlavox::testing::whisperBaseDimensions);
     parlavox::speech::WhisperEngine base(QCoreApplication::applicationDirPath());
     await(base.load(model), 600000);
 

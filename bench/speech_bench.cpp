@@ -54,7 +54,7 @@ ModelUnderTest loadModel(const QString& name, const QStringList& dimensions)
 {
     ModelUnderTest model;
     model.path = fixture->dir.filePath(name);
-    parlavox::bench::makeWhisperModel(model.path, dimensions);
+    parlavox::testing::makeWhisperModel(model.path, dimensions);
     model.engine = std::make_unique<WhisperEngine>(QCoreApplication::applicationDirPath());
     parlavox::testing::await(model.engine->load(model.path), 600000);
     return model;
@@ -183,18 +183,18 @@ int main(int argc, char** argv)
     Fixture data;
     fixture = &data;
     const QString once = data.dir.filePath("speech.wav");
-    parlavox::bench::speakSentence(once);
+    parlavox::testing::speakSentence(once);
     data.speech30 = data.dir.filePath("speech30.wav");
     runProgram("sox", {once, data.speech30, "repeat", "6", "trim", "0", "30"});
     data.take30 = data.dir.filePath("take30.wav");
-    parlavox::bench::writeTakeAudio(data.speech30, data.take30, 0, 30);
+    parlavox::testing::writeTakeAudio(data.speech30, data.take30, 0, 30);
     data.samples16k = loadPcmAudio(WavFileAudioSource{data.take30});
     data.longStereo = data.dir.filePath("long.wav");
     writeLongStereo(data.longStereo);
 
     ModelUnderTest tiny = loadModel("tiny.bin",
                                     {"--width", "384", "--heads", "6", "--audio-layers", "4", "--text-layers", "4"});
-    ModelUnderTest base = loadModel("base.bin", parlavox::bench::whisperBaseDimensions);
+    ModelUnderTest base = loadModel("base.bin", parlavox::testing::whisperBaseDimensions);
 
     benchmark::RegisterBenchmark("tiny_384x4/raw_vs_wrapper", pairedDecode, tiny.engine.get())
         ->Unit(benchmark::kMillisecond)
