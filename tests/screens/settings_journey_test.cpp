@@ -79,7 +79,7 @@ protected:
         view.show();
         root_->initState();
         await(controller().start());
-        await(controller().completeSetup());
+        await(controller().setConfigField(&application::AppConfig::hasCompletedSetup, true));
         router().navigateTo(screens::RootModule::dashboardPath);
         ASSERT_TRUE(waitUntil([&] { return router().currentPath() == screens::RootModule::dashboardPath; }));
     }

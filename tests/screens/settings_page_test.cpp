@@ -716,7 +716,7 @@ TEST_F(SettingsPageTest, Gallery)
     const QStringList sections{"transcription", "formatting", "microphone", "overlay",
                                "dictation",     "general",    "about",      "notices"};
     for (const auto theme : {core::ParlavoxTheme::light, core::ParlavoxTheme::dark}) {
-        await(parts->controller->setTheme(theme));
+        await(parts->controller->setConfigField(&AppConfig::theme, theme));
         for (const auto size :
              {core::InterfaceSize::compact, core::InterfaceSize::standard, core::InterfaceSize::large}) {
             await(settings->setInterfaceSize(size));
@@ -765,12 +765,12 @@ TEST_F(SettingsPageTest, Gallery)
         closePage();
     };
     for (const auto theme : {core::ParlavoxTheme::light, core::ParlavoxTheme::dark}) {
-        await(parts->controller->setTheme(theme));
+        await(parts->controller->setConfigField(&AppConfig::theme, theme));
         shootDialogs(core::enumName(theme));
     }
 
     // German, a long language: every section, then the dialogs.
-    await(parts->controller->setTheme(core::ParlavoxTheme::light));
+    await(parts->controller->setConfigField(&AppConfig::theme, core::ParlavoxTheme::light));
     translator().setLocaleTag("de");
     openPage();
     for (const QString& s : sections) {
