@@ -4,6 +4,7 @@
 #include "app/application/app_controller.h"
 #include "app/application/app_state.h"
 #include "app/application/config_input_device_store.h"
+#include "app/application/dictation_controller.h"
 #include "app/application/managed_instruct_model_files.h"
 #include "app/application/model_activation.h"
 #include "app/application/update_checker.h"
@@ -15,10 +16,17 @@
 #include "app/audio/take_audio_cache.h"
 #include "app/audio/take_player.h"
 #include "app/core/app_notices.h"
+#include "app/core/async.h"
 #include "app/core/pending_operation.h"
 #include "app/core/preferences_store.h"
+#include "app/core/reactive_controller.h"
+#include "app/desktop/dictation_delivery_service.h"
+#include "app/desktop/dictation_target_client.h"
+#include "app/layout/formatting_outcomes.h"
 #include "app/layout/llama_server_manager.h"
+#include "app/models/model_catalogue.h"
 #include "app/models/model_manager.h"
+#include "app/speech/live_transcriber.h"
 #include "app/speech/transcription_engines.h"
 #include "app/storage/data_retention.h"
 #include "app/storage/database_provider.h"
@@ -75,10 +83,62 @@ ServicesModule::ServicesModule(const ConfigModule& config, ServicesModuleInputs 
     recorderService_ = std::make_unique<audio::RecorderService>(*inputDeviceStore_);
     microphoneTest_ = std::make_unique<audio::MicrophoneTestController>(*recorderService_);
     windowBounds_ = std::make_unique<WindowBoundsService>(*appController_, inputs_.configRepository);
+
+    speech::TranscriptionEngines& engines = *engines_;
+    text::TranscriptPostProcessor& postProcessor = *postProcessor_;
+    liveTranscriber_ = std::make_unique<speech::LiveTranscriber>(
+        *state.sessionRecorder(),
+        speech::LiveTranscriberInputs{
+            [&state] { return state.enableLiveTranscription() && state.isReadyToTranscribe(); },
+            [&state] { return !state.operationQueue().isEmpty(); },
+            [&state, &engines]() -> speech::TranscriptionEngine& {
+                return engines.engineFor(
+                    state.selectedModel().value_or(models::ModelCatalogue::defaultTranscriptionModel()).engine);
+            },
+            [&state, &postProcessor](QString text, QString language) {
+                return text::postProcessTranscript(postProcessor, std::move(text), std::move(language),
+                                                   state.enableSpecificAudioFormatting(),
+                                                   state.enableMeasurementFormatting());
+            }});
+    dictationTargetClient_ = std::make_unique<desktop::DictationTargetClient>(inputs_.messenger);
+    AppController& controller = *appController_;
+    deliveryService_ = std::make_unique<desktop::DictationDeliveryService>(
+        desktop::DictationDeliveryService::Settings{
+            state.insertIntoActiveAppBindable(), state.dictationTargetPolicyBindable(),
+            state.dictationDeliveryModeBindable(), state.formatDictationInsertionBindable(),
+            state.dictationFormattingModeBindable()},
+        *dictationTargetClient_,
+        [&controller](QString text, core::ReportFormattingMode mode) {
+            return layout::layOutForInsertion(std::move(text), mode, controller.formattingContext(),
+                                              controller.modelLayout());
+        },
+        inputs_.notices);
+    // Each finished take goes to the delivery; a token the queue drops goes back to the Runner.
+    desktop::DictationDeliveryService* delivery = deliveryService_.get();
+    deliveries_ = std::make_unique<core::Subscription>(
+        appController_->outcomes().subscribe([delivery](const TranscriptionOutcome& outcome) {
+            core::startDetached(
+                delivery->handleOutcome(outcome.dictationTarget,
+                                        outcome.transcription ? outcome.transcription->content : QString()),
+                QStringLiteral("Delivering a dictation"));
+        }));
+    desktop::DictationTargetClient* targets = dictationTargetClient_.get();
+    appController_->setTargetReleaser([targets](const core::DictationTargetArming& target) {
+        if (target.token)
+            core::startDetached(targets->releaseDictationTarget(*target.token),
+                                QStringLiteral("Releasing a dictation target"));
+    });
+    dictationController_ = std::make_unique<DictationController>(state, *appController_, *recorderService_,
+                                                                 *liveTranscriber_, *deliveryService_, *audioImporter_,
+                                                                 inputs_.notices);
 }
 
 ServicesModule::~ServicesModule()
 {
+    dictationController_.reset();
+    if (deliveries_) deliveries_->cancel();
+    if (deliveryService_) deliveryService_->dispose();
+    if (liveTranscriber_) liveTranscriber_->dispose();
     if (appController_) appController_->dispose();
 }
 

@@ -18,7 +18,12 @@ class TakePlayer;
 namespace parlavox::core {
 class AppNotices;
 class PreferencesStore;
+class Subscription;
 } // namespace parlavox::core
+namespace parlavox::desktop {
+class DictationDeliveryService;
+class DictationTargetClient;
+} // namespace parlavox::desktop
 namespace parlavox::engine {
 class BinaryMessenger;
 }
@@ -29,6 +34,7 @@ namespace parlavox::models {
 class ModelManager;
 }
 namespace parlavox::speech {
+class LiveTranscriber;
 class SherpaOnnxEngine;
 class TranscriptionEngines;
 class WhisperEngine;
@@ -51,6 +57,7 @@ class AppConfigRepository;
 class AppController;
 class AppState;
 class ConfigInputDeviceStore;
+class DictationController;
 class ManagedInstructModelFiles;
 class ModelActivation;
 class ReleaseClient;
@@ -119,6 +126,11 @@ private:
     std::unique_ptr<audio::RecorderService> recorderService_;
     std::unique_ptr<audio::MicrophoneTestController> microphoneTest_;
     std::unique_ptr<WindowBoundsService> windowBounds_;
+    std::unique_ptr<speech::LiveTranscriber> liveTranscriber_;
+    std::unique_ptr<desktop::DictationTargetClient> dictationTargetClient_;
+    std::unique_ptr<desktop::DictationDeliveryService> deliveryService_;
+    std::unique_ptr<core::Subscription> deliveries_; // the outcomes going to the delivery
+    std::unique_ptr<DictationController> dictationController_;
 };
 
 #define PARLAVOX_SERVICE(Type, member)                                                                                 \
@@ -153,6 +165,10 @@ PARLAVOX_SERVICE(ModelActivation, modelActivation_)
 PARLAVOX_SERVICE(audio::RecorderService, recorderService_)
 PARLAVOX_SERVICE(audio::MicrophoneTestController, microphoneTest_)
 PARLAVOX_SERVICE(WindowBoundsService, windowBounds_)
+PARLAVOX_SERVICE(speech::LiveTranscriber, liveTranscriber_)
+PARLAVOX_SERVICE(desktop::DictationTargetClient, dictationTargetClient_)
+PARLAVOX_SERVICE(desktop::DictationDeliveryService, deliveryService_)
+PARLAVOX_SERVICE(DictationController, dictationController_)
 #undef PARLAVOX_SERVICE
 
 } // namespace parlavox::application
