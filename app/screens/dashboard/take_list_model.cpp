@@ -223,7 +223,8 @@ void TakeListModel::apply(const QList<Wanted>& wanted)
         beginRemoveRows({}, i, i);
         TakeRow* gone = rows_.takeAt(i);
         endRemoveRows();
-        gone->deleteLater();
+        gone->disconnect(this);
+        retired_.append(gone);
     }
     // Rows that stay move into place, new rows are inserted; kept rows are updated in place.
     for (int i = 0; i < wanted.size(); ++i) {
