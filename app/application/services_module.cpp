@@ -19,9 +19,10 @@
 #include "app/core/async.h"
 #include "app/core/pending_operation.h"
 #include "app/core/preferences_store.h"
-#include "app/core/reactive_controller.h"
 #include "app/desktop/dictation_delivery_service.h"
 #include "app/desktop/dictation_target_client.h"
+#include "app/desktop/global_hotkey_client.h"
+#include "app/desktop/global_hotkey_service.h"
 #include "app/layout/formatting_outcomes.h"
 #include "app/layout/llama_server_manager.h"
 #include "app/models/model_catalogue.h"
@@ -82,63 +83,70 @@ ServicesModule::ServicesModule(const ConfigModule& config, ServicesModuleInputs 
     inputDeviceStore_ = std::make_unique<ConfigInputDeviceStore>(inputs_.configRepository, *appController_);
     recorderService_ = std::make_unique<audio::RecorderService>(*inputDeviceStore_);
     microphoneTest_ = std::make_unique<audio::MicrophoneTestController>(*recorderService_);
+    startDictationServices();
     windowBounds_ = std::make_unique<WindowBoundsService>(*appController_, inputs_.configRepository);
+}
 
+void ServicesModule::startDictationServices()
+{
+    AppState& state = inputs_.state;
     speech::TranscriptionEngines& engines = *engines_;
     text::TranscriptPostProcessor& postProcessor = *postProcessor_;
     liveTranscriber_ = std::make_unique<speech::LiveTranscriber>(
         *state.sessionRecorder(),
         speech::LiveTranscriberInputs{
             [&state] { return state.enableLiveTranscription() && state.isReadyToTranscribe(); },
-            [&state] { return !state.operationQueue().isEmpty(); },
+            [&state] { return state.currentOperation() != nullptr; },
             [&state, &engines]() -> speech::TranscriptionEngine& {
-                return engines.engineFor(
-                    state.selectedModel().value_or(models::ModelCatalogue::defaultTranscriptionModel()).engine);
+                const auto& selected = state.selectedModel();
+                return engines.engineFor(selected ? selected->engine
+                                                  : models::ModelCatalogue::defaultTranscriptionModel().engine);
             },
             [&state, &postProcessor](QString text, QString language) {
-                return text::postProcessTranscript(postProcessor, std::move(text), std::move(language),
-                                                   state.enableSpecificAudioFormatting(),
-                                                   state.enableMeasurementFormatting());
+                return postProcessor.process(
+                    std::move(text), std::move(language),
+                    {state.enableSpecificAudioFormatting(), state.enableMeasurementFormatting()});
             }});
-    dictationTargetClient_ = std::make_unique<desktop::DictationTargetClient>(inputs_.messenger);
+
+    targetClient_ = std::make_unique<desktop::DictationTargetClient>(inputs_.messenger);
     AppController& controller = *appController_;
-    deliveryService_ = std::make_unique<desktop::DictationDeliveryService>(
+    delivery_ = std::make_unique<desktop::DictationDeliveryService>(
         desktop::DictationDeliveryService::Settings{
             state.insertIntoActiveAppBindable(), state.dictationTargetPolicyBindable(),
             state.dictationDeliveryModeBindable(), state.formatDictationInsertionBindable(),
             state.dictationFormattingModeBindable()},
-        *dictationTargetClient_,
+        *targetClient_,
         [&controller](QString text, core::ReportFormattingMode mode) {
             return layout::layOutForInsertion(std::move(text), mode, controller.formattingContext(),
                                               controller.modelLayout());
         },
         inputs_.notices);
-    // Each finished take goes to the delivery; a token the queue drops goes back to the Runner.
-    desktop::DictationDeliveryService* delivery = deliveryService_.get();
-    deliveries_ = std::make_unique<core::Subscription>(
-        appController_->outcomes().subscribe([delivery](const TranscriptionOutcome& outcome) {
-            core::startDetached(
-                delivery->handleOutcome(outcome.dictationTarget,
-                                        outcome.transcription ? outcome.transcription->content : QString()),
-                QStringLiteral("Delivering a dictation"));
-        }));
-    desktop::DictationTargetClient* targets = dictationTargetClient_.get();
-    appController_->setTargetReleaser([targets](const core::DictationTargetArming& target) {
-        if (target.token)
-            core::startDetached(targets->releaseDictationTarget(*target.token),
-                                QStringLiteral("Releasing a dictation target"));
+    // Each finished take goes to the target armed when its dictation started.
+    desktop::DictationDeliveryService* delivery = delivery_.get();
+    outcomes_ = controller.outcomes().subscribe([delivery](const TranscriptionOutcome& outcome) {
+        if (!outcome.dictationTarget || !outcome.transcription) return;
+        core::startDetached(delivery->handleOutcome(outcome.dictationTarget, outcome.transcription->content),
+                            QStringLiteral("the dictation delivery"));
     });
-    dictationController_ = std::make_unique<DictationController>(state, *appController_, *recorderService_,
-                                                                 *liveTranscriber_, *deliveryService_, *audioImporter_,
-                                                                 inputs_.notices);
+    // The queue gives back the tokens of takes that end without an outcome.
+    desktop::DictationTargetClient* client = targetClient_.get();
+    controller.setTargetReleaser([client](const core::DictationTargetArming& target) {
+        if (!target.token) return;
+        core::startDetached(client->releaseDictationTarget(*target.token),
+                            QStringLiteral("releasing a dictation target"));
+    });
+
+    dictation_ = std::make_unique<DictationController>(state, controller, *recorderService_, *liveTranscriber_,
+                                                       *delivery_, *audioImporter_, inputs_.notices);
+    hotkeyClient_ = std::make_unique<desktop::GlobalHotkeyClient>(inputs_.messenger);
+    globalHotkey_ = std::make_unique<desktop::GlobalHotkeyService>(
+        desktop::GlobalHotkeyService::Settings{state.enableGlobalHotkeyBindable(), state.globalHotkeyBindable()},
+        *hotkeyClient_, *dictation_, inputs_.notices);
 }
 
 ServicesModule::~ServicesModule()
 {
-    dictationController_.reset();
-    if (deliveries_) deliveries_->cancel();
-    if (deliveryService_) deliveryService_->dispose();
-    if (liveTranscriber_) liveTranscriber_->dispose();
+    outcomes_.cancel();
     if (appController_) appController_->dispose();
 }
 

@@ -30,6 +30,7 @@
 #include <QQmlComponent>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <zip.h>
 
@@ -87,7 +88,9 @@ protected:
         translator_ = kit::Translator::forEngine(engine_.get());
         translator_->setLocaleTag(QStringLiteral("en"));
         runner::RichClipboardBridge::registerOn(messenger_, clipboardWriter_);
-        root_ = std::make_unique<screens::RootModule>(bootstrap_, preferences_, configRepository_, messenger_);
+        root_ = std::make_unique<screens::RootModule>(bootstrap_, preferences_, configRepository_, messenger_,
+                                                      QStringLiteral("parlavox-test-")
+                                                          + QUuid::createUuid().toString(QUuid::WithoutBraces));
         root_->setTranslator(*translator_);
         await(controller().start());
 
