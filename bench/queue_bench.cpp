@@ -33,6 +33,8 @@
 #include "tests/support/fixed_key_store.h"
 #include "tests/support/run_program.h"
 
+#include "bench/bench_media.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -48,8 +50,6 @@
 using namespace parlavox;
 using parlavox::testing::await;
 using Clock = std::chrono::steady_clock;
-
-using parlavox::testing::runProgram;
 
 namespace {
 
@@ -184,17 +184,12 @@ int main(int argc, char** argv)
 
     // A 10-second French dictation as the recorder writes it.
     const QString spoken = data.dir.filePath("spoken.wav");
-    runProgram("espeak-ng",
-               {"-v", "fr", "-w", spoken,
-                "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
-                "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
+    parlavox::testing::speakSentence(spoken);
     data.take = data.dir.filePath("take10.wav");
-    runProgram("sox", {spoken, "-r", "16000", "-c", "1", "-b", "16", data.take, "repeat", "3", "trim", "0", "10"});
+    parlavox::testing::writeTakeAudio(spoken, data.take, 3, 10);
     data.cacheDir = audio::audioCacheDirectory();
     const QString model = data.dir.filePath("base.bin");
-    runProgram("/usr/bin/python3",
-               {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers",
-                "6", "--text-layers", "6"});
+    parlavox::testing::makeWhisperModel(model, parlavox::testing::whisperBaseDimensions);
 
     data.parts = std::make_unique<testing::AppControllerParts>(data.state, data.config, data.notices,
                                                                QList<models::ModelDescriptor>{},

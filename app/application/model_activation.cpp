@@ -118,7 +118,7 @@ void ModelActivation::announceModelFailure(std::exception_ptr error, const std::
 std::optional<QString> ModelActivation::extractedModelDirectory(const models::ModelDescriptor& descriptor)
 {
     if (!descriptor.isArchive()) {
-        throw std::invalid_argument((descriptor.id + QStringLiteral(" is not an archive-backed model.")).toStdString());
+        throw core::ArgumentError(descriptor.id + QStringLiteral(" is not an archive-backed model."));
     }
     const auto location = manager_.locateModel(descriptor);
     if (!location) return std::nullopt;
