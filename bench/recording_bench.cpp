@@ -16,6 +16,7 @@
 #include "runner/audio_decoder.h"
 
 #include "bench/bench_media.h"
+#include "bench/bench_measure.h"
 
 #include "tests/support/async.h"
 #include "tests/support/run_program.h"
@@ -30,7 +31,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -38,22 +38,11 @@
 using parlavox::testing::await;
 using parlavox::testing::waitUntil;
 
+using parlavox::testing::processCpuSeconds;
 using parlavox::testing::runProgram;
+using parlavox::testing::secondsSince;
 
 namespace {
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Fixture {
     QTemporaryDir dir;

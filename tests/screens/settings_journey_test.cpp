@@ -68,6 +68,7 @@ protected:
         modules_ = std::make_unique<screens::RootModule>(bootstrap_, preferences_, config_, engine_.messenger(),
                                                          "parlavox-test-"
                                                              + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        modules_->setTranslator(*kit::Translator::forEngine(&engine_.qmlEngine()));
         modules_->setEngine(&engine_.qmlEngine());
         root_ = std::make_unique<screens::AppRoot>(*modules_, engine_.view(), engine_.qmlEngine());
         kit::Translator::forEngine(&engine_.qmlEngine())->setLocaleTag("fr");
