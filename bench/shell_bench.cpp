@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QQuickView>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>

@@ -4,6 +4,7 @@
 #include "app/application/app_controller.h"
 #include "app/application/app_state.h"
 #include "app/application/config_input_device_store.h"
+#include "app/application/dictation_controller.h"
 #include "app/application/managed_instruct_model_files.h"
 #include "app/application/model_activation.h"
 #include "app/application/update_checker.h"
@@ -15,10 +16,18 @@
 #include "app/audio/take_audio_cache.h"
 #include "app/audio/take_player.h"
 #include "app/core/app_notices.h"
+#include "app/core/async.h"
 #include "app/core/pending_operation.h"
 #include "app/core/preferences_store.h"
+#include "app/desktop/dictation_delivery_service.h"
+#include "app/desktop/dictation_target_client.h"
+#include "app/desktop/global_hotkey_client.h"
+#include "app/desktop/global_hotkey_service.h"
+#include "app/layout/formatting_outcomes.h"
 #include "app/layout/llama_server_manager.h"
+#include "app/models/model_catalogue.h"
 #include "app/models/model_manager.h"
+#include "app/speech/live_transcriber.h"
 #include "app/speech/transcription_engines.h"
 #include "app/storage/data_retention.h"
 #include "app/storage/database_provider.h"
@@ -74,11 +83,70 @@ ServicesModule::ServicesModule(const ConfigModule& config, ServicesModuleInputs 
     inputDeviceStore_ = std::make_unique<ConfigInputDeviceStore>(inputs_.configRepository, *appController_);
     recorderService_ = std::make_unique<audio::RecorderService>(*inputDeviceStore_);
     microphoneTest_ = std::make_unique<audio::MicrophoneTestController>(*recorderService_);
+    startDictationServices();
     windowBounds_ = std::make_unique<WindowBoundsService>(*appController_, inputs_.configRepository);
+}
+
+void ServicesModule::startDictationServices()
+{
+    AppState& state = inputs_.state;
+    speech::TranscriptionEngines& engines = *engines_;
+    text::TranscriptPostProcessor& postProcessor = *postProcessor_;
+    liveTranscriber_ = std::make_unique<speech::LiveTranscriber>(
+        *state.sessionRecorder(),
+        speech::LiveTranscriberInputs{
+            [&state] { return state.enableLiveTranscription() && state.isReadyToTranscribe(); },
+            [&state] { return state.currentOperation() != nullptr; },
+            [&state, &engines]() -> speech::TranscriptionEngine& {
+                const auto& selected = state.selectedModel();
+                return engines.engineFor(selected ? selected->engine
+                                                  : models::ModelCatalogue::defaultTranscriptionModel().engine);
+            },
+            [&state, &postProcessor](QString text, QString language) {
+                return postProcessor.process(
+                    std::move(text), std::move(language),
+                    {state.enableSpecificAudioFormatting(), state.enableMeasurementFormatting()});
+            }});
+
+    targetClient_ = std::make_unique<desktop::DictationTargetClient>(inputs_.messenger);
+    AppController& controller = *appController_;
+    delivery_ = std::make_unique<desktop::DictationDeliveryService>(
+        desktop::DictationDeliveryService::Settings{
+            state.insertIntoActiveAppBindable(), state.dictationTargetPolicyBindable(),
+            state.dictationDeliveryModeBindable(), state.formatDictationInsertionBindable(),
+            state.dictationFormattingModeBindable()},
+        *targetClient_,
+        [&controller](QString text, core::ReportFormattingMode mode) {
+            return layout::layOutForInsertion(std::move(text), mode, controller.formattingContext(),
+                                              controller.modelLayout());
+        },
+        inputs_.notices);
+    // Each finished take goes to the target armed when its dictation started.
+    desktop::DictationDeliveryService* delivery = delivery_.get();
+    outcomes_ = controller.outcomes().subscribe([delivery](const TranscriptionOutcome& outcome) {
+        if (!outcome.dictationTarget || !outcome.transcription) return;
+        core::startDetached(delivery->handleOutcome(outcome.dictationTarget, outcome.transcription->content),
+                            QStringLiteral("the dictation delivery"));
+    });
+    // The queue gives back the tokens of takes that end without an outcome.
+    desktop::DictationTargetClient* client = targetClient_.get();
+    controller.setTargetReleaser([client](const core::DictationTargetArming& target) {
+        if (!target.token) return;
+        core::startDetached(client->releaseDictationTarget(*target.token),
+                            QStringLiteral("releasing a dictation target"));
+    });
+
+    dictation_ = std::make_unique<DictationController>(state, controller, *recorderService_, *liveTranscriber_,
+                                                       *delivery_, *audioImporter_, inputs_.notices);
+    hotkeyClient_ = std::make_unique<desktop::GlobalHotkeyClient>(inputs_.messenger);
+    globalHotkey_ = std::make_unique<desktop::GlobalHotkeyService>(
+        desktop::GlobalHotkeyService::Settings{state.enableGlobalHotkeyBindable(), state.globalHotkeyBindable()},
+        *hotkeyClient_, *dictation_, inputs_.notices);
 }
 
 ServicesModule::~ServicesModule()
 {
+    outcomes_.cancel();
     if (appController_) appController_->dispose();
 }
 

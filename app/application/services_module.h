@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/core/bootstrap_config.h"
+#include "app/core/reactive_controller.h"
 
 #include <QNetworkAccessManager>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -19,6 +21,12 @@ namespace parlavox::core {
 class AppNotices;
 class PreferencesStore;
 } // namespace parlavox::core
+namespace parlavox::desktop {
+class DictationDeliveryService;
+class DictationTargetClient;
+class GlobalHotkeyClient;
+class GlobalHotkeyService;
+} // namespace parlavox::desktop
 namespace parlavox::engine {
 class BinaryMessenger;
 }
@@ -29,6 +37,7 @@ namespace parlavox::models {
 class ModelManager;
 }
 namespace parlavox::speech {
+class LiveTranscriber;
 class SherpaOnnxEngine;
 class TranscriptionEngines;
 class WhisperEngine;
@@ -51,6 +60,7 @@ class AppConfigRepository;
 class AppController;
 class AppState;
 class ConfigInputDeviceStore;
+class DictationController;
 class ManagedInstructModelFiles;
 class ModelActivation;
 class ReleaseClient;
@@ -96,6 +106,10 @@ public:
     QStringList queuedTakeFiles() const;
 
 private:
+    // The live preview, the delivery into other applications, the dictation controller and
+    // the global hot key, over the services built before them.
+    void startDictationServices();
+
     ServicesModuleInputs inputs_;
     std::unique_ptr<QNetworkAccessManager> releaseHttpClient_;
     std::unique_ptr<ReleaseClient> releaseClient_;
@@ -118,7 +132,15 @@ private:
     std::unique_ptr<ConfigInputDeviceStore> inputDeviceStore_;
     std::unique_ptr<audio::RecorderService> recorderService_;
     std::unique_ptr<audio::MicrophoneTestController> microphoneTest_;
+    std::unique_ptr<speech::LiveTranscriber> liveTranscriber_;
+    std::unique_ptr<desktop::DictationTargetClient> targetClient_;
+    std::unique_ptr<desktop::DictationDeliveryService> delivery_;
+    std::unique_ptr<DictationController> dictation_;
+    std::unique_ptr<desktop::GlobalHotkeyClient> hotkeyClient_;
+    std::unique_ptr<desktop::GlobalHotkeyService> globalHotkey_;
     std::unique_ptr<WindowBoundsService> windowBounds_;
+    // The delivery service's subscription to the finished transcriptions.
+    core::Subscription outcomes_{std::function<void()>()};
 };
 
 #define PARLAVOX_SERVICE(Type, member)                                                                                 \
@@ -152,6 +174,11 @@ PARLAVOX_SERVICE(AppController, appController_)
 PARLAVOX_SERVICE(ModelActivation, modelActivation_)
 PARLAVOX_SERVICE(audio::RecorderService, recorderService_)
 PARLAVOX_SERVICE(audio::MicrophoneTestController, microphoneTest_)
+PARLAVOX_SERVICE(speech::LiveTranscriber, liveTranscriber_)
+PARLAVOX_SERVICE(desktop::DictationTargetClient, targetClient_)
+PARLAVOX_SERVICE(desktop::DictationDeliveryService, delivery_)
+PARLAVOX_SERVICE(DictationController, dictation_)
+PARLAVOX_SERVICE(desktop::GlobalHotkeyService, globalHotkey_)
 PARLAVOX_SERVICE(WindowBoundsService, windowBounds_)
 #undef PARLAVOX_SERVICE
 

@@ -1,10 +1,16 @@
 #include "app_root.h"
 
+#include "app/application/app_controller.h"
 #include "app/application/app_state.h"
+#include "app/application/dictation_controller.h"
+#include "app/application/overlay_host.h"
 #include "app/application/window_bounds_service.h"
 #include "app/audio/recorder_session.h"
 #include "app/core/app_logger.h"
 #include "app/core/async.h"
+#include "app/desktop/dictation_delivery_service.h"
+#include "app/desktop/global_hotkey_service.h"
+#include "app/desktop/overlay_client.h"
 #include "app/kit/translator.h"
 #include "app/layout/llama_server_manager.h"
 #include "app/speech/transcription_engines.h"
@@ -91,6 +97,27 @@ void AppRoot::initState()
     observe(state.enableKeyboardShortcutsBindable(),
             [this, &state] { shortcuts_->setEnabled(state.enableKeyboardShortcuts()); });
     emit themeInputsChanged();
+    // 5. The overlay panel's host; the panel is always dark.
+    kit::Translator* translator = kit::Translator::forEngine(&engine_);
+    overlayClient_ = std::make_unique<desktop::OverlayClient>(modules_.get<engine::BinaryMessenger>());
+    overlayHost_ = std::make_unique<application::OverlayHost>(
+        state, modules_.get<application::AppController>(), modules_.get<application::DictationController>(),
+        modules_.get<desktop::DictationDeliveryService>(), *overlayClient_,
+        [translator](const QString& key, const QVariantMap& named) { return translator->translate(key, named); },
+        [this] { return dictationLanguage(); }, [] { return true; }, window_.data());
+    overlayHost_->start();
+    // 6. The global hot key: a press toggles dictation, shows the panel when a recording starts
+    // and its errors on the panel.
+    application::OverlayHost* host = overlayHost_.get();
+    core::startDetached(modules_.get<desktop::GlobalHotkeyService>().start(
+                            [this]() -> std::optional<QString> { return dictationLanguage(); },
+                            [this]() -> std::optional<QString> { return defaultReportTitle(); },
+                            [host] {
+                                core::startDetached(host->present(desktop::OverlayTrigger::hotkey),
+                                                    QStringLiteral("presenting the overlay panel"));
+                            },
+                            [host](const QString& key) { host->showTransientMessage(key); }),
+                        QStringLiteral("the global hot key"));
     // The dashboard's first frame opens the setup wizard or offers an update.
     updateOffer_ = new UpdateOffer(modules_, engine_, {}, this);
     connect(&modules_.router(), &AppRouter::currentPathChanged, this, [this] { startOfferOnFirstDashboardFrame(); });
@@ -156,17 +183,22 @@ QString AppRoot::defaultReportTitle() const
 
 void AppRoot::onWindowMinimize()
 {
-    if (isOnDashboard() && overlay_.present) overlay_.present(QStringLiteral("minimize"));
+    if (!isOnDashboard() || !overlayHost_) return;
+    core::startDetached(overlayHost_->present(desktop::OverlayTrigger::minimize),
+                        QStringLiteral("presenting the overlay panel"));
 }
 
 void AppRoot::onWindowBlur()
 {
-    if (isOnDashboard() && overlay_.present) overlay_.present(QStringLiteral("appSwitch"));
+    if (!isOnDashboard() || !overlayHost_) return;
+    core::startDetached(overlayHost_->present(desktop::OverlayTrigger::appSwitch),
+                        QStringLiteral("presenting the overlay panel"));
 }
 
 void AppRoot::onWindowFocus()
 {
-    if (overlay_.dismiss) overlay_.dismiss();
+    if (!overlayHost_) return;
+    core::startDetached(overlayHost_->dismiss(), QStringLiteral("dismissing the overlay panel"));
 }
 
 bool AppRoot::eventFilter(QObject* watched, QEvent* event)
@@ -203,12 +235,12 @@ std::unique_ptr<application::CloseSequence> AppRoot::makeCloseSequence()
                             co_await std::move(disposing);
                         }});
     teardown.push_back({QStringLiteral("overlay host"), [this]() -> QCoro::Task<> {
-                            if (!overlay_.dispose) co_return;
-                            auto disposing = overlay_.dispose();
+                            if (!overlayHost_) co_return;
+                            auto disposing = overlayHost_->dispose();
                             co_await std::move(disposing);
                         }});
-    teardown.push_back({QStringLiteral("global hot key"), [this]() -> QCoro::Task<> {
-                            if (disposeHotkey_) disposeHotkey_();
+    teardown.push_back({QStringLiteral("global hot key"), [&modules]() -> QCoro::Task<> {
+                            modules.get<desktop::GlobalHotkeyService>().dispose();
                             co_return;
                         }});
     teardown.push_back({QStringLiteral("whisper.cpp"), [&modules]() -> QCoro::Task<> {

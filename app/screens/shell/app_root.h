@@ -17,7 +17,11 @@
 class QQmlEngine;
 
 namespace parlavox::application {
+class OverlayHost;
 class WindowBoundsWatcher;
+} // namespace parlavox::application
+namespace parlavox::desktop {
+class OverlayClient;
 }
 
 namespace parlavox::screens {
@@ -38,22 +42,14 @@ class AppRoot : public QObject, public core::ReactiveController {
     Q_PROPERTY(parlavox::screens::AppShortcuts* shortcuts READ shortcuts CONSTANT)
 
 public:
-    // The overlay panel, once its host runs: present (with the trigger's name) and dismiss.
-    struct OverlayActions {
-        std::function<void(const QString& trigger)> present;
-        std::function<void()> dismiss;
-        std::function<QCoro::Task<>()> dispose;
-    };
-
     AppRoot(RootModule& modules, QWindow& window, QQmlEngine& engine, QObject* parent = nullptr);
     ~AppRoot() override;
 
     // Starts listening to the window, the bounds watcher, the theme reaction, the overlay host
     // and the global hot key.
     void initState();
-    void setOverlayActions(OverlayActions actions) { overlay_ = std::move(actions); }
-    // Extra teardown of a service started by the root (the global hot key), run in its turn.
-    void setHotkeyDisposer(std::function<void()> dispose) { disposeHotkey_ = std::move(dispose); }
+    // The overlay panel's host, once initState has started it.
+    application::OverlayHost* overlayHost() const { return overlayHost_.get(); }
 
     QString theme() const { return theme_; }
     double interfaceScale() const { return interfaceScale_; }
@@ -96,8 +92,8 @@ private:
 
     UpdateOffer* updateOffer_ = nullptr;
     bool offerStarted_ = false;
-    OverlayActions overlay_;
-    std::function<void()> disposeHotkey_;
+    std::unique_ptr<desktop::OverlayClient> overlayClient_;
+    std::unique_ptr<application::OverlayHost> overlayHost_;
     QString theme_ = QStringLiteral("light");
     double interfaceScale_ = 1.0;
     bool listening_ = false;

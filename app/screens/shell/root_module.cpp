@@ -13,14 +13,15 @@
 namespace parlavox::screens {
 
 RootModule::RootModule(const core::BootstrapConfig& config, core::PreferencesStore& preferences,
-                       application::AppConfigRepository& configRepository, engine::BinaryMessenger& messenger)
+                       application::AppConfigRepository& configRepository, engine::BinaryMessenger& messenger,
+                       const QString& keychainService)
     : config_(config)
 {
     // The package information is read in the background; nothing waits for it.
     QTimer::singleShot(0, qApp, [] { core::cachePackageInfo(); });
     state_ = std::make_unique<application::AppState>();
     notices_ = std::make_unique<core::AppNotices>();
-    keychain_ = std::make_unique<storage::QtKeychainStore>();
+    keychain_ = std::make_unique<storage::QtKeychainStore>(keychainService);
     database_ = std::make_unique<storage::DatabaseProvider>(*keychain_, notices_.get());
     services_ = std::make_unique<application::ServicesModule>(
         config_,

@@ -18,11 +18,13 @@ namespace parlavox::screens {
 // The composition root of the main engine: the configuration and services modules, the
 // store, the keychain and the database connection, all created once for the process in
 // dependency order, and the main window's route table: "/" (splash), "/dashboard/" and
-// "/settings/". Constructing it starts caching the package information.
+// "/settings/". Constructing it starts caching the package information. The database key is
+// kept in the keychain under `keychainService` (the application's own unless a test gives one).
 class RootModule {
 public:
     RootModule(const core::BootstrapConfig& config, core::PreferencesStore& preferences,
-               application::AppConfigRepository& configRepository, engine::BinaryMessenger& messenger);
+               application::AppConfigRepository& configRepository, engine::BinaryMessenger& messenger,
+               const QString& keychainService = QStringLiteral("parlavox"));
     ~RootModule();
     RootModule(const RootModule&) = delete;
     RootModule& operator=(const RootModule&) = delete;

@@ -1,0 +1,157 @@
+// The root view over the application's own modules, as the start-up builds them: the real
+// store, encrypted database, keychain and services, with the Runner's channels played by fakes.
+#include "app/application/app_controller.h"
+#include "app/application/app_state.h"
+#include "app/application/prefs_app_config_repository.h"
+#include "app/audio/audio_cache_directory.h"
+#include "app/audio/wav_format.h"
+#include "app/core/bootstrap_config.h"
+#include "app/core/console.h"
+#include "app/core/preferences_store.h"
+#include "app/desktop/dictation_target_client.h"
+#include "app/desktop/overlay_client.h"
+#include "app/screens/shell/app_root.h"
+#include "app/screens/shell/root_module.h"
+#include "engine/engine.h"
+
+#include "desktop/fake_channel.h"
+#include "support/async.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickView>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace parlavox;
+using parlavox::testing::await;
+using parlavox::testing::FakeChannel;
+using parlavox::testing::waitUntil;
+
+namespace {
+
+// A data folder of its own (database, models) for one fixture.
+struct PrivateDataHome {
+    PrivateDataHome() : previous(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", dir.path().toUtf8()); }
+    ~PrivateDataHome() { qputenv("XDG_DATA_HOME", previous); }
+    QTemporaryDir dir;
+    QByteArray previous;
+};
+
+struct ShellRootFixture {
+    ShellRootFixture()
+    {
+        preferences.instance().remove(application::PrefsAppConfigRepository::preferenceKey);
+        target.answer = [](const engine::MethodCall& call) {
+            if (call.method == QStringLiteral("isTargetValid")) return engine::ChannelReply::value(true);
+            if (call.method == QStringLiteral("deliver")) {
+                return engine::ChannelReply::value(
+                    QVariantMap{{"status", "delivered"}, {"appName", "Notes"}, {"mode", "paste"}});
+            }
+            return engine::ChannelReply::value();
+        };
+        root.initState();
+        await(controller().start());
+    }
+    ~ShellRootFixture() { preferences.instance().remove(application::PrefsAppConfigRepository::preferenceKey); }
+
+    application::AppController& controller() { return modules.get<application::AppController>(); }
+    application::AppState& state() { return modules.get<application::AppState>(); }
+
+    // A take's WAV in the audio cache, as the recorder leaves it.
+    QString takeInCache()
+    {
+        const QString path = QDir(audio::audioCacheDirectory())
+                                 .filePath("recording_" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".wav");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(audio::buildWavHeader(1, 3200, 16000));
+        file.write(QByteArray(3200, '\0'));
+        return path;
+    }
+
+    PrivateDataHome dataHome;
+    core::BootstrapConfig bootstrap;
+    core::PreferencesStore preferences;
+    application::PrefsAppConfigRepository config{preferences};
+    engine::Engine engine{QStringList()};
+    FakeChannel target{engine.messenger(), desktop::DictationTargetClient::channelName};
+    FakeChannel overlay{engine.messenger(), desktop::OverlayClient::channelName};
+    screens::RootModule modules{bootstrap, preferences, config, engine.messenger(),
+                                "parlavox-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    screens::AppRoot root{modules, engine.view(), engine.qmlEngine()};
+};
+
+} // namespace
+
+TEST(ShellRoot, ClosingKeepsTheAudioOfQueuedTakesOnly)
+{
+    for (const bool keepData : {true, false}) {
+        SCOPED_TRACE(keepData ? "data kept" : "data erased");
+        ShellRootFixture f;
+        QStringList console;
+        const core::PrintHook previous = core::setPrintHook([&](const QString& line) { console << line; });
+        await(f.controller().setKeepDataOnClose(keepData));
+        // No model is ready: the take waits in the queue.
+        const core::ReportPtr report = await(f.controller().createReport("Consultation"));
+        const QString queued = f.takeInCache();
+        f.controller().enqueueTranscription(report, "fr", queued, std::nullopt, std::nullopt, true);
+        ASSERT_EQ(f.state().operationQueue().size(), 1);
+        const QString leftOver = f.takeInCache();
+
+        await(f.root.handleWindowClose());
+        core::setPrintHook(previous);
+        EXPECT_TRUE(QFile::exists(queued)) << console.join('\n').toStdString();
+        EXPECT_FALSE(QFile::exists(leftOver)) << "the rest of the audio cache is cleaned";
+        EXPECT_FALSE(console.join('\n').contains("on close failed")) << console.join('\n').toStdString();
+        QFile::remove(queued);
+    }
+}
+
+TEST(ShellRoot, FinishedTakesReachTheirTargetAndEveryTokenGoesBack)
+{
+    ShellRootFixture f;
+    core::DictationTargetArming arming;
+    arming.token = "tok-1";
+
+    // A finished take is delivered to the target captured at its start, then released.
+    auto take = std::make_shared<core::Transcription>("raw words", "Tension normale.", std::chrono::seconds(2),
+                                                      QList<core::LexiconCorrection>(), std::nullopt, std::nullopt);
+    f.controller().emitOutcome(take, arming);
+    ASSERT_TRUE(waitUntil([&] { return f.target.methods().contains("releaseTarget"); }))
+        << f.target.methods().join(',').toStdString();
+    EXPECT_EQ(f.target.methods(), (QStringList{"isTargetValid", "deliver", "releaseTarget"}));
+    EXPECT_EQ(f.target.arguments(1).value("text"), "Tension normale. ");
+    EXPECT_EQ(f.target.arguments(2).value("token"), "tok-1");
+
+    // A take the queue cannot place gives its token back through the same channel.
+    f.target.calls.clear();
+    arming.token = "tok-2";
+    f.controller().reportUnqueuedTake(f.takeInCache(), arming);
+    ASSERT_TRUE(waitUntil([&] { return !f.target.calls.isEmpty(); }));
+    EXPECT_EQ(f.target.methods(), QStringList{"releaseTarget"});
+    EXPECT_EQ(f.target.arguments(0).value("token"), "tok-2");
+}
+
+TEST(ShellRoot, TheOverlayFollowsTheWindowOnTheDashboardOnly)
+{
+    ShellRootFixture f;
+    await(f.controller().setUseOverlayMode(true));
+    await(f.controller().createReport("Consultation"));
+
+    f.root.onWindowMinimize();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.overlay.methods().contains("show")) << "not on the splash page";
+
+    f.modules.router().navigateTo(screens::RootModule::dashboardPath);
+    ASSERT_TRUE(waitUntil([&] { return f.root.isOnDashboard(); }));
+    f.root.onWindowMinimize();
+    ASSERT_TRUE(waitUntil([&] { return f.overlay.methods().contains("show"); }));
+    f.root.onWindowFocus();
+    ASSERT_TRUE(waitUntil([&] { return f.overlay.methods().contains("hide"); }))
+        << f.overlay.methods().join(',').toStdString();
+    await(f.root.handleWindowClose());
+}
