@@ -3,7 +3,7 @@ import Parlavox.Kit
 
 // The card surface: fill, hairline (or selected) border, halo when selected, card shadow
 // when elevated, a painted dashed outline when dashed, and blended hover and pressed fills
-// when interactive.
+// when interactive. The content is clipped to the rounded shape and the border drawn over it.
 Item {
     id: root
     property real padding: 0
@@ -38,7 +38,25 @@ Item {
         interactive: root.interactive
         hovered: root.hovered
         pressed: root.pressed
-        border.width: root.dashed ? 0 : 1
+    }
+    PxRoundedClip {
+        id: clipper
+        anchors.fill: parent
+        radius: 10
+        layer.enabled: clipper.layered
+        layer.effect: PxRoundedMask { radius: 10 }
+        Item {
+            id: contentArea
+            anchors.fill: parent
+            anchors.margins: root.padding
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: !root.dashed
+        radius: 10
+        color: "transparent"
+        border.width: 1
         border.color: root.borderColor !== null ? root.borderColor
                     : PxTheme.color[root.selected ? "border.selected" : "border.hairline"]
     }
@@ -47,10 +65,5 @@ Item {
         visible: root.dashed
         radius: 10
         color: root.borderColor !== null ? root.borderColor : PxTheme.color["border.strong"]
-    }
-    Item {
-        id: contentArea
-        anchors.fill: parent
-        anchors.margins: root.padding
     }
 }

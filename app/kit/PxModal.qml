@@ -2,7 +2,8 @@ import QtQuick
 import Parlavox.Kit
 
 // The dialog surface: the requested size, shrunk to leave 26 on each side of the window
-// (never below 320 when asked for more), with the modal shadow.
+// (never below 320 when asked for more), with the modal shadow; the content is clipped to the
+// rounded shape.
 Item {
     id: root
     property real requestedWidth: 460
@@ -27,12 +28,19 @@ Item {
         anchors.fill: parent
         radius: 13
         color: PxTheme.color["surface.modal"]
-        border.width: 1
-        border.color: PxTheme.color["border.strong"]
     }
-    Item {
+    PxRoundedClip {
         id: contentArea
         anchors.fill: parent
-        clip: true
+        radius: 13
+        layer.enabled: contentArea.layered
+        layer.effect: PxRoundedMask { radius: 13 }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 13
+        color: "transparent"
+        border.width: 1
+        border.color: PxTheme.color["border.strong"]
     }
 }

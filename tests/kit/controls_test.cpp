@@ -145,6 +145,41 @@ TEST_F(Controls, ModalSizeClamp)
     EXPECT_DOUBLE_EQ(modal->width(), 320);
 }
 
+TEST_F(Controls, SurfacesClipTheirContentToTheRoundedShape)
+{
+    // A fill covering the whole surface: outside the rounded corners the pixels stay what they
+    // are without it (backdrop and shadow), inside the content shows, also when it repaints.
+    const char* const surfaces[] = {
+        "PxCard { x: 20; y: 20; width: 100; height: 60; %1 }",
+        "PxPopover { x: 20; y: 20; popoverWidth: 100; Item { width: 100; height: 58; %1 } }",
+        "PxModal { x: 20; y: 20; requestedWidth: 100; requestedHeight: 60; %1 }",
+    };
+    const QString fill = QStringLiteral("Rectangle { objectName: \"fill\"; anchors.fill: parent; visible: false }");
+    const QPoint corners[] = {{20, 20}, {21, 21}, {119, 20}, {20, 79}, {118, 78}};
+    show();
+    for (const char* surface : surfaces) {
+        SCOPED_TRACE(surface);
+        QQuickItem* backdrop = load(QStringLiteral("Rectangle { width: 200; height: 120; color: \"#0000ff\"; %1 }")
+                                        .arg(QString::fromLatin1(surface).arg(fill)));
+        ASSERT_TRUE(backdrop);
+        auto* content = backdrop->findChild<QQuickItem*>(QStringLiteral("fill"));
+        ASSERT_TRUE(content);
+        const QImage without = window_->grabWindow();
+        content->setVisible(true);
+        for (const char* colour : {"#ff0000", "#00ff00"}) {
+            content->setProperty("color", QColor(colour));
+            const QImage image = window_->grabWindow();
+            for (const QPoint corner : corners) {
+                EXPECT_EQ(QColor(image.pixel(corner)).name(), QColor(without.pixel(corner)).name())
+                    << corner.x() << ',' << corner.y();
+            }
+            EXPECT_EQ(QColor(image.pixel(70, 50)).name(), QLatin1String(colour));
+            EXPECT_EQ(QColor(image.pixel(25, 25)).name(), QLatin1String(colour)) << "inside the curve";
+        }
+        items_.clear();
+    }
+}
+
 TEST_F(Controls, PopoverPositionClamp)
 {
     struct Row {

@@ -1,9 +1,14 @@
 // The whole application as a physician starts it: the `parlavox` executable on the harness's
-// X display, keychain and PulseAudio, over a home of its own with a generated model in its
-// models folder and the release endpoint on a loopback server.
+// X display, keychain and PulseAudio (its microphone a pipe source fed with speech), over a
+// home of its own with a generated model in its models folder and the release endpoint on a
+// loopback server.
 #include "app/models/model_catalogue.h"
 #include "app/models/verification_cache.h"
+#include "app/storage/database_provider.h"
+#include "app/storage/qt_keychain_store.h"
+#include "app/storage/report_repository.h"
 #include "support/async.h"
+#include "support/pipe_source.h"
 #include "support/range_http_server.h"
 #include "x11_fixtures.h"
 
@@ -17,9 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 using namespace parlavox;
+using parlavox::testing::await;
+using parlavox::testing::PipeSource;
 using parlavox::testing::RangeHttpServer;
 using parlavox::testing::TestDesktop;
+using parlavox::testing::TestKeyboard;
 using parlavox::testing::waitUntil;
 
 namespace {
@@ -55,8 +65,9 @@ struct Home {
     }
 
     // The Parakeet model of the catalogue, generated, with its verification on record, chosen
-    // as the transcription model (an archive model: no catalogue size to reach).
-    void installModel()
+    // as the transcription model (an archive model: no catalogue size to reach); the
+    // microphone and the global hot key (Ctrl+Alt+D) chosen too.
+    void installModel(const QString& microphone)
     {
         const auto descriptor = models::findModelDescriptor(QStringLiteral("parakeet-tdt-0.6b-v3"),
                                                             models::ModelKind::transcription);
@@ -75,7 +86,22 @@ struct Home {
                           QString("{\"%1\":\"%2\"}").arg(descriptor->fileName, *fingerprint));
         // A record without "hasCompletedSetup" counts as an older install whose setup is done.
         settings.setValue("app_config",
-                          R"({"hasCompletedSetup":false,"selectedModelIds":{"transcription":"parakeet-tdt-0.6b-v3"}})");
+                          QString(R"({"hasCompletedSetup":false,"enableGlobalHotkey":true,)"
+                                  R"("inputDeviceId":"%1",)"
+                                  R"("selectedModelIds":{"transcription":"parakeet-tdt-0.6b-v3"}})")
+                              .arg(microphone));
+    }
+
+    // The reports in the application's encrypted database, opened with the key it keeps in the
+    // keychain.
+    QList<core::ReportPtr> storedReports() const
+    {
+        storage::QtKeychainStore keys;
+        storage::DatabaseProvider provider(keys, nullptr, supportDir() + "/databases");
+        storage::ReportRepository repository(provider);
+        const QList<core::ReportPtr> reports = await(repository.loadAll());
+        await(provider.close());
+        return reports;
     }
 
     QVariant setting(const QString& key) const
@@ -127,15 +153,39 @@ QPoint dialogMainButton(const QRect& window, QSize dialog)
     return corner - QPoint(26 + 30, 26 + 16);
 }
 
+// The takes the recorder is writing or that wait for their transcription.
+QStringList takesInAudioCache()
+{
+    return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/parlavox_tmp_dir")
+        .entryList({"recording_*.wav"}, QDir::Files);
+}
+
+void pressGlobalHotkey(TestKeyboard& keyboard)
+{
+    keyboard.press(XK_Control_L);
+    keyboard.press(XK_Alt_L);
+    keyboard.press(XK_d);
+    keyboard.release(XK_d);
+    keyboard.release(XK_Alt_L);
+    keyboard.release(XK_Control_L);
+}
+
 } // namespace
 
 TEST(ShellJourney, FirstStartToSecondStartThenWipe)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+    QTemporaryDir scratch;
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(
+        scratch, "Le patient présente une douleur thoracique depuis hier soir.");
+    ASSERT_GT(speech.size(), 32000);
+    PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
     Home home;
-    home.installModel();
+    home.installModel(microphone.deviceId());
     home.releases.setRoute("/", RangeHttpServer::Route{R"({"version":"9.1.0","downloadUrl":"https://dl.test/p.deb"})"});
     TestDesktop desktop;
+    TestKeyboard keyboard;
 
     // First start: the splash, then the dashboard's first frame opens the setup wizard.
     QRect left;
@@ -164,6 +214,17 @@ TEST(ShellJourney, FirstStartToSecondStartThenWipe)
         QTest::qWait(700);
         desktop.click(desktop.geometry(window).topLeft() + QPoint(8, 8));
 
+        // A report dictated with the global hot key: the take is recorded from the microphone,
+        // then transcribed into a new report.
+        ASSERT_TRUE(first.saw("Global hotkey registered")) << first.all().toStdString();
+        pressGlobalHotkey(keyboard);
+        ASSERT_TRUE(waitUntil([&] { return !takesInAudioCache().isEmpty(); })) << first.all().toStdString();
+        microphone.feed(speech);
+        ASSERT_TRUE(waitUntil([&] { return !microphone.isFeeding(); })) << first.all().toStdString();
+        pressGlobalHotkey(keyboard);
+        ASSERT_TRUE(waitUntil([&] { return takesInAudioCache().isEmpty(); }, 120000))
+            << "the take is stored and leaves the audio cache: " << first.all().toStdString();
+
         // The user moves the window, then closes it.
         left = QRect(opened.x() - 40, opened.y() - 20, 1000, 640);
         desktop.moveResize(window, left);
@@ -178,6 +239,11 @@ TEST(ShellJourney, FirstStartToSecondStartThenWipe)
         EXPECT_FALSE(first.all().contains("qrc:")) << "QML warnings: " << first.all().toStdString();
     }
     EXPECT_TRUE(QFile::exists(home.supportDir() + "/databases/parlavox.db"));
+    const QList<core::ReportPtr> dictated = home.storedReports();
+    ASSERT_EQ(dictated.size(), 1);
+    ASSERT_EQ(dictated.first()->transcriptions.size(), 1);
+    const QString text = dictated.first()->transcriptions.first()->content;
+    EXPECT_FALSE(text.trimmed().isEmpty());
 
     // Second start: the same database and key, no wizard, the window where it was left.
     {
@@ -196,6 +262,10 @@ TEST(ShellJourney, FirstStartToSecondStartThenWipe)
         EXPECT_EQ(second.process.exitCode(), 0);
         EXPECT_FALSE(second.all().contains("opening the setup wizard"));
         EXPECT_FALSE(second.all().contains("moved aside")) << "the stored key still opens the database";
+        const QList<core::ReportPtr> found = home.storedReports();
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found.first()->id, dictated.first()->id);
+        EXPECT_EQ(found.first()->content, dictated.first()->content);
     }
 
     // The wipe: its dry run lists, its real run removes; preferences survive.
@@ -206,6 +276,11 @@ TEST(ShellJourney, FirstStartToSecondStartThenWipe)
         EXPECT_TRUE(dry.out.startsWith("would remove: " + home.supportDir() + " (")) << dry.all().toStdString();
         EXPECT_TRUE(dry.out.contains("would remove: 1 secure storage entries\n")) << dry.all().toStdString();
         EXPECT_TRUE(QFile::exists(home.supportDir() + "/databases/parlavox.db"));
+        const QList<core::ReportPtr> dictated = home.storedReports();
+        ASSERT_EQ(dictated.size(), 1);
+        ASSERT_EQ(dictated.first()->transcriptions.size(), 1);
+        const QString text = dictated.first()->transcriptions.first()->content;
+        EXPECT_FALSE(text.trimmed().isEmpty());
     }
     {
         AppRun wipe(home, {"--wipe-user-data"});
