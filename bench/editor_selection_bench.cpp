@@ -16,6 +16,8 @@
 #include "tests/support/app_controller_parts.h"
 #include "tests/support/async.h"
 
+#include "bench/bench_measure.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,6 +31,7 @@
 
 using namespace parlavox;
 using parlavox::testing::await;
+using parlavox::testing::median;
 using parlavox::testing::waitUntil;
 
 namespace {
@@ -121,12 +124,6 @@ struct Dashboard {
     core::ReportPtr small;
     core::ReportPtr selected;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 void BM_SelectReportOfFiftyTakes(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 #include "app/models/model_manager.h"
 #include "tests/support/async.h"
 #include "tests/support/range_http_server.h"
+#include "bench/bench_measure.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,9 +24,8 @@
 #include <map>
 #include <string>
 
-#include <sys/resource.h>
-
 using namespace parlavox;
+using parlavox::testing::processCpuSeconds;
 
 namespace {
 
@@ -56,15 +56,6 @@ void record(benchmark::State& state, const std::string& name, qint64 bytes, doub
     state.SetIterationTime(seconds);
     state.SetBytesProcessed(state.bytes_processed() + bytes);
     add(name, bytes, seconds);
-}
-
-// User and system time of every thread of this process (the loopback server's included).
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 void runOrFail(benchmark::State& state, const QString& program, const QStringList& arguments)

@@ -14,6 +14,8 @@
 #include "dictation/dictation_fixtures.h"
 #include "overlay/overlay_fixtures.h"
 
+#include "bench/bench_measure.h"
+
 #include <QApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -27,17 +29,11 @@
 
 using namespace parlavox;
 using parlavox::testing::await;
+using parlavox::testing::processCpuSeconds;
 using parlavox::testing::waitUntil;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 // Spins the event loop for a wall-clock span and gives the CPU seconds the process used.
 double cpuDuring(std::chrono::milliseconds span)

@@ -33,6 +33,9 @@
 #include "tests/support/fixed_key_store.h"
 #include "tests/support/run_program.h"
 
+#include "bench/bench_measure.h"
+#include "bench/bench_media.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -47,21 +50,14 @@
 
 using namespace parlavox;
 using parlavox::testing::await;
+using parlavox::testing::median;
 using Clock = std::chrono::steady_clock;
-
-using parlavox::testing::runProgram;
 
 namespace {
 
 double ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double minOf(const std::vector<double>& values)
@@ -154,19 +150,19 @@ void queueOverhead(benchmark::State& benchState)
         fileMs.back() += timed([&] { QFile::remove(path); });
     }
     const double overheadMin = minOf(queueMs) - minOf(engineMs);
-    const double overheadMedian = medianOf(queueMs) - medianOf(engineMs);
+    const double overheadMedian = median(queueMs) - median(engineMs);
     benchState.counters["engine_min_ms"] = minOf(engineMs);
-    benchState.counters["engine_median_ms"] = medianOf(engineMs);
+    benchState.counters["engine_median_ms"] = median(engineMs);
     benchState.counters["queue_min_ms"] = minOf(queueMs);
-    benchState.counters["queue_median_ms"] = medianOf(queueMs);
+    benchState.counters["queue_median_ms"] = median(queueMs);
     benchState.counters["queue_vs_engine_min"] = minOf(queueMs) / minOf(engineMs);
-    benchState.counters["queue_vs_engine_median"] = medianOf(queueMs) / medianOf(engineMs);
+    benchState.counters["queue_vs_engine_median"] = median(queueMs) / median(engineMs);
     benchState.counters["added_min_ms"] = overheadMin;
     benchState.counters["added_median_ms"] = overheadMedian;
-    benchState.counters["chain_median_ms"] = medianOf(chainMs);
-    benchState.counters["save_median_ms"] = medianOf(saveMs);
-    benchState.counters["file_median_ms"] = medianOf(fileMs);
-    benchState.counters["rest_median_ms"] = overheadMedian - medianOf(chainMs) - medianOf(saveMs) - medianOf(fileMs);
+    benchState.counters["chain_median_ms"] = median(chainMs);
+    benchState.counters["save_median_ms"] = median(saveMs);
+    benchState.counters["file_median_ms"] = median(fileMs);
+    benchState.counters["rest_median_ms"] = overheadMedian - median(chainMs) - median(saveMs) - median(fileMs);
 }
 
 } // namespace
@@ -184,17 +180,12 @@ int main(int argc, char** argv)
 
     // A 10-second French dictation as the recorder writes it.
     const QString spoken = data.dir.filePath("spoken.wav");
-    runProgram("espeak-ng",
-               {"-v", "fr", "-w", spoken,
-                "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
-                "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
+    parlavox::testing::speakSentence(spoken);
     data.take = data.dir.filePath("take10.wav");
-    runProgram("sox", {spoken, "-r", "16000", "-c", "1", "-b", "16", data.take, "repeat", "3", "trim", "0", "10"});
+    parlavox::testing::writeTakeAudio(spoken, data.take, 3, 10);
     data.cacheDir = audio::audioCacheDirectory();
     const QString model = data.dir.filePath("base.bin");
-    runProgram("/usr/bin/python3",
-               {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers",
-                "6", "--text-layers", "6"});
+    parlavox::testing::makeWhisperModel(model, parlavox::testing::whisperBaseDimensions);
 
     data.parts = std::make_unique<testing::AppControllerParts>(data.state, data.config, data.notices,
                                                                QList<models::ModelDescriptor>{},

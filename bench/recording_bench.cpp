@@ -15,6 +15,9 @@
 #include "app/speech/whisper_engine.h"
 #include "runner/audio_decoder.h"
 
+#include "bench/bench_media.h"
+#include "bench/bench_measure.h"
+
 #include "tests/support/async.h"
 #include "tests/support/run_program.h"
 
@@ -28,7 +31,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -36,22 +38,11 @@
 using parlavox::testing::await;
 using parlavox::testing::waitUntil;
 
+using parlavox::testing::processCpuSeconds;
 using parlavox::testing::runProgram;
+using parlavox::testing::secondsSince;
 
 namespace {
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -173,19 +164,12 @@ int main(int argc, char** argv)
                 "-i", "sine=frequency=330:sample_rate=44100:duration=3600", "-filter_complex",
                 "[0:a][1:a]amerge=inputs=2", "-ac", "2", "-b:a", "128k", data.hourMp3});
     const QString once = data.dir.filePath("speech.wav");
-    runProgram("espeak-ng",
-               {"-v", "fr", "-w", once,
-                "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
-                "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
+    parlavox::testing::speakSentence(once);
     data.speech16k = data.dir.filePath("speech60.raw");
-    runProgram("sox",
-               {once, "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw", data.speech16k,
-                "repeat", "12", "trim", "0", "60"});
+    parlavox::testing::writeTakeAudio(once, data.speech16k, 12, 60);
 
     const QString model = data.dir.filePath("base.bin");
-    runProgram("/usr/bin/python3",
-               {PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model, "--width", "512", "--heads", "8", "--audio-layers",
-                "6", "--text-layers", "6"});
+    parlavox::testing::makeWhisperModel(model, parlavox::testing::whisperBaseDimensions);
     parlavox::speech::WhisperEngine base(QCoreApplication::applicationDirPath());
     await(base.load(model), 600000);
 

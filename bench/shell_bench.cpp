@@ -22,6 +22,8 @@
 #include "engine/engine.h"
 #include "tests/support/async.h"
 
+#include "bench/bench_measure.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
@@ -38,6 +40,7 @@
 
 using namespace parlavox;
 using parlavox::testing::await;
+using parlavox::testing::median;
 using parlavox::testing::waitUntil;
 
 namespace {
@@ -49,12 +52,6 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 QString sentence(int i)

@@ -11,6 +11,8 @@
 #include "app/speech/whisper_engine.h"
 #include "app/audio/wav_format.h"
 
+#include "bench/bench_media.h"
+
 #include "tests/support/async.h"
 #include "tests/support/run_program.h"
 
@@ -52,7 +54,7 @@ ModelUnderTest loadModel(const QString& name, const QStringList& dimensions)
 {
     ModelUnderTest model;
     model.path = fixture->dir.filePath(name);
-    runProgram("/usr/bin/python3", QStringList{PARLAVOX_TOOLS_DIR "/make_whisper_model.py", model.path} + dimensions);
+    parlavox::testing::makeWhisperModel(model.path, dimensions);
     model.engine = std::make_unique<WhisperEngine>(QCoreApplication::applicationDirPath());
     parlavox::testing::await(model.engine->load(model.path), 600000);
     return model;
@@ -181,22 +183,18 @@ int main(int argc, char** argv)
     Fixture data;
     fixture = &data;
     const QString once = data.dir.filePath("speech.wav");
-    runProgram("espeak-ng",
-               {"-v", "fr", "-w", once,
-                "Le patient présente une douleur thoracique depuis trois jours, sans fièvre. "
-                "L'examen clinique est normal et la tension artérielle est de douze sur huit."});
+    parlavox::testing::speakSentence(once);
     data.speech30 = data.dir.filePath("speech30.wav");
     runProgram("sox", {once, data.speech30, "repeat", "6", "trim", "0", "30"});
     data.take30 = data.dir.filePath("take30.wav");
-    runProgram("sox", {data.speech30, "-r", "16000", "-c", "1", "-b", "16", data.take30});
+    parlavox::testing::writeTakeAudio(data.speech30, data.take30, 0, 30);
     data.samples16k = loadPcmAudio(WavFileAudioSource{data.take30});
     data.longStereo = data.dir.filePath("long.wav");
     writeLongStereo(data.longStereo);
 
     ModelUnderTest tiny = loadModel("tiny.bin",
                                     {"--width", "384", "--heads", "6", "--audio-layers", "4", "--text-layers", "4"});
-    ModelUnderTest base = loadModel("base.bin",
-                                    {"--width", "512", "--heads", "8", "--audio-layers", "6", "--text-layers", "6"});
+    ModelUnderTest base = loadModel("base.bin", parlavox::testing::whisperBaseDimensions);
 
     benchmark::RegisterBenchmark("tiny_384x4/raw_vs_wrapper", pairedDecode, tiny.engine.get())
         ->Unit(benchmark::kMillisecond)

@@ -2,6 +2,7 @@
 
 #include "app/application/app_config_repository.h"
 #include "app/core/app_logger.h"
+#include "app/core/async.h"
 #include "app/core/app_notices.h"
 #include "app/application/app_state.h"
 #include "app/core/object_state.h"
@@ -74,15 +75,7 @@ QCoro::Task<> AppController::start()
     reaction([this] { return state_.formattingMode() == core::ReportFormattingMode::ai; },
              [this](bool ai) {
                  if (ai) return;
-                 [](layout::LlamaServerManager* server) -> QCoro::Task<> {
-                     try {
-                         auto stopping = server->stop();
-                         co_await stopping;
-                     } catch (...) {
-                         core::AppLogger::instance().warning(QStringLiteral("Could not stop the layout server"),
-                                                             core::failureText(std::current_exception()));
-                     }
-                 }(&llamaServer_);
+                 core::startDetached(llamaServer_.stop(), QStringLiteral("Stopping the layout server"));
              });
 
     auto initialising = modelManager_.initialise();
@@ -221,16 +214,6 @@ QCoro::Task<> AppController::updateConfig(std::function<void(AppConfig&)> change
     co_await saving;
 }
 
-QCoro::Task<> AppController::setTheme(core::ParlavoxTheme theme)
-{
-    return updateConfig([theme](AppConfig& c) { c.theme = theme; });
-}
-
-QCoro::Task<> AppController::setAskTitleOnCreate(bool ask)
-{
-    return updateConfig([ask](AppConfig& c) { c.askTitleOnCreate = ask; });
-}
-
 QCoro::Task<> AppController::setGlobalHotkey(std::optional<bool> enabled, std::optional<core::HotkeyChord> chord)
 {
     return updateConfig([enabled, chord](AppConfig& c) {
@@ -239,66 +222,12 @@ QCoro::Task<> AppController::setGlobalHotkey(std::optional<bool> enabled, std::o
     });
 }
 
-QCoro::Task<> AppController::setShowShortcutHints(bool show)
+QCoro::Task<> AppController::setReportFormattingMode(core::ReportFormattingMode mode)
 {
-    return updateConfig([show](AppConfig& c) { c.showShortcutHints = show; });
-}
-
-QCoro::Task<> AppController::setEnableKeyboardShortcuts(bool enable)
-{
-    return updateConfig([enable](AppConfig& c) { c.enableKeyboardShortcuts = enable; });
-}
-
-QCoro::Task<> AppController::setDictationOptions(DictationOptions o)
-{
-    return updateConfig([o](AppConfig& c) {
-        if (o.insertIntoActiveApp) c.insertIntoActiveApp = *o.insertIntoActiveApp;
-        if (o.dictationTargetPolicy) c.dictationTargetPolicy = *o.dictationTargetPolicy;
-        if (o.dictationDeliveryMode) c.dictationDeliveryMode = *o.dictationDeliveryMode;
-        if (o.formatDictationInsertion) c.formatDictationInsertion = *o.formatDictationInsertion;
-        if (o.dictationFormattingMode) c.dictationFormattingMode = *o.dictationFormattingMode;
+    return updateConfig([mode](AppConfig& c) {
+        if (mode != c.reportFormattingMode) c.hasDismissedFormattingDegradedNotice = false;
+        c.reportFormattingMode = mode;
     });
-}
-
-QCoro::Task<> AppController::setFormattingOptions(FormattingOptions o)
-{
-    return updateConfig([o](AppConfig& c) {
-        if (o.enableLexiconCorrection) c.enableLexiconCorrection = *o.enableLexiconCorrection;
-        if (o.reportFormattingMode) {
-            if (*o.reportFormattingMode != c.reportFormattingMode) c.hasDismissedFormattingDegradedNotice = false;
-            c.reportFormattingMode = *o.reportFormattingMode;
-        }
-        if (o.enableSpecificAudioFormatting) c.enableSpecificAudioFormatting = *o.enableSpecificAudioFormatting;
-        if (o.enableMeasurementFormatting) c.enableMeasurementFormatting = *o.enableMeasurementFormatting;
-        if (o.enableBeautifyLLMFormatting) c.enableBeautifyLLMFormatting = *o.enableBeautifyLLMFormatting;
-        if (o.enableLiveTranscription) c.enableLiveTranscription = *o.enableLiveTranscription;
-        if (o.formattingModelResidency) c.formattingModelResidency = *o.formattingModelResidency;
-    });
-}
-
-QCoro::Task<> AppController::setOverlayAppSwitchPolicy(core::OverlayAppSwitchPolicy policy)
-{
-    return updateConfig([policy](AppConfig& c) { c.overlayAppSwitchPolicy = policy; });
-}
-
-QCoro::Task<> AppController::setUseOverlayMode(bool use)
-{
-    return updateConfig([use](AppConfig& c) { c.useOverlayMode = use; });
-}
-
-QCoro::Task<> AppController::setKeepDataOnClose(bool keep)
-{
-    return updateConfig([keep](AppConfig& c) { c.keepDataOnClose = keep; });
-}
-
-QCoro::Task<> AppController::setInterfaceSize(core::InterfaceSize size)
-{
-    return updateConfig([size](AppConfig& c) { c.interfaceSize = size; });
-}
-
-QCoro::Task<> AppController::completeSetup()
-{
-    return updateConfig([](AppConfig& c) { c.hasCompletedSetup = true; });
 }
 
 QCoro::Task<> AppController::setOverlayPosition(double x, double y)
@@ -307,11 +236,6 @@ QCoro::Task<> AppController::setOverlayPosition(double x, double y)
         c.overlayX = x;
         c.overlayY = y;
     });
-}
-
-QCoro::Task<> AppController::setSkippedUpdateVersion(std::optional<QString> version)
-{
-    return updateConfig([version](AppConfig& c) { c.skippedUpdateVersion = version; });
 }
 
 } // namespace parlavox::application

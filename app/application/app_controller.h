@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace parlavox::audio {
 class TakeAudioCache;
@@ -116,41 +117,18 @@ public:
     // overlapping changes never drop each other. A record that cannot be loaded throws.
     QCoro::Task<> updateConfig(std::function<void(AppConfig&)> change);
 
-    QCoro::Task<> setTheme(core::ParlavoxTheme theme);
-    QCoro::Task<> setAskTitleOnCreate(bool ask);
+    // Loads the stored record, sets one field to `value` and saves it (through updateConfig).
+    template<typename Field>
+    QCoro::Task<> setConfigField(Field AppConfig::*field, std::type_identity_t<Field> value)
+    {
+        return updateConfig([field, value = std::move(value)](AppConfig& config) { config.*field = value; });
+    }
+
     // An omitted argument leaves its field as stored.
     QCoro::Task<> setGlobalHotkey(std::optional<bool> enabled, std::optional<core::HotkeyChord> chord);
-    QCoro::Task<> setShowShortcutHints(bool show);
-    QCoro::Task<> setEnableKeyboardShortcuts(bool enable);
-
-    struct DictationOptions {
-        std::optional<bool> insertIntoActiveApp = std::nullopt;
-        std::optional<core::DictationTargetPolicy> dictationTargetPolicy = std::nullopt;
-        std::optional<core::DictationDeliveryMode> dictationDeliveryMode = std::nullopt;
-        std::optional<bool> formatDictationInsertion = std::nullopt;
-        std::optional<core::ReportFormattingMode> dictationFormattingMode = std::nullopt;
-    };
-    QCoro::Task<> setDictationOptions(DictationOptions options);
-
-    struct FormattingOptions {
-        std::optional<bool> enableLexiconCorrection = std::nullopt;
-        std::optional<core::ReportFormattingMode> reportFormattingMode = std::nullopt;
-        std::optional<bool> enableSpecificAudioFormatting = std::nullopt;
-        std::optional<bool> enableMeasurementFormatting = std::nullopt;
-        std::optional<bool> enableBeautifyLLMFormatting = std::nullopt;
-        std::optional<bool> enableLiveTranscription = std::nullopt;
-        std::optional<core::FormattingModelResidency> formattingModelResidency = std::nullopt;
-    };
     // A new layout mode also brings back the degraded-layout notice.
-    QCoro::Task<> setFormattingOptions(FormattingOptions options);
-
-    QCoro::Task<> setOverlayAppSwitchPolicy(core::OverlayAppSwitchPolicy policy);
-    QCoro::Task<> setUseOverlayMode(bool use);
-    QCoro::Task<> setKeepDataOnClose(bool keep);
-    QCoro::Task<> setInterfaceSize(core::InterfaceSize size);
-    QCoro::Task<> completeSetup();
+    QCoro::Task<> setReportFormattingMode(core::ReportFormattingMode mode);
     QCoro::Task<> setOverlayPosition(double x, double y);
-    QCoro::Task<> setSkippedUpdateVersion(std::optional<QString> version);
 
     // Model operations of the settings (app_controller_models.cpp).
     static inline const QString downloadSuccessTitleKey = QStringLiteral("notificationDownloadModelSuccessTitle");

@@ -73,9 +73,7 @@ QCoro::Task<> AppController::adoptFirstInstructModel(models::ModelDescriptor des
 QCoro::Task<> AppController::switchReportFormattingToAi()
 {
     if (state_.preferredFormattingMode() == core::ReportFormattingMode::ai) co_return;
-    FormattingOptions options;
-    options.reportFormattingMode = core::ReportFormattingMode::ai;
-    QCoro::Task<> setting = setFormattingOptions(options);
+    QCoro::Task<> setting = setReportFormattingMode(core::ReportFormattingMode::ai);
     co_await setting;
     core::AppLogger::instance().info(QStringLiteral("Reports are now laid out by the model: one is ready."));
 }

@@ -36,7 +36,8 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
 
     std::exception_ptr failure;
     try {
-        const QString file = co_await manager_.ensureModelFile(descriptor);
+        QCoro::Task<QString> ensuring = manager_.ensureModelFile(descriptor);
+        const QString file = co_await ensuring;
         // A newer activation owns the engines and the status from here on.
         if (overtaken()) co_return false;
         // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).
@@ -51,7 +52,8 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
                 ids.append({descriptor.kind, descriptor.id});
             }
         };
-        co_await controller_.updateConfig(std::move(remember));
+        QCoro::Task<> remembering = controller_.updateConfig(std::move(remember));
+        co_await remembering;
         if (overtaken()) co_return false;
 
         speech::TranscriptionEngine& target = engines_.engineFor(descriptor.engine);
@@ -63,7 +65,8 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
             state_.setLoadModelStatus(models::LoadModelStatus::ready);
             co_return true;
         }
-        co_await target.load(path, speech::modelFileExpectation(descriptor));
+        QCoro::Task<> loading = target.load(path, speech::modelFileExpectation(descriptor));
+        co_await loading;
         if (overtaken()) {
             // The newer activation picked another engine after this load began: free it.
             const auto& winner = state_.selectedModel();
@@ -118,7 +121,7 @@ void ModelActivation::announceModelFailure(std::exception_ptr error, const std::
 std::optional<QString> ModelActivation::extractedModelDirectory(const models::ModelDescriptor& descriptor)
 {
     if (!descriptor.isArchive()) {
-        throw std::invalid_argument((descriptor.id + QStringLiteral(" is not an archive-backed model.")).toStdString());
+        throw core::ArgumentError(descriptor.id + QStringLiteral(" is not an archive-backed model."));
     }
     const auto location = manager_.locateModel(descriptor);
     if (!location) return std::nullopt;
@@ -127,7 +130,8 @@ std::optional<QString> ModelActivation::extractedModelDirectory(const models::Mo
 
 QCoro::Task<> ModelActivation::preloadSelectedModel()
 {
-    const AppConfig config = co_await config_.load();
+    QCoro::Task<AppConfig> reading = config_.load();
+    const AppConfig config = co_await reading;
     std::optional<QString> id;
     if (config.selectedModelIds) {
         for (const auto& [kind, modelId] : *config.selectedModelIds) {
@@ -143,7 +147,8 @@ QCoro::Task<> ModelActivation::preloadSelectedModel()
         core::AppLogger::instance().warning(QStringLiteral("The catalogue holds no transcription model to preload."));
         co_return;
     }
-    co_await activateModel(*descriptor);
+    QCoro::Task<bool> activating = activateModel(*descriptor);
+    co_await activating;
 }
 
 bool ModelActivation::hasReadyInstructModel() const

@@ -48,7 +48,7 @@ public:
     std::optional<models::ModelDescriptor> restorePreviousModel(const std::optional<models::ModelDescriptor>& previous);
     // The error notice of a failed switch (only with a kept model and a model failure, not cancelled).
     void announceModelFailure(std::exception_ptr error, const std::optional<models::ModelDescriptor>& kept);
-    // The folder holding an archive model's located files. Throws std::invalid_argument for a
+    // The folder holding an archive model's located files. Throws core::ArgumentError for a
     // single-file model.
     std::optional<QString> extractedModelDirectory(const models::ModelDescriptor& descriptor);
 

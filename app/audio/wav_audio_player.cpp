@@ -4,8 +4,6 @@
 
 #include <QMediaDevices>
 
-#include <stdexcept>
-
 namespace parlavox::audio {
 
 WavAudioPlayer::WavAudioPlayer(QObject* parent) : AudioPlayer(parent)
@@ -41,7 +39,7 @@ QCoro::Task<> WavAudioPlayer::setSource(QString path)
 
 QCoro::Task<> WavAudioPlayer::setPlaybackRate(double rate)
 {
-    if (rate != 1.0) throw std::invalid_argument("only the recorded rate is played");
+    if (rate != 1.0) throw core::ArgumentError("only the recorded rate is played");
     co_return;
 }
 

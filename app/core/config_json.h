@@ -8,8 +8,6 @@
 #include <QJsonValue>
 #include <QString>
 
-#include <stdexcept>
-
 namespace parlavox::core {
 
 // A stored value of the wrong JSON type.
@@ -19,9 +17,9 @@ public:
 };
 
 // A stored value outside the accepted ones ("`x` is not one of the supported values: a, b").
-class ConfigArgumentError : public std::invalid_argument {
+class ConfigArgumentError : public ArgumentError {
 public:
-    using std::invalid_argument::invalid_argument;
+    using ArgumentError::ArgumentError;
 };
 
 } // namespace parlavox::core

@@ -31,6 +31,13 @@ private:
     QByteArray utf8_;
 };
 
+// A value an operation does not accept (a malformed key, a rate it cannot play, a missing
+// collaborator).
+class ArgumentError : public Error {
+public:
+    using Error::Error;
+};
+
 // The text of any failure, for logs and error details: the message of an Error, what() of
 // another exception, "unknown error" for anything else, "no error" for none.
 QString failureText(std::exception_ptr failure);

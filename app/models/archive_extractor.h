@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,13 +15,15 @@ namespace parlavox::models {
 // regular files and folders are skipped. Blocking: call it off the UI thread.
 class ArchiveExtractor {
 public:
-    struct Result {
-        bool ok = false;
-        QString error; // English, when not ok
-    };
+    // Throws ArchiveError when the archive is refused or cannot be read or written out.
+    static void extract(const QString& archivePath, const QString& targetFolder, const QStringList& expectedNames,
+                        qint64 maxBytes);
+};
 
-    static Result extract(const QString& archivePath, const QString& targetFolder, const QStringList& expectedNames,
-                          qint64 maxBytes);
+// Why an archive was not extracted.
+class ArchiveError : public core::Error {
+public:
+    using core::Error::Error;
 };
 
 } // namespace parlavox::models

@@ -3,10 +3,8 @@
 #include "app/core/error.h"
 #include "app/core/async.h"
 
-#include <QCoroFuture>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QtConcurrent>
 
 #include <openssl/evp.h>
 
@@ -18,18 +16,15 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <vector>
 
 namespace parlavox::models {
 
 namespace {
 
-using DigestResult = GrowingFileDigest::Result;
-
 core::Error hashError(const QString& path, const QString& what)
 {
-    return core::Error((what + QStringLiteral(" (") + path + QLatin1Char(')')).toStdString());
+    return core::Error(what + QStringLiteral(" (") + path + QLatin1Char(')'));
 }
 
 } // namespace
@@ -139,21 +134,14 @@ QString followGrowingFile(GrowingFileDigest::Progress& progress, const QString& 
     return finalHex(context.get(), path);
 }
 
-DigestResult digestOfGrowingFile(std::shared_ptr<GrowingFileDigest::Progress> progress, QString path)
-{
-    try {
-        return {followGrowingFile(*progress, path), {}};
-    } catch (const std::exception& e) {
-        return {{}, QString::fromUtf8(e.what())};
-    }
-}
-
 } // namespace
 
-GrowingFileDigest::GrowingFileDigest(QString path) : progress_(std::make_shared<Progress>())
-{
-    worker_ = QtConcurrent::run(&digestOfGrowingFile, progress_, std::move(path));
-}
+GrowingFileDigest::GrowingFileDigest(QString path)
+    : progress_(std::make_shared<Progress>()),
+      worker_(core::runOnWorker(QThreadPool::globalInstance(), [progress = progress_, path = std::move(path)] {
+          return followGrowingFile(*progress, path);
+      }))
+{}
 
 GrowingFileDigest::~GrowingFileDigest()
 {
@@ -183,11 +171,9 @@ QCoro::Task<QString> GrowingFileDigest::finish(qint64 length)
         progress_->length = length;
     }
     progress_->changed.notify_all();
-    // A copy of the future: the object may go away while the worker finishes.
-    QFuture<DigestResult> worker = worker_;
-    const DigestResult result = co_await worker;
-    if (!result.error.isEmpty()) throw core::Error(result.error.toStdString());
-    co_return result.digest;
+    // Moved into this frame: the object may go away while the worker finishes.
+    QCoro::Task<QString> worker = std::move(worker_);
+    co_return co_await worker;
 }
 
 QCoro::Task<QString> hashFileSha256InBackground(QString path)

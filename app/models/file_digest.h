@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QFuture>
 #include <QString>
 
 #include <memory>
@@ -37,14 +36,11 @@ public:
     static constexpr qint64 wakeStep = 1 << 20;
 
     struct Progress;
-    struct Result {
-        QString digest;
-        QString error;
-    };
 
 private:
     std::shared_ptr<Progress> progress_;
-    QFuture<Result> worker_;
+    // The worker's digest, or the error it stopped with.
+    QCoro::Task<QString> worker_;
 };
 
 // "length:modification time in ms", or none when the file does not exist.

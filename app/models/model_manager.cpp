@@ -9,7 +9,6 @@
 #include "app/models/model_verification.h"
 #include "app/models/ranged_download.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +16,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStorageInfo>
-#include <QtConcurrent>
 
 namespace parlavox::models {
 
@@ -386,15 +384,17 @@ QCoro::Task<> ModelManager::extractArchive(ModelDescriptor descriptor, QString a
     }
     const QStringList names = extractedNames(descriptor);
     const qint64 cap = descriptor.extractedSizeBytes;
-    QFuture<ArchiveExtractor::Result> future = QtConcurrent::run(&ArchiveExtractor::extract, archive, staging, names,
-                                                                 cap);
-    const ArchiveExtractor::Result result = co_await future;
-    if (!result.ok) {
+    QCoro::Task<> extracting = core::runOnWorker(QThreadPool::globalInstance(), [archive, staging, names, cap] {
+        ArchiveExtractor::extract(archive, staging, names, cap);
+    });
+    try {
+        co_await extracting;
+    } catch (const ArchiveError& refused) {
         removeRecursively(staging);
         QFile::remove(archive);
         throw ModelError(ModelFailureKind::io,
                          QStringLiteral("Could not extract ") + descriptor.fileName + QStringLiteral(": ")
-                             + result.error);
+                             + refused.message());
     }
     QCoro::Task<bool> check = verifyExtractedFiles(descriptor, staging);
     if (!co_await check) {

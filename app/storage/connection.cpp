@@ -1,5 +1,6 @@
 #include "app/storage/connection.h"
 
+#include "app/core/error.h"
 #include "app/storage/database_key.h"
 
 #include <sqlite3.h>
@@ -269,7 +270,7 @@ void Connection::applyKey(const QString& key)
 {
     if (!db_) throw SqliteError(SQLITE_MISUSE, QStringLiteral("the database connection is closed"));
     // The key goes into the statement text: only 64 lower-case hex characters get there.
-    if (!isValidDatabaseKey(key)) throw std::invalid_argument("the database key is malformed");
+    if (!isValidDatabaseKey(key)) throw core::ArgumentError("the database key is malformed");
     QByteArray statement = "PRAGMA key = '" + key.toLatin1() + "'";
     const int rc = sqlite3_exec(db_, statement.constData(), nullptr, nullptr, nullptr);
     std::memset(statement.data(), 0, size_t(statement.size()));

@@ -8,8 +8,6 @@
 
 #include <QCoroFuture>
 
-#include <stdexcept>
-
 namespace parlavox::storage {
 
 using core::AppLogger;
@@ -34,7 +32,7 @@ ReportService::ReportService(ReportRepository& repository, core::AppNotices* not
       flushTimer_(flushTimer ? std::move(flushTimer) : std::make_unique<QtDebounceTimer>(flushDelay))
 {
     if (!storeTakeAudio_) {
-        throw std::invalid_argument("ReportService needs storeTakeAudio to save takes with their audio");
+        throw core::ArgumentError("ReportService needs storeTakeAudio to save takes with their audio");
     }
     flushTimer_->setAction([this] {
         // Not awaited: the flush completes on its own.

@@ -166,7 +166,8 @@ TEST(AppControllerTakes, AHeldQueueResumesWhenTheModelBecomesReady)
 
     // A second start reloads but installs nothing twice; the residency follows the setting.
     await(f.controller().start());
-    await(f.controller().setFormattingOptions({.formattingModelResidency = core::FormattingModelResidency::session}));
+    await(f.controller().setConfigField(&application::AppConfig::formattingModelResidency,
+                                        core::FormattingModelResidency::session));
     EXPECT_EQ(f.parts.llamaServer->residency(), std::nullopt);
 }
 

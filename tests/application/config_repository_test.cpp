@@ -63,7 +63,7 @@ TEST_F(ConfigRepositoryTest, LegacyRecordIsRewrittenInTheCurrentFormByTheNextSet
     EXPECT_EQ(legacy.reportFormattingMode, ReportFormattingMode::off);
     EXPECT_EQ(legacy.theme, ParlavoxTheme::dark);
 
-    await(controller.setAskTitleOnCreate(false));
+    await(controller.setConfigField(&AppConfig::askTitleOnCreate, false));
     EXPECT_TRUE(stored().startsWith(R"({"selectedModelIds":{"instruct":"q","transcription":"t"},)"))
         << "the chosen models keep their stored order: " << stored().toStdString();
     const QJsonObject rewritten = storedObject();
@@ -77,17 +77,17 @@ TEST_F(ConfigRepositoryTest, LegacyRecordIsRewrittenInTheCurrentFormByTheNextSet
 
 TEST_F(ConfigRepositoryTest, SettersEachPersistTheirChange)
 {
-    await(controller.setTheme(ParlavoxTheme::dark));
-    await(controller.setInterfaceSize(InterfaceSize::compact));
+    await(controller.setConfigField(&AppConfig::theme, ParlavoxTheme::dark));
+    await(controller.setConfigField(&AppConfig::interfaceSize, InterfaceSize::compact));
     EXPECT_EQ(storedObject().value("theme"), "dark");
     EXPECT_EQ(storedObject().value("interfaceSize"), "compact");
     EXPECT_EQ(state.theme(), ParlavoxTheme::dark);
     EXPECT_EQ(state.interfaceSize(), InterfaceSize::compact);
 
     // Started together, without waiting in between: neither change is lost.
-    auto a = controller.setShowShortcutHints(false);
-    auto b = controller.setKeepDataOnClose(false);
-    auto c = controller.setDictationOptions({.dictationDeliveryMode = DictationDeliveryMode::keystrokes});
+    auto a = controller.setConfigField(&AppConfig::showShortcutHints, false);
+    auto b = controller.setConfigField(&AppConfig::keepDataOnClose, false);
+    auto c = controller.setConfigField(&AppConfig::dictationDeliveryMode, DictationDeliveryMode::keystrokes);
     await(std::move(a));
     await(std::move(b));
     await(std::move(c));
@@ -116,10 +116,10 @@ TEST_F(ConfigRepositoryTest, HotkeySetterLeavesTheOmittedField)
 TEST_F(ConfigRepositoryTest, FormattingModeChangeBringsBackTheDegradedNotice)
 {
     store(R"({"reportFormattingMode":"local","hasDismissedFormattingDegradedNotice":true})");
-    await(controller.setFormattingOptions(
-        {.enableLexiconCorrection = false, .reportFormattingMode = ReportFormattingMode::local}));
+    await(controller.setConfigField(&AppConfig::enableLexiconCorrection, false));
+    await(controller.setReportFormattingMode(ReportFormattingMode::local));
     EXPECT_TRUE(await(repository.load()).hasDismissedFormattingDegradedNotice) << "same mode";
-    await(controller.setFormattingOptions({.reportFormattingMode = ReportFormattingMode::ai}));
+    await(controller.setReportFormattingMode(ReportFormattingMode::ai));
     const AppConfig config = await(repository.load());
     EXPECT_FALSE(config.hasDismissedFormattingDegradedNotice);
     EXPECT_FALSE(config.enableLexiconCorrection);
@@ -132,7 +132,7 @@ TEST_F(ConfigRepositoryTest, SaveShowsLoadingWithThePreviousRecord)
     state.setAppConfig(state.appConfig().loaded(previous));
     QList<ConfigState> seen;
     auto notifier = state.appConfigBindable().addNotifier([&] { seen << state.appConfig(); });
-    await(controller.setTheme(ParlavoxTheme::system));
+    await(controller.setConfigField(&AppConfig::theme, ParlavoxTheme::system));
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[0].isLoading());
     EXPECT_EQ(seen[0].value()->theme, ParlavoxTheme::dark);
@@ -155,7 +155,7 @@ TEST_F(ConfigRepositoryTest, CorruptRecordIsKeptAsideAndSettingsWorkAgain)
         SetUp();
         const qsizetype noticesBefore = notices.notices().size();
         store(QString::fromUtf8(c.text));
-        await(controller.setTheme(ParlavoxTheme::dark));
+        await(controller.setConfigField(&AppConfig::theme, ParlavoxTheme::dark));
         EXPECT_EQ(stored(PrefsAppConfigRepository::corruptBackupKey), QString::fromUtf8(c.text));
         EXPECT_EQ(storedObject().value("theme"), "dark");
         EXPECT_EQ(state.theme(), ParlavoxTheme::dark);
@@ -211,7 +211,7 @@ TEST(AppControllerConfigTest, FailedWriteKeepsThePreviousRecordAndShowsTheError)
     previous.theme = ParlavoxTheme::dark;
     state.setAppConfig(state.appConfig().loaded(previous));
 
-    await(controller.setTheme(ParlavoxTheme::light)); // completes: the failure is absorbed
+    await(controller.setConfigField(&AppConfig::theme, ParlavoxTheme::light)); // completes: the failure is absorbed
     EXPECT_EQ(state.theme(), ParlavoxTheme::dark);
     ASSERT_TRUE(state.appConfig().error());
     EXPECT_EQ(state.appConfig().error()->error(), u"disk full");

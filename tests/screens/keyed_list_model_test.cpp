@@ -53,6 +53,8 @@ TEST(KeyedListModel, AppliesChangesWithoutResetAndKeepsTheRowsThatStay)
         {"remove a run", "a b c d e", "a e", "a e", 0},
         {"change one row", "a b=1 c", "a b=2 c", "a b c", 1},
         {"move a row to the front", "a b c", "c a b", "a b", 0},
+        {"a moved row stays the same row", "a b c d", "d b a c", "a b c d", 0},
+        {"move and change", "a b=1 c", "b=2 c a", "a b c", 1},
         {"from empty", "", "a b", "", 0},
         {"to empty", "a b", "", "", 0},
         {"replace everything", "a b", "c d", "", 0},

@@ -634,7 +634,7 @@ TEST_F(SettingsPageTest, Gallery)
     const QStringList sections{"transcription", "formatting", "microphone", "overlay",
                                "dictation",     "general",    "about",      "notices"};
     for (const auto theme : {core::ParlavoxTheme::light, core::ParlavoxTheme::dark}) {
-        await(parts->controller->setTheme(theme));
+        await(parts->controller->setConfigField(&AppConfig::theme, theme));
         for (const auto size :
              {core::InterfaceSize::compact, core::InterfaceSize::standard, core::InterfaceSize::large}) {
             await(settings->setInterfaceSize(size));
@@ -649,7 +649,7 @@ TEST_F(SettingsPageTest, Gallery)
     }
 
     // Dialogs.
-    await(parts->controller->setTheme(core::ParlavoxTheme::light));
+    await(parts->controller->setConfigField(&AppConfig::theme, core::ParlavoxTheme::light));
     await(settings->setInterfaceSize(core::InterfaceSize::standard));
     await(settings->setEnableGlobalHotkey(true));
     openPage(QStringLiteral("SettingsSection.general"));
@@ -667,7 +667,7 @@ TEST_F(SettingsPageTest, Gallery)
     closePage();
 
     // German, a long language.
-    await(parts->controller->setTheme(core::ParlavoxTheme::light));
+    await(parts->controller->setConfigField(&AppConfig::theme, core::ParlavoxTheme::light));
     translator().setLocaleTag("de");
     openPage();
     for (const QString& s : sections) {

@@ -94,7 +94,7 @@ TEST(ShellRoot, ClosingKeepsTheAudioOfQueuedTakesOnly)
         ShellRootFixture f;
         QStringList console;
         const core::PrintHook previous = core::setPrintHook([&](const QString& line) { console << line; });
-        await(f.controller().setKeepDataOnClose(keepData));
+        await(f.controller().setConfigField(&application::AppConfig::keepDataOnClose, keepData));
         // No model is ready: the take waits in the queue.
         const core::ReportPtr report = await(f.controller().createReport("Consultation"));
         const QString queued = f.takeInCache();
@@ -139,7 +139,7 @@ TEST(ShellRoot, FinishedTakesReachTheirTargetAndEveryTokenGoesBack)
 TEST(ShellRoot, TheOverlayFollowsTheWindowOnTheDashboardOnly)
 {
     ShellRootFixture f;
-    await(f.controller().setUseOverlayMode(true));
+    await(f.controller().setConfigField(&application::AppConfig::useOverlayMode, true));
     await(f.controller().createReport("Consultation"));
 
     f.root.onWindowMinimize();

@@ -397,7 +397,7 @@ TEST(Connection, RefusesAMalformedKeyBeforeAnyStatement)
 {
     QTemporaryDir dir;
     auto c = Connection::open(dir.path() + QStringLiteral("/x.db"));
-    EXPECT_THROW(c->applyKey(QStringLiteral("abc' ; DROP TABLE reports; --")), std::invalid_argument);
-    EXPECT_THROW(c->applyKey(generateDatabaseKey().toUpper()), std::invalid_argument);
+    EXPECT_THROW(c->applyKey(QStringLiteral("abc' ; DROP TABLE reports; --")), parlavox::core::ArgumentError);
+    EXPECT_THROW(c->applyKey(generateDatabaseKey().toUpper()), parlavox::core::ArgumentError);
     EXPECT_NO_THROW(c->applyKey(generateDatabaseKey()));
 }

@@ -409,7 +409,7 @@ TEST(ReportService, NeedsTheTakeAudioStore)
 {
     ProviderFixture f;
     ReportRepository repository(*f.provider);
-    EXPECT_THROW(ReportService(repository, &f.notices, {}), std::invalid_argument);
+    EXPECT_THROW(ReportService(repository, &f.notices, {}), core::ArgumentError);
 }
 
 TEST(ReportService, ANewTakeIsStoredWithItsAudioThenItsStagedFileGoes)

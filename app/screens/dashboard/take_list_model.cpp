@@ -35,7 +35,7 @@ QString audioGoneKey(TakeAudioState state)
 } // namespace
 
 TakeListModel::TakeListModel(DashboardEditorController* controller, QObject* parent)
-    : QAbstractListModel(parent), controller_(controller)
+    : KeyedListModel(parent), controller_(controller)
 {
     if (!controller) return;
     auto& state = controller->appState();
@@ -200,8 +200,7 @@ QList<TakeListModel::Wanted> TakeListModel::wantedRows()
 
 void TakeListModel::rebuild()
 {
-    const QList<Wanted> wanted = wantedRows();
-    apply(wanted);
+    apply(wantedRows());
     QString error;
     if (controller_) {
         const auto key = controller_->player().state().errorKey;
@@ -213,46 +212,23 @@ void TakeListModel::rebuild()
     }
 }
 
-void TakeListModel::apply(const QList<Wanted>& wanted)
+void TakeListModel::apply(QList<Wanted> wanted)
 {
-    QSet<QString> wantedKeys;
-    for (const Wanted& row : wanted) wantedKeys.insert(row.key);
-    // Rows that go.
-    for (int i = int(rows_.size()) - 1; i >= 0; --i) {
-        if (wantedKeys.contains(rows_[i]->key())) continue;
-        beginRemoveRows({}, i, i);
-        TakeRow* gone = rows_.takeAt(i);
-        endRemoveRows();
-        gone->deleteLater();
-    }
-    // Rows that stay move into place, new rows are inserted; kept rows are updated in place.
-    for (int i = 0; i < wanted.size(); ++i) {
-        const Wanted& target = wanted[i];
-        int found = -1;
-        for (int j = i; j < rows_.size(); ++j) {
-            if (rows_[j]->key() == target.key) {
-                found = j;
-                break;
-            }
-        }
-        if (found < 0) {
+    applyKeyed(
+        rows_, std::move(wanted), [](const TakeRow* row) { return row->key(); },
+        [this](Wanted&& target) {
             auto* row = new TakeRow(target.key, controller_, this);
             connect(row, &TakeRow::edited, this, &TakeListModel::scheduleRebuild);
             row->update(target.data, target.text, target.revision);
-            beginInsertRows({}, i, i);
-            rows_.insert(i, row);
-            endInsertRows();
-            continue;
-        }
-        if (found != i) {
-            beginMoveRows({}, found, found, {}, i);
-            rows_.move(found, i);
-            endMoveRows();
-        }
-        const bool kindChanged = rows_[i]->kind() != int(target.data.kind);
-        rows_[i]->update(target.data, target.text, target.revision);
-        if (kindChanged) emit dataChanged(index(i), index(i), {KindRole});
-    }
+            return row;
+        },
+        [](TakeRow* row, Wanted&& target) -> ChangedRoles {
+            const bool kindChanged = row->kind() != int(target.data.kind);
+            row->update(target.data, target.text, target.revision);
+            if (!kindChanged) return std::nullopt;
+            return QList<int>{KindRole};
+        },
+        [](TakeRow* gone) { gone->deleteLater(); });
 }
 
 } // namespace parlavox::screens

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/screens/dashboard/take_row.h"
+#include "app/screens/keyed_list_model.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -26,7 +26,7 @@ QString formatTakeDuration(std::chrono::microseconds duration);
 // transcribed. Rows are keyed (take id, pending job id): a rebuild inserts, removes and
 // moves rows and updates the kept ones in place, never resets, so a row and what is typed in
 // it survive every change of the report, the queue and the player.
-class TakeListModel : public QAbstractListModel {
+class TakeListModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by ReportEditorPaneState")
@@ -60,7 +60,7 @@ private:
         int revision = 0;
     };
     QList<Wanted> wantedRows();
-    void apply(const QList<Wanted>& wanted);
+    void apply(QList<Wanted> wanted);
     void scheduleRebuild();
     QString tr(const QString& key, const QVariantMap& named = {}) const;
 

@@ -6,9 +6,9 @@
 
 namespace parlavox::screens {
 
+using application::AppConfig;
 using models::ModelAvailability;
 using models::ModelDescriptor;
-using Formatting = application::AppController::FormattingOptions;
 
 namespace {
 
@@ -102,51 +102,37 @@ QCoro::Task<> ModelsViewController::measureInto(std::shared_ptr<ModelsViewStateI
 
 QCoro::Task<> ModelsViewController::setReportFormattingMode(core::ReportFormattingMode mode)
 {
-    Formatting options;
-    options.reportFormattingMode = mode;
-    return app_.setFormattingOptions(options);
+    return app_.setReportFormattingMode(mode);
 }
 
 QCoro::Task<> ModelsViewController::setResidency(core::FormattingModelResidency residency)
 {
-    Formatting options;
-    options.formattingModelResidency = residency;
-    return app_.setFormattingOptions(options);
+    return app_.setConfigField(&AppConfig::formattingModelResidency, residency);
 }
 
 QCoro::Task<> ModelsViewController::setBeautify(bool beautify)
 {
-    Formatting options;
-    options.enableBeautifyLLMFormatting = beautify;
-    return app_.setFormattingOptions(options);
+    return app_.setConfigField(&AppConfig::enableBeautifyLLMFormatting, beautify);
 }
 
 QCoro::Task<> ModelsViewController::setSpokenCommands(bool enable)
 {
-    Formatting options;
-    options.enableSpecificAudioFormatting = enable;
-    return app_.setFormattingOptions(options);
+    return app_.setConfigField(&AppConfig::enableSpecificAudioFormatting, enable);
 }
 
 QCoro::Task<> ModelsViewController::setMeasurementFormatting(bool enable)
 {
-    Formatting options;
-    options.enableMeasurementFormatting = enable;
-    return app_.setFormattingOptions(options);
+    return app_.setConfigField(&AppConfig::enableMeasurementFormatting, enable);
 }
 
 QCoro::Task<> ModelsViewController::setLexiconCorrection(bool enable)
 {
-    Formatting options;
-    options.enableLexiconCorrection = enable;
-    return app_.setFormattingOptions(options);
+    return app_.setConfigField(&AppConfig::enableLexiconCorrection, enable);
 }
 
 QCoro::Task<> ModelsViewController::setLiveTranscription(bool enable)
 {
-    Formatting options;
-    options.enableLiveTranscription = enable;
-    return app_.setFormattingOptions(options);
+    return app_.setConfigField(&AppConfig::enableLiveTranscription, enable);
 }
 
 // The actions below may outlive this controller (the window closes during a download): after

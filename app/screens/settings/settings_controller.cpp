@@ -4,73 +4,63 @@
 
 namespace parlavox::screens {
 
-using Dictation = application::AppController::DictationOptions;
+using application::AppConfig;
 
 SettingsController::SettingsController(application::AppController& app, QObject* parent) : QObject(parent), app_(app) {}
 
 QCoro::Task<> SettingsController::setInterfaceSize(core::InterfaceSize size)
 {
-    return app_.setInterfaceSize(size);
+    return app_.setConfigField(&AppConfig::interfaceSize, size);
 }
 
 QCoro::Task<> SettingsController::setKeepDataOnClose(bool keep)
 {
-    return app_.setKeepDataOnClose(keep);
+    return app_.setConfigField(&AppConfig::keepDataOnClose, keep);
 }
 
 QCoro::Task<> SettingsController::setUseOverlayMode(bool use)
 {
-    return app_.setUseOverlayMode(use);
+    return app_.setConfigField(&AppConfig::useOverlayMode, use);
 }
 
 QCoro::Task<> SettingsController::setOverlayAppSwitchPolicy(core::OverlayAppSwitchPolicy policy)
 {
-    return app_.setOverlayAppSwitchPolicy(policy);
+    return app_.setConfigField(&AppConfig::overlayAppSwitchPolicy, policy);
 }
 
 QCoro::Task<> SettingsController::setInsertIntoActiveApp(bool insert)
 {
-    Dictation options;
-    options.insertIntoActiveApp = insert;
-    return app_.setDictationOptions(options);
+    return app_.setConfigField(&AppConfig::insertIntoActiveApp, insert);
 }
 
 QCoro::Task<> SettingsController::setDictationTargetPolicy(core::DictationTargetPolicy policy)
 {
-    Dictation options;
-    options.dictationTargetPolicy = policy;
-    return app_.setDictationOptions(options);
+    return app_.setConfigField(&AppConfig::dictationTargetPolicy, policy);
 }
 
 QCoro::Task<> SettingsController::setDictationDeliveryMode(core::DictationDeliveryMode mode)
 {
-    Dictation options;
-    options.dictationDeliveryMode = mode;
-    return app_.setDictationOptions(options);
+    return app_.setConfigField(&AppConfig::dictationDeliveryMode, mode);
 }
 
 QCoro::Task<> SettingsController::setFormatDictationInsertion(bool format)
 {
-    Dictation options;
-    options.formatDictationInsertion = format;
-    return app_.setDictationOptions(options);
+    return app_.setConfigField(&AppConfig::formatDictationInsertion, format);
 }
 
 QCoro::Task<> SettingsController::setDictationFormattingMode(core::ReportFormattingMode mode)
 {
-    Dictation options;
-    options.dictationFormattingMode = mode;
-    return app_.setDictationOptions(options);
+    return app_.setConfigField(&AppConfig::dictationFormattingMode, mode);
 }
 
 QCoro::Task<> SettingsController::setEnableKeyboardShortcuts(bool enable)
 {
-    return app_.setEnableKeyboardShortcuts(enable);
+    return app_.setConfigField(&AppConfig::enableKeyboardShortcuts, enable);
 }
 
 QCoro::Task<> SettingsController::setShowShortcutHints(bool show)
 {
-    return app_.setShowShortcutHints(show);
+    return app_.setConfigField(&AppConfig::showShortcutHints, show);
 }
 
 QCoro::Task<> SettingsController::setEnableGlobalHotkey(bool enable)
@@ -85,7 +75,7 @@ QCoro::Task<> SettingsController::setGlobalHotkey(core::HotkeyChord chord)
 
 QCoro::Task<> SettingsController::setAskTitleOnCreate(bool ask)
 {
-    return app_.setAskTitleOnCreate(ask);
+    return app_.setConfigField(&AppConfig::askTitleOnCreate, ask);
 }
 
 } // namespace parlavox::screens

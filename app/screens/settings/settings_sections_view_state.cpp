@@ -460,7 +460,7 @@ void SettingsSectionsViewState::setInterfaceSize(const QString& size)
 void SettingsSectionsViewState::setTheme(const QString& theme)
 {
     if (const auto v = enumOf<core::ParlavoxTheme>(theme))
-        PARLAVOX_SAVE(services_.app.setTheme(*v), "Saving the theme");
+        PARLAVOX_SAVE(services_.app.setConfigField(&application::AppConfig::theme, *v), "Saving the theme");
 }
 
 void SettingsSectionsViewState::setAskTitleOnCreate(bool ask)

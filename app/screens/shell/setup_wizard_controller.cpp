@@ -12,6 +12,8 @@
 
 namespace parlavox::screens {
 
+using application::AppConfig;
+
 namespace {
 
 QString capitalised(const QString& name)
@@ -131,7 +133,7 @@ QCoro::Task<> SetupWizardController::finishSetup()
     busy_ = true;
     emit busyChanged();
     QPointer<SetupWizardController> self(this);
-    auto completing = controller_.completeSetup();
+    auto completing = controller_.setConfigField(&AppConfig::hasCompletedSetup, true);
     co_await std::move(completing);
     if (self) emit self->finished();
 }
@@ -146,29 +148,31 @@ void SetupWizardController::selectTheme(const QString& theme)
     const core::ParlavoxTheme value = theme == QLatin1String("dark") ? core::ParlavoxTheme::dark
         : theme == QLatin1String("system")                           ? core::ParlavoxTheme::system
                                                                      : core::ParlavoxTheme::light;
-    core::startDetached(controller_.setTheme(value), QStringLiteral("saving the theme"));
+    core::startDetached(controller_.setConfigField(&AppConfig::theme, value), QStringLiteral("saving the theme"));
 }
 
 void SetupWizardController::selectKeepDataOnClose(bool keep)
 {
-    core::startDetached(controller_.setKeepDataOnClose(keep), QStringLiteral("saving the data policy"));
+    core::startDetached(controller_.setConfigField(&AppConfig::keepDataOnClose, keep),
+                        QStringLiteral("saving the data policy"));
 }
 
 void SetupWizardController::setUseOverlayMode(bool use)
 {
-    core::startDetached(controller_.setUseOverlayMode(use), QStringLiteral("saving the overlay mode"));
+    core::startDetached(controller_.setConfigField(&AppConfig::useOverlayMode, use),
+                        QStringLiteral("saving the overlay mode"));
 }
 
 void SetupWizardController::setEnableLiveTranscription(bool enable)
 {
-    application::AppController::FormattingOptions options;
-    options.enableLiveTranscription = enable;
-    core::startDetached(controller_.setFormattingOptions(options), QStringLiteral("saving the live transcription"));
+    core::startDetached(controller_.setConfigField(&AppConfig::enableLiveTranscription, enable),
+                        QStringLiteral("saving the live transcription"));
 }
 
 void SetupWizardController::setEnableKeyboardShortcuts(bool enable)
 {
-    core::startDetached(controller_.setEnableKeyboardShortcuts(enable), QStringLiteral("saving the shortcuts"));
+    core::startDetached(controller_.setConfigField(&AppConfig::enableKeyboardShortcuts, enable),
+                        QStringLiteral("saving the shortcuts"));
 }
 
 } // namespace parlavox::screens

@@ -124,7 +124,8 @@ QCoro::Task<> UpdateOffer::offerAvailableUpdate(QPointer<QQuickItem> page)
     auto asking = showUpdateDialog(page, *update);
     const UpdateDialogChoice choice = co_await std::move(asking);
     if (choice.skip) {
-        auto skipping = modules_.get<application::AppController>().setSkippedUpdateVersion(update->latestVersion);
+        auto skipping = modules_.get<application::AppController>().setConfigField(
+            &application::AppConfig::skippedUpdateVersion, update->latestVersion);
         co_await std::move(skipping);
     }
     if (choice.download) openDownloadPage(update->downloadUri);
