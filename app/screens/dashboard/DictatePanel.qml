@@ -94,12 +94,17 @@ Item {
             columnSpacing: PxTheme.space["space.14"]
             rowSpacing: PxTheme.space["space.12"]
 
-            ColumnLayout {
+            // A positioner, not a layout: nested layouts inside the grid kept stale heights at
+            // half-pixel interface scales and overlapped the status row with the live words.
+            Column {
                 Layout.columnSpan: dictateState.showsLive ? 3 : 1
                 Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: statusRow.implicitWidth
                 spacing: PxTheme.space["space.12"]
                 RowLayout {
-                    Layout.fillWidth: true
+                    id: statusRow
+                    width: parent.width
                     spacing: PxTheme.space["space.10"]
                     PxButton {
                         objectName: "discardButton"
@@ -129,8 +134,8 @@ Item {
                     }
                 }
                 PxMeterPanel {
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: dictateState.showsLive ? 56 : 44
+                    width: parent.width
+                    height: dictateState.showsLive ? 56 : 44
                     levels: dictateState.levels
                     held: dictateState.paused
                 }
