@@ -1,6 +1,7 @@
 // Model files: SHA-256 of a 3 GB file against sha256sum on the same file, and the preparation
 // of a 1 GB model (transfer, digest, move into place) from the loopback server against curl on
-// the same server, alternating in the same run. The ratios (ours / reference, throughput) are
+// the same server, alternating in the same run, and against curl followed by
+// "openssl dgst -sha256" of what it wrote. The ratios (ours / reference, throughput) are
 // printed at the end, with the figures they come from.
 #include "app/core/preferences_store.h"
 #include "app/models/file_digest.h"
@@ -200,6 +201,9 @@ void curlOnce(benchmark::State& state, const DownloadFixture& fixture)
     runOrFail(state, QStringLiteral("curl"),
               {QStringLiteral("-sSf"), QStringLiteral("-o"), out, fixture.url().toString()});
     add("curl", kDownloadBytes, timer.nsecsElapsed() / 1e9);
+    // The same transfer followed by its digest: what a preparation does that curl alone does not.
+    runOrFail(state, QStringLiteral("openssl"), {QStringLiteral("dgst"), QStringLiteral("-sha256"), out});
+    add("curl_then_digest", kDownloadBytes, timer.nsecsElapsed() / 1e9);
     QFile::remove(out);
 }
 
@@ -247,6 +251,7 @@ int main(int argc, char** argv)
     ratio("hash", "sha256sum");
     ratio("prepare", "curl");
     ratio("transfer", "curl");
+    ratio("prepare", "curl_then_digest");
     if (totals().count("prepare_cpu")) {
         const auto& [bytes, seconds] = totals()["prepare_cpu"];
         std::printf("prepare: %.2f s of processor time per GB, every thread of the process\n", seconds / (bytes / 1e9));

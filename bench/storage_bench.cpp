@@ -235,7 +235,9 @@ BENCHMARK(BM_LoadAllOnOpenDatabase)->UseManualTime()->Unit(benchmark::kMilliseco
 // 100 reports edited (titles, and one take each with Arg 1), written by one flush, against 100
 // bare report upserts in one transaction on the same connection. With the takes the flush
 // writes 200 rows, so a second reference runs the same 200 rows as bare upserts in one
-// transaction (counters same_rows_ms and ratio_same_rows): what the service adds of its own.
+// transaction (counters same_rows_ms and ratio_same_rows), and a third the same edits as bare
+// statements, the report upserts and an update of each take's text (counters same_edits_ms and
+// ratio_same_edits): what the service adds of its own.
 void BM_Flush100EditedReports(benchmark::State& state)
 {
     Corpus& c = corpus();
@@ -254,6 +256,13 @@ void BM_Flush100EditedReports(benchmark::State& state)
                                                ReportRepository::takeRow(*report, *report->transcriptions.first())));
         }
     }
+    std::vector<std::pair<QString, QVariantList>> sameEdits = statements;
+    if (withTakes) {
+        for (const auto& report : reports) {
+            sameEdits.push_back({QStringLiteral("UPDATE transcriptions SET content = ? WHERE id = ?"),
+                                 {QStringLiteral("Prise"), report->transcriptions.first()->id}});
+        }
+    }
     const auto bareTransaction = [&provider](const std::vector<std::pair<QString, QVariantList>>& rows) {
         const auto start = Clock::now();
         await(provider.withDatabase([&rows](Connection& conn) {
@@ -264,6 +273,7 @@ void BM_Flush100EditedReports(benchmark::State& state)
         return msSince(start);
     };
     std::vector<double> sameRowsMs;
+    std::vector<double> sameEditsMs;
     int round = 0;
     compare(
         state,
@@ -284,11 +294,15 @@ void BM_Flush100EditedReports(benchmark::State& state)
         [&] {
             const double upserts = bareTransaction(statements);
             sameRowsMs.push_back(bareTransaction(sameRows));
+            sameEditsMs.push_back(bareTransaction(sameEdits));
             return upserts;
         });
     const double same = median(sameRowsMs);
     state.counters["same_rows_ms"] = same;
     state.counters["ratio_same_rows"] = same > 0 ? state.counters["product_ms"] / same : 0;
+    const double edits = median(sameEditsMs);
+    state.counters["same_edits_ms"] = edits;
+    state.counters["ratio_same_edits"] = edits > 0 ? state.counters["product_ms"] / edits : 0;
     state.SetLabel(withTakes ? "titles + one take each" : "titles only");
 }
 BENCHMARK(BM_Flush100EditedReports)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);

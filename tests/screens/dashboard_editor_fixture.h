@@ -24,6 +24,23 @@
 
 namespace parlavox::testing {
 
+// A live preview engine that answers every decode with the same words.
+class FixedWordsEngine : public speech::TranscriptionEngine {
+public:
+    FixedWordsEngine()
+    {
+        setModel(std::make_shared<speech::LoadedModel>(speech::NativeLibrary{}, quintptr(1), u"fixed"_qs,
+                                                       [](const speech::NativeLibrary&, quintptr) {}));
+    }
+    QCoro::Task<> load(QString, speech::ModelFileExpectation) override { co_return; }
+    QCoro::Task<speech::TranscriptionResult> transcribe(speech::TranscriptionRequest) override
+    {
+        speech::TranscriptionResult result;
+        result.text = QStringLiteral("Patient de cinquante-quatre ans, douleur thoracique depuis deux jours");
+        co_return result;
+    }
+};
+
 // What the editor asked of the dictation workflow, answered at once.
 struct RecordedDictation {
     QStringList toggles;

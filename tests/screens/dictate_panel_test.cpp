@@ -14,23 +14,6 @@ namespace {
 using testing::await;
 using testing::waitUntil;
 
-// Answers every preview decode with the same words.
-class FixedWordsEngine : public speech::TranscriptionEngine {
-public:
-    FixedWordsEngine()
-    {
-        setModel(std::make_shared<speech::LoadedModel>(speech::NativeLibrary{}, quintptr(1), u"fixed"_qs,
-                                                       [](const speech::NativeLibrary&, quintptr) {}));
-    }
-    QCoro::Task<> load(QString, speech::ModelFileExpectation) override { co_return; }
-    QCoro::Task<speech::TranscriptionResult> transcribe(speech::TranscriptionRequest) override
-    {
-        speech::TranscriptionResult result;
-        result.text = QStringLiteral("Patient de cinquante-quatre ans, douleur thoracique depuis deux jours");
-        co_return result;
-    }
-};
-
 TEST(ElapsedTime, ShowsTwoDigitMinutesWithoutCap)
 {
     using std::chrono::milliseconds;
@@ -105,7 +88,7 @@ TEST_F(DictatePanelTest, RecordingShowsTheTakeNumberTimerMeterAndLiveWords)
 {
     testing::PipeSource microphone;
     ASSERT_TRUE(microphone.isReady());
-    FixedWordsEngine words;
+    testing::FixedWordsEngine words;
     f.liveEngine = &words;
     auto report = f.listedReport(u"Consultation"_qs, {u"un"_qs, u"deux"_qs, u"trois"_qs});
     f.select(report);

@@ -9,13 +9,16 @@ import Parlavox.Screens
 // shortcuts of the main window. Stable interface for the router:
 //   scaffold    DashboardScaffold, required: the frame's view state
 //   dialogs     ReportDialogs, required: report creation, confirmations and the actions menu
-//   editorPane  Component: the report editor shown for the selected report (empty slot when null)
-//   signals     the intents the page cannot carry out itself (settings, dictation, layout, copy)
+//   pageState   DashboardPageState: the page's flows; with it the page mounts itself, shows the
+//               report editor and carries out its intents (settings, dictation, layout, copy)
+//   editorPane  Component: shown in place of the report editor (none by default)
+//   signals     the intents, also emitted when the page carries them out
 Rectangle {
     id: root
     objectName: "dashboardPage"
     required property DashboardScaffold scaffold
     required property ReportDialogs dialogs
+    property DashboardPageState pageState: null
     property Component editorPane: null
 
     signal openSettingsRequested()
@@ -30,7 +33,21 @@ Rectangle {
     color: PxTheme.color["surface.window"]
     focus: true
 
-    Component.onCompleted: root.dialogs.attach(root, createReportDialog, confirmDialog, reportActionsMenu)
+    Component.onCompleted: {
+        root.dialogs.attach(root, createReportDialog, confirmDialog, reportActionsMenu)
+        if (root.pageState)
+            root.pageState.mount(root)
+    }
+    Component.onDestruction: {
+        if (root.pageState)
+            root.pageState.unmount()
+    }
+
+    onOpenSettingsRequested: root.pageState?.openSettings("")
+    onToggleDictationRequested: root.pageState?.toggleDictation()
+    onTranscribeTakeRequested: root.pageState?.transcribeTake()
+    onLayOutReportRequested: root.pageState?.layOutReport()
+    onCopyNoteRequested: root.pageState?.copyNote()
 
     Shortcut {
         sequence: root.scaffold.newReportSequence
@@ -98,6 +115,7 @@ Rectangle {
             }
 
             Item {
+                id: editorArea
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
@@ -114,6 +132,22 @@ Rectangle {
                     anchors.fill: parent
                     active: !root.scaffold.showsFirstRunCard && root.editorPane !== null
                     sourceComponent: root.editorPane
+                }
+                // One pane while the page has its state (a Loader of this file's bound
+                // components would give them a context of their own).
+                Repeater {
+                    model: root.pageState !== null && root.editorPane === null && !root.scaffold.showsFirstRunCard ? 1 : 0
+                    ReportEditorPane {
+                        objectName: "reportEditorPane"
+                        width: editorArea.width
+                        height: editorArea.height
+                        controller: root.pageState.editor
+                        onCopyRequested: root.copyNoteRequested()
+                        onMoreActionsRequested: root.dialogs.showReportActions()
+                        onDownloadTakeAudioRequested: (takeId) => root.pageState.requestDownloadTakeAudio(takeId)
+                        onDeleteTakeRequested: (takeId) => root.dialogs.confirmDeleteTake(takeId)
+                        onFormattingSettingsRequested: root.pageState.openFormattingSettings()
+                    }
                 }
             }
         }

@@ -9,15 +9,16 @@
 #include "app/export/report_service_adapter.h"
 #include "app/kit/translator.h"
 #include "app/screens/dashboard/dashboard_editor_controller.h"
+#include "app/screens/settings/settings_section.h"
 
 namespace parlavox::screens {
 
 DashboardPageState::DashboardPageState(application::AppState& appState, core::AppNotices& notices,
                                        application::ReportsController& reports, DashboardEditorController& editor,
                                        exporting::ReportServiceAdapter& exports, NoticeSink showNotice,
-                                       SaveFileDialog saveDialog, QObject* parent)
+                                       SaveFileDialog saveDialog, DashboardPageLinks links, QObject* parent)
     : QObject(parent), appState_(appState), notices_(notices), reports_(reports), editor_(editor), exports_(exports),
-      showNotice_(std::move(showNotice)), saveDialog_(std::move(saveDialog))
+      showNotice_(std::move(showNotice)), saveDialog_(std::move(saveDialog)), links_(std::move(links))
 {}
 
 DashboardPageState::~DashboardPageState()
@@ -136,6 +137,46 @@ void DashboardPageState::requestExportReportArchive()
 void DashboardPageState::requestDownloadTakeAudio(const QString& takeId)
 {
     core::startDetached(downloadTakeAudio(takeId), QStringLiteral("Saving a take's audio"));
+}
+
+QCoro::Task<> DashboardPageState::toggleDictationFlow()
+{
+    QPointer<DashboardPageState> self(this);
+    auto toggling = editor_.toggleDictation(language());
+    const std::optional<QString> errorKey = co_await toggling;
+    if (!errorKey || !self || !isMounted()) co_return;
+    showNotice(tr(*errorKey), kit::PxBannerTone::Error);
+}
+
+void DashboardPageState::toggleDictation()
+{
+    core::startDetached(toggleDictationFlow(), QStringLiteral("Toggling dictation"));
+}
+
+void DashboardPageState::transcribeTake()
+{
+    core::startDetached(editor_.transcribePendingTake(language()), QStringLiteral("Transcribing the take"));
+}
+
+void DashboardPageState::layOutReport()
+{
+    editor_.formatSelectedReport(language());
+}
+
+void DashboardPageState::copyNote()
+{
+    if (!links_.copyRich || !editor_.hasSelectedReport()) return;
+    core::startDetached(links_.copyRich(editor_.textFor(editor_.currentMode())), QStringLiteral("Copying the report"));
+}
+
+void DashboardPageState::openSettings(const QString& section)
+{
+    if (links_.openSettings) links_.openSettings(section);
+}
+
+void DashboardPageState::openFormattingSettings()
+{
+    openSettings(settingsSectionName(SettingsSection::formatting));
 }
 
 } // namespace parlavox::screens

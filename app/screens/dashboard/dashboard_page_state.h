@@ -31,6 +31,13 @@ namespace parlavox::screens {
 
 class DashboardEditorController;
 
+// Where the page's intents lead outside the page: the settings route (at a section, or
+// none) and the rich copy of a text. A missing one makes its intent do nothing.
+struct DashboardPageLinks {
+    std::function<void(const QString& section)> openSettings;
+    std::function<QCoro::Task<>(QString text)> copyRich;
+};
+
 // The dashboard page's own state, one per navigation: its services, the start-up steps and
 // the page-level flows (exports here), whose results go to the page's notice row through
 // `showNotice`. The page view mounts it with itself as the context for dialogs and
@@ -50,7 +57,8 @@ public:
     DashboardPageState(application::AppState& appState, core::AppNotices& notices,
                        application::ReportsController& reports, DashboardEditorController& editor,
                        exporting::ReportServiceAdapter& exports, NoticeSink showNotice,
-                       SaveFileDialog saveDialog = showDesktopSaveDialog, QObject* parent = nullptr);
+                       SaveFileDialog saveDialog = showDesktopSaveDialog, DashboardPageLinks links = {},
+                       QObject* parent = nullptr);
     ~DashboardPageState() override;
 
     application::AppState& appState() const { return appState_; }
@@ -74,6 +82,18 @@ public:
     Q_INVOKABLE void requestExportReportArchive();
     Q_INVOKABLE void requestDownloadTakeAudio(const QString& takeId);
 
+    // The page's keyboard and button intents, in the interface language. Starting, pausing or
+    // resuming the take shows a failure (the microphone's, say) as the page's error notice.
+    QCoro::Task<> toggleDictationFlow();
+    Q_INVOKABLE void toggleDictation();
+    Q_INVOKABLE void transcribeTake();
+    Q_INVOKABLE void layOutReport();
+    // The rich copy of the text the editor shows (the note or the dictated text).
+    Q_INVOKABLE void copyNote();
+    // The settings route, at that section when one is named.
+    Q_INVOKABLE void openSettings(const QString& section = QString());
+    Q_INVOKABLE void openFormattingSettings();
+
 Q_SIGNALS:
     void mountedChanged();
 
@@ -87,6 +107,7 @@ private:
     exporting::ReportServiceAdapter& exports_;
     NoticeSink showNotice_;
     SaveFileDialog saveDialog_;
+    DashboardPageLinks links_;
     QPointer<QQuickItem> view_;
     bool started_ = false;
 };

@@ -228,7 +228,10 @@ void TakeListModel::apply(QList<Wanted> wanted)
             if (!kindChanged) return std::nullopt;
             return QList<int>{KindRole};
         },
-        [](TakeRow* gone) { gone->deleteLater(); });
+        [this](TakeRow* gone) {
+            gone->disconnect(this);
+            retired_.append(gone);
+        });
 }
 
 } // namespace parlavox::screens

@@ -66,6 +66,9 @@ private:
 
     QPointer<DashboardEditorController> controller_;
     QList<TakeRow*> rows_;
+    // Rows taken out of the list: a view may still hold one until it releases the row's
+    // delegate, so they go with the model.
+    QList<TakeRow*> retired_;
     QString playerErrorText_;
     bool rebuildQueued_ = false;
 };

@@ -3,6 +3,7 @@
 #include "app/application/app_state.h"
 #include "app/core/app_notices.h"
 #include "app/core/package_info.h"
+#include "app/kit/translator.h"
 #include "app/storage/database_provider.h"
 #include "app/storage/qt_keychain_store.h"
 #include "shell_modules.h"
@@ -30,13 +31,20 @@ RootModule::RootModule(const core::BootstrapConfig& config, core::PreferencesSto
     std::vector<AppRouter::Route> routes;
     routes.push_back(
         {splashPath, screenPage(QStringLiteral("SplashPage.qml")), [this] { return new SplashModule(*this); }});
-    // The dashboard's page needs its controllers, which its module does not build yet: until
-    // then the route shows an empty page.
-    routes.push_back({dashboardPath, screenPage(QStringLiteral("ShellEmptyPage.qml")),
+    routes.push_back({dashboardPath, screenPage(QStringLiteral("DashboardPage.qml")),
                       [this] { return new DashboardModule(*this); }});
     routes.push_back(
         {settingsPath, screenPage(QStringLiteral("SettingsPage.qml")), [this] { return new SettingsModule(*this); }});
     router_ = std::make_unique<AppRouter>(std::move(routes));
+}
+
+kit::Translator& RootModule::translator()
+{
+    if (!translator_) {
+        ownTranslator_ = std::make_unique<kit::Translator>(kit::TranslationCatalog::instance());
+        translator_ = ownTranslator_.get();
+    }
+    return *translator_;
 }
 
 RootModule::~RootModule()

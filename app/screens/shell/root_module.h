@@ -8,6 +8,9 @@
 namespace parlavox::application {
 class AppState;
 }
+namespace parlavox::kit {
+class Translator;
+}
 namespace parlavox::storage {
 class DatabaseProvider;
 class QtKeychainStore;
@@ -36,12 +39,20 @@ public:
             return *state_;
         } else if constexpr (std::is_same_v<T, storage::QtKeychainStore>) {
             return *keychain_;
+        } else if constexpr (std::is_same_v<T, kit::Translator>) {
+            return translator();
         } else if constexpr (std::is_same_v<T, core::BootstrapConfig>) {
             return const_cast<core::BootstrapConfig&>(config_.config());
         } else {
             return services_->get<T>();
         }
     }
+
+    // The main engine's translate functions, given once that engine exists and before the
+    // first page is entered.
+    void setTranslator(kit::Translator& translator) { translator_ = &translator; }
+    // That one, or one of the module's own (in the default locale) when none was given.
+    kit::Translator& translator();
 
     const application::ConfigModule& configModule() const { return config_; }
     application::ServicesModule& services() { return *services_; }
@@ -60,6 +71,8 @@ private:
     std::unique_ptr<storage::DatabaseProvider> database_;
     std::unique_ptr<application::ServicesModule> services_;
     std::unique_ptr<AppRouter> router_;
+    kit::Translator* translator_ = nullptr;
+    std::unique_ptr<kit::Translator> ownTranslator_;
 };
 
 } // namespace parlavox::screens

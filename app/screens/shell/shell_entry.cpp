@@ -26,6 +26,7 @@ public:
           root(new AppRoot(modules, engine.view(), engine.qmlEngine(), this))
     {
         setObjectName(QLatin1String(kShellName));
+        modules.setTranslator(*kit::Translator::forEngine(&engine.qmlEngine()));
     }
     ~ShellHolder() override { delete root; }
     RootModule modules;

@@ -5,10 +5,22 @@
 #include "app/application/model_activation.h"
 #include "app/application/update_checker.h"
 #include "app/core/app_notices.h"
+#include "app/core/async.h"
+#include "app/application/dictation_controller.h"
+#include "app/application/reports_controller.h"
+#include "app/desktop/rich_clipboard_client.h"
+#include "app/export/report_service_adapter.h"
+#include "app/screens/dashboard/dashboard_editor_controller.h"
+#include "app/screens/dashboard/dashboard_page_state.h"
+#include "app/screens/dashboard/dashboard_scaffold.h"
+#include "app/screens/dashboard/report_dialogs.h"
+#include "app/speech/live_transcriber.h"
+#include "app/storage/report_service.h"
 #include "root_module.h"
 #include "splash_controller.h"
 
 #include <QFile>
+#include <QQmlEngine>
 
 namespace parlavox::screens {
 
@@ -33,11 +45,88 @@ QVariantMap SplashModule::pageProperties(const QVariant&)
     return {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(controller_)}};
 }
 
-DashboardModule::DashboardModule(RootModule& root, QObject* parent) : PageModule(parent), root_(root) {}
+DashboardModule::DashboardModule(RootModule& root, QObject* parent) : PageModule(parent), root_(root)
+{
+    auto& state = root.get<application::AppState>();
+    auto& controller = root.get<application::AppController>();
+    auto& reportService = root.get<storage::ReportService>();
+    auto& notices = root.get<core::AppNotices>();
+    auto& dictation = root.get<application::DictationController>();
+    kit::Translator& translator = root.get<kit::Translator>();
+
+    exports_ = std::make_unique<exporting::ReportServiceAdapter>(
+        [&reportService](QString takeId) { return reportService.readTakeAudio(std::move(takeId)); });
+    clipboard_ = std::make_unique<desktop::RichClipboardClient>(root.get<engine::BinaryMessenger>());
+    reports_ = std::make_unique<application::ReportsController>(state, controller, reportService);
+    editor_ = std::make_unique<DashboardEditorController>(DashboardEditorController::Services{
+        state, controller, reportService, root.get<audio::TakePlayer>(), root.get<audio::TakeAudioCache>(),
+        DashboardDictation{[&dictation](QString language) { return dictation.toggleRecording(std::move(language)); },
+                           [&dictation](QString language) { return dictation.stopAndTranscribe(std::move(language)); },
+                           [&dictation]() { return dictation.cancel(); },
+                           [&dictation](QStringList paths, QString language) {
+                               return dictation.importAudioFiles(std::move(paths), std::move(language));
+                           }},
+        *exports_, root.get<speech::LiveTranscriber>(), notices});
+    scaffold_ = std::make_unique<DashboardScaffold>(state, notices, translator);
+
+    AppRouter* router = &root.router();
+    desktop::RichClipboardClient* clipboard = clipboard_.get();
+    DashboardNoticeRow* noticeRow = scaffold_->notice();
+    DashboardPageLinks links{[router](const QString& section) {
+                                 router->pushRoute(RootModule::settingsPath,
+                                                   section.isEmpty() ? QVariant() : QVariant(section));
+                             },
+                             [clipboard](QString text) { return clipboard->copyRichText(std::move(text)); }};
+    pageState_ = std::make_unique<DashboardPageState>(
+        state, notices, *reports_, *editor_, *exports_,
+        [noticeRow](const QString& message, kit::PxBannerTone tone) {
+            noticeRow->showNotice(message, DashboardNoticeRow::Tone(int(tone)));
+        },
+        showDesktopSaveDialog, std::move(links));
+
+    DashboardPageState* page = pageState_.get();
+    DashboardEditorController* editor = editor_.get();
+    DashboardPageActions actions;
+    actions.addReport = [&controller](QString title) -> QCoro::Task<> {
+        auto creating = controller.createReport(std::move(title));
+        co_await creating;
+    };
+    actions.toggleDictation = [page] { page->toggleDictation(); };
+    actions.deleteTake = [editor](QString takeId) { return editor->deleteTake(std::move(takeId)); };
+    actions.deleteReport = [editor](std::optional<QString> reportId) {
+        return editor->deleteReport(std::move(reportId));
+    };
+    actions.exportReportArchive = [page] { page->requestExportReportArchive(); };
+    actions.retranscribeSelectedReport = [page, editor] {
+        core::startDetached(editor->retranscribeSelectedReport(page->language()),
+                            QStringLiteral("Retranscribing the report"));
+    };
+    dialogs_ = std::make_unique<ReportDialogs>(state, translator, std::move(actions));
+
+    // The page only borrows these: QML never takes them over.
+    for (QObject* object : {static_cast<QObject*>(editor_.get()), static_cast<QObject*>(scaffold_.get()),
+                            static_cast<QObject*>(pageState_.get()), static_cast<QObject*>(dialogs_.get())})
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+}
+
+DashboardModule::~DashboardModule()
+{
+    pageState_->unmount();
+    pageState_->dispose();
+    editor_->dispose();
+    scaffold_->dispose();
+    reports_->dispose();
+    dialogs_.reset();
+    pageState_.reset();
+    scaffold_.reset();
+    editor_.reset();
+}
 
 QVariantMap DashboardModule::pageProperties(const QVariant&)
 {
-    return {};
+    return {{QStringLiteral("scaffold"), QVariant::fromValue<QObject*>(scaffold_.get())},
+            {QStringLiteral("dialogs"), QVariant::fromValue<QObject*>(dialogs_.get())},
+            {QStringLiteral("pageState"), QVariant::fromValue<QObject*>(pageState_.get())}};
 }
 
 SettingsModule::SettingsModule(RootModule& root, QObject* parent) : PageModule(parent), root_(root) {}

@@ -1,0 +1,255 @@
+// The whole dashboard page, editor pane included, as people see it: its main states in both
+// themes, the three interface sizes and the five languages, over the real editor controller
+// and store. Each picture is built in its look from the start, so no transition is caught.
+
+#include "screens/dashboard_editor_fixture.h"
+
+#include "app/core/pending_operation.h"
+#include "app/kit/translator.h"
+#include "app/screens/dashboard/dashboard_scaffold.h"
+#include "app/screens/dashboard/report_dialogs.h"
+
+#include "support/pipe_source.h"
+#include "support/qml_fixture.h"
+
+#include <QQmlContext>
+
+namespace parlavox::screens {
+namespace {
+
+using testing::await;
+using testing::waitUntil;
+
+struct Look {
+    QString name;
+    kit::PxBrightness brightness;
+    double scale;
+    QString language;
+};
+
+Look look(const char* theme, const char* size, const char* language = "en")
+{
+    const QString sizeName = QString::fromLatin1(size);
+    const double scale = sizeName == u"s"_qs ? 0.9 : sizeName == u"l"_qs ? 1.15 : 1.0;
+    const QString themeName = QString::fromLatin1(theme);
+    QString name = themeName + u'_' + sizeName;
+    if (qstrcmp(language, "en") != 0) name += u'_' + QString::fromLatin1(language);
+    return {name, themeName == u"dark"_qs ? kit::PxBrightness::dark : kit::PxBrightness::light, scale,
+            QString::fromLatin1(language)};
+}
+
+// Light and dark at the middle size, the small and large sizes in light, and the four other
+// languages at the middle size.
+QList<Look> everyLook()
+{
+    QList<Look> looks{look("light", "m"), look("dark", "m"), look("light", "s"), look("light", "l")};
+    for (const char* language : {"fr", "de", "it", "es"}) looks << look("light", "m", language);
+    return looks;
+}
+
+class DashboardGalleryTest : public QmlFixture {
+protected:
+    void SetUp() override
+    {
+        QmlFixture::SetUp();
+        imports_ += QStringLiteral("import Parlavox.Screens\n");
+        translator_ = kit::Translator::forEngine(engine_.get());
+        application::AppConfig config;
+        config.enableLiveTranscription = true;
+        config.askTitleOnCreate = true;
+        f.state.setAppConfig(f.state.appConfig().loaded(config));
+
+        DashboardPageActions actions;
+        actions.deleteTake = [this](QString takeId) { return f.editor.deleteTake(takeId); };
+        scaffold_ = std::make_unique<DashboardScaffold>(f.state, f.notices, *translator_);
+        dialogs_ = std::make_unique<ReportDialogs>(f.state, *translator_, std::move(actions));
+        DashboardNoticeRow* notice = scaffold_->notice();
+        pageState_ = std::make_unique<DashboardPageState>(
+            f.state, f.notices, f.reportsController, f.editor, f.exports,
+            [notice](const QString& message, kit::PxBannerTone tone) {
+                notice->showNotice(message, DashboardNoticeRow::Tone(int(tone)));
+            },
+            [](QString, QString, QStringList) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        engine_->rootContext()->setContextProperty(QStringLiteral("testScaffold"), scaffold_.get());
+        engine_->rootContext()->setContextProperty(QStringLiteral("testDialogs"), dialogs_.get());
+        engine_->rootContext()->setContextProperty(QStringLiteral("testPageState"), pageState_.get());
+    }
+
+    void TearDown() override
+    {
+        items_.clear();
+        pageState_.reset();
+        dialogs_.reset();
+        scaffold_.reset();
+        QmlFixture::TearDown();
+    }
+
+    // The page alone in the window, built in that look.
+    void showPage(const Look& look)
+    {
+        items_.clear();
+        translator_->setLocaleTag(look.language);
+        theme().setScope(look.brightness, look.scale);
+        resizeWindow(1152, 720);
+        ASSERT_NE(load(QStringLiteral("DashboardPage { width: 1152; height: 720; scaffold: testScaffold;"
+                                      " dialogs: testDialogs; pageState: testPageState }")),
+                  nullptr);
+        show();
+        ASSERT_TRUE(waitUntil([&] { return f.state.reports().hasValue() && !f.state.reports().isLoading(); }));
+    }
+
+    // Any visible item of the window by object name, popups included.
+    QQuickItem* find(const QString& name) const
+    {
+        QQuickItem* top = window_->contentItem()->parentItem() ? window_->contentItem()->parentItem()
+                                                               : window_->contentItem();
+        return findUnder(top, name);
+    }
+    static QQuickItem* findUnder(QQuickItem* item, const QString& name)
+    {
+        if (!item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findUnder(child, name)) return found;
+        return nullptr;
+    }
+    static double effectiveOpacity(QQuickItem* item)
+    {
+        double opacity = 1.0;
+        for (; item; item = item->parentItem()) opacity *= item->opacity();
+        return opacity;
+    }
+    // Waits until the item shows, laid out and fully faded in.
+    QQuickItem* waitFor(const QString& name)
+    {
+        QQuickItem* item = nullptr;
+        waitUntil([&] {
+            item = find(name);
+            return item && item->width() > 0 && effectiveOpacity(item) == 1.0;
+        });
+        if (!item) ADD_FAILURE() << "no " << name.toStdString();
+        return item;
+    }
+    void click(QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window_.get(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // Reports of a few days, the newest selected with the given takes.
+    core::ReportPtr reportsWithSelected(const QStringList& takes)
+    {
+        f.listedReport(u"Consultation cardiologie"_qs, {u"Souffle systolique."_qs});
+        f.listedReport(u"Compte rendu opératoire très long qui ne tient pas sur une ligne"_qs);
+        auto report = f.listedReport(u"Échographie abdominale"_qs, takes);
+        f.select(report);
+        return report;
+    }
+
+    testing::DashboardEditorFixture f;
+    kit::Translator* translator_ = nullptr;
+    std::unique_ptr<DashboardScaffold> scaffold_;
+    std::unique_ptr<ReportDialogs> dialogs_;
+    std::unique_ptr<DashboardPageState> pageState_;
+};
+
+TEST_F(DashboardGalleryTest, EmptyReport)
+{
+    reportsWithSelected({});
+    for (const Look& l : everyLook()) {
+        SCOPED_TRACE(l.name.toStdString());
+        showPage(l);
+        ASSERT_NE(waitFor(u"dictateIdleCard"_qs), nullptr);
+        EXPECT_EQ(find(u"takeField"_qs), nullptr);
+        saveToGallery(u"dashboard_empty_report_"_qs + l.name);
+    }
+}
+
+TEST_F(DashboardGalleryTest, ReportWithTakes)
+{
+    reportsWithSelected({u"Foie de taille normale, contours réguliers, pas de lésion focale."_qs,
+                         u"Vésicule biliaire alithiasique. Voies biliaires non dilatées."_qs,
+                         u"Reins de taille normale sans dilatation des cavités pyélocalicielles."_qs});
+    for (const Look& l : everyLook()) {
+        SCOPED_TRACE(l.name.toStdString());
+        showPage(l);
+        ASSERT_NE(waitFor(u"takeField"_qs), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return f.editor.isSettled(); }));
+        saveToGallery(u"dashboard_report_takes_"_qs + l.name);
+    }
+}
+
+TEST_F(DashboardGalleryTest, QueuePanelOpen)
+{
+    auto report = reportsWithSelected({u"Foie de taille normale."_qs});
+    auto running = std::make_shared<core::PendingFormatting>(u"j1"_qs, report, u"en"_qs,
+                                                             core::ReportFormattingMode::local, false);
+    f.state.appendOperation(running);
+    f.state.setCurrentOperation(running);
+    f.state.appendOperation(std::make_shared<core::PendingRetranscription>(u"j2"_qs, report, u"en"_qs,
+                                                                           report->transcriptions.first()->id, true));
+    for (const Look& l : {look("light", "m"), look("dark", "m"), look("light", "l", "de")}) {
+        SCOPED_TRACE(l.name.toStdString());
+        showPage(l);
+        click(waitFor(u"queueChip"_qs));
+        ASSERT_NE(waitFor(u"queuePanel"_qs), nullptr);
+        saveToGallery(u"dashboard_queue_open_"_qs + l.name);
+    }
+    f.state.removeOperation(running);
+    f.state.setCurrentOperation(nullptr);
+}
+
+TEST_F(DashboardGalleryTest, DeleteTakeDialogOpen)
+{
+    reportsWithSelected({u"Foie de taille normale."_qs, u"Rate homogène."_qs});
+    for (const Look& l : {look("light", "m"), look("dark", "m"), look("light", "l", "de")}) {
+        SCOPED_TRACE(l.name.toStdString());
+        showPage(l);
+        click(waitFor(u"deleteButton"_qs));
+        ASSERT_NE(waitFor(u"confirmAccept"_qs), nullptr);
+        saveToGallery(u"dashboard_delete_take_dialog_"_qs + l.name);
+        click(waitFor(u"confirmCancel"_qs));
+        ASSERT_TRUE(waitUntil([&] { return find(u"confirmCancel"_qs) == nullptr; }));
+    }
+    EXPECT_EQ(f.editor.currentReportTakes().size(), 2) << "cancelled: nothing deleted";
+}
+
+TEST_F(DashboardGalleryTest, RecordingWithTheLivePreview)
+{
+    testing::PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    testing::FixedWordsEngine words;
+    f.liveEngine = &words;
+    {
+        models::ModelDescriptor model;
+        model.id = u"large-v3-turbo-q8"_qs;
+        application::StateAction action;
+        f.state.setSelectedModel(model);
+        f.state.setLoadModelStatus(models::LoadModelStatus::ready);
+    }
+    reportsWithSelected({u"Foie de taille normale, contours réguliers."_qs});
+    QTemporaryDir speech;
+    microphone.feed(testing::makeSpeechPcm(speech, u"Patient de cinquante-quatre ans, douleur thoracique."_qs));
+    await(f.state.sessionRecorder()->start(audio::InputDevice{microphone.deviceId(), u"TestMic"_qs}, true));
+    f.live.start(u"fr"_qs);
+    for (const Look& l : everyLook()) {
+        SCOPED_TRACE(l.name.toStdString());
+        showPage(l);
+        ASSERT_NE(waitFor(u"dictateRecordingPanel"_qs), nullptr);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QQuickItem* live = find(u"liveText"_qs);
+                return live && !live->property("text").toString().isEmpty();
+            },
+            30000));
+        saveToGallery(u"dashboard_recording_live_"_qs + l.name);
+    }
+    await(f.live.reset());
+    const std::optional<QString> left = f.state.sessionRecorder()->currentPath();
+    await(f.state.sessionRecorder()->discard());
+    if (left) QFile::remove(*left);
+}
+
+} // namespace
+} // namespace parlavox::screens
