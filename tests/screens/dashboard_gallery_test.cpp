@@ -195,6 +195,8 @@ TEST_F(DashboardGalleryTest, QueuePanelOpen)
         click(waitFor(u"queueChip"_qs));
         ASSERT_NE(waitFor(u"queuePanel"_qs), nullptr);
         saveToGallery(u"dashboard_queue_open_"_qs + l.name);
+        QTest::keyClick(window_.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return find(u"queuePanel"_qs) == nullptr; }));
     }
     f.state.removeOperation(running);
     f.state.setCurrentOperation(nullptr);

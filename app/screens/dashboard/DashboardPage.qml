@@ -139,8 +139,10 @@ Rectangle {
                     model: root.pageState !== null && root.editorPane === null && !root.scaffold.showsFirstRunCard ? 1 : 0
                     ReportEditorPane {
                         objectName: "reportEditorPane"
-                        width: editorArea.width
-                        height: editorArea.height
+                        x: PxTheme.space["space.20"]
+                        y: PxTheme.space["space.20"]
+                        width: editorArea.width - 2 * PxTheme.space["space.20"]
+                        height: editorArea.height - PxTheme.space["space.20"] - PxTheme.space["space.12"]
                         controller: root.pageState.editor
                         onCopyRequested: root.copyNoteRequested()
                         onMoreActionsRequested: root.dialogs.showReportActions()
