@@ -243,7 +243,7 @@ QCoro::Task<QString> DictationTargetController::typeText(XWindowId window, QStri
             break;
         }
         if (batch.remapsTypedKeycode) {
-            auto settling = pause(keymapSettle);
+            auto settling = waitForTargetToReadKeys(window, appName);
             co_await settling;
             if (const auto stop = interruption(window)) {
                 status = *stop;
@@ -258,7 +258,7 @@ QCoro::Task<QString> DictationTargetController::typeText(XWindowId window, QStri
         co_await yielding;
     }
     if (typer.hasRemapped()) {
-        auto settling = pause(keymapSettle);
+        auto settling = waitForTargetToReadKeys(window, appName);
         co_await settling;
         typer.restoreKeymap();
     }
@@ -270,6 +270,37 @@ QCoro::Task<QString> DictationTargetController::typeText(XWindowId window, QStri
                                               .arg(characters.size());
     }
     co_return status;
+}
+
+QCoro::Task<> DictationTargetController::waitForTargetToReadKeys(XWindowId window, QString appName)
+{
+    // The keys were typed on this connection and the server has handled them (KeyTyper syncs),
+    // so the ping reaches the target after them.
+    const std::optional<unsigned long> serial = display_->ping(window);
+    if (!serial) {
+        auto settling = pause(keymapSettle);
+        co_await settling;
+        co_return;
+    }
+    auto answered = std::make_shared<bool>(false);
+    const QMetaObject::Connection listening = connect(display_, &X11Display::pingAnswered, this,
+                                                      [answered, expected = *serial](unsigned long got) {
+                                                          if (got == expected) *answered = true;
+                                                      });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!*answered) {
+        const auto left = targetAnswerTimeout - std::chrono::milliseconds(elapsed.elapsed());
+        if (left.count() <= 0) break;
+        auto waiting = qCoro(display_, &X11Display::pingAnswered, left);
+        co_await waiting;
+    }
+    disconnect(listening);
+    if (!*answered) {
+        qCWarning(runnerLog).noquote() << QStringLiteral("Parlavox: %1 did not answer a ping within %2 ms.")
+                                              .arg(appName)
+                                              .arg(targetAnswerTimeout.count());
+    }
 }
 
 QCoro::Task<QString> DictationTargetController::pasteText(XWindowId window, QString appName, QString text)

@@ -30,8 +30,10 @@ public:
     std::chrono::milliseconds modifierTimeout{2000};
     // How long the target may take to fetch the pasted text.
     std::chrono::milliseconds pasteFetchTimeout{2000};
-    // Time the target is given to read the keyboard mapping of the keys it was sent before the
-    // keycodes they used change (X offers no way to know when it has).
+    // Before a keycode it was typed with is mapped anew or given back, the target shows it has
+    // read those keys by answering a ping sent after them; this long at most.
+    std::chrono::milliseconds targetAnswerTimeout{2000};
+    // The same wait for a target outside the ping protocol, which gives no such sign.
     std::chrono::milliseconds keymapSettle{300};
     // How long Qt may take to catch up with the clipboard's owner before a paste.
     std::chrono::milliseconds clipboardSyncTimeout{2000};
@@ -77,6 +79,8 @@ private:
     QCoro::Task<bool> waitForModifierRelease();
     QCoro::Task<QString> typeText(XWindowId window, QString appName, QString text);
     QCoro::Task<QString> pasteText(XWindowId window, QString appName, QString text);
+    // Waits until the target has handled every key event sent to it so far.
+    QCoro::Task<> waitForTargetToReadKeys(XWindowId window, QString appName);
     // The status that stops a delivery now: the target lost the focus or another client
     // grabbed the keyboard; none when it may go on.
     std::optional<QString> interruption(XWindowId window) const;

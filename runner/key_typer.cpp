@@ -125,17 +125,38 @@ KeyTyper::Batch KeyTyper::plan(const std::u32string& text, size_t from, int maxC
     return batch;
 }
 
-void KeyTyper::remap(unsigned keycode, XKeySym keysym)
+void KeyTyper::writeMapping(const QSet<unsigned>& changed)
 {
-    KeySym symbols[2] = {keysym, keysym};
-    XChangeKeyboardMapping(display_.handle(), static_cast<int>(keycode), 2, symbols, 1);
-    spareSymbol_.insert(keycode, keysym);
-    typedWith_.insert(keycode, false);
+    // One request per run of adjacent spare keycodes that holds a change: every request makes
+    // the server notify every client (window manager included), which then reads the keyboard
+    // mapping anew.
+    for (qsizetype start = 0; start < spare_.size();) {
+        qsizetype end = start + 1;
+        while (end < spare_.size() && spare_.at(end) == spare_.at(end - 1) + 1) ++end;
+        bool touched = false;
+        for (qsizetype i = start; i < end && !touched; ++i) touched = changed.contains(spare_.at(i));
+        if (touched) {
+            QVector<KeySym> symbols;
+            for (qsizetype i = start; i < end; ++i) {
+                const KeySym symbol = spareSymbol_.value(spare_.at(i));
+                symbols << symbol << symbol;
+            }
+            XChangeKeyboardMapping(display_.handle(), static_cast<int>(spare_.at(start)), 2, symbols.data(),
+                                   static_cast<int>(end - start));
+        }
+        start = end;
+    }
 }
 
 void KeyTyper::applyRemaps(const Batch& batch)
 {
-    for (const auto& [keycode, keysym] : batch.remaps) remap(keycode, keysym);
+    QSet<unsigned> changed;
+    for (const auto& [keycode, keysym] : batch.remaps) {
+        spareSymbol_.insert(keycode, keysym);
+        typedWith_.insert(keycode, false);
+        changed.insert(keycode);
+    }
+    writeMapping(changed);
     XSync(display_.handle(), False);
 }
 
@@ -183,16 +204,16 @@ bool KeyTyper::hasRemapped() const
 
 void KeyTyper::restoreKeymap()
 {
-    bool changed = false;
+    QSet<unsigned> changed;
     for (unsigned keycode : spare_) {
         if (spareSymbol_.value(keycode) == 0) continue;
-        KeySym none = NoSymbol;
-        XChangeKeyboardMapping(display_.handle(), static_cast<int>(keycode), 1, &none, 1);
         spareSymbol_.insert(keycode, 0);
         typedWith_.insert(keycode, false);
-        changed = true;
+        changed.insert(keycode);
     }
-    if (changed) XSync(display_.handle(), False);
+    if (changed.isEmpty()) return;
+    writeMapping(changed);
+    XSync(display_.handle(), False);
 }
 
 } // namespace parlavox::runner

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QVector>
 
 #include <string>
@@ -18,8 +19,8 @@ namespace parlavox::runner {
 //
 // A target reads the keyboard mapping only when it handles the mapping-change event queued
 // before the keys, so a keycode already typed with must not be remapped, and the mapping must
-// not be restored, before the target has handled those keys: the caller waits keymapSettle
-// in both cases.
+// not be restored, before the target has handled those keys: the caller waits for the
+// target's answer to a ping sent after them in both cases.
 class KeyTyper {
 public:
     struct Stroke {
@@ -55,7 +56,8 @@ public:
 
 private:
     std::optional<Stroke> existingStroke(XKeySym keysym) const;
-    void remap(unsigned keycode, XKeySym keysym);
+    // Sends the current symbols of the spare keycodes around the changed ones to the server.
+    void writeMapping(const QSet<unsigned>& changed);
 
     X11Display& display_;
     bool useExistingKeys_ = true;

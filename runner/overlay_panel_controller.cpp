@@ -51,8 +51,13 @@ bool OverlayPanelController::ensureCreated()
     view.setTitle(QString());
     view.setColor(Qt::transparent);
     view.resize(defaultSize);
-    QObject::connect(&view, &QWindow::xChanged, [this] { placedAt_.reset(); });
-    QObject::connect(&view, &QWindow::yChanged, [this] { placedAt_.reset(); });
+    // Moves the window system reports late, from before the last show, leave that show's
+    // position standing: only the window arriving there confirms it.
+    auto confirm = [this, &view] {
+        if (placedAt_ && view.position() == *placedAt_) placedAt_.reset();
+    };
+    QObject::connect(&view, &QWindow::xChanged, confirm);
+    QObject::connect(&view, &QWindow::yChanged, confirm);
     started_.emplace(entryPoint_(*engine_));
     return true;
 }
@@ -107,7 +112,10 @@ std::optional<QPointF> OverlayPanelController::position() const
 
 void OverlayPanelController::startDrag()
 {
-    if (engine_ && engine_->view().isVisible()) engine_->view().startSystemMove();
+    if (!engine_ || !engine_->view().isVisible()) return;
+    // The user moves the panel from here: its position follows the window again.
+    placedAt_.reset();
+    engine_->view().startSystemMove();
 }
 
 void OverlayPanelController::dispose()

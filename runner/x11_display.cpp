@@ -92,8 +92,50 @@ void X11Display::dispatchEvents()
             emit keyEvent(event.type == KeyPress, event.xkey.keycode, event.xkey.state);
         } else if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
+        } else if (event.type == ClientMessage && event.xclient.window == root_ && event.xclient.format == 32
+                   && event.xclient.message_type == internAtom("WM_PROTOCOLS")
+                   && static_cast<unsigned long>(event.xclient.data.l[0]) == internAtom("_NET_WM_PING")) {
+            emit pingAnswered(static_cast<unsigned long>(event.xclient.data.l[3]));
         }
     }
+}
+
+std::optional<unsigned long> X11Display::ping(XWindowId window)
+{
+    const Atom pingAtom = internAtom("_NET_WM_PING");
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool supported = false;
+    errorSlots().insert(display_, 0);
+    if (XGetWMProtocols(display_, window, &protocols, &count) && errorSlots().value(display_) == 0) {
+        for (int i = 0; i < count; ++i) supported = supported || protocols[i] == pingAtom;
+    }
+    if (protocols) XFree(protocols);
+    if (!supported) return std::nullopt;
+    // Clients send their answer to the root window, for its structure (Qt) or substructure
+    // (GTK) listeners.
+    if (!watchesPingAnswers_) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, root_, &attributes)) {
+            XSelectInput(display_, root_, attributes.your_event_mask | StructureNotifyMask | SubstructureNotifyMask);
+        }
+        watchesPingAnswers_ = true;
+    }
+    // The timestamp stays CurrentTime (the window manager reads its own pings' ids there); the
+    // serial rides in a field that clients send back untouched.
+    const unsigned long serial = ++pingSerial_ & 0x7FFFFFFFUL;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = internAtom("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(pingAtom);
+    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[2] = long(window);
+    event.xclient.data.l[3] = long(serial);
+    const int error = trapErrors([&] { XSendEvent(display_, window, False, NoEventMask, &event); });
+    if (error != 0) return std::nullopt;
+    return serial;
 }
 
 unsigned long X11Display::internAtom(const char* name) const

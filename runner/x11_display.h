@@ -62,8 +62,16 @@ public:
     // Reads every event that has arrived.
     void dispatchEvents();
 
+    // Sends the window's client a _NET_WM_PING once the server has handled everything this
+    // connection sent before. A client reads its events in order, so its answer (pingAnswered
+    // with the returned serial) means it has handled every event queued for it before the
+    // ping, the keys typed into it included. None when the window does not take part in the
+    // protocol or is gone.
+    std::optional<unsigned long> ping(XWindowId window);
+
 signals:
     void keyEvent(bool pressed, unsigned keycode, unsigned state);
+    void pingAnswered(unsigned long serial);
 
 private:
     explicit X11Display(_XDisplay* display);
@@ -75,6 +83,8 @@ private:
     XWindowId root_ = 0;
 
     bool hasXTest_ = false;
+    bool watchesPingAnswers_ = false;
+    unsigned long pingSerial_ = 0;
 };
 
 } // namespace parlavox::runner

@@ -308,26 +308,47 @@ TEST(WavAudioPlayerOverPulseAudio, PlaysTheTakeIntoTheSink)
     QObject::connect(&monitor, &QProcess::readyReadStandardOutput, [&] { heard += monitor.readAllStandardOutput(); });
     ASSERT_TRUE(waitUntil([&] { return heard.size() > 3200; }));
 
+    // The take's samples in what the sink played: how many are at the take's level, their
+    // longest run, and the samples heard since the last of them.
+    struct Heard {
+        qsizetype atLevel = 0;
+        qsizetype longest = 0;
+        qsizetype sinceLevel = 0;
+    };
+    auto measure = [&] {
+        const auto* samples = reinterpret_cast<const qint16*>(heard.constData());
+        Heard found;
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < heard.size() / 2; ++i) {
+            const bool atLevel = std::abs(samples[i] - 12000) <= 200;
+            run = atLevel ? run + 1 : 0;
+            found.atLevel += atLevel ? 1 : 0;
+            found.longest = std::max(found.longest, run);
+            found.sinceLevel = atLevel ? 0 : found.sinceLevel + 1;
+        }
+        return found;
+    };
+
     WavAudioPlayer player;
     bool completed = false;
     QObject::connect(&player, &AudioPlayer::completed, [&] { completed = true; });
     await(player.setSource(take));
     await(player.resume());
     ASSERT_TRUE(waitUntil([&] { return completed; }, 15000));
-    const qsizetype before = heard.size();
-    ASSERT_TRUE(waitUntil([&] { return heard.size() > before + 16000; }));
+    // The sink may still hold the take's end when the player completes: the monitor listens
+    // until it has played all of it, that is, until a quarter second of silence follows the
+    // take's level.
+    Heard played;
+    EXPECT_TRUE(waitUntil([&] {
+        played = measure();
+        return played.longest > 0 && played.sinceLevel >= 4000;
+    }));
     monitor.kill();
     monitor.waitForFinished();
 
     // The take's constant level, held for most of its 1.5 s, is in what the sink played.
-    const auto* samples = reinterpret_cast<const qint16*>(heard.constData());
-    qsizetype run = 0;
-    qsizetype longest = 0;
-    for (qsizetype i = 0; i < heard.size() / 2; ++i) {
-        run = std::abs(samples[i] - 12000) <= 200 ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
-    EXPECT_GT(longest, 16000) << "played samples found: " << longest;
+    EXPECT_GT(played.longest, 16000) << "longest run: " << played.longest << " of " << played.atLevel
+                                     << " samples at the level";
 }
 
 } // namespace

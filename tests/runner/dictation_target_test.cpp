@@ -1,6 +1,7 @@
 #include "support/log_capture.h"
 #include "runner/clipboard_lease.h"
 #include "runner/dictation_target_controller.h"
+#include "runner/key_typer.h"
 #include "runner/process_identity.h"
 #include "runner/x11_display.h"
 #include "support/async.h"
@@ -141,6 +142,22 @@ TEST_F(DictationTarget, DeliversTextExactlyByPasteAndByKeystrokes)
     }
 }
 
+TEST_F(DictationTarget, SpareKeycodesChangeOnlyOnceTheTargetHasReadTheKeysTypedWithThem)
+{
+    // More distinct characters outside the keyboard than there are spare keycodes, so that
+    // keycodes already typed with are mapped anew between batches, then given back at the end.
+    // No fixed wait: only the target's answer lets a keycode change.
+    const int spare = parlavox::runner::KeyTyper(*display_).spareKeycodeCount();
+    ASSERT_GT(spare, 0);
+    QString text;
+    for (char32_t c = U'\u0410'; text.size() < spare + 8; ++c) text += QString::fromUcs4(&c, 1); // Cyrillic
+    controller_->keymapSettle = std::chrono::milliseconds(0);
+    LogCapture log;
+    EXPECT_EQ(deliver(captureToken(), text, true).value("status").toString(), "delivered");
+    EXPECT_EQ(textBeforeMarker(), text);
+    EXPECT_FALSE(log.contains("ping")) << "the target answered every ping";
+}
+
 TEST_F(DictationTarget, TypesRightWithCapsLockLockedAndLocksItAgain)
 {
     keyboard_.setCapsLock(true);
@@ -222,18 +239,26 @@ TEST_F(DictationTarget, StopsWhenTheFocusMovesMidDelivery)
 {
     TargetApp other(QStringLiteral("Other"));
     ASSERT_TRUE(other.waitReady());
-    // A window manager still busy with the new window may drop the first request: ask twice.
-    ASSERT_TRUE(keyboard_.waitActive(target_->window()) || keyboard_.waitActive(target_->window()));
+    // Once it answers a command, the new application has sent its own request to be activated
+    // (made when its window was mapped): the window manager handles the next one after it.
+    other.clear();
+    ASSERT_TRUE(keyboard_.waitActive(target_->window()));
     const QString token = captureToken();
 
+    // A window manager busy with the new window may take a while to give the target the focus.
+    controller_->activationTimeout = std::chrono::milliseconds(10000);
     controller_->batchCharacters = 4;
     QString text;
     while (text.size() < 20000) text += QStringLiteral("abcd efgh ");
+    // The focus moves as soon as the first keys reach the target, however far behind the
+    // target itself is with handling them.
+    keyboard_.watchKeys(target_->window());
     bool moved = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!moved && !target_->text().isEmpty()) {
+        if (!moved && keyboard_.keysSeen() > 0) {
             moved = true;
+            keyboard_.focus(other.window());
             keyboard_.activate(other.window());
         }
     });
@@ -241,18 +266,23 @@ TEST_F(DictationTarget, StopsWhenTheFocusMovesMidDelivery)
     LogCapture log;
     const QVariantMap outcome = deliver(token, text, true);
     poll.stop();
-    ASSERT_TRUE(moved) << "delivery ended first: " << outcome.value("status").toString().toStdString();
+    ASSERT_TRUE(moved) << "delivery ended first: " << outcome.value("status").toString().toStdString() << " "
+                       << log.lines().join(' ').toStdString();
     EXPECT_EQ(outcome.value("status").toString(), "foregroundDenied");
-    // What the target reports may lag behind, but it is always a part of the text's start.
-    const QString typed = target_->text();
+    EXPECT_TRUE(log.contains("characters")) << "how much was typed is logged";
+    for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("abcd")) << "never the text";
+
+    // The focus is checked before each batch: at most the batch under way when the focus
+    // moved can reach the other application (X has no atomic check).
+    ASSERT_TRUE(keyboard_.waitActive(other.window()));
+    EXPECT_EQ(deliver(std::nullopt, QStringLiteral("#"), true).value("status").toString(), "delivered");
+    ASSERT_TRUE(waitUntil([&] { return other.text().endsWith('#'); })) << other.text().toStdString();
+    EXPECT_LE(other.text().size() - 1, controller_->batchCharacters);
+    // The target holds a part of the text's start.
+    const QString typed = textBeforeMarker();
     EXPECT_FALSE(typed.isEmpty());
     EXPECT_LT(typed.size(), text.size());
     EXPECT_TRUE(text.startsWith(typed));
-    // The focus is checked before each batch: at most the batch under way when the window
-    // manager moved the focus can reach the other application (X has no atomic check).
-    EXPECT_LE(other.text().size(), controller_->batchCharacters);
-    EXPECT_TRUE(log.contains("characters")) << "how much was typed is logged";
-    for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("abcd")) << "never the text";
 }
 
 // The user's clipboard changes owner just before the paste: Qt must have caught up with the

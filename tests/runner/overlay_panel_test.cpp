@@ -136,7 +136,10 @@ TEST_F(OverlayPanelWindow, PlacesAndClampsAsAsked)
         showAndWait(c.arguments);
         EXPECT_EQ(reportedPosition(), QPointF(c.position)) << "at once, before the server has moved it";
         EXPECT_TRUE(waitUntil([&] { return x11_.rootPosition(panel_.panel()->winId()) == c.position; }));
-        EXPECT_TRUE(waitUntil([&] { return panel_.panel()->size() == c.size; }));
+        // The panel's own window catches up with the server's moves from its events; the next
+        // show starts once it has, so that no late move of this one reaches it.
+        EXPECT_TRUE(
+            waitUntil([&] { return panel_.panel()->position() == c.position && panel_.panel()->size() == c.size; }));
         EXPECT_EQ(reportedPosition(), QPointF(c.position));
     }
 }

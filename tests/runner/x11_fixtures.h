@@ -28,8 +28,15 @@ public:
     bool grabKey(unsigned long keysym, unsigned modifiers);
     void ungrabKey(unsigned long keysym, unsigned modifiers);
     void activate(unsigned long window);
+    // Moves the keyboard focus at once, as the window manager does when it activates a window.
+    void focus(unsigned long window);
     unsigned long activeWindow() const;
-    bool waitActive(unsigned long window, int timeoutMs = 5000);
+    // Asks the window manager to activate the window, again while it is not (a busy window
+    // manager may drop a request), until it is active or the time runs out.
+    bool waitActive(unsigned long window, int timeoutMs = 10000);
+    // Key presses reaching the window from now on are counted (other clients still get them).
+    void watchKeys(unsigned long window);
+    int keysSeen();
     // What the window manager and the server say of a window: mapped and viewable, its
     // _NET_WM_STATE atoms by name, its top-left corner on the root window.
     bool isViewable(unsigned long window) const;

@@ -1,6 +1,8 @@
 // The X11 side of the test fixtures (this folder's program is built from its *_test.cpp files).
 #include "x11_fixtures.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <X11/XKBlib.h>
@@ -12,6 +14,8 @@ namespace parlavox::testing {
 
 struct TestKeyboard::Private {
     Display* display = nullptr;
+    unsigned long watched = 0;
+    int keysSeen = 0;
 };
 
 TestKeyboard::TestKeyboard() : d(std::make_unique<Private>())
@@ -119,10 +123,43 @@ unsigned long TestKeyboard::activeWindow() const
     return window;
 }
 
+void TestKeyboard::focus(unsigned long window)
+{
+    XSetInputFocus(d->display, window, RevertToParent, CurrentTime);
+    XSync(d->display, False);
+}
+
 bool TestKeyboard::waitActive(unsigned long window, int timeoutMs)
 {
-    if (activeWindow() != window) activate(window);
-    return waitUntil([&] { return activeWindow() == window; }, timeoutMs);
+    QElapsedTimer asked;
+    return waitUntil(
+        [&] {
+            if (activeWindow() == window) return true;
+            if (!asked.isValid() || asked.elapsed() >= 500) {
+                activate(window);
+                asked.start();
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+void TestKeyboard::watchKeys(unsigned long window)
+{
+    d->watched = window;
+    d->keysSeen = 0;
+    XSelectInput(d->display, window, KeyPressMask);
+    XSync(d->display, False);
+}
+
+int TestKeyboard::keysSeen()
+{
+    while (XPending(d->display) > 0) {
+        XEvent event;
+        XNextEvent(d->display, &event);
+        if (event.type == KeyPress && event.xkey.window == d->watched) ++d->keysSeen;
+    }
+    return d->keysSeen;
 }
 
 bool TestKeyboard::isViewable(unsigned long window) const

@@ -43,15 +43,19 @@ public:
         return (id + QStringLiteral(" model bytes ")).toUtf8().repeated(4096);
     }
 
-    SettingsControllers()
+    using Models = QList<std::pair<QString, models::ModelKind>>;
+
+    // `extra` models follow the four (for example one under a real catalogue id, which the
+    // store's defaults name).
+    explicit SettingsControllers(const Models& extra = {})
     {
         preferences.instance().remove(application::PrefsAppConfigRepository::preferenceKey);
-        for (const auto& [id, kind] : {std::pair{QStringLiteral("ta"), models::ModelKind::transcription},
-                                       std::pair{QStringLiteral("tb"), models::ModelKind::transcription},
-                                       std::pair{QStringLiteral("ia"), models::ModelKind::instruct},
-                                       std::pair{QStringLiteral("ib"), models::ModelKind::instruct}}) {
-            catalogue << model(id, kind);
-        }
+        Models all{{QStringLiteral("ta"), models::ModelKind::transcription},
+                   {QStringLiteral("tb"), models::ModelKind::transcription},
+                   {QStringLiteral("ia"), models::ModelKind::instruct},
+                   {QStringLiteral("ib"), models::ModelKind::instruct}};
+        all << extra;
+        for (const auto& [id, kind] : all) catalogue << model(id, kind);
         repository = std::make_unique<application::PrefsAppConfigRepository>(preferences);
         parts = std::make_unique<AppControllerParts>(state, *repository, notices, catalogue);
         await(parts->controller->start());

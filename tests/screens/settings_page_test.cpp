@@ -9,8 +9,10 @@
 #include "app/desktop/dictation_toggle.h"
 #include "app/desktop/global_hotkey_client.h"
 #include "app/desktop/global_hotkey_service.h"
+#include "app/kit/px_dialogs.h"
 #include "app/kit/translator.h"
 #include "app/models/format_byte_size.h"
+#include "app/models/model_catalogue.h"
 #include "app/screens/settings/hotkey_capture_dialog_state.h"
 #include "app/screens/settings/microphone_section.h"
 #include "app/screens/settings/settings_page_state.h"
@@ -18,7 +20,9 @@
 #include "engine/method_channel.h"
 #include "runner/runner_services.h"
 
+#include "desktop/fake_channel.h"
 #include "screens/settings_fixture.h"
+#include "screens/window_driver.h"
 #include "support/pipe_source.h"
 #include "support/qml_fixture.h"
 
@@ -35,6 +39,7 @@ using application::AppConfig;
 using models::ModelAvailability;
 namespace pt = parlavox::testing;
 using pt::await;
+using pt::findItem;
 using pt::waitUntil;
 
 namespace {
@@ -71,18 +76,11 @@ public:
     QCoro::Task<std::optional<QString>> toggle(QString, QString) override { co_return std::nullopt; }
 };
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) return found;
-    }
-    return nullptr;
-}
-
 class SettingsPageTest : public QmlFixture, public pt::SettingsControllers {
 protected:
+    SettingsPageTest() = default;
+    explicit SettingsPageTest(const Models& extra) : pt::SettingsControllers(extra) {}
+
     void SetUp() override
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
@@ -145,90 +143,25 @@ protected:
         return root;
     }
 
+    // Closes the page as the route does; the dialogs it left open go with it.
     void closePage()
     {
         items_.clear();
         QCoreApplication::processEvents();
         page_.reset();
+        EXPECT_TRUE(waitUntil([&] { return openDialogs() == 0; }));
     }
 
-    QQuickItem* item(const QString& name)
-    {
-        QQuickItem* found = nullptr;
-        waitUntil([&] { return (found = findItem(window_->contentItem(), name)) != nullptr; }, 5000);
-        EXPECT_TRUE(found) << name.toStdString();
-        return found;
-    }
+    qsizetype openDialogs() const { return window_->contentItem()->findChildren<kit::PxDialogRoute*>().size(); }
 
-    // Lets the window lay out and draw what changed (a grab polishes and renders).
-    void settle()
-    {
-        QCoreApplication::processEvents();
-        bool drawn = false;
-        const auto connection = QObject::connect(window_.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
-        window_->update();
-        EXPECT_TRUE(waitUntil([&] { return drawn; }, 5000));
-        QObject::disconnect(connection);
-        QCoreApplication::processEvents();
-    }
-
-    // Scrolls the section that holds the item until the item is in view.
-    void reveal(QQuickItem* target)
-    {
-        for (QQuickItem* i = target->parentItem(); i; i = i->parentItem()) {
-            if (!i->inherits("QQuickFlickable")) continue;
-            auto* content = i->property("contentItem").value<QQuickItem*>();
-            if (!content) return;
-            const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
-            const qreal top = i->property("contentY").toReal();
-            if (y < top || y + target->height() > top + i->height()) {
-                const qreal maxY = std::max<qreal>(0, i->property("contentHeight").toReal() - i->height());
-                i->setProperty("contentY", std::clamp<qreal>(y - 20, 0, maxY));
-                settle();
-            }
-            return;
-        }
-    }
-
-    void click(QQuickItem* target, QPointF at = {-1, -1})
-    {
-        ASSERT_TRUE(target);
-        settle();
-        reveal(target);
-        const QPointF local = at.x() < 0 ? QPointF(target->width() / 2, target->height() / 2) : at;
-        QTest::mouseClick(window_.get(), Qt::LeftButton, {}, target->mapToScene(local).toPoint());
-        QCoreApplication::processEvents();
-    }
-    void click(const QString& name) { click(item(name)); }
-
-    // The segment of a choice group for `value`.
-    void chooseSegment(const QString& group, const QString& value)
-    {
-        QQuickItem* g = item(group);
-        ASSERT_TRUE(g);
-        settle();
-        for (QQuickItem* child : g->childItems()) {
-            if (child->property("modelData").toString() == value) {
-                click(child);
-                return;
-            }
-        }
-        FAIL() << "no segment " << value.toStdString();
-    }
-
-    // Waits until the named item of a dialog is fully shown (its fade-in ended).
-    void waitShown(const QString& name)
-    {
-        QQuickItem* target = item(name);
-        ASSERT_TRUE(target);
-        EXPECT_TRUE(waitUntil([&] {
-            qreal opacity = 1;
-            for (QQuickItem* i = target; i; i = i->parentItem()) opacity *= i->opacity();
-            return opacity >= 1.0;
-        }));
-    }
-
-    QString textOf(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
+    pt::WindowDriver driver() { return pt::WindowDriver(window_.get()); }
+    QQuickItem* item(const QString& name) { return driver().item(name); }
+    void settle() { driver().settle(); }
+    void click(QQuickItem* target, QPointF at = {-1, -1}) { driver().click(target, at); }
+    void click(const QString& name) { driver().click(name); }
+    void chooseSegment(const QString& group, const QString& value) { driver().chooseSegment(group, value); }
+    void waitShown(const QString& name) { driver().waitShown(name); }
+    QString textOf(const QString& name) { return driver().textOf(name); }
     QString section() const { return page_->sections()->section(); }
 
     engine::BinaryMessenger messenger_;
@@ -617,6 +550,155 @@ TEST_F(SettingsPageTest, TheMicrophoneTestRecordsThePipeSource)
     EXPECT_TRUE(item("testPlayback")->isVisible());
 }
 
+// The catalogue's own first writing model is among the test models: the store names it the
+// writing model while none is chosen.
+class SettingsWritingModelTest : public SettingsPageTest {
+protected:
+    SettingsWritingModelTest() : SettingsPageTest({{writingModelId(), models::ModelKind::instruct}}) {}
+    static QString writingModelId() { return models::ModelCatalogue::instructModels().first().id; }
+};
+
+TEST_F(SettingsWritingModelTest, TheLayoutBannersFollowTheModeAndTheWritingModel)
+{
+    openPage(QStringLiteral("ModelsTab.formatting"));
+    EXPECT_TRUE(item("writingModelsIdleBanner")->isVisible());
+    EXPECT_FALSE(item("degradedBanner")->isVisible());
+    EXPECT_FALSE(item("residencyRow")->isVisible());
+
+    // The model is wanted but not there: a warning, and the writing models can be chosen.
+    click("formattingMode:ai");
+    ASSERT_TRUE(waitUntil([&] { return stored().reportFormattingMode == core::ReportFormattingMode::ai; }));
+    EXPECT_TRUE(waitUntil([&] { return item("degradedBanner")->isVisible(); }));
+    EXPECT_FALSE(item("writingModelsIdleBanner")->isVisible());
+    EXPECT_TRUE(item("residencyRow")->isVisible());
+
+    // Downloading it from its card (it is the writing model already) ends the warning.
+    QQuickItem* card = item("modelCard:" + writingModelId());
+    ASSERT_TRUE(card);
+    click(findItem(card, "action:download"));
+    ASSERT_TRUE(waitUntil([&] { return availabilityOf(writingModelId()) == ModelAvailability::ready; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return !item("degradedBanner")->isVisible(); }));
+
+    click("formattingMode:local");
+    ASSERT_TRUE(waitUntil([&] { return stored().reportFormattingMode == core::ReportFormattingMode::local; }));
+    EXPECT_TRUE(waitUntil([&] { return item("writingModelsIdleBanner")->isVisible(); }));
+    EXPECT_FALSE(item("residencyRow")->isVisible());
+}
+
+// The Runner's accessibility answers are played by a fake here: on X11 the real one always
+// trusts us.
+TEST_F(SettingsPageTest, ThePermissionBannerLastsUntilTheSystemTrustsUs)
+{
+    engine::BinaryMessenger runner;
+    pt::FakeChannel channel(runner, desktop::DictationTargetClient::channelName);
+    QVariantMap answer{{"supported", true}, {"trusted", false}, {"canPrompt", true}};
+    channel.answer = [&](const engine::MethodCall& call) {
+        return call.method == "probe" ? engine::ChannelReply::value(answer) : engine::ChannelReply::value();
+    };
+    desktop::DictationTargetClient client(runner);
+    accessibility_ = std::make_unique<desktop::AccessibilityActions>(client);
+    await(settings->setInsertIntoActiveApp(false));
+
+    openPage(QStringLiteral("SettingsSection.dictation"));
+    ASSERT_TRUE(waitUntil([&] { return item("permissionBanner")->isVisible(); }));
+    EXPECT_EQ(item("permissionAction")->property("label").toString(),
+              translator().translateKey("settingsDictationPermissionGrant"));
+
+    // The system's prompt was refused: the button now opens the system's settings.
+    answer["canPrompt"] = false;
+    click("permissionAction");
+    ASSERT_TRUE(waitUntil([&] {
+        return item("permissionAction")->property("label").toString()
+            == translator().translateKey("settingsDictationPermissionOpen");
+    }));
+    EXPECT_TRUE(channel.methods().contains("requestAccessibility"));
+    EXPECT_TRUE(item("permissionBanner")->isVisible());
+
+    // Granted in the system's settings: pressing again probes and the banner goes.
+    answer["trusted"] = true;
+    click("permissionAction");
+    EXPECT_TRUE(waitUntil([&] { return !item("permissionBanner")->isVisible(); }));
+    EXPECT_TRUE(channel.methods().contains("openAccessibilitySettings"));
+
+    // Taken back while the window is on another section: coming back probes again.
+    answer["trusted"] = false;
+    click("rail:general");
+    click("rail:dictation");
+    EXPECT_TRUE(waitUntil([&] { return item("permissionBanner")->isVisible(); }));
+
+    // Switching insertion on probes at once; an unsupported desktop never shows the banner.
+    answer["supported"] = false;
+    click("insertToggle");
+    ASSERT_TRUE(waitUntil([&] { return stored().insertIntoActiveApp; }));
+    EXPECT_TRUE(waitUntil([&] { return !item("permissionBanner")->isVisible(); }));
+    closePage();
+}
+
+TEST_F(SettingsPageTest, ACorruptedModelSaysSoAndIsFetchedAgainFromItsCard)
+{
+    await(models->download(byId("ta")));
+    ASSERT_EQ(availabilityOf("ta"), ModelAvailability::ready);
+    const std::optional<QString> file = parts->modelManager->locateModelFile(byId("ta"));
+    ASSERT_TRUE(file);
+    pt::writeTestFile(*file, "damaged");
+    parts->modelManager->verificationCache().forget(byId("ta"));
+    await(parts->modelManager->verifyModel(byId("ta")));
+    ASSERT_EQ(availabilityOf("ta"), ModelAvailability::corrupted);
+
+    openPage();
+    QQuickItem* card = item("modelCard:ta");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(findItem(card, "cardDetail")->property("text").toString(),
+              translator().translateKey("modelCorruptExplanation"));
+    EXPECT_FALSE(findItem(card, "statusLabel")->isVisible());
+    ASSERT_TRUE(findItem(card, "action:download"));
+
+    click(findItem(card, "action:download"));
+    ASSERT_TRUE(waitUntil([&] { return availabilityOf("ta") == ModelAvailability::ready; }, 30000));
+    EXPECT_TRUE(waitUntil([&] {
+        return findItem(card, "cardDetail")->property("text").toString()
+            != translator().translateKey("modelCorruptExplanation");
+    }));
+    EXPECT_TRUE(findItem(card, "statusLabel")->isVisible());
+    ASSERT_TRUE(notices.latest());
+    EXPECT_EQ(notices.latest()->titleKey, "notificationDownloadModelSuccessTitle");
+}
+
+// A download started from a card that fails its check posts the error notice and leaves the
+// card ready to try again; a cancel posts nothing.
+TEST_F(SettingsPageTest, ACardDownloadThatFailsItsCheckIsReported)
+{
+    QByteArray damaged = contentOf("tb");
+    damaged[100] = '#';
+    server.route("/tb").body = damaged; // on both sources
+    server.setRoute("/mirror/tb", {.body = damaged});
+    openPage();
+    QQuickItem* card = item("modelCard:tb");
+    click(findItem(card, "action:download"));
+    ASSERT_TRUE(waitUntil([&] { return notices.latest().has_value(); }, 30000));
+    EXPECT_EQ(notices.latest()->titleKey, "notificationDownloadModelErrorTitle");
+    EXPECT_EQ(notices.latest()->description, "modelError_checksum");
+    EXPECT_TRUE(waitUntil([&] { return findItem(card, "action:download") != nullptr; }));
+    EXPECT_NE(availabilityOf("tb"), ModelAvailability::ready);
+}
+
+TEST_F(SettingsPageTest, AMissingMicrophoneIsNamedUntilAnotherIsChosen)
+{
+    pt::PipeSource source;
+    ASSERT_TRUE(source.isReady());
+    await(deviceStore_->storeInputDevice({QStringLiteral("unplugged-headset"), QStringLiteral("Old headset")}));
+    openPage(QStringLiteral("SettingsTab.microphone"));
+    screens::MicrophoneSection* mic = page_->microphone();
+    ASSERT_TRUE(waitUntil([&] { return item("missingDeviceBanner")->isVisible(); }));
+    EXPECT_TRUE(mic->missingDeviceWarning().contains("Old headset")) << mic->missingDeviceWarning().toStdString();
+    EXPECT_FALSE(item("noDeviceBanner")->isVisible());
+    EXPECT_EQ(mic->statusText(), translator().translateKey(mic->statusKey()));
+
+    mic->selectDevice(source.deviceId());
+    EXPECT_TRUE(waitUntil([&] { return !item("missingDeviceBanner")->isVisible(); }));
+    EXPECT_EQ(mic->deviceLabel(), "TestMic");
+}
+
 // Every section and dialog as a person sees it, in build/gallery/screens.
 TEST_F(SettingsPageTest, Gallery)
 {
@@ -648,25 +730,46 @@ TEST_F(SettingsPageTest, Gallery)
         }
     }
 
-    // Dialogs.
-    await(parts->controller->setConfigField(&AppConfig::theme, core::ParlavoxTheme::light));
+    server.resumeStalled();
+    ASSERT_TRUE(waitUntil([&] { return availabilityOf("tb") == ModelAvailability::ready; }, 30000));
+
+    // Dialogs, in both themes and in German.
     await(settings->setInterfaceSize(core::InterfaceSize::standard));
     await(settings->setEnableGlobalHotkey(true));
-    openPage(QStringLiteral("SettingsSection.general"));
-    click("chordField");
-    waitShown("chordPreview");
-    QTest::keyClick(window_.get(), Qt::Key_K, Qt::ShiftModifier);
-    saveToGallery(QStringLiteral("settings_dialog_hotkey_refused_light"));
-    QTest::keyClick(window_.get(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
-    saveToGallery(QStringLiteral("settings_dialog_hotkey_light"));
-    QTest::keyClick(window_.get(), Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return hotkeys_->suspendCount() == 0; }));
-    click("languageField");
-    waitShown("language:fr");
-    saveToGallery(QStringLiteral("settings_dialog_language_light"));
-    closePage();
+    const auto shootDialogs = [&](const QString& suffix) {
+        openPage(QStringLiteral("SettingsSection.general"));
+        click("chordField");
+        waitShown("chordPreview");
+        QTest::keyClick(window_.get(), Qt::Key_K, Qt::ShiftModifier);
+        saveToGallery(QStringLiteral("settings_dialog_hotkey_refused_") + suffix);
+        QTest::keyClick(window_.get(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        saveToGallery(QStringLiteral("settings_dialog_hotkey_") + suffix);
+        QTest::keyClick(window_.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return hotkeys_->suspendCount() == 0 && openDialogs() == 0; }));
+        click("languageField");
+        waitShown("language:fr");
+        saveToGallery(QStringLiteral("settings_dialog_language_") + suffix);
+        closePage();
 
-    // German, a long language.
+        openPage(QStringLiteral("SettingsTab.microphone"));
+        ASSERT_TRUE(waitUntil([&] { return !page_->microphone()->devices().isEmpty(); }));
+        click("deviceField");
+        waitShown("devicePicker");
+        saveToGallery(QStringLiteral("settings_dialog_device_") + suffix);
+        closePage();
+
+        openPage();
+        click("spokenCommandsLink");
+        waitShown("spokenCommandHelp");
+        saveToGallery(QStringLiteral("settings_dialog_spoken_commands_") + suffix);
+        closePage();
+    };
+    for (const auto theme : {core::ParlavoxTheme::light, core::ParlavoxTheme::dark}) {
+        await(parts->controller->setConfigField(&AppConfig::theme, theme));
+        shootDialogs(core::enumName(theme));
+    }
+
+    // German, a long language: every section, then the dialogs.
     await(parts->controller->setConfigField(&AppConfig::theme, core::ParlavoxTheme::light));
     translator().setLocaleTag("de");
     openPage();
@@ -676,6 +779,5 @@ TEST_F(SettingsPageTest, Gallery)
         saveToGallery(QStringLiteral("settings_%1_de").arg(s));
     }
     closePage();
-    server.resumeStalled();
-    ASSERT_TRUE(waitUntil([&] { return availabilityOf("tb") == ModelAvailability::ready; }, 30000));
+    shootDialogs(QStringLiteral("de"));
 }

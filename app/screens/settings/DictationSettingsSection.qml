@@ -21,6 +21,7 @@ SettingsSectionView {
         title: Translator.translateKey("settingsDictationPermissionTitle")
         message: Translator.translateKey("settingsDictationPermissionDescription")
         PxButton {
+            objectName: "permissionAction"
             label: root.sections.permissionButtonLabel
             kind: PxButtonKind.Neutral
             pressHandler: () => root.sections.fixAccessibility()

@@ -38,6 +38,7 @@ SettingsSectionView {
             }
         }
         PxBanner {
+            objectName: "degradedBanner"
             visible: root.sections.isFormattingDegraded
             Layout.fillWidth: true
             tone: PxBannerTone.Warning
@@ -48,6 +49,7 @@ SettingsSectionView {
     SettingsBlock {
         heading: Translator.translateKey("settingsWritingModels")
         PxBanner {
+            objectName: "writingModelsIdleBanner"
             visible: !root.aiMode
             Layout.fillWidth: true
             tone: PxBannerTone.Info
@@ -72,6 +74,7 @@ SettingsSectionView {
                 }
             }
             PxSettingsRow {
+                objectName: "residencyRow"
                 visible: root.aiMode
                 label: Translator.translateKey("settingsFormattingResidencyTitle")
                 description: Translator.translateKey("settingsFormattingResidencyDescription")

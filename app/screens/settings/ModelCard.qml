@@ -121,6 +121,7 @@ Item {
             }
         }
         PxText {
+            objectName: "cardDetail"
             visible: !root.hasProgress
             text: root.explanation !== "" ? root.explanation : root.subtitle
             typeToken: "type.meta"

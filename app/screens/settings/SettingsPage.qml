@@ -13,7 +13,7 @@ Item {
     readonly property SettingsSectionsViewState sections: pageState.sections
 
     anchors.fill: parent
-    Component.onCompleted: root.pageState.start()
+    Component.onCompleted: root.pageState.start(root)
 
     // The scrim over the dashboard; clicks stop here.
     Rectangle {

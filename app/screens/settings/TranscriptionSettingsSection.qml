@@ -51,6 +51,7 @@ SettingsSectionView {
                 label: Translator.translateKey("recordMeasurementFormattingHint")
                 description: root.sections.measurementDescription
                 PxToggle {
+                    objectName: "measurementToggle"
                     value: root.sections.measurementFormatting
                     changeHandler: root.sections.measurementAvailable
                                    ? (value) => root.sections.setMeasurementFormatting(value) : null

@@ -7,9 +7,12 @@
 
 namespace parlavox::screens {
 
-MicrophoneSection::MicrophoneSection(audio::MicrophoneTestController& controller, QObject* parent)
-    : QObject(parent), controller_(controller)
+MicrophoneSection::MicrophoneSection(audio::MicrophoneTestController& controller, QQmlEngine* engine, QObject* parent)
+    : QObject(parent), controller_(controller), engine_(engine)
 {
+    if (engine) {
+        connect(kit::Translator::forEngine(engine), &kit::Translator::localeChanged, this, &MicrophoneSection::changed);
+    }
     audio::MicrophoneViewStateImpl* store = &controller_.store();
     using S = audio::MicrophoneViewStateImpl;
     for (auto signal : {&S::devicesChanged, &S::selectedDeviceChanged, &S::missingDeviceLabelChanged,
@@ -18,6 +21,16 @@ MicrophoneSection::MicrophoneSection(audio::MicrophoneTestController& controller
     }
     connect(store, &S::inputLevelsChanged, this, &MicrophoneSection::levelsChanged);
     connect(store, &S::stageChanged, this, &MicrophoneSection::levelsChanged);
+}
+
+const QObject* MicrophoneSection::translationContext() const
+{
+    return engine_ ? static_cast<const QObject*>(engine_.data()) : this;
+}
+
+MicrophoneSection::~MicrophoneSection()
+{
+    dialogs_.closeAll();
 }
 
 bool MicrophoneSection::hasNoDevice() const
@@ -29,14 +42,15 @@ QString MicrophoneSection::missingDeviceWarning() const
 {
     const auto label = controller_.store().missingDeviceLabel();
     if (!label) return {};
-    return kit::translate(this, QStringLiteral("settingsMicrophoneMissingDevice"),
+    return kit::translate(translationContext(), QStringLiteral("settingsMicrophoneMissingDevice"),
                           {{QStringLiteral("device"), *label}});
 }
 
 QString MicrophoneSection::deviceLabel() const
 {
     const auto device = controller_.store().selectedDevice();
-    return device ? device->label : kit::translateKey(this, QStringLiteral("settingsMicrophoneSystemDefault"));
+    return device ? device->label
+                  : kit::translateKey(translationContext(), QStringLiteral("settingsMicrophoneSystemDefault"));
 }
 
 QVariantList MicrophoneSection::devices() const
@@ -84,7 +98,7 @@ QString MicrophoneSection::statusKey() const
 
 QString MicrophoneSection::statusText() const
 {
-    return kit::translateKey(this, statusKey());
+    return kit::translateKey(translationContext(), statusKey());
 }
 
 bool MicrophoneSection::statusIsError() const
@@ -118,8 +132,8 @@ void MicrophoneSection::togglePlayback()
 
 void MicrophoneSection::pickInputDevice(QQmlComponent* picker, QQuickItem* context)
 {
-    kit::PxDialogRoute* route = kit::PxDialogs::openDialog(picker, context,
-                                                           kit::translateKey(this, QStringLiteral("commonCancel")));
+    kit::PxDialogRoute* route = dialogs_.track(kit::PxDialogs::openDialog(
+        picker, context, kit::translateKey(translationContext(), QStringLiteral("commonCancel"))));
     if (!route) return;
     connect(route, &kit::PxDialogRoute::finished, this, [this](bool answered, const QVariant& value) {
         if (answered) selectDevice(value.toString());
@@ -134,6 +148,11 @@ void MicrophoneSection::selectDevice(const QString& id)
             return;
         }
     }
+}
+
+void MicrophoneSection::closeDialogs()
+{
+    dialogs_.closeAll();
 }
 
 void MicrophoneSection::stopTest()

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/screens/page_dialogs.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 
 namespace parlavox::audio {
@@ -32,7 +35,11 @@ class MicrophoneSection : public QObject {
     Q_PROPERTY(bool statusIsError READ statusIsError NOTIFY changed)
 
 public:
-    explicit MicrophoneSection(audio::MicrophoneTestController& controller, QObject* parent = nullptr);
+    // `engine` gives the texts their language (the section's own engine when not given).
+    explicit MicrophoneSection(audio::MicrophoneTestController& controller, QQmlEngine* engine = nullptr,
+                               QObject* parent = nullptr);
+    // The device picker still open is dismissed.
+    ~MicrophoneSection() override;
 
     bool hasNoDevice() const;
     QString missingDeviceWarning() const;
@@ -57,13 +64,19 @@ public:
     Q_INVOKABLE void selectDevice(const QString& id);
     // Stops a running test (the settings window closes).
     void stopTest();
+    // Dismisses the device picker when it is open.
+    void closeDialogs();
 
 signals:
     void changed();
     void levelsChanged();
 
 private:
+    const QObject* translationContext() const;
+
     audio::MicrophoneTestController& controller_;
+    QPointer<QQmlEngine> engine_;
+    PageDialogs dialogs_;
 };
 
 } // namespace parlavox::screens

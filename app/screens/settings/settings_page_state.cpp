@@ -8,7 +8,7 @@ SettingsPageState::SettingsPageState(SettingsServices services, audio::Microphon
                                      const QVariant& routeArgument, std::function<void()> close, QObject* parent)
     : QObject(parent), initialSection_(initialSettingsSection(routeArgument)),
       sections_(new SettingsSectionsViewState(std::move(services), initialSection_, std::move(close), this)),
-      microphone_(new MicrophoneSection(microphone, this))
+      microphone_(new MicrophoneSection(microphone, sections_->engine(), this))
 {}
 
 SettingsPageState::~SettingsPageState()
@@ -16,8 +16,9 @@ SettingsPageState::~SettingsPageState()
     dispose();
 }
 
-void SettingsPageState::start()
+void SettingsPageState::start(QQuickItem* view)
 {
+    view_ = view;
     sections_->initState();
     microphone_->refresh();
 }
@@ -27,6 +28,8 @@ void SettingsPageState::dispose()
     if (disposed_) return;
     disposed_ = true;
     microphone_->stopTest();
+    sections_->closeDialogs();
+    microphone_->closeDialogs();
 }
 
 } // namespace parlavox::screens

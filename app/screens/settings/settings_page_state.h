@@ -4,6 +4,8 @@
 #include "app/screens/settings/settings_sections_view_state.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,7 +18,7 @@ namespace parlavox::screens {
 // The state of one navigation to "/settings/": the section it opens on (from the route
 // argument), the body's state and the microphone section. Made by the settings module for
 // each navigation and given to SettingsPage.qml as its `pageState`; disposing it (the route is
-// popped) stops a running microphone test.
+// popped) stops a running microphone test and dismisses the dialogs the page opened.
 class SettingsPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -33,14 +35,18 @@ public:
     SettingsSectionsViewState* sections() const { return sections_; }
     MicrophoneSection* microphone() const { return microphone_; }
 
-    // The body is on screen: measures, probes, follows the hot key and lists the devices.
-    Q_INVOKABLE void start();
+    // The body is on screen in `view`: measures, probes, follows the hot key and lists the
+    // devices.
+    Q_INVOKABLE void start(QQuickItem* view);
+    // The page's view while it exists.
+    QQuickItem* view() const { return view_; }
     void dispose();
 
 private:
     SettingsSection initialSection_;
     SettingsSectionsViewState* sections_;
     MicrophoneSection* microphone_;
+    QPointer<QQuickItem> view_;
     bool disposed_ = false;
 };
 

@@ -75,6 +75,12 @@ SettingsSectionsViewState::~SettingsSectionsViewState()
     // The window closed with the capture dialog open: the hot key is resumed all the same.
     if (hotkeySuspended_)
         core::startDetached(services_.hotkeys.resume(), QStringLiteral("Resuming the global hot key"));
+    dialogs_.closeAll();
+}
+
+void SettingsSectionsViewState::closeDialogs()
+{
+    dialogs_.closeAll();
 }
 
 void SettingsSectionsViewState::initState()
@@ -586,7 +592,8 @@ void SettingsSectionsViewState::fixAccessibility()
 
 void SettingsSectionsViewState::chooseLanguage(QQmlComponent* dialog, QQuickItem* context)
 {
-    kit::PxDialogRoute* route = kit::PxDialogs::openDialog(dialog, context, tr(QStringLiteral("commonCancel")));
+    kit::PxDialogRoute* route = dialogs_.track(
+        kit::PxDialogs::openDialog(dialog, context, tr(QStringLiteral("commonCancel"))));
     if (!route) return;
     connect(route, &kit::PxDialogRoute::finished, this, [this](bool answered, const QVariant& value) {
         if (answered && services_.setLocale) services_.setLocale(value.toString());
@@ -601,7 +608,8 @@ void SettingsSectionsViewState::captureHotkey(QQmlComponent* dialog, QQuickItem*
     core::startDetached(services_.hotkeys.suspend(), QStringLiteral("Suspending the global hot key"));
     capture_ = new HotkeyCaptureDialogState(services_.state.globalHotkey(), this);
     emit hotkeyCaptureChanged();
-    kit::PxDialogRoute* route = kit::PxDialogs::openDialog(dialog, context, tr(QStringLiteral("commonCancel")));
+    kit::PxDialogRoute* route = dialogs_.track(
+        kit::PxDialogs::openDialog(dialog, context, tr(QStringLiteral("commonCancel"))));
     if (!route) {
         endCapture(std::nullopt);
         return;
@@ -626,7 +634,7 @@ void SettingsSectionsViewState::endCapture(std::optional<core::HotkeyChord> chos
 
 void SettingsSectionsViewState::showSpokenCommandHelp(QQmlComponent* dialog, QQuickItem* context)
 {
-    kit::PxDialogs::openDialog(dialog, context);
+    dialogs_.track(kit::PxDialogs::openDialog(dialog, context));
 }
 
 } // namespace parlavox::screens

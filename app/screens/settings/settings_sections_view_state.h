@@ -5,6 +5,7 @@
 #include "app/screens/settings/hotkey_capture_dialog_state.h"
 #include "app/screens/settings/model_card_list.h"
 #include "app/screens/settings/models_view_controller.h"
+#include "app/screens/page_dialogs.h"
 #include "app/screens/settings/settings_section.h"
 
 #include <QObject>
@@ -125,8 +126,12 @@ class SettingsSectionsViewState : public QObject {
 public:
     SettingsSectionsViewState(SettingsServices services, SettingsSection initialSection, std::function<void()> close,
                               QObject* parent = nullptr);
-    // A capture dialog still open (the window closed under it) resumes the global hot key.
+    // A capture dialog still open (the window closed under it) resumes the global hot key;
+    // the dialogs still open are dismissed.
     ~SettingsSectionsViewState() override;
+
+    // The engine of the window (translations and interface language).
+    QQmlEngine* engine() const { return services_.engine; }
 
     // Measures the models folder, probes the accessibility state when opening on dictation and
     // follows the hot-key status (once, when the body starts).
@@ -230,6 +235,8 @@ public:
     Q_INVOKABLE void captureHotkey(QQmlComponent* dialog, QQuickItem* context);
     // The spoken-command help of the interface language.
     Q_INVOKABLE void showSpokenCommandHelp(QQmlComponent* dialog, QQuickItem* context);
+    // Dismisses the dialogs this body opened (the window is leaving).
+    void closeDialogs();
 
 signals:
     void sectionChanged();
@@ -251,6 +258,7 @@ private:
     std::optional<desktop::GlobalHotkeyStatus> hotkeyProblem_;
     QPointer<HotkeyCaptureDialogState> capture_;
     bool hotkeySuspended_ = false;
+    PageDialogs dialogs_;
     ModelCardList* transcriptionCards_;
     ModelCardList* instructCards_;
 };

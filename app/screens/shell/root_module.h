@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class QQmlEngine;
+
 namespace parlavox::application {
 class AppState;
 }
@@ -57,6 +59,10 @@ public:
     const application::ConfigModule& configModule() const { return config_; }
     application::ServicesModule& services() { return *services_; }
     AppRouter& router() { return *router_; }
+    // The main window's QML engine (its translations and interface language), once the window
+    // exists.
+    QQmlEngine* engine() const { return engine_; }
+    void setEngine(QQmlEngine* engine) { engine_ = engine; }
 
     // The page paths of the route table.
     static inline const QString splashPath = QStringLiteral("/");
@@ -73,6 +79,7 @@ private:
     std::unique_ptr<AppRouter> router_;
     kit::Translator* translator_ = nullptr;
     std::unique_ptr<kit::Translator> ownTranslator_;
+    QQmlEngine* engine_ = nullptr;
 };
 
 } // namespace parlavox::screens

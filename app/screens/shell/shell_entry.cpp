@@ -27,6 +27,7 @@ public:
     {
         setObjectName(QLatin1String(kShellName));
         modules.setTranslator(*kit::Translator::forEngine(&engine.qmlEngine()));
+        modules.setEngine(&engine.qmlEngine());
     }
     ~ShellHolder() override { delete root; }
     RootModule modules;

@@ -5,6 +5,13 @@
 #include "app/application/model_activation.h"
 #include "app/application/update_checker.h"
 #include "app/core/app_notices.h"
+#include "app/desktop/accessibility_actions.h"
+#include "app/desktop/dictation_target_client.h"
+#include "app/desktop/global_hotkey_service.h"
+#include "app/screens/settings/models_view_controller.h"
+#include "app/screens/settings/settings_controller.h"
+#include "app/screens/settings/settings_page_state.h"
+#include "app_locale.h"
 #include "app/core/async.h"
 #include "app/application/dictation_controller.h"
 #include "app/application/reports_controller.h"
@@ -19,6 +26,8 @@
 #include "root_module.h"
 #include "splash_controller.h"
 
+#include <QDesktopServices>
+#include <QJSEngine>
 #include <QFile>
 #include <QQmlEngine>
 
@@ -129,11 +138,64 @@ QVariantMap DashboardModule::pageProperties(const QVariant&)
             {QStringLiteral("pageState"), QVariant::fromValue<QObject*>(pageState_.get())}};
 }
 
-SettingsModule::SettingsModule(RootModule& root, QObject* parent) : PageModule(parent), root_(root) {}
+SettingsModule::SettingsModule(RootModule& root, QObject* parent)
+    : PageModule(parent), root_(root), settings_(new SettingsController(root.get<application::AppController>(), this)),
+      models_(new ModelsViewController(
+          root.get<application::AppState>(), root.get<application::AppController>(), root.get<models::ModelManager>(),
+          [activation = &root.get<application::ModelActivation>()](models::ModelDescriptor descriptor) {
+              return activation->activateModel(std::move(descriptor));
+          },
+          this)),
+      accessibility_(new desktop::AccessibilityActions(root.get<desktop::DictationTargetClient>(), this))
+{}
 
-QVariantMap SettingsModule::pageProperties(const QVariant&)
+SettingsModule::~SettingsModule()
 {
-    return {};
+    if (!page_) return;
+    page_->dispose();
+    QQuickItem* view = page_->view();
+    if (!view) {
+        delete page_.data();
+        return;
+    }
+    // The page's view can outlive the route by a moment (the stack deletes it later): what it
+    // reads stays until the view is gone.
+    QList<QObject*> kept{page_.data(), settings_, models_, accessibility_};
+    for (QObject* object : kept) {
+        object->setParent(nullptr);
+        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+    }
+    connect(view, &QObject::destroyed, [kept] {
+        for (QObject* object : kept) object->deleteLater();
+    });
+}
+
+SettingsPageState* SettingsModule::pageState() const
+{
+    return page_.data();
+}
+
+QVariantMap SettingsModule::pageProperties(const QVariant& argument)
+{
+    QQmlEngine* engine = root_.engine();
+    core::PreferencesStore* preferences = &root_.get<core::PreferencesStore>();
+    AppRouter* router = &root_.router();
+    SettingsServices services{root_.get<application::AppState>(),
+                              root_.get<application::AppController>(),
+                              *settings_,
+                              *models_,
+                              root_.get<desktop::GlobalHotkeyService>(),
+                              *accessibility_,
+                              [engine, preferences](QString code) {
+                                  if (engine) setAppLocale(*engine, *preferences, code);
+                              },
+                              [](QUrl url) { QDesktopServices::openUrl(url); },
+                              application::ReleaseSettings::fromEnvironment().productWebPage,
+                              engine};
+    delete page_.data();
+    page_ = new SettingsPageState(
+        std::move(services), root_.get<audio::MicrophoneTestController>(), argument, [router] { router->pop(); }, this);
+    return {{QStringLiteral("pageState"), QVariant::fromValue<QObject*>(page_.data())}};
 }
 
 } // namespace parlavox::screens

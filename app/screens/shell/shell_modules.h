@@ -11,8 +11,9 @@ namespace parlavox::application {
 class ReportsController;
 }
 namespace parlavox::desktop {
+class AccessibilityActions;
 class RichClipboardClient;
-}
+} // namespace parlavox::desktop
 namespace parlavox::exporting {
 class ReportServiceAdapter;
 }
@@ -22,8 +23,11 @@ namespace parlavox::screens {
 class DashboardEditorController;
 class DashboardPageState;
 class DashboardScaffold;
+class ModelsViewController;
 class ReportDialogs;
 class RootModule;
+class SettingsController;
+class SettingsPageState;
 class SplashController;
 
 // The QML page of a route: the screens module's file when it is part of the build, otherwise
@@ -69,15 +73,25 @@ private:
     std::unique_ptr<ReportDialogs> dialogs_;
 };
 
-// "/settings/": the settings page's controllers; the argument names the section to open.
+// "/settings/": the settings controller, the models view and the accessibility row over the
+// shared services, and for each navigation a page state opening on the section the argument
+// names. Its close action pops the route; when the route leaves, the page state goes with the
+// module and dismisses the dialogs the page opened.
 class SettingsModule : public PageModule {
     Q_OBJECT
 public:
     explicit SettingsModule(RootModule& root, QObject* parent = nullptr);
+    ~SettingsModule() override;
     QVariantMap pageProperties(const QVariant& argument) override;
+    // The page state of the last navigation, while it lives.
+    SettingsPageState* pageState() const;
 
 private:
     RootModule& root_;
+    SettingsController* settings_;
+    ModelsViewController* models_;
+    desktop::AccessibilityActions* accessibility_;
+    QPointer<SettingsPageState> page_;
 };
 
 } // namespace parlavox::screens

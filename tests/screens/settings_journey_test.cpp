@@ -1,0 +1,235 @@
+// The settings window as the application opens it: "/settings/" pushed over the dashboard on
+// the main window's router, over the application's own modules (the store, the configuration
+// repository in the test program's private home, the services, the encrypted database under a
+// keychain entry of its own) and the Runner's real X11 services under Xvfb, driven with mouse
+// and key events in the real window.
+#include "app/application/app_controller.h"
+#include "app/application/app_state.h"
+#include "app/application/prefs_app_config_repository.h"
+#include "app/core/app_notices.h"
+#include "app/core/bootstrap_config.h"
+#include "app/core/preferences_store.h"
+#include "app/desktop/global_hotkey_service.h"
+#include "app/kit/px_dialogs.h"
+#include "app/kit/px_theme.h"
+#include "app/kit/translator.h"
+#include "app/screens/settings/settings_page_state.h"
+#include "app/screens/settings/settings_sections_view_state.h"
+#include "app/screens/shell/app_root.h"
+#include "app/screens/shell/root_module.h"
+#include "app/screens/shell/shell_modules.h"
+#include "engine/engine.h"
+#include "runner/runner_services.h"
+
+#include "screens/window_driver.h"
+#include "support/async.h"
+
+#include <QQmlEngine>
+#include <QSettings>
+#include <QQuickView>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros must not reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace parlavox;
+namespace pt = parlavox::testing;
+using pt::await;
+using pt::waitUntil;
+
+namespace {
+
+// Presses and releases a chord on the X server, as a person at the keyboard would.
+void pressChord(std::initializer_list<KeySym> keys)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    for (KeySym key : keys) XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, CurrentTime);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+class SettingsJourneyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+        preferences_.instance().remove(application::PrefsAppConfigRepository::preferenceKey);
+        QObject::connect(&engine_.qmlEngine(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
+            for (const QQmlError& e : list) warnings_ << e.toString();
+        });
+        runner_.registerChannels(engine_.messenger());
+        modules_ = std::make_unique<screens::RootModule>(bootstrap_, preferences_, config_, engine_.messenger(),
+                                                         "parlavox-test-"
+                                                             + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        modules_->setTranslator(*kit::Translator::forEngine(&engine_.qmlEngine()));
+        modules_->setEngine(&engine_.qmlEngine());
+        root_ = std::make_unique<screens::AppRoot>(*modules_, engine_.view(), engine_.qmlEngine());
+        kit::Translator::forEngine(&engine_.qmlEngine())->setLocaleTag("fr");
+        QQuickView& view = engine_.view();
+        view.setInitialProperties({{"appRoot", QVariant::fromValue<QObject*>(root_.get())}});
+        view.setSource(QUrl("qrc:/qt/qml/Parlavox/Screens/AppRoot.qml"));
+        ASSERT_EQ(view.status(), QQuickView::Ready);
+        view.resize(1280, 800);
+        view.show();
+        root_->initState();
+        await(controller().start());
+        await(controller().setConfigField(&application::AppConfig::hasCompletedSetup, true));
+        router().navigateTo(screens::RootModule::dashboardPath);
+        ASSERT_TRUE(waitUntil([&] { return router().currentPath() == screens::RootModule::dashboardPath; }));
+    }
+
+    void TearDown() override
+    {
+        // The views first, then what they show.
+        engine_.view().setSource(QUrl());
+        QCoreApplication::processEvents();
+        root_.reset();
+        modules_.reset();
+        runner_.shutDown();
+        preferences_.instance().remove(application::PrefsAppConfigRepository::preferenceKey);
+        for (const QString& w : warnings_) ADD_FAILURE() << "QML warning: " << w.toStdString();
+    }
+
+    application::AppController& controller() { return modules_->get<application::AppController>(); }
+    application::AppState& state() { return modules_->get<application::AppState>(); }
+    desktop::GlobalHotkeyService& hotkeys() { return modules_->get<desktop::GlobalHotkeyService>(); }
+    screens::AppRouter& router() { return modules_->router(); }
+    kit::PxTheme& theme() { return *kit::PxTheme::forEngine(&engine_.qmlEngine()); }
+    pt::WindowDriver window() { return pt::WindowDriver(&engine_.view()); }
+
+    screens::SettingsModule* settingsModule() const
+    {
+        return qobject_cast<screens::SettingsModule*>(modules_->router().moduleOf(screens::RootModule::settingsPath));
+    }
+    screens::SettingsSectionsViewState* sections() const
+    {
+        screens::SettingsModule* module = settingsModule();
+        return module && module->pageState() ? module->pageState()->sections() : nullptr;
+    }
+
+    // Pushes the settings route as the dashboard does, and waits for its page on screen.
+    void openSettings(const QVariant& argument = {})
+    {
+        router().pushRoute(screens::RootModule::settingsPath, argument);
+        ASSERT_TRUE(waitUntil([&] { return router().currentPath() == screens::RootModule::settingsPath; }));
+        ASSERT_TRUE(window().item("settingsModal"));
+        window().settle();
+    }
+
+    // The record as stored, read back through a fresh repository.
+    application::AppConfig stored()
+    {
+        core::PreferencesStore fresh;
+        application::PrefsAppConfigRepository reader(fresh);
+        return await(reader.load());
+    }
+
+    qsizetype openDialogs() { return engine_.view().contentItem()->findChildren<kit::PxDialogRoute*>().size(); }
+
+    core::BootstrapConfig bootstrap_;
+    core::PreferencesStore preferences_;
+    application::PrefsAppConfigRepository config_{preferences_};
+    engine::Engine engine_{QStringList()};
+    runner::RunnerServices runner_;
+    std::unique_ptr<screens::RootModule> modules_;
+    std::unique_ptr<screens::AppRoot> root_;
+    QStringList warnings_;
+};
+
+} // namespace
+
+TEST_F(SettingsJourneyTest, ChangesMadeInTheWindowAreStoredAndTakeEffect)
+{
+    openSettings(QStringLiteral("SettingsSection.general"));
+    ASSERT_TRUE(sections());
+    EXPECT_EQ(sections()->section(), "general");
+
+    // The theme: the whole window turns dark.
+    window().chooseSegment("themePicker", "dark");
+    ASSERT_TRUE(waitUntil([&] { return stored().theme == core::ParlavoxTheme::dark; }));
+    EXPECT_TRUE(waitUntil([&] { return root_->theme() == "dark" && theme().dark(); }));
+
+    // The interface size: the window re-scales at once.
+    QQuickItem* rail = window().item("settingsRail");
+    const qreal railWidth = rail->width();
+    window().chooseSegment("interfaceSizePicker", "large");
+    ASSERT_TRUE(waitUntil([&] { return stored().interfaceSize == core::InterfaceSize::large; }));
+    EXPECT_TRUE(waitUntil([&] { return theme().interfaceScale() == 1.15; }));
+    window().settle();
+    EXPECT_GT(rail->width(), railWidth);
+
+    // Keyboard shortcuts off: the window's shortcuts stop.
+    window().click("shortcutsToggle");
+    ASSERT_TRUE(waitUntil([&] { return !stored().enableKeyboardShortcuts; }));
+    EXPECT_TRUE(waitUntil([&] { return !root_->shortcuts()->enabled(); }));
+
+    // The global hot key: switched on, then a new chord captured in its dialog.
+    window().click("globalHotkeyToggle");
+    ASSERT_TRUE(waitUntil([&] { return stored().enableGlobalHotkey; }));
+    ASSERT_TRUE(waitUntil([&] { return hotkeys().status() == desktop::GlobalHotkeyStatus::registered; }));
+    window().click("chordField");
+    window().waitShown("chordPreview");
+    QTest::keyClick(&engine_.view(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(window().textOf("chordPreview"), "Ctrl+Alt+K");
+    window().click("hotkeyConfirm");
+    const core::HotkeyChord chosen{'k', true, true, false, false};
+    ASSERT_TRUE(waitUntil([&] { return stored().globalHotkey == chosen; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return hotkeys().suspendCount() == 0 && hotkeys().status() == desktop::GlobalHotkeyStatus::registered;
+    }));
+    // Pressed on the keyboard, the new chord reaches the application: with no speech model
+    // ready, the dictation it asks for cannot start and says so.
+    auto& notices = modules_->get<core::AppNotices>();
+    pressChord({XK_Control_L, XK_Alt_L, XK_k});
+    EXPECT_TRUE(waitUntil([&] { return notices.latest() && notices.latest()->titleKey == "hotkeyErrorTitle"; }));
+
+    // A recognition switch of the transcription section.
+    const bool measuring = state().enableMeasurementFormatting();
+    window().click("rail:transcription");
+    window().click("measurementToggle");
+    ASSERT_TRUE(waitUntil([&] { return stored().enableMeasurementFormatting == !measuring; }));
+    EXPECT_EQ(state().enableMeasurementFormatting(), !measuring);
+
+    // The close button goes back to the dashboard; every change stays.
+    const QPointer<screens::SettingsModule> module = settingsModule();
+    window().click("settingsClose");
+    ASSERT_TRUE(waitUntil([&] { return router().currentPath() == screens::RootModule::dashboardPath; }));
+    EXPECT_TRUE(waitUntil([&] { return module.isNull(); }));
+    const application::AppConfig kept = stored();
+    EXPECT_EQ(kept.theme, core::ParlavoxTheme::dark);
+    EXPECT_EQ(kept.interfaceSize, core::InterfaceSize::large);
+    EXPECT_FALSE(kept.enableKeyboardShortcuts);
+    EXPECT_EQ(kept.globalHotkey, chosen);
+    EXPECT_EQ(root_->theme(), "dark");
+}
+
+TEST_F(SettingsJourneyTest, LeavingTheRouteClosesItsDialogsAndEachVisitOpensItsSection)
+{
+    openSettings(QStringLiteral("ModelsTab.formatting"));
+    EXPECT_EQ(sections()->section(), "formatting");
+    window().click("rail:general");
+    window().click("languageField");
+    window().waitShown("language:fr");
+    ASSERT_EQ(openDialogs(), 1);
+
+    // Something else takes the window back to the dashboard, from the event loop.
+    const QPointer<screens::SettingsModule> module = settingsModule();
+    QMetaObject::invokeMethod(
+        &router(), [this] { router().pop(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return router().currentPath() == screens::RootModule::dashboardPath; }));
+    EXPECT_TRUE(waitUntil([&] { return module.isNull(); }));
+    EXPECT_TRUE(waitUntil([&] { return openDialogs() == 0; }));
+    EXPECT_EQ(pt::findItem(engine_.view().contentItem(), "language:fr"), nullptr);
+
+    openSettings();
+    EXPECT_EQ(sections()->section(), "transcription");
+    openSettings(); // already shown: nothing changes
+    EXPECT_EQ(router().depth(), 2);
+}
