@@ -170,16 +170,18 @@ QCoro::Task<> ModelManager::prepare(ModelDescriptor descriptor)
     if (!preparation) {
         preparation = std::make_shared<ModelPreparation>();
         preparations_.insert(descriptor.id, preparation);
-        runPreparation(descriptor, preparation);
+        core::startDetached(runPreparation(descriptor, preparation), QStringLiteral("Preparing ") + descriptor.id);
     }
-    co_await preparation->completion.wait();
+    QCoro::Task<> waiting = preparation->completion.wait();
+    co_await waiting;
 }
 
 QCoro::Task<> ModelManager::runPreparation(ModelDescriptor descriptor, std::shared_ptr<ModelPreparation> preparation)
 {
     std::exception_ptr error;
     try {
-        co_await downloadModel(descriptor, preparation);
+        QCoro::Task<> downloading = downloadModel(descriptor, preparation);
+        co_await downloading;
     } catch (...) {
         error = std::current_exception();
     }
@@ -189,7 +191,10 @@ QCoro::Task<> ModelManager::runPreparation(ModelDescriptor descriptor, std::shar
 
 QCoro::Task<QString> ModelManager::ensureModelFile(ModelDescriptor descriptor)
 {
-    if (stateOf(descriptor).availability() != ModelAvailability::ready) co_await prepare(descriptor);
+    if (stateOf(descriptor).availability() != ModelAvailability::ready) {
+        QCoro::Task<> preparing = prepare(descriptor);
+        co_await preparing;
+    }
     const auto location = locator_.locateModel(descriptor);
     if (!location) throw ModelError(ModelFailureKind::io, QStringLiteral("Model file disappeared after download."));
     co_return location->file;
@@ -214,7 +219,8 @@ QCoro::Task<> ModelManager::cancelDownload(ModelDescriptor descriptor)
             QMetaObject::invokeMethod(preparation->reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
         }
         try {
-            co_await preparation->completion.wait();
+            QCoro::Task<> waiting = preparation->completion.wait();
+            co_await waiting;
         } catch (...) {
         }
     }

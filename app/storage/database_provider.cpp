@@ -289,10 +289,12 @@ QCoro::Task<QString> DatabaseProvider::encryptionKey()
 QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::database()
 {
     if (connection_ && connection_->isOpen()) co_return std::shared_ptr<Connection>(connection_);
-    co_await lock_.lock();
+    QCoro::Task<> entering = lock_.lock();
+    co_await entering;
     core::AsyncMutexGuard guard(lock_);
     if (connection_ && connection_->isOpen()) co_return std::shared_ptr<Connection>(connection_);
-    connection_ = co_await openLocked();
+    QCoro::Task<std::shared_ptr<Connection>> opening = openLocked();
+    connection_ = co_await opening;
     co_return std::shared_ptr<Connection>(connection_);
 }
 
@@ -304,7 +306,8 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
     // The folders and the file hold medical data: readable by the user only.
     if (inApplicationSupport_) core::ensurePrivateDirectory(core::applicationSupportPath());
     core::ensurePrivateDirectory(directory_);
-    const QString key = co_await encryptionKey();
+    QCoro::Task<QString> keying = encryptionKey();
+    const QString key = co_await keying;
     const QString path = databasePath();
     const QStringList files = databaseFiles();
     // No database in place: one set aside earlier that this key opens comes back first.

@@ -71,7 +71,8 @@ private:
     template<typename R>
     QCoro::Task<R> runWith(std::function<R(Connection&)> operation)
     {
-        std::shared_ptr<Connection> connection = co_await database();
+        QCoro::Task<std::shared_ptr<Connection>> opening = database();
+        std::shared_ptr<Connection> connection = co_await opening;
         auto bound = [connection, operation]() { return operation(*connection); };
         QCoro::Task<R> work = worker_.run(std::move(bound));
         co_return co_await std::move(work);

@@ -91,7 +91,8 @@ QCoro::Task<std::optional<QString>> QtKeychainStore::read(QString entry)
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(entry);
-    co_await run(job.get());
+    QCoro::Task<> running = run(job.get());
+    co_await running;
     std::optional<QString> value = interpretRead(job->error(), job->errorString(), job->textData());
     if (!value && !keychainServiceReachable()) {
         throw KeyStoreError(QStringLiteral("no keychain service on the session bus"));
@@ -108,7 +109,8 @@ QCoro::Task<> QtKeychainStore::write(QString entry, QString value)
     job->setInsecureFallback(false);
     job->setKey(entry);
     job->setTextData(value);
-    co_await run(job.get());
+    QCoro::Task<> running = run(job.get());
+    co_await running;
     if (job->error() != QKeychain::NoError) {
         throw KeyStoreError(describe(job->error(), job->errorString()));
     }
@@ -122,7 +124,8 @@ QCoro::Task<> QtKeychainStore::remove(QString entry)
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(entry);
-    co_await run(job.get());
+    QCoro::Task<> running = run(job.get());
+    co_await running;
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
         throw KeyStoreError(describe(job->error(), job->errorString()));
     }
