@@ -51,13 +51,6 @@ bool OverlayPanelController::ensureCreated()
     view.setTitle(QString());
     view.setColor(Qt::transparent);
     view.resize(defaultSize);
-    // Moves the window system reports late, from before the last show, leave that show's
-    // position standing: only the window arriving there confirms it.
-    auto confirm = [this, &view] {
-        if (placedAt_ && view.position() == *placedAt_) placedAt_.reset();
-    };
-    QObject::connect(&view, &QWindow::xChanged, confirm);
-    QObject::connect(&view, &QWindow::yChanged, confirm);
     started_.emplace(entryPoint_(*engine_));
     return true;
 }
@@ -94,7 +87,9 @@ void OverlayPanelController::show(std::optional<QSizeF> size, std::optional<QPoi
     QQuickView& view = engine_->view();
     const QPoint placed = clamp(origin, panelSize);
     view.setGeometry(QRect(placed, panelSize));
-    if (view.position() != placed) placedAt_ = placed;
+    // Qt's idea of the window's position lags the server's and may still replay earlier
+    // moves, so the panel is where this show put it until the user drags it.
+    placedAt_ = placed;
     view.show();
     view.raise();
 }

@@ -61,9 +61,9 @@ private:
     EntryPoint entryPoint_;
     std::unique_ptr<engine::Engine> engine_;
     std::optional<QCoro::Task<>> started_;
-    // Where the last show put the panel, until the window arrives there or the user drags it:
-    // a window's position follows a move only when the server has made it and Qt has read
-    // the server's events, which may still report earlier moves.
+    // Where the last show put the panel, until the user drags it: a window's position follows
+    // a move only when the server has made it and Qt has read the server's events, which may
+    // still report earlier moves.
     std::optional<QPoint> placedAt_;
 };
 
