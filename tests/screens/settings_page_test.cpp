@@ -769,15 +769,17 @@ TEST_F(SettingsPageTest, Gallery)
         shootDialogs(core::enumName(theme));
     }
 
-    // German, a long language: every section, then the dialogs.
+    // The other languages, every section; German, a long one, ends with the dialogs.
     await(parts->controller->setConfigField(&AppConfig::theme, core::ParlavoxTheme::light));
-    translator().setLocaleTag("de");
-    openPage();
-    for (const QString& s : sections) {
-        page_->sections()->selectSection(s);
-        QCoreApplication::processEvents();
-        saveToGallery(QStringLiteral("settings_%1_de").arg(s));
+    for (const QString language : {"en", "it", "es", "de"}) {
+        translator().setLocaleTag(language);
+        openPage();
+        for (const QString& s : sections) {
+            page_->sections()->selectSection(s);
+            QCoreApplication::processEvents();
+            saveToGallery(QStringLiteral("settings_%1_%2").arg(s, language));
+        }
+        closePage();
     }
-    closePage();
     shootDialogs(QStringLiteral("de"));
 }
