@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QQmlComponent>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -370,4 +371,40 @@ TEST_F(DashboardJourneyTest, ReportFromCreationToDeletion)
     EXPECT_EQ(selected(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return stored().isEmpty(); }));
     EXPECT_NE(waitFor(QStringLiteral("firstRunCard")), nullptr);
+}
+
+TEST_F(DashboardJourneyTest, ARecordingDroppedOnTheReportBecomesATake)
+{
+    ASSERT_TRUE(waitUntil([&] { return state().reports().hasValue() && !state().reports().isLoading(); }));
+    page_->forceActiveFocus();
+    QTest::keyClick(window_.get(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_NE(waitFor(QStringLiteral("createReportTitle")), nullptr);
+    typeText(QStringLiteral("Epaule gauche"));
+    click(QStringLiteral("createReportConfirm"));
+    ASSERT_TRUE(waitUntil([&] { return selected() && selected()->title == QStringLiteral("Epaule gauche"); }));
+    const core::ReportPtr report = selected();
+    QQuickItem* pane = waitFor(QStringLiteral("reportEditorPane"));
+    ASSERT_NE(pane, nullptr);
+
+    // A recording from the file manager: espeak's own WAV, at its own rate.
+    parlavox::testing::makeSpeechPcm(scratch_, QStringLiteral("Epaule gauche sans lesion point"),
+                                     QStringLiteral("dropped"));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(scratch_.filePath(QStringLiteral("dropped.wav")))});
+    const QPoint at = pane->mapToScene(QPointF(pane->width() / 2, pane->height() / 2)).toPoint();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted()) << "the pane takes audio files";
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_.get(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_.get(), &drop);
+
+    ASSERT_TRUE(waitUntil([&] { return queueIdle() && report->transcriptions.size() == 1; }, kSpeechTimeoutMs));
+    const QString text = report->transcriptions.first()->content;
+    EXPECT_FALSE(text.trimmed().isEmpty());
+    EXPECT_TRUE(waitUntil([&] {
+        QQuickItem* field = find(QStringLiteral("takeField"));
+        return field && field->property("text").toString() == text;
+    }));
 }
