@@ -228,7 +228,9 @@ TEST_F(DownloadTest, AConnectionClosedBeforeItsLengthIsACutAndThePartStays)
 
     server.setRoute("/primary/closed", {.body = content});
     EXPECT_EQ(prepare(d), std::nullopt);
-    EXPECT_EQ(server.requestsFor("/primary/closed").value(1).range, "bytes=10000-");
+    // Qt may send a request again when it reads the close before the bytes, so the resume is
+    // the last request, not the second.
+    EXPECT_EQ(server.requestsFor("/primary/closed").constLast().range, "bytes=10000-");
     EXPECT_EQ(pt::readFile(models() + "/closed.bin"), content);
 }
 
