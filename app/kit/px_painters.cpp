@@ -17,21 +17,43 @@ QPen strokePen(const QColor& color, double width, Qt::PenCapStyle cap = Qt::Roun
     return pen;
 }
 
-// A dashed outline measured along the path: dash, gap, dash... from its start.
+// A dashed outline measured along the path: dash, gap, dash... from its start. The path is
+// flattened once and walked segment by segment (measuring every point along the curve anew
+// made a large card cost tens of milliseconds to paint).
 void strokeDashed(QPainter& painter, const QPainterPath& path, const QColor& color, double dash, double gap)
 {
-    const double length = path.length();
+    const double period = dash + gap;
+    double phase = 0; // where the walk is within the current dash and gap
     QPainterPath dashes;
-    for (double m = 0; m < length; m += dash + gap) {
-        const double end = std::min(m + dash, length);
-        const int steps = std::max(2, int(std::ceil((end - m) / 0.5)) + 1);
-        for (int i = 0; i < steps; ++i) {
-            const double at = m + (end - m) * i / (steps - 1);
-            const QPointF p = path.pointAtPercent(path.percentAtLength(at));
-            if (i == 0)
-                dashes.moveTo(p);
-            else
-                dashes.lineTo(p);
+    for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+        bool penDown = false;
+        for (qsizetype i = 1; i < polygon.size(); ++i) {
+            const QPointF from = polygon[i - 1];
+            const QPointF delta = polygon[i] - from;
+            const double length = std::hypot(delta.x(), delta.y());
+            if (length <= 0) continue;
+            double done = 0;
+            while (true) {
+                const bool drawing = phase < dash;
+                const double remaining = (drawing ? dash : period) - phase;
+                const double left = length - done;
+                const bool segmentEnds = left <= remaining;
+                const double step = segmentEnds ? left : remaining;
+                if (drawing) {
+                    if (!penDown) dashes.moveTo(from + delta * (done / length));
+                    dashes.lineTo(from + delta * ((done + step) / length));
+                    penDown = true;
+                }
+                if (segmentEnds && left < remaining) {
+                    phase += step;
+                    break;
+                }
+                // The dash or the gap is complete here.
+                phase = drawing ? dash : 0;
+                penDown = false;
+                if (segmentEnds) break;
+                done += step;
+            }
         }
     }
     painter.setPen(strokePen(color, 1, Qt::FlatCap));

@@ -150,6 +150,51 @@ TEST(Painters, MarkAndOutlines)
     EXPECT_EQ(alphaAt(arc, 15, 4), 0) << "the top-right quarter stays open";
 }
 
+// Each straight side of a dashed card shows 4 px dashes with 3.5 px gaps, the corners go on
+// with the same pattern, and nothing is drawn inside.
+TEST(Painters, DashedCardAlongEverySide)
+{
+    const PxDashedCardPainter card{kInk, 10};
+    const QSize size(300, 120);
+    const QImage image = paintInto(size, [&](QPainter& p) { card.paint(p, QSizeF(size)); });
+    struct Side {
+        const char* name;
+        QPointF from, step;
+        int length;
+    };
+    const Side sides[] = {
+        {"top", {12, 0.5}, {1, 0}, 276},
+        {"bottom", {12, 119.5}, {1, 0}, 276},
+        {"left", {0.5, 12}, {0, 1}, 96},
+        {"right", {299.5, 12}, {0, 1}, 96},
+    };
+    for (const Side& side : sides) {
+        SCOPED_TRACE(side.name);
+        int dashes = 0, inked = 0;
+        bool inDash = false;
+        for (int i = 0; i < side.length; ++i) {
+            const QPointF at = side.from + side.step * i;
+            const bool ink = alphaAt(image, at.x(), at.y()) > 60;
+            if (ink && !inDash) ++dashes;
+            inked += ink ? 1 : 0;
+            inDash = ink;
+        }
+        const double periods = side.length / 7.5;
+        EXPECT_NEAR(dashes, periods, 2);
+        EXPECT_NEAR(double(inked) / side.length, 4.0 / 7.5, 0.12);
+    }
+    const auto inkIn = [&](QRect box) {
+        int ink = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) ink += alphaAt(image, x, y) > 60 ? 1 : 0;
+        return ink;
+    };
+    for (const QRect corner :
+         {QRect(0, 0, 10, 10), QRect(290, 0, 10, 10), QRect(0, 110, 10, 10), QRect(290, 110, 10, 10)})
+        EXPECT_GT(inkIn(corner), 0) << corner.x() << "," << corner.y();
+    EXPECT_EQ(inkIn(QRect(5, 5, 290, 110)), 0);
+}
+
 TEST(Painters, RepaintRules)
 {
     PxWaveformPainter a;
