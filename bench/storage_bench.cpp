@@ -127,7 +127,7 @@ void compare(benchmark::State& state, Product product, Reference reference)
 qsizetype readRowsOnly(Connection& conn)
 {
     return conn.query(QStringLiteral("SELECT * FROM reports ORDER BY created_at DESC")).rows.size()
-        + conn.query(QStringLiteral("SELECT * FROM transcriptions ORDER BY report_id, position")).rows.size();
+        + conn.query(QStringLiteral("SELECT * FROM transcriptions ORDER BY rowid")).rows.size();
 }
 
 // Open and load everything as the dashboard does (the report rows first, then the takes),

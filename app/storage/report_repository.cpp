@@ -7,6 +7,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace parlavox::storage {
 
 using core::ReportPtr;
@@ -182,24 +186,42 @@ QList<ReportPtr> ReportRepository::reportRowsFrom(Connection& c)
 
 QHash<QString, QList<TranscriptionPtr>> ReportRepository::takesByReportFrom(Connection& c)
 {
-    QHash<QString, QList<TranscriptionPtr>> takes;
-    QList<TranscriptionPtr>* group = nullptr;
+    // One pass over the table in its stored order, then each report's takes put in position
+    // order: reading through the (report_id, position) index looked every row up in the table
+    // again, which with thousands of takes reread and decrypted the same pages over and over.
+    // Takes at the same position keep their stored order, as the index gives them.
+    struct PositionedTake {
+        qint64 position;
+        TranscriptionPtr take;
+    };
+    QHash<QString, std::vector<PositionedTake>> groups;
+    std::vector<PositionedTake>* group = nullptr;
     QString groupId;
     std::optional<ColumnIndex> takeColumns;
-    c.forEachRow(QStringLiteral("SELECT * FROM transcriptions ORDER BY report_id, position"), {},
+    c.forEachRow(QStringLiteral("SELECT * FROM transcriptions ORDER BY rowid"), {},
                  [&](const QStringList& columns, const QVariantList& row) {
                      if (!takeColumns) takeColumns.emplace(columns);
                      const QVariant reportId = takeColumns->value(row, QStringLiteral("report_id"));
                      if (reportId.typeId() != QMetaType::QString) {
                          throw core::Error("Unexpected non-text value in column report_id");
                      }
-                     // Rows come grouped by report: one lookup per report, not per take.
+                     // A report's takes are mostly stored together: one lookup per run, not per take.
                      if (!group || reportId.toString() != groupId) {
                          groupId = reportId.toString();
-                         group = &takes[groupId];
+                         group = &groups[groupId];
                      }
-                     group->append(TranscriptionRowMapper::fromRow(*takeColumns, row));
+                     group->push_back({takeColumns->value(row, QStringLiteral("position")).toLongLong(),
+                                       TranscriptionRowMapper::fromRow(*takeColumns, row)});
                  });
+    QHash<QString, QList<TranscriptionPtr>> takes;
+    takes.reserve(groups.size());
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+        std::stable_sort(it->begin(), it->end(),
+                         [](const PositionedTake& a, const PositionedTake& b) { return a.position < b.position; });
+        QList<TranscriptionPtr>& list = takes[it.key()];
+        list.reserve(qsizetype(it->size()));
+        for (PositionedTake& entry : *it) list.append(std::move(entry.take));
+    }
     return takes;
 }
 

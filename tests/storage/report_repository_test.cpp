@@ -174,6 +174,37 @@ TEST(ReportRepository, LoadsNewestFirstWithTakesInPositionOrder)
     EXPECT_EQ(texts, (QStringList{"a", "b", "c"}));
 }
 
+TEST(ReportRepository, GroupsTakesStoredOutOfOrderByReportAndPosition)
+{
+    RepositoryFixture f;
+    auto first = makeReport(QStringLiteral("first"), 1000);
+    auto second = makeReport(QStringLiteral("second"), 2000);
+    await(f.repository.saveReport(first));
+    await(f.repository.saveReport(second));
+    // Stored interleaved and against their positions, as edits over time leave them.
+    const std::vector<std::tuple<ReportPtr, qint64, QString>> rows = {
+        {first, 2, "a2"}, {second, 1, "b1"}, {first, 0, "a0"}, {second, 0, "b0"}, {first, 1, "a1"}};
+    for (const auto& [report, position, text] : rows) {
+        Row row = TranscriptionRowMapper::toRow(*makeTake(text));
+        row.emplace_back(QStringLiteral("report_id"), report->id);
+        row.emplace_back(QStringLiteral("position"), position);
+        const auto statement = upsertStatement(QStringLiteral("transcriptions"), row);
+        await(f.provider->withDatabase([statement](Connection& c) { c.execute(statement.first, statement.second); }));
+    }
+    const auto texts = [](const QList<TranscriptionPtr>& takes) {
+        QStringList out;
+        for (const auto& take : takes) out.append(take->content);
+        return out;
+    };
+    const auto loaded = f.load();
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_EQ(texts(loaded.at(0)->transcriptions), (QStringList{"b0", "b1"}));
+    EXPECT_EQ(texts(loaded.at(1)->transcriptions), (QStringList{"a0", "a1", "a2"}));
+    const auto grouped = await(f.repository.loadTakesByReport());
+    EXPECT_EQ(texts(grouped.value(first->id)), (QStringList{"a0", "a1", "a2"}));
+    EXPECT_EQ(texts(grouped.value(second->id)), (QStringList{"b0", "b1"}));
+}
+
 TEST(ReportRepository, TextEditOfATakeWithoutRowInsertsIt)
 {
     RepositoryFixture f;
