@@ -240,13 +240,12 @@ TEST_F(DictationTarget, StopsWhenTheFocusMovesMidDelivery)
     TargetApp other(QStringLiteral("Other"));
     ASSERT_TRUE(other.waitReady());
     // Once it answers a command, the new application has sent its own request to be activated
-    // (made when its window was mapped): the window manager handles the next one after it.
+    // (made when its window was mapped): the window manager handles the target's after it.
     other.clear();
+    ASSERT_TRUE(keyboard_.waitActive(other.window()));
     ASSERT_TRUE(keyboard_.waitActive(target_->window()));
     const QString token = captureToken();
 
-    // A window manager busy with the new window may take a while to give the target the focus.
-    controller_->activationTimeout = std::chrono::milliseconds(10000);
     controller_->batchCharacters = 4;
     QString text;
     while (text.size() < 20000) text += QStringLiteral("abcd efgh ");
