@@ -196,7 +196,10 @@ QCoro::Task<QVariantMap> DictationTargetController::deliverNow(std::optional<QSt
 QCoro::Task<bool> DictationTargetController::activate(XWindowId window)
 {
     if (display_->hasFocus(window)) co_return true;
-    if (display_->activeWindow() != window) display_->requestActivation(window);
+    // Asked even when _NET_ACTIVE_WINDOW names the target: the window manager updates it only
+    // once it has handled a change of focus, so it may still name the target after the focus
+    // has moved on, and nothing would bring the focus back.
+    display_->requestActivation(window);
     QElapsedTimer elapsed;
     elapsed.start();
     while (std::chrono::milliseconds(elapsed.elapsed()) < activationTimeout) {

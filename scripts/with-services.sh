@@ -45,6 +45,8 @@ for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 if command -v openbox >/dev/null 2>&1; then
   openbox >/dev/null 2>&1 &
   pids+=($!)
+  # Tests stop and resume it to hold back what it has not handled yet.
+  export PARLAVOX_WM_PID=$!
 fi
 
 # Secret Service: gnome-keyring unlocked with a throw-away password.

@@ -134,7 +134,7 @@ QCoro::Task<> AppController::runJob(core::PendingOperationPtr job)
 {
     switch (job->kind()) {
     case core::PendingOperation::Kind::transcription:
-        return transcriptionJobs_.runTranscription(std::static_pointer_cast<core::PendingTranscription>(job));
+        return runTranscription(std::static_pointer_cast<core::PendingTranscription>(job));
     case core::PendingOperation::Kind::retranscription:
         return transcriptionJobs_.runRetranscription(std::static_pointer_cast<core::PendingRetranscription>(job));
     case core::PendingOperation::Kind::formatting:
@@ -148,8 +148,29 @@ void AppController::reportUnqueuedTake(const QString& audioPath,
 {
     core::AppLogger::instance().warning(QStringLiteral("A take was not queued: no report was selected. It stays at ")
                                         + audioPath);
+    keepTakeFile(audioPath);
     notices_.pushError(takeNotQueuedTitleKey, takeNotQueuedDescriptionKey);
     if (dictationTarget) releaseTarget(*dictationTarget);
+}
+
+QCoro::Task<> AppController::runTranscription(std::shared_ptr<core::PendingTranscription> job)
+{
+    std::exception_ptr failure;
+    try {
+        auto running = transcriptionJobs_.runTranscription(job);
+        co_await running;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    // The queue's failure notice says the recording is kept.
+    keepTakeFile(job->audioPath);
+    std::rethrow_exception(failure);
+}
+
+void AppController::keepTakeFile(const QString& audioPath)
+{
+    if (!audioPath.isEmpty() && !keptTakeFiles_.contains(audioPath)) keptTakeFiles_.append(audioPath);
 }
 
 void AppController::emitOutcome(core::TranscriptionPtr take, std::optional<core::DictationTargetArming> dictationTarget)

@@ -91,8 +91,11 @@ public:
     QCoro::Task<core::ReportPtr> createReport(QString title);
 
     // A finished take that could not be queued (no report to receive it): the user hears it, the
-    // target is released and the WAV stays in the audio cache.
+    // target is released and the WAV stays in the audio cache, kept by the close.
     void reportUnqueuedTake(const QString& audioPath, std::optional<core::DictationTargetArming> dictationTarget);
+    // The audio files of this run's takes the user was told are kept: not queued, or whose
+    // transcription failed. Closing leaves them in the audio cache for the next start.
+    QStringList keptTakeFiles() const { return keptTakeFiles_; }
 
     // Finished transcriptions for delivery into another application.
     TranscriptionOutcomes& outcomes() { return *outcomes_; }
@@ -154,6 +157,9 @@ public:
 
 private:
     QCoro::Task<> runJob(core::PendingOperationPtr job);
+    // A new take's job; a failure keeps its audio file before it reaches the queue.
+    QCoro::Task<> runTranscription(std::shared_ptr<core::PendingTranscription> job);
+    void keepTakeFile(const QString& audioPath);
     void releaseTarget(const core::DictationTargetArming& target) const;
 
     AppState& state_;
@@ -174,6 +180,7 @@ private:
     FormattingJobs formattingJobs_;
     OperationQueueRunner queue_;
     ReleaseTarget releaseTarget_;
+    QStringList keptTakeFiles_;
     bool started_ = false;
 };
 

@@ -73,8 +73,8 @@ ServicesModule::ServicesModule(const ConfigModule& config, ServicesModuleInputs 
         [cache = takeAudioCache_.get(), player = takePlayer_.get()]() {
             return audio::releasePlaybackCache(*cache, [player] { return player->stop(); });
         },
-        // Erasing at close keeps the takes still waiting in the queue.
-        [this] { audio::clearAudioCache(queuedTakeFiles()); });
+        // Erasing at close keeps the takes still waiting in the queue and those said to be kept.
+        [this] { audio::clearAudioCache(takeFilesToKeep()); });
     appController_ = std::make_unique<AppController>(state, *engines_, *modelManager_, *llamaServer_,
                                                      inputs_.configRepository, *reportService_, *takeAudioCache_,
                                                      *postProcessor_, *lexiconCorrector_, inputs_.notices);
@@ -150,9 +150,9 @@ ServicesModule::~ServicesModule()
     if (appController_) appController_->dispose();
 }
 
-QStringList ServicesModule::queuedTakeFiles() const
+QStringList ServicesModule::takeFilesToKeep() const
 {
-    QStringList files;
+    QStringList files = appController_->keptTakeFiles();
     for (const core::PendingOperationPtr& operation : inputs_.state.operationQueue()) {
         if (const auto* take = dynamic_cast<const core::PendingTranscription*>(operation.get())) {
             files << take->audioPath;

@@ -102,8 +102,9 @@ public:
     template<typename T>
     T& get();
 
-    // The audio files of the takes still waiting in the operation queue.
-    QStringList queuedTakeFiles() const;
+    // The audio files that closing must not delete: the takes still waiting in the operation
+    // queue, and those the user was told stay in the audio cache (not queued, or failed).
+    QStringList takeFilesToKeep() const;
 
 private:
     // The live preview, the delivery into other applications, the dictation controller and

@@ -15,8 +15,8 @@ bool shouldKeepStoredData(core::PreferencesStore& store);
 
 // Deletes the playback copies of stored takes; then, when the data is not to be kept, deletes the database file and its
 // companions that exist, then the audio cache folder. A failure stops the purge and is logged ("Startup purge failed:
-// ..."); it never reaches the caller. Takes that were still waiting to be transcribed when the application last closed
-// stay in the audio cache folder, whatever the policy.
+// ..."); it never reaches the caller. Takes the last close kept untranscribed (still queued, never queued, or failed)
+// stay in the audio cache folder, whatever the policy, until the next close.
 void purgeDataAtStartup(core::PreferencesStore& store);
 
 // The takes left in the audio cache folder by a previous run ("recording_*.wav", regular

@@ -235,18 +235,45 @@ TEST_F(DictationTarget, ActivatesTheCapturedTargetBeforeDelivering)
     EXPECT_TRUE(target_->waitForText("icidevant")) << "received: " << target_->text().toStdString();
 }
 
+TEST_F(DictationTarget, ActivatesTheTargetWhileTheActiveWindowStillNamesIt)
+{
+    TargetApp other(QStringLiteral("Other"));
+    ASSERT_TRUE(other.waitReady());
+    other.clear();
+    ASSERT_TRUE(keyboard_.waitActive(other.window()));
+    ASSERT_TRUE(keyboard_.waitActive(target_->window()));
+    const QString token = captureToken();
+
+    // The window manager has not handled the move of the focus yet: _NET_ACTIVE_WINDOW still
+    // names the target, which no longer holds the focus.
+    FrozenWindowManager windowManager;
+    ASSERT_TRUE(windowManager.frozen());
+    keyboard_.focus(other.window());
+    ASSERT_EQ(keyboard_.activeWindow(), target_->window());
+    ASSERT_FALSE(keyboard_.holdsFocus(target_->window()));
+
+    // Thawed once the delivery waits for the focus; it then has the whole backlog to handle.
+    controller_->activationTimeout = std::chrono::milliseconds(5000);
+    QTimer thawing;
+    thawing.setSingleShot(true);
+    QObject::connect(&thawing, &QTimer::timeout, [&] { windowManager.thaw(); });
+    thawing.start(0);
+    EXPECT_EQ(deliver(token, QStringLiteral("ici"), true).value("status").toString(), "delivered");
+    EXPECT_TRUE(target_->waitForText("ici")) << "received: " << target_->text().toStdString();
+    EXPECT_EQ(other.text(), "");
+}
+
 TEST_F(DictationTarget, StopsWhenTheFocusMovesMidDelivery)
 {
     TargetApp other(QStringLiteral("Other"));
     ASSERT_TRUE(other.waitReady());
     // Once it answers a command, the new application has sent its own request to be activated
-    // (made when its window was mapped): the window manager handles the next one after it.
+    // (made when its window was mapped): the window manager handles the target's after it.
     other.clear();
+    ASSERT_TRUE(keyboard_.waitActive(other.window()));
     ASSERT_TRUE(keyboard_.waitActive(target_->window()));
     const QString token = captureToken();
 
-    // A window manager busy with the new window may take a while to give the target the focus.
-    controller_->activationTimeout = std::chrono::milliseconds(10000);
     controller_->batchCharacters = 4;
     QString text;
     while (text.size() < 20000) text += QStringLiteral("abcd efgh ");

@@ -31,8 +31,12 @@ public:
     // Moves the keyboard focus at once, as the window manager does when it activates a window.
     void focus(unsigned long window);
     unsigned long activeWindow() const;
+    // The keyboard focus lies on the window or inside it.
+    bool holdsFocus(unsigned long window) const;
     // Asks the window manager to activate the window, again while it is not (a busy window
-    // manager may drop a request), until it is active or the time runs out.
+    // manager may drop a request), until it is active and holds the keyboard focus, or the
+    // time runs out. _NET_ACTIVE_WINDOW alone is not enough: the window manager updates it
+    // only once it has handled a change of focus, so it may still name a window that lost it.
     bool waitActive(unsigned long window, int timeoutMs = 10000);
     // Key presses reaching the window from now on are counted (other clients still get them).
     void watchKeys(unsigned long window);
@@ -46,6 +50,21 @@ public:
 private:
     struct Private;
     std::unique_ptr<Private> d;
+};
+
+// Stops the window manager (scripts/with-services.sh names it in PARLAVOX_WM_PID) until thaw()
+// or the end of the scope: what happens meanwhile waits for it, as for a window manager busy
+// elsewhere.
+class FrozenWindowManager {
+public:
+    FrozenWindowManager();
+    ~FrozenWindowManager();
+    bool frozen() const { return frozen_; }
+    void thaw();
+
+private:
+    long pid_ = 0;
+    bool frozen_ = false;
 };
 
 // The desktop as the test sees it through its own X connection: finds a top-level window by

@@ -2,8 +2,11 @@
 #include "x11_fixtures.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -129,12 +132,32 @@ void TestKeyboard::focus(unsigned long window)
     XSync(d->display, False);
 }
 
+bool TestKeyboard::holdsFocus(unsigned long window) const
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d->display, &focus, &revert);
+    for (int depth = 0; focus != 0 && focus != PointerRoot && depth < 64; ++depth) {
+        if (focus == window) return true;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (focus == DefaultRootWindow(d->display)
+            || !XQueryTree(d->display, focus, &root, &parent, &children, &count)) {
+            return false;
+        }
+        if (children) XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
 bool TestKeyboard::waitActive(unsigned long window, int timeoutMs)
 {
     QElapsedTimer asked;
     return waitUntil(
         [&] {
-            if (activeWindow() == window) return true;
+            if (activeWindow() == window && holdsFocus(window)) return true;
             if (!asked.isValid() || asked.elapsed() >= 500) {
                 activate(window);
                 asked.start();
@@ -194,6 +217,45 @@ QPoint TestKeyboard::rootPosition(unsigned long window) const
     Window child = 0;
     XTranslateCoordinates(d->display, window, DefaultRootWindow(d->display), 0, 0, &x, &y, &child);
     return {x, y};
+}
+
+namespace {
+// The process state letter from /proc (T: stopped).
+char processState(long pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
+}
+} // namespace
+
+FrozenWindowManager::FrozenWindowManager()
+{
+    bool known = false;
+    pid_ = qEnvironmentVariableIntValue("PARLAVOX_WM_PID", &known);
+    if (!known || pid_ <= 0) {
+        ADD_FAILURE() << "no window manager process named: run under scripts/with-services.sh";
+        return;
+    }
+    if (::kill(pid_t(pid_), SIGSTOP) != 0) {
+        ADD_FAILURE() << "the window manager could not be stopped";
+        return;
+    }
+    frozen_ = waitUntil([&] { return processState(pid_) == 'T'; }, 5000);
+    if (!frozen_) ADD_FAILURE() << "the window manager did not stop";
+}
+
+FrozenWindowManager::~FrozenWindowManager()
+{
+    thaw();
+}
+
+void FrozenWindowManager::thaw()
+{
+    if (pid_ > 0) ::kill(pid_t(pid_), SIGCONT);
+    frozen_ = false;
 }
 
 struct TestDesktop::Private {

@@ -2,14 +2,18 @@
 // store, encrypted database, keychain and services, with the Runner's channels played by fakes.
 #include "app/application/app_controller.h"
 #include "app/application/app_state.h"
+#include "app/application/operation_queue_runner.h"
 #include "app/application/prefs_app_config_repository.h"
+#include "app/application/startup_purge.h"
 #include "app/audio/audio_cache_directory.h"
 #include "app/audio/wav_format.h"
 #include "app/core/bootstrap_config.h"
+#include "app/core/app_notices.h"
 #include "app/core/console.h"
 #include "app/core/preferences_store.h"
 #include "app/desktop/dictation_target_client.h"
 #include "app/desktop/overlay_client.h"
+#include "app/models/model_catalogue.h"
 #include "app/screens/shell/app_root.h"
 #include "app/screens/shell/root_module.h"
 #include "engine/engine.h"
@@ -19,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQuickView>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -60,6 +65,12 @@ struct ShellRootFixture {
 
     application::AppController& controller() { return modules.get<application::AppController>(); }
     application::AppState& state() { return modules.get<application::AppState>(); }
+    int noticesTitled(const QString& key)
+    {
+        int count = 0;
+        for (const core::AppNotice& notice : modules.get<core::AppNotices>().notices()) count += notice.titleKey == key;
+        return count;
+    }
 
     // A take's WAV in the audio cache, as the recorder leaves it.
     QString takeInCache()
@@ -70,6 +81,15 @@ struct ShellRootFixture {
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(audio::buildWavHeader(1, 3200, 16000));
         file.write(QByteArray(3200, '\0'));
+        return path;
+    }
+    // Another file of the audio cache, `name` relative to its folder.
+    QString fileInCache(const QString& name)
+    {
+        const QString path = QDir(audio::audioCacheDirectory()).filePath(name);
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         return path;
     }
 
@@ -87,27 +107,69 @@ struct ShellRootFixture {
 
 } // namespace
 
-TEST(ShellRoot, ClosingKeepsTheAudioOfQueuedTakesOnly)
+TEST(ShellRoot, ClosingKeepsTheTakesSaidToBeKeptUntilTheNextClose)
 {
     for (const bool keepData : {true, false}) {
         SCOPED_TRACE(keepData ? "data kept" : "data erased");
-        ShellRootFixture f;
-        QStringList console;
-        const core::PrintHook previous = core::setPrintHook([&](const QString& line) { console << line; });
-        await(f.controller().setConfigField(&application::AppConfig::keepDataOnClose, keepData));
-        // No model is ready: the take waits in the queue.
-        const core::ReportPtr report = await(f.controller().createReport("Consultation"));
-        const QString queued = f.takeInCache();
-        f.controller().enqueueTranscription(report, "fr", queued, std::nullopt, std::nullopt, true);
-        ASSERT_EQ(f.state().operationQueue().size(), 1);
-        const QString leftOver = f.takeInCache();
+        QStringList kept;
+        {
+            ShellRootFixture f;
+            QStringList console;
+            const core::PrintHook previous = core::setPrintHook([&](const QString& line) { console << line; });
+            await(f.controller().setConfigField(&application::AppConfig::keepDataOnClose, keepData));
+            const core::ReportPtr report = await(f.controller().createReport("Consultation"));
 
-        await(f.root.handleWindowClose());
-        core::setPrintHook(previous);
-        EXPECT_TRUE(QFile::exists(queued)) << console.join('\n').toStdString();
-        EXPECT_FALSE(QFile::exists(leftOver)) << "the rest of the audio cache is cleaned";
-        EXPECT_FALSE(console.join('\n').contains("on close failed")) << console.join('\n').toStdString();
-        QFile::remove(queued);
+            // A take whose transcription fails: the model is said to be ready, none is loaded.
+            {
+                application::StateAction action;
+                f.state().setSelectedModel(models::ModelCatalogue::defaultTranscriptionModel());
+                f.state().setLoadModelStatus(models::LoadModelStatus::ready);
+            }
+            const QString failed = f.takeInCache();
+            f.controller().enqueueTranscription(report, "fr", failed, std::nullopt, std::nullopt, true);
+            ASSERT_TRUE(waitUntil([&] {
+                return f.noticesTitled(application::OperationQueueRunner::failureTitleKey) == 1
+                    && f.state().operationQueue().isEmpty() && !f.state().currentOperation();
+            }));
+            // No model is ready: the next take waits in the queue.
+            f.state().setLoadModelStatus(models::LoadModelStatus::idle);
+            const QString queued = f.takeInCache();
+            f.controller().enqueueTranscription(report, "fr", queued, std::nullopt, std::nullopt, true);
+            ASSERT_EQ(f.state().operationQueue().size(), 1);
+            // A take that ends with no report to receive it.
+            const QString unqueued = f.takeInCache();
+            f.controller().reportUnqueuedTake(unqueued, std::nullopt);
+            ASSERT_EQ(f.noticesTitled(application::AppController::takeNotQueuedTitleKey), 1);
+            // What the rest of the cache holds.
+            const QString leftOver = f.takeInCache();
+            const QString microphoneTest = f.fileInCache("microphone_test.wav");
+            const QString playback = f.fileInCache("playback/take.wav");
+
+            await(f.root.handleWindowClose());
+            core::setPrintHook(previous);
+            const QString printed = console.join('\n');
+            EXPECT_FALSE(printed.contains("on close failed")) << printed.toStdString();
+            kept = {failed, queued, unqueued};
+            for (const QString& path : kept) {
+                EXPECT_TRUE(QFile::exists(path)) << path.toStdString() << " is gone:\n" << printed.toStdString();
+            }
+            for (const QString& path : {leftOver, microphoneTest, playback}) {
+                EXPECT_FALSE(QFile::exists(path)) << "the rest of the audio cache is cleaned: " << path.toStdString();
+            }
+
+            // The next start's purge keeps them and the splash lists them, whatever the policy.
+            application::purgeDataAtStartup(f.preferences);
+            QStringList listed = application::takesLeftInAudioCache();
+            listed.sort();
+            kept.sort();
+            EXPECT_EQ(listed, kept);
+        }
+        // A run that keeps nothing of its own: its close cleans what the last one kept.
+        ShellRootFixture next;
+        await(next.controller().setConfigField(&application::AppConfig::keepDataOnClose, keepData));
+        await(next.root.handleWindowClose());
+        for (const QString& path : kept) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+        EXPECT_TRUE(application::takesLeftInAudioCache().isEmpty());
     }
 }
 

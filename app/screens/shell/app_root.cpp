@@ -260,9 +260,9 @@ std::unique_ptr<application::CloseSequence> AppRoot::makeCloseSequence()
                             co_return;
                         }});
     teardown.push_back({QStringLiteral("recorder"), [&modules]() -> QCoro::Task<> {
-                            // Takes still waiting in the queue stay in the audio cache.
-                            const QStringList queued = modules.services().queuedTakeFiles();
-                            auto disposing = modules.get<AppState>().sessionRecorder()->dispose(queued);
+                            // Queued takes and those said to be kept stay in the audio cache.
+                            const QStringList keep = modules.services().takeFilesToKeep();
+                            auto disposing = modules.get<AppState>().sessionRecorder()->dispose(keep);
                             co_await std::move(disposing);
                         }});
     Step destroy = [this]() -> QCoro::Task<> {
