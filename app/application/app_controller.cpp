@@ -45,19 +45,44 @@ AppController::AppController(AppState& state, speech::TranscriptionEngines& engi
 
 AppController::~AppController() = default;
 
-QCoro::Task<> AppController::start()
+QCoro::Task<> AppController::start(std::function<void()> modelsReady)
 {
     QCoro::Task<> loadingConfig = core::trackObjectState<AppConfig>(
         [this] { return state_.appConfig(); }, [this] { return configRepository_.load(); },
         [this](ConfigState next) { state_.setAppConfig(next); });
     co_await loadingConfig;
-    QCoro::Task<> loadingReports = core::trackObjectState<QList<core::ReportPtr>>(
-        [this] { return state_.reports(); }, [this] { return reports_.loadAll(); },
-        [this](ReportsState next) { state_.setReports(next); });
+    // Started here and awaited last: the model states do not wait for thousands of takes.
+    QCoro::Task<> loadingReports = loadReports();
+    std::exception_ptr failure;
+    try {
+        if (!started_) {
+            started_ = true;
+            auto following = followModels();
+            co_await following;
+        }
+        if (modelsReady) modelsReady();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     co_await loadingReports;
-    if (started_) co_return;
-    started_ = true;
+    if (failure) std::rethrow_exception(failure);
+}
 
+QCoro::Task<> AppController::loadReports()
+{
+    // The rows go to the store as soon as they are read, unless it already holds reports (a
+    // reload keeps them, takes and all, until the new ones are complete).
+    auto firstScreen = [this](const QList<core::ReportPtr>& reports) {
+        if (!state_.reports().hasValue()) state_.setReports(state_.reports().copyWith(reports, std::nullopt, true));
+    };
+    QCoro::Task<> tracking = core::trackObjectState<QList<core::ReportPtr>>(
+        [this] { return state_.reports(); }, [this, firstScreen] { return reports_.loadAll(firstScreen); },
+        [this](ReportsState next) { state_.setReports(next); });
+    co_await tracking;
+}
+
+QCoro::Task<> AppController::followModels()
+{
     addSubscription(connect(&modelManager_, &models::ModelManager::stateChanged, this,
                             [this](const models::ModelState& modelState) {
                                 StateAction action;

@@ -74,7 +74,11 @@ public:
     // Loads the configuration and the reports into the store; the first call also follows the
     // model states, resumes the queue when the model becomes ready, applies the layout model's
     // residency, stops the layout server when leaving ai mode, and scans the model files.
-    QCoro::Task<> start();
+    // The reports load while the model states are set up: their rows reach an empty store as
+    // soon as they are read, still loading, and their takes follow. `modelsReady` is called
+    // once the configuration and the model states are in the store, while the reports may
+    // still be loading; completes when everything is loaded.
+    QCoro::Task<> start(std::function<void()> modelsReady = {});
 
     // Queue operations; each runs the queue without waiting for it.
     void enqueueTranscription(core::ReportPtr report, QString language, QString audioPath,
@@ -182,6 +186,9 @@ private:
     ReleaseTarget releaseTarget_;
     QStringList keptTakeFiles_;
     bool started_ = false;
+
+    QCoro::Task<> loadReports();
+    QCoro::Task<> followModels();
 };
 
 } // namespace parlavox::application

@@ -134,6 +134,61 @@ TEST(AppControllerTakes, ASherpaOnnxTakeIsSavedInItsReport)
     EXPECT_EQ(stored->transcriptions.first()->audioState, core::TakeAudioState::stored);
 }
 
+// At start the report rows reach the store before their takes are read, and the callback
+// comes once the configuration is there; a second start keeps the complete reports on show
+// while it reloads them.
+TEST(AppControllerStart, ShowsTheReportRowsFirstAndTheModelsWithoutWaitingForTheTakes)
+{
+    ApplicationFixture f;
+    for (qint64 at : {1000, 2000}) {
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(at);
+        auto report = std::make_shared<core::Report>(QString::number(at), QStringLiteral("r%1").arg(at), QString(),
+                                                     QString(), QString(), time, time, time);
+        for (int i = 0; i < 3; ++i) {
+            auto take = std::make_shared<core::Transcription>(
+                QStringLiteral("t%1").arg(i), QStringLiteral("t%1").arg(i), std::nullopt,
+                QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt);
+            report->addTranscription(take);
+            await(f.parts.repository->saveTranscriptionText(report, take));
+        }
+    }
+    f.state.setReports(application::ReportsState());
+    struct Seen {
+        bool loading;
+        int reports;
+        int takes;
+    };
+    QList<Seen> seen;
+    QObject::connect(&f.state, &application::AppState::reportsChanged, [&] {
+        const auto reports = f.state.reports();
+        if (!reports.hasValue()) return;
+        int takes = 0;
+        for (const auto& r : *reports.value()) takes += int(r->transcriptions.size());
+        seen.append({reports.isLoading(), int(reports.value()->size()), takes});
+    });
+    int calls = 0;
+    bool configShown = false;
+    await(f.controller().start([&] {
+        ++calls;
+        configShown = f.state.appConfig().hasValue();
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(configShown);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen.at(0).loading);
+    EXPECT_EQ(seen.at(0).reports, 2);
+    EXPECT_EQ(seen.at(0).takes, 0);
+    EXPECT_FALSE(seen.at(1).loading);
+    EXPECT_EQ(seen.at(1).takes, 6);
+
+    seen.clear();
+    await(f.controller().start([&] { ++calls; }));
+    EXPECT_EQ(calls, 2);
+    ASSERT_FALSE(seen.isEmpty());
+    for (const Seen& s : seen) EXPECT_EQ(s.takes, 6) << "no report without its takes on a reload";
+    EXPECT_FALSE(f.state.reports().isLoading());
+}
+
 TEST(AppControllerTakes, AHeldQueueResumesWhenTheModelBecomesReady)
 {
     ApplicationFixture f;
