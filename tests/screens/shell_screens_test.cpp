@@ -133,6 +133,12 @@ TEST_F(ShellScreensTest, SplashShowsWhatTheStartUpDoes)
     saveToGallery("splash_error_light");
     EXPECT_TRUE(navigations.isEmpty()) << "a failed load does not leave the splash";
 
+    // The model can be ready before the reports are read: the dashboard waits for their rows.
+    state.setReports(application::ReportsState().loading());
+    state.setLoadModelStatus(models::LoadModelStatus::ready);
+    EXPECT_TRUE(navigations.isEmpty()) << "no dashboard before the report rows";
+    state.setReports(state.reports().copyWith(QList<core::ReportPtr>{}, std::nullopt, true));
+    EXPECT_EQ(navigations, QStringList{"/dashboard/"});
     state.setLoadModelStatus(models::LoadModelStatus::ready);
     EXPECT_EQ(navigations, QStringList{"/dashboard/"});
     state.setLoadModelStatus(models::LoadModelStatus::loading);

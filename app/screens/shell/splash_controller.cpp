@@ -43,7 +43,14 @@ QCoro::Task<> SplashController::start()
         }(updates_, config_.appVersionName, state),
         QStringLiteral("the update check"));
 
-    auto starting = controller_.start();
+    // The model loads while the reports are still being read: it needs only the configuration
+    // and the model states.
+    std::optional<QCoro::Task<>> preloading;
+    const bool preload = config_.preloadModel;
+    application::ModelActivation* activation = &activation_;
+    auto starting = controller_.start([&preloading, preload, activation] {
+        if (preload) preloading.emplace(activation->preloadSelectedModel());
+    });
     co_await std::move(starting);
     const QStringList kept = application::takesLeftInAudioCache();
     if (!kept.isEmpty()) {
@@ -53,9 +60,8 @@ QCoro::Task<> SplashController::start()
                                       {{QStringLiteral("count"), int(kept.size())},
                                        {QStringLiteral("folder"), audio::audioCacheDirectoryPath()}}});
     }
-    if (config_.preloadModel) {
-        auto preloading = activation_.preloadSelectedModel();
-        co_await std::move(preloading);
+    if (preloading) {
+        co_await std::move(*preloading);
     } else {
         state_.setLoadModelStatus(LoadModelStatus::ready);
     }
@@ -63,7 +69,12 @@ QCoro::Task<> SplashController::start()
 
 SplashController::SplashDestination SplashController::destination() const
 {
-    return state_.loadModelStatus() == LoadModelStatus::ready ? SplashDestination::dashboard : SplashDestination::wait;
+    // The model may be ready before the reports are read: the dashboard waits for their rows
+    // (or for their load to end, failed or empty).
+    const auto reports = state_.reports();
+    const bool reportsShown = reports.hasValue() || !reports.isLoading();
+    return state_.loadModelStatus() == LoadModelStatus::ready && reportsShown ? SplashDestination::dashboard
+                                                                              : SplashDestination::wait;
 }
 
 void SplashController::watchDestination()
@@ -77,6 +88,7 @@ void SplashController::watchDestination()
     if (!watching_) {
         watching_ = true;
         observe(state_.loadModelStatusBindable(), follow);
+        observe(state_.reportsBindable(), follow);
     }
     follow();
 }

@@ -24,7 +24,8 @@ namespace parlavox::screens {
 
 // The splash screen's controller: created with its route, it starts the application at once
 // (the update check in the background, the controller's start, the preload of the selected
-// model) and leads to the dashboard when the model is ready.
+// model while the reports load) and leads to the dashboard when the model is ready and the
+// report rows are in the store.
 class SplashController : public QObject, public core::ReactiveController {
     Q_OBJECT
     QML_ELEMENT
