@@ -144,6 +144,30 @@ TEST_F(ReportEditorPaneTest, TypingInATakeSurvivesNewTakesQueueChangesAndReselec
     EXPECT_EQ(f.stored(report->id)->transcriptions[1]->content, u"Deuxième passage. Ajout encore"_qs);
 }
 
+// Fault: the take list's header (the player's warning) and footer (the drop hint) were never
+// built, with a component warning each time the list laid itself out.
+TEST_F(ReportEditorPaneTest, TheTakeListShowsThePlayersWarningAboveAndTheDropHintBelow)
+{
+    auto report = f.listedReport(u"A"_qs, {u"un"_qs, u"deux"_qs});
+    f.select(report);
+    f.editor.setMode(EditorTabMode::transcription);
+    ASSERT_TRUE(loadPane());
+    auto* list = find(u"takeList"_qs);
+    ASSERT_TRUE(list);
+    QQuickItem* hint = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (hint = find(u"takeListDropHint"_qs, list)) != nullptr; }));
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->property("text").toString(), paneState()->texts().value(u"documentDropHint"_qs).toString());
+    EXPECT_FALSE(find(u"takeListPlayerError"_qs, list)->isVisible()) << "no warning while the player is fine";
+
+    await(f.player.toggleTake(u"no-such-take"_qs));
+    QQuickItem* warning = find(u"takeListPlayerError"_qs, list);
+    ASSERT_TRUE(warning);
+    EXPECT_TRUE(waitUntil([&] { return warning->isVisible(); }));
+    EXPECT_EQ(warning->property("message").toString(), takes()->playerErrorText());
+    EXPECT_FALSE(takes()->playerErrorText().isEmpty());
+}
+
 TEST_F(ReportEditorPaneTest, TheNoteIsRefilledOnlyByANewLayoutOrAnotherReport)
 {
     auto report = f.listedReport(u"A"_qs, {u"un"_qs});

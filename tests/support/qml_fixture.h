@@ -103,10 +103,12 @@ private:
     {
         const QString category = QString::fromLatin1(context.category ? context.category : "");
         const QString file = QString::fromLatin1(context.file ? context.file : "");
+        // Qt's own component warnings ("QQmlComponent: Component is not ready") carry no category.
         const bool fromQml = file.endsWith(QLatin1String(".qml")) || message.contains(QLatin1String(".qml:"))
-            || category == QLatin1String("qml") || category == QLatin1String("js")
-            || category.startsWith(QLatin1String("qt.qml")) || category.startsWith(QLatin1String("qt.quick"))
-            || category == QLatin1String("parlavox.kit") || category == QLatin1String("parlavox.screens");
+            || message.startsWith(QLatin1String("QQmlComponent:")) || category == QLatin1String("qml")
+            || category == QLatin1String("js") || category.startsWith(QLatin1String("qt.qml"))
+            || category.startsWith(QLatin1String("qt.quick")) || category == QLatin1String("parlavox.kit")
+            || category == QLatin1String("parlavox.screens");
         if (type >= QtWarningMsg && fromQml) warnings() << message;
         if (previous_) previous_(type, context, message);
     }

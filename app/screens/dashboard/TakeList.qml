@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Parlavox.Kit
@@ -21,14 +20,18 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
 
     header: Item {
-        width: root.width
+        id: headerItem
+        readonly property TakeList list: ListView.view as TakeList
+        readonly property TakeListModel takes: headerItem.list ? headerItem.list.paneState.takes : null
+        width: headerItem.list ? headerItem.list.width : 0
         height: playerError.visible ? playerError.implicitHeight + PxTheme.space["space.10"] : 0
         PxBanner {
             id: playerError
+            objectName: "takeListPlayerError"
             width: parent.width
-            visible: root.paneState.takes !== null && root.paneState.takes.playerErrorText !== ""
+            visible: headerItem.takes !== null && headerItem.takes.playerErrorText !== ""
             tone: PxBannerTone.Warning
-            message: root.paneState.takes ? root.paneState.takes.playerErrorText : ""
+            message: headerItem.takes ? headerItem.takes.playerErrorText : ""
         }
     }
 
@@ -36,7 +39,8 @@ ListView {
     delegate: Item {
         id: rowItem
         required property TakeRow row
-        width: root.width
+        readonly property TakeList list: ListView.view as TakeList
+        width: rowItem.list ? rowItem.list.width : 0
         height: rowItem.row.kind === 0 ? tile.implicitHeight : placeholder.implicitHeight
 
         TakeTile {
@@ -44,8 +48,8 @@ ListView {
             width: parent.width
             visible: rowItem.row.kind === 0
             row: rowItem.row
-            onDownloadRequested: root.downloadTakeAudioRequested(rowItem.row.takeId)
-            onDeleteRequested: root.deleteTakeRequested(rowItem.row.takeId)
+            onDownloadRequested: rowItem.list.downloadTakeAudioRequested(rowItem.row.takeId)
+            onDeleteRequested: rowItem.list.deleteTakeRequested(rowItem.row.takeId)
         }
         TakePlaceholderRow {
             id: placeholder
@@ -56,13 +60,16 @@ ListView {
     }
 
     footer: Item {
-        width: root.width
+        id: footerItem
+        readonly property TakeList list: ListView.view as TakeList
+        width: footerItem.list ? footerItem.list.width : 0
         height: hint.implicitHeight + PxTheme.space["space.14"]
         PxText {
             id: hint
+            objectName: "takeListDropHint"
             anchors.bottom: parent.bottom
             width: parent.width
-            text: root.texts.documentDropHint
+            text: footerItem.list ? footerItem.list.texts.documentDropHint : ""
             typeToken: "type.meta"
             colorToken: "text.faint"
             wrapMode: Text.Wrap
