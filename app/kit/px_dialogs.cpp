@@ -36,6 +36,15 @@ void PxDialogRoute::finish()
     deleteLater();
 }
 
+void PxDialogRoute::abandon()
+{
+    if (finished_) return;
+    closing_ = true;
+    delete popup_.data();
+    finish();
+    delete this; // nothing is left to fade out
+}
+
 PxDialogRoute* PxDialogs::open(QQmlComponent* builder, QQuickItem* context, const QVariantMap& settings)
 {
     if (!builder || !context || !context->window()) {
@@ -78,6 +87,10 @@ PxDialogRoute* PxDialogs::open(QQmlComponent* builder, QQuickItem* context, cons
     connect(route, &PxDialogRoute::closeRequested, popup, [popup] { QMetaObject::invokeMethod(popup, "close"); });
     // "closed" comes once the exit transition is over, whether the route or the barrier closed it.
     connect(popup, SIGNAL(closed()), route, SLOT(finish()));
+    connect(context, &QQuickItem::visibleChanged, route, [route, context] {
+        if (!context->isVisible()) route->dismiss();
+    });
+    connect(context, &QObject::destroyed, route, &PxDialogRoute::abandon);
     QMetaObject::invokeMethod(popup, "open");
     return route;
 }

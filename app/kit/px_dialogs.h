@@ -39,6 +39,8 @@ signals:
 
 private slots:
     void finish();
+    // Its opener is gone: the layer and the route go at once, without the exit transition.
+    void abandon();
 
 private:
     friend class PxDialogs;
@@ -51,7 +53,8 @@ private:
 // Opens every dialog and popover of a window inside the window: a modal layer over the
 // "surface.scrim" barrier (colour taken when it opens, 120 ms fade), or a popover at a
 // point over a transparent barrier, kept 8 from the window edges. Both follow the window
-// when it is resized.
+// when it is resized, and end with the view that opened them: dismissed when it is hidden
+// (another page shown over it), removed at once when it is destroyed.
 class PxDialogs : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -333,6 +333,41 @@ TEST_F(Controls, DialogResultsAndBarrierDismissal)
     EXPECT_TRUE(parlavox::testing::waitUntil([&] { return finished.size() == 1; }));
 }
 
+TEST_F(Controls, DialogsAndPopoversEndWithTheViewThatOpenedThem)
+{
+    QQuickItem* host = load(kDialogHost);
+    show();
+    struct Case {
+        const char* why;
+        bool popover;
+        bool destroy; // else hidden
+    };
+    const Case cases[] = {{"dialog, opener hidden", false, false},
+                          {"dialog, opener destroyed", false, true},
+                          {"popover, opener hidden", true, false},
+                          {"popover, opener destroyed", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        QPointer<QQuickItem> opener = new QQuickItem(host);
+        PxDialogRoute* route = c.popover
+            ? PxDialogs::openPopover(opener, {100, 100}, host->property("menu").value<QQmlComponent*>())
+            : PxDialogs::openDialog(host->property("dialog").value<QQmlComponent*>(), opener);
+        ASSERT_TRUE(route && opened(route->popup()));
+        QPointer<QObject> popup = route->popup();
+        QSignalSpy finished(route, &PxDialogRoute::finished);
+        if (c.destroy) {
+            delete opener.data();
+            EXPECT_TRUE(popup.isNull()) << "gone at once";
+        } else {
+            opener->setVisible(false);
+        }
+        ASSERT_TRUE(parlavox::testing::waitUntil([&] { return finished.size() == 1; }));
+        EXPECT_FALSE(finished.first().value(0).toBool()) << "no value";
+        EXPECT_TRUE(parlavox::testing::waitUntil([&] { return !popup || !popup->property("visible").toBool(); }));
+        delete opener.data();
+    }
+}
+
 TEST_F(Controls, DialogLayerFollowsResizesAndThemeChanges)
 {
     QQuickItem* host = load(kDialogHost);

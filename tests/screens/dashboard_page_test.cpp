@@ -1,5 +1,7 @@
 #include "app/application/app_state.h"
 #include "app/core/app_notices.h"
+#include "app/core/pending_operation.h"
+#include "app/kit/px_dialogs.h"
 #include "app/kit/translator.h"
 #include "app/screens/dashboard/dashboard_scaffold.h"
 #include "app/screens/dashboard/report_dialogs.h"
@@ -330,6 +332,77 @@ TEST_F(DashboardPageTest, MoreActionsMenuRunsTheChoice)
     settle();
     click(cancel);
     settle();
+    EXPECT_TRUE(deleted_.isEmpty());
+}
+
+// Fault: a dialog outlived the page that opened it, over the next page or the closed window,
+// its bindings reading a page that was gone.
+TEST_F(DashboardPageTest, DialogsEndWithThePageThatOpenedThem)
+{
+    struct Case {
+        const char* why;
+        std::function<void()> open;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"the confirmation", [this] { dialogs_->confirmDeleteReport(QStringLiteral("id-Alpha")); }, "confirmAccept"},
+        {"the title question", [this] { dialogs_->createReportFromShortcut(); }, "createReportTitle"},
+        {"the actions menu", [this] { dialogs_->showReportActions(); }, "reportActionDelete"},
+        {"the queue panel", [this] { click(waitFor(QStringLiteral("queueChip"))); }, "queuePanel"},
+    };
+    struct Leave {
+        const char* why;
+        std::function<void()> leave;
+    };
+    const Leave leaves[] = {
+        {"another page is shown over it", [this] { page_->setVisible(false); }},
+        {"it is destroyed", [this] { items_.clear(); }},
+    };
+    for (const Leave& l : leaves) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(l.why) + ": " + c.why);
+            if (items_.empty()) {
+                page_ = load(QStringLiteral(
+                    "DashboardPage { width: 1100; height: 720; scaffold: testScaffold; dialogs: testDialogs }"));
+                ASSERT_NE(page_, nullptr);
+            }
+            page_->setVisible(true);
+            const auto report = reportCreated(QStringLiteral("Alpha"), QDateTime::currentDateTime(), 1);
+            setReports({report});
+            auto job = std::make_shared<core::PendingFormatting>(QStringLiteral("j1"), report, QStringLiteral("en"),
+                                                                 core::ReportFormattingMode::local, false);
+            state_.appendOperation(job);
+            state_.setCurrentOperation(job);
+            c.open();
+            ASSERT_NE(waitFor(QString::fromLatin1(c.shown)), nullptr);
+            settle();
+
+            l.leave();
+            EXPECT_TRUE(waitUntil([&] { return find(QString::fromLatin1(c.shown)) == nullptr; }));
+            EXPECT_TRUE(waitUntil([&] {
+                const auto routes = window_->contentItem()->findChildren<kit::PxDialogRoute*>();
+                return std::none_of(routes.begin(), routes.end(), [](auto* route) { return route->isOpen(); });
+            })) << "no route left open";
+            settle();
+            EXPECT_TRUE(added_.isEmpty());
+            EXPECT_TRUE(deleted_.isEmpty());
+            EXPECT_FALSE(exported_);
+            state_.removeOperation(job);
+            state_.setCurrentOperation(nullptr);
+        }
+    }
+    // The window closes with a dialog open.
+    if (items_.empty()) {
+        page_ = load(
+            QStringLiteral("DashboardPage { width: 1100; height: 720; scaffold: testScaffold; dialogs: testDialogs }"));
+        ASSERT_NE(page_, nullptr);
+    }
+    page_->setVisible(true);
+    dialogs_->confirmDeleteReport(QStringLiteral("id-Alpha"));
+    ASSERT_NE(waitFor(QStringLiteral("confirmAccept")), nullptr);
+    items_.clear();
+    window_.reset();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(deleted_.isEmpty());
 }
 

@@ -34,7 +34,7 @@ void ReportDialogs::attach(QQuickItem* page, QQmlComponent* createReport, QQmlCo
 
 bool ReportDialogs::pageMounted() const
 {
-    return page_ && page_->window();
+    return page_ && page_->window() && page_->isVisible();
 }
 
 QString ReportDialogs::translate(const QString& key) const

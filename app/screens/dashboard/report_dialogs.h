@@ -40,7 +40,7 @@ struct DashboardPageActions {
 // The dashboard's modal steps: creating a report (asking for its title when configured),
 // confirming the deletion of a take or a report, and the report's more-actions menu. The page
 // attaches itself and the dialog components it declares; every flow stops silently when the
-// page has gone by the time a dialog answers.
+// page has gone or is hidden by the time a dialog answers (its dialogs end with it).
 class ReportDialogs : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -65,6 +65,7 @@ public:
     // The page and the components of its create, confirm and menu dialogs.
     Q_INVOKABLE void attach(QQuickItem* page, QQmlComponent* createReport, QQmlComponent* confirm,
                             QQmlComponent* reportActions);
+    // The page is in its window and shown, not under another page.
     bool pageMounted() const;
 
     // The entered title trimmed, or none (skip, empty, barrier).
