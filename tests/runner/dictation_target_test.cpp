@@ -52,6 +52,9 @@ protected:
         display_ = X11Display::open();
         ASSERT_NE(display_, nullptr);
         controller_ = std::make_unique<DictationTargetController>(display_.get());
+        // What earlier tests typed changed the keyboard mapping: the window manager handles
+        // that first, and the windows of this test only after it.
+        ASSERT_TRUE(keyboard_.waitWindowManagerIdle());
         ASSERT_TRUE(keyboard_.waitActive(target_->window()));
         target_->clear();
     }
