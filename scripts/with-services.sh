@@ -47,6 +47,11 @@ if command -v openbox >/dev/null 2>&1; then
   pids+=($!)
   # Tests stop and resume it to hold back what it has not handled yet.
   export PARLAVOX_WM_PID=$!
+  # Windows mapped before it manages the screen would stay unmanaged, never activated.
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
 fi
 
 # Secret Service: gnome-keyring unlocked with a throw-away password.

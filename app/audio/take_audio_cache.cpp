@@ -104,10 +104,12 @@ QString TakeAudioCache::fileFor(const QString& takeId) const
 
 QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
 {
+    const std::weak_ptr<const bool> alive = alive_;
     const std::shared_ptr<TakeLock> lock = lockFor(takeId);
     TakeLock::Acquire acquiring = lock->acquire();
     co_await acquiring;
     const Unlocker<TakeLock> unlocker{lock};
+    if (alive.expired()) co_return std::nullopt;
     try {
         if (!isSafeTakeId(takeId)) throw core::Error("not a valid take id");
         const QString path = fileFor(takeId);
@@ -119,10 +121,13 @@ QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
         }
 
         // Tasks are bound to locals before co_await: GCC 12 destroys temporaries of a co_await
-        // expression twice.
-        QCoro::Task<std::optional<QByteArray>> loading = load_(takeId);
+        // expression twice. The loader is called through a copy in this frame: a coroutine
+        // lambda's captures live in the closure, which must outlive the call even if the
+        // cache goes meanwhile.
+        const RecordingAudioLoader load = load_;
+        QCoro::Task<std::optional<QByteArray>> loading = load(takeId);
         const std::optional<QByteArray> bytes = co_await loading;
-        if (!bytes || bytes->isEmpty()) co_return std::nullopt;
+        if (alive.expired() || !bytes || bytes->isEmpty()) co_return std::nullopt;
 
         // Written whole under a temporary name and renamed: a file found here is complete.
         const QString folder = folder_;
@@ -135,6 +140,7 @@ QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
             replaceFileAtomically(path, path + QStringLiteral(".partial"), {data});
         });
         co_await work;
+        if (alive.expired()) co_return path;
 
         recordSize(takeId, bytes->size());
         enforceBudget(takeId);
@@ -197,9 +203,10 @@ QCoro::Task<bool> TakeAudioCache::deletePlaybackFile(QString takeId)
 QCoro::Task<std::optional<Microseconds>> TakeAudioCache::durationOf(QString takeId)
 {
     if (const auto it = durations_.constFind(takeId); it != durations_.constEnd()) co_return *it;
+    const std::weak_ptr<const bool> alive = alive_;
     QCoro::Task<std::optional<QString>> materialising = materialise(takeId);
     const std::optional<QString> file = co_await materialising;
-    if (!file) co_return std::nullopt;
+    if (!file || alive.expired()) co_return std::nullopt;
     const std::optional<Microseconds> duration = readWavDuration(*file);
     if (duration) durations_.insert(takeId, *duration);
     co_return duration;
@@ -208,11 +215,13 @@ QCoro::Task<std::optional<Microseconds>> TakeAudioCache::durationOf(QString take
 QCoro::Task<QList<double>> TakeAudioCache::peaksOf(QString takeId)
 {
     if (const auto it = peaks_.constFind(takeId); it != peaks_.constEnd()) co_return *it;
+    const std::weak_ptr<const bool> alive = alive_;
     QCoro::Task<std::optional<QString>> materialising = materialise(takeId);
     const std::optional<QString> file = co_await materialising;
-    if (!file) co_return QList<double>{};
+    if (!file || alive.expired()) co_return QList<double>{};
     QCoro::Task<QList<double>> computing = computeWaveformPeaksInBackground(*file);
     const QList<double> peaks = co_await computing;
+    if (alive.expired()) co_return QList<double>{};
     peaks_.insert(takeId, peaks);
     co_return peaks;
 }

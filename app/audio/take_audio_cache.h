@@ -68,6 +68,8 @@ private:
     std::vector<std::pair<QString, qint64>> sizes_; // oldest first
     QHash<QString, QList<double>> peaks_;
     QHash<QString, Microseconds> durations_;
+    // Requests still running when the cache goes check it before touching it again.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // At close: stops the take player, then clears the cache; never throws.

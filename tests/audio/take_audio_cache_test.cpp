@@ -247,3 +247,28 @@ TEST_F(TakeAudioCacheTest, UsesThePrivateAudioCacheFolderByDefault)
     EXPECT_TRUE(clearAudioCache());
     EXPECT_FALSE(QFileInfo::exists(audioCacheDirectoryPath()));
 }
+
+// A page going away while a waveform is being computed destroys the cache under a request.
+TEST_F(TakeAudioCacheTest, RequestsOutlivingTheCacheAnswerNothing)
+{
+    auto cache = std::make_unique<TakeAudioCache>(recordings_.loader(), folder());
+    recordings_.audio["t"] = canonicalWav(QByteArray(3200, '\x10'));
+
+    std::optional<std::optional<Microseconds>> duration;
+    std::optional<QList<double>> peaks;
+    auto measure = [&]() -> QCoro::Task<> {
+        QCoro::Task<std::optional<Microseconds>> measuring = cache->durationOf("t");
+        duration = co_await measuring;
+    };
+    auto compute = [&]() -> QCoro::Task<> {
+        QCoro::Task<QList<double>> computing = cache->peaksOf("t");
+        peaks = co_await computing;
+    };
+    auto measuring = measure();
+    auto computing = compute();
+    cache.reset(); // both wait on the stored audio
+
+    ASSERT_TRUE(parlavox::testing::waitUntil([&] { return duration && peaks; }));
+    EXPECT_EQ(*duration, std::nullopt);
+    EXPECT_TRUE(peaks->isEmpty());
+}

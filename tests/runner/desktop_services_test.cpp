@@ -44,6 +44,9 @@ protected:
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
         services_.registerChannels(messenger_);
+        // Keys typed by earlier tests changed the keyboard mapping: the window manager
+        // handles that before the windows and key grabs of this test.
+        ASSERT_TRUE(keyboard_.waitWindowManagerIdle());
     }
 
     parlavox::engine::BinaryMessenger messenger_;

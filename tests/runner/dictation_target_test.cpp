@@ -52,6 +52,9 @@ protected:
         display_ = X11Display::open();
         ASSERT_NE(display_, nullptr);
         controller_ = std::make_unique<DictationTargetController>(display_.get());
+        // What earlier tests typed changed the keyboard mapping: the window manager handles
+        // that first, and the windows of this test only after it.
+        ASSERT_TRUE(keyboard_.waitWindowManagerIdle());
         ASSERT_TRUE(keyboard_.waitActive(target_->window()));
         target_->clear();
     }
@@ -75,6 +78,18 @@ protected:
         const auto captured = controller_->capture();
         EXPECT_TRUE(captured.has_value());
         return captured ? captured->value("token").toString() : QString();
+    }
+    // Captures the target once it is back in front of another application that just started.
+    QString captureInFrontOf(TargetApp& other)
+    {
+        EXPECT_TRUE(other.waitReady());
+        // Once it answers a command, the new application has sent its own request to be
+        // activated (made when its window was mapped): the window manager handles the
+        // target's after it.
+        other.clear();
+        EXPECT_TRUE(keyboard_.waitActive(other.window()));
+        EXPECT_TRUE(keyboard_.waitActive(target_->window()));
+        return captureToken();
     }
 
     static TargetApp* target_;
@@ -238,11 +253,8 @@ TEST_F(DictationTarget, ActivatesTheCapturedTargetBeforeDelivering)
 TEST_F(DictationTarget, ActivatesTheTargetWhileTheActiveWindowStillNamesIt)
 {
     TargetApp other(QStringLiteral("Other"));
-    ASSERT_TRUE(other.waitReady());
-    other.clear();
-    ASSERT_TRUE(keyboard_.waitActive(other.window()));
-    ASSERT_TRUE(keyboard_.waitActive(target_->window()));
-    const QString token = captureToken();
+    const QString token = captureInFrontOf(other);
+    ASSERT_FALSE(token.isEmpty());
 
     // The window manager has not handled the move of the focus yet: _NET_ACTIVE_WINDOW still
     // names the target, which no longer holds the focus.
@@ -266,13 +278,8 @@ TEST_F(DictationTarget, ActivatesTheTargetWhileTheActiveWindowStillNamesIt)
 TEST_F(DictationTarget, StopsWhenTheFocusMovesMidDelivery)
 {
     TargetApp other(QStringLiteral("Other"));
-    ASSERT_TRUE(other.waitReady());
-    // Once it answers a command, the new application has sent its own request to be activated
-    // (made when its window was mapped): the window manager handles the target's after it.
-    other.clear();
-    ASSERT_TRUE(keyboard_.waitActive(other.window()));
-    ASSERT_TRUE(keyboard_.waitActive(target_->window()));
-    const QString token = captureToken();
+    const QString token = captureInFrontOf(other);
+    ASSERT_FALSE(token.isEmpty());
 
     controller_->batchCharacters = 4;
     QString text;

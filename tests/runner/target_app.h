@@ -27,7 +27,7 @@ public:
         }
     }
 
-    // Waits until its window has been active once.
+    // Waits until its window is on screen (tests that need it in front then wait for it active).
     bool waitReady()
     {
         return waitUntil([this] { return window_ != 0; }, 20000);

@@ -38,6 +38,9 @@ public:
     // time runs out. _NET_ACTIVE_WINDOW alone is not enough: the window manager updates it
     // only once it has handled a change of focus, so it may still name a window that lost it.
     bool waitActive(unsigned long window, int timeoutMs = 10000);
+    // Waits until the window manager has handled what was sent to it so far (it answers a
+    // frame extents request in turn). Changes of the keyboard mapping keep it busy for a while.
+    bool waitWindowManagerIdle(int timeoutMs = 60000);
     // Key presses reaching the window from now on are counted (other clients still get them).
     void watchKeys(unsigned long window);
     int keysSeen();

@@ -167,6 +167,35 @@ bool TestKeyboard::waitActive(unsigned long window, int timeoutMs)
         timeoutMs);
 }
 
+bool TestKeyboard::waitWindowManagerIdle(int timeoutMs)
+{
+    Display* dpy = d->display;
+    const Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    const Atom extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = probe;
+    event.xclient.message_type = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+    event.xclient.format = 32;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(dpy, False);
+    const bool answered = waitUntil(
+        [&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(dpy, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                               &data);
+            if (data) XFree(data);
+            return count == 4;
+        },
+        timeoutMs);
+    XDestroyWindow(dpy, probe);
+    XSync(dpy, False);
+    return answered;
+}
+
 void TestKeyboard::watchKeys(unsigned long window)
 {
     d->watched = window;

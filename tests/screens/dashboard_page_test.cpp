@@ -6,6 +6,7 @@
 #include "app/screens/dashboard/dashboard_scaffold.h"
 #include "app/screens/dashboard/report_dialogs.h"
 #include "support/qml_fixture.h"
+#include "window_driver.h"
 
 #include <QQmlContext>
 
@@ -105,6 +106,7 @@ protected:
     void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
     {
         ASSERT_NE(item, nullptr);
+        parlavox::testing::WindowDriver(window_.get()).settle(); // the item is laid out where it is drawn
         const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseClick(window_.get(), button, Qt::NoModifier, at);
     }

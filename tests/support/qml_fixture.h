@@ -59,18 +59,28 @@ protected:
         return item;
     }
 
+    // Shows the window and waits until it is on screen with its content at its size.
     void show()
     {
         window_->show();
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        waitForContentSize();
     }
 
-    // Resizes the window and waits until its content follows.
+    // Resizes the window and, when it is shown, waits until its content follows (a hidden
+    // window's content follows only once it is shown).
     void resizeWindow(int width, int height)
     {
         window_->resize(width, height);
-        parlavox::testing::waitUntil(
-            [&] { return window_->contentItem()->width() == width && window_->contentItem()->height() == height; });
+        if (window_->isVisible()) waitForContentSize();
+    }
+
+    void waitForContentSize()
+    {
+        const QSize size = window_->size();
+        EXPECT_TRUE(parlavox::testing::waitUntil([&] {
+            return window_->contentItem()->width() == size.width() && window_->contentItem()->height() == size.height();
+        }));
         QCoreApplication::processEvents();
     }
 

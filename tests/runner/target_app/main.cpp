@@ -1,7 +1,8 @@
 // A stand-in for the application that dictated text is delivered into: one window with a
 // text area. It reports on standard output what it holds, and obeys commands on standard
 // input:
-//   "ready <window id>"            when its window first became active
+//   "ready <window id>"            once its window is first shown on screen (activating it
+//                                  is for the test to ask the window manager)
 //   "text <base64 of the UTF-8>"   after each change of the text
 //   clear    -> empties the text, answers "cleared"
 //   activate | quit
@@ -15,6 +16,7 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -43,18 +45,27 @@ public:
         });
     }
 
+private:
+    bool reportQueued_ = false;
+};
+
+// Says "ready" the first time the server exposes the watched window.
+class ExposureAnnouncer : public QObject {
+public:
+    explicit ExposureAnnouncer(QWidget& window) : window_(window) {}
+
 protected:
-    bool event(QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::WindowActivate && !announced_) {
+        if (event->type() == QEvent::Expose && !announced_ && static_cast<QWindow*>(watched)->isExposed()) {
             announced_ = true;
-            say("ready " + QByteArray::number(qulonglong(winId())));
+            say("ready " + QByteArray::number(qulonglong(window_.winId())));
         }
-        return QPlainTextEdit::event(event);
+        return false;
     }
 
 private:
-    bool reportQueued_ = false;
+    QWidget& window_;
     bool announced_ = false;
 };
 
@@ -88,7 +99,9 @@ int main(int argc, char** argv)
     window.setWindowTitle(titleIndex >= 0 && titleIndex + 1 < arguments.size() ? arguments.at(titleIndex + 1)
                                                                                : QStringLiteral("Target"));
     window.resize(600, 300);
+    ExposureAnnouncer announcer(window);
     window.show();
+    window.windowHandle()->installEventFilter(&announcer);
     window.activateWindow();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
