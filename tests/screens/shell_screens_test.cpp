@@ -164,6 +164,13 @@ TEST_F(ShellScreensTest, SetupWizardStepsSaveEachChoice)
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(steps.at(i).toStdString());
         EXPECT_EQ(wizard.stepName(), steps.at(i));
+        if (steps.at(i) == "microphone") {
+            // The settings' microphone section (here without any input device).
+            EXPECT_TRUE(waitUntil([&] {
+                auto* banner = dialog->findChild<QQuickItem*>("noDeviceBanner");
+                return banner && banner->isVisible() && banner->width() > 0;
+            }));
+        }
         saveToGallery("setup_wizard_" + steps.at(i) + "_light");
         if (i < 3) wizard.next();
     }

@@ -69,10 +69,8 @@ PxModal {
                 Loader {
                     width: parent.width
                     visible: root.ready && root.wizard.stepIndex === 3
-                    Component.onCompleted: {
-                        if (root.ready && root.wizard.hasMicrophoneSection)
-                            setSource(root.wizard.microphoneSection, { "controller": root.wizard.microphone })
-                    }
+                    active: root.ready
+                    sourceComponent: MicrophoneSectionView { section: SetupWizardHost.wizard.microphoneSection }
                 }
             }
         }

@@ -29,6 +29,7 @@ SetupWizardController::SetupWizardController(application::AppState& state, appli
     : QObject(parent), state_(state), controller_(controller), microphone_(microphone), preferences_(preferences),
       engine_(engine)
 {
+    microphoneSection_ = new MicrophoneSection(microphone_, &engine_, this);
     connect(&state_, &application::AppState::appConfigChanged, this, &SetupWizardController::configChanged);
     connect(kit::Translator::forEngine(&engine_), &kit::Translator::localeChanged, this,
             &SetupWizardController::languageCodeChanged);
@@ -73,18 +74,6 @@ bool SetupWizardController::enableKeyboardShortcuts() const
 {
     const auto& config = state_.appConfig().value();
     return config ? config->enableKeyboardShortcuts : true;
-}
-
-QUrl SetupWizardController::microphoneSection() const
-{
-    // The settings' microphone section, once it is part of the build.
-    const QUrl page = screenPage(QStringLiteral("MicrophoneSection.qml"));
-    return page.fileName() == QLatin1String("MicrophoneSection.qml") ? page : QUrl();
-}
-
-QObject* SetupWizardController::microphone() const
-{
-    return &microphone_;
 }
 
 QString SetupWizardController::titleKey() const

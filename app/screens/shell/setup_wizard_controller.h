@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/screens/settings/microphone_section.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
@@ -39,9 +41,7 @@ class SetupWizardController : public QObject {
     Q_PROPERTY(bool useOverlayMode READ useOverlayMode NOTIFY configChanged)
     Q_PROPERTY(bool enableLiveTranscription READ enableLiveTranscription NOTIFY configChanged)
     Q_PROPERTY(bool enableKeyboardShortcuts READ enableKeyboardShortcuts NOTIFY configChanged)
-    Q_PROPERTY(QUrl microphoneSection READ microphoneSection CONSTANT)
-    Q_PROPERTY(bool hasMicrophoneSection READ hasMicrophoneSection CONSTANT)
-    Q_PROPERTY(QObject* microphone READ microphone CONSTANT)
+    Q_PROPERTY(parlavox::screens::MicrophoneSection* microphoneSection READ microphoneSection CONSTANT)
 
 public:
     static inline const QStringList steps = {QStringLiteral("appearance"), QStringLiteral("privacy"),
@@ -62,9 +62,8 @@ public:
     bool useOverlayMode() const;
     bool enableLiveTranscription() const;
     bool enableKeyboardShortcuts() const;
-    QUrl microphoneSection() const;
-    bool hasMicrophoneSection() const { return !microphoneSection().isEmpty(); }
-    QObject* microphone() const;
+    // The settings' microphone section, over the same microphone test.
+    MicrophoneSection* microphoneSection() const { return microphoneSection_; }
 
     // The title and description keys of the current step ("setupAppearanceTitle"...).
     QString titleKey() const;
@@ -95,6 +94,7 @@ private:
     application::AppState& state_;
     application::AppController& controller_;
     audio::MicrophoneTestController& microphone_;
+    MicrophoneSection* microphoneSection_ = nullptr;
     core::PreferencesStore& preferences_;
     QQmlEngine& engine_;
     int stepIndex_ = 0;
