@@ -236,7 +236,8 @@ TEST(ShellJourney, FirstStartToSecondStartThenWipe)
         EXPECT_EQ(first.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(first.process.exitCode(), 0) << first.all().toStdString();
         EXPECT_FALSE(first.all().contains("on close failed")) << first.all().toStdString();
-        EXPECT_FALSE(first.all().contains("qrc:")) << "QML warnings: " << first.all().toStdString();
+        EXPECT_FALSE(first.all().contains("qrc:") || first.all().contains("QQmlComponent:"))
+            << "QML warnings: " << first.all().toStdString();
     }
     EXPECT_TRUE(QFile::exists(home.supportDir() + "/databases/parlavox.db"));
     const QList<core::ReportPtr> dictated = home.storedReports();
