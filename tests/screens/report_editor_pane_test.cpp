@@ -144,6 +144,23 @@ TEST_F(ReportEditorPaneTest, TypingInATakeSurvivesNewTakesQueueChangesAndReselec
     EXPECT_EQ(f.stored(report->id)->transcriptions[1]->content, u"Deuxième passage. Ajout encore"_qs);
 }
 
+// At start the report rows come first and their takes are filled in later, in the same
+// objects: the selected report's takes show once the list is republished with them.
+TEST_F(ReportEditorPaneTest, TakesLoadedAfterTheRowsShowInTheSelectedReport)
+{
+    auto report = f.listedReport(u"Scanner thoracique"_qs, {u"Premier passage."_qs, u"Deuxième passage."_qs});
+    const QList<core::TranscriptionPtr> stored = report->transcriptions;
+    report->transcriptions.clear();
+    f.select(report);
+    ASSERT_TRUE(loadPane());
+    EXPECT_EQ(takes()->rowCount(), 0);
+
+    report->transcriptions = stored;
+    f.state.setReports(f.state.reports().copyWith(*f.state.reports().value()));
+    EXPECT_TRUE(waitUntil([&] { return takes()->rowFor(u"take:"_qs + stored[1]->id) != nullptr; }));
+    EXPECT_NE(takes()->rowFor(u"take:"_qs + stored[0]->id), nullptr);
+}
+
 // Fault: the take list's header (the player's warning) and footer (the drop hint) were never
 // built, with a component warning each time the list laid itself out.
 TEST_F(ReportEditorPaneTest, TheTakeListShowsThePlayersWarningAboveAndTheDropHintBelow)
