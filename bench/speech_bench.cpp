@@ -6,6 +6,7 @@
 // The models have random weights; their decoder emits one short scripted segment, so the
 // decode is dominated by the encoder over the 30-second window, as with real speech.
 
+#include "app/speech/decoder_threads.h"
 #include "app/speech/pcm_audio_loader.h"
 #include "app/speech/whisper_bindings.h"
 #include "app/speech/whisper_engine.h"

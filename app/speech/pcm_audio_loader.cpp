@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -159,17 +158,6 @@ std::vector<float> resampleTo16k(std::span<const float> samples, int sampleRate)
         output[static_cast<std::size_t>(j)] = normalised(accumulator, weightSum);
     }
     return output;
-}
-
-int decoderThreadCount(int processors)
-{
-    if (processors <= 2) return 1;
-    return std::clamp(processors / 2, 1, 8);
-}
-
-int decoderThreadCount()
-{
-    return decoderThreadCount(QThread::idealThreadCount());
 }
 
 } // namespace parlavox::speech

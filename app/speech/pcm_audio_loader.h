@@ -17,8 +17,4 @@ PcmAudio loadPcmAudio(const AudioSource& source);
 std::vector<float> resampleTo16k(std::span<const float> samples, int sampleRate);
 double blackmanSincWeight(int halfWidth, double distance, double cutoff);
 
-// Threads of each native decoder for a processor count: half of them, 1..8.
-int decoderThreadCount(int processors);
-int decoderThreadCount();
-
 } // namespace parlavox::speech

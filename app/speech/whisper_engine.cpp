@@ -4,6 +4,7 @@
 #include "app/core/async.h"
 #include "app/core/native_backend.h"
 #include "app/core/error.h"
+#include "app/speech/decoder_threads.h"
 #include "app/speech/pcm_audio_loader.h"
 #include "app/speech/transcription_error.h"
 #include "app/speech/whisper_bindings.h"

@@ -159,13 +159,6 @@ TEST(LoadPcmAudio, AMissingFileNamesItsPath)
     }
 }
 
-TEST(DecoderThreadCount, HalfTheProcessorsWithinOneToEight)
-{
-    const std::pair<int, int> cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 4}, {16, 8}, {20, 8}, {64, 8}};
-    for (const auto& [processors, threads] : cases) EXPECT_EQ(decoderThreadCount(processors), threads) << processors;
-    EXPECT_GE(decoderThreadCount(), 1);
-}
-
 TEST(TranscriptionRequests, JobAndLiveValues)
 {
     const auto job = buildTranscriptionRequest(QStringLiteral("/a/take.wav"), QStringLiteral("fr"));
