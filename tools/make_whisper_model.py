@@ -5,10 +5,12 @@ The file has the layout whisper.cpp's loader reads: magic, 11 hyper-parameters, 
 filter bank, the vocabulary, then every tensor the architecture expects. The weights are
 random, so the decoded text means nothing, but the model loads and runs for real.
 
-The decoder's positional embedding is scripted so that the first window decodes to a short
+The decoder's positional embedding is scripted so that the first window decodes to one
 segment (a timestamp, five words, a timestamp, end of text) whatever the audio: each position
 carries a large multiple of the embedding of the token to emit after it, which dominates the
 random layers. This needs a width of about 32 or more; narrower models decode at random.
+--words and --end-ms change the segment: a dictated 30 s window (about 100 tokens, ending at
+30 s so that the window is encoded once) gives the decoder the work of real speech.
 
 Standard library only: run it with /usr/bin/python3.
 """
@@ -29,7 +31,12 @@ N_FFT = 201
 TOKEN_EOT = 50257
 TOKEN_BEG = 50364                    # <|0.00|>; each id above adds 20 ms
 PROMPT_LENGTH = 3                    # <|startoftranscript|>, language, <|transcribe|>
-SCRIPT = [TOKEN_BEG, 1000, 1001, 1002, 1003, 1004, TOKEN_BEG + 100]
+FIRST_WORD = 1000
+
+
+def script(words=5, end_ms=2000):
+    """The tokens the first window decodes to: <|0.00|>, the words, the end timestamp."""
+    return [TOKEN_BEG] + list(range(FIRST_WORD, FIRST_WORD + words)) + [TOKEN_BEG + end_ms // 20]
 
 
 def tensor_specs(width, audio_layers, text_layers, mels=N_MELS):
@@ -125,7 +132,7 @@ def f16_row(data, row, width):
     return struct.unpack_from(f"<{width}e", data, row * width * 2)
 
 
-def scripted_positions(rng, embedding, width, scale):
+def scripted_positions(rng, embedding, width, scale, tokens):
     """Decoder positional embedding whose position p predicts the scripted token after it."""
     rows = []
     for position in range(N_TEXT_CTX):
@@ -133,12 +140,14 @@ def scripted_positions(rng, embedding, width, scale):
         if index < 0:
             rows.append([rng.gauss(0.0, 0.02) for _ in range(width)])
             continue
-        target = SCRIPT[index] if index < len(SCRIPT) else TOKEN_EOT
+        target = tokens[index] if index < len(tokens) else TOKEN_EOT
         rows.append([scale * v for v in f16_row(embedding, target, width)])
     return b"".join(struct.pack(f"<{width}f", *row) for row in rows)
 
 
-def write_model(out, width, heads, audio_layers, text_layers, seed, vocab_size, header_only, mels=N_MELS):
+def write_model(out, width, heads, audio_layers, text_layers, seed, vocab_size, header_only, mels=N_MELS,
+                tokens=None):
+    tokens = tokens or script()
     rng = random.Random(seed)
     scale = 1.0 / (width ** 0.5)
     weights = Pool(rng, "e", 1 << 16, scale)
@@ -164,10 +173,10 @@ def write_model(out, width, heads, audio_layers, text_layers, seed, vocab_size, 
     embedding = bytearray(embeddings.take(N_VOCAB * width))
     # Pool slices repeat rows; the scripted tokens get rows of their own.
     row_scale = 10.0 / (width ** 0.5)
-    for token in set(SCRIPT + [TOKEN_EOT]):
+    for token in set(tokens + [TOKEN_EOT]):
         row = [rng.gauss(0.0, row_scale) for _ in range(width)]
         struct.pack_into(f"<{width}e", embedding, token * width * 2, *row)
-    positions = scripted_positions(rng, embedding, width, 100.0)
+    positions = scripted_positions(rng, embedding, width, 100.0, tokens)
     for name, shape, ttype in tensor_specs(width, audio_layers, text_layers, mels):
         raw_name = name.encode("ascii")
         out.write(struct.pack("<3i", len(shape), len(raw_name), ttype))
@@ -198,13 +207,17 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--vocab", type=int, default=50257, help="tokens written (the rest are named by whisper.cpp)")
     parser.add_argument("--mels", type=int, default=N_MELS, help="mel bands (128 for large-v3)")
+    parser.add_argument("--words", type=int, default=5, help="words of the scripted segment")
+    parser.add_argument("--end-ms", type=int, default=2000, help="end of the scripted segment (20 ms steps, <= 30000)")
     parser.add_argument("--header-only", action="store_true", help="stop before the first tensor")
     args = parser.parse_args()
     if args.width % args.heads != 0:
         sys.exit("width must be a multiple of heads")
+    if not 0 < args.end_ms <= 30000 or args.words + PROMPT_LENGTH + 3 > N_TEXT_CTX // 2:
+        sys.exit("the scripted segment must end within 30 s and fit half the text context")
     with open(args.output, "wb") as out:
         write_model(out, args.width, args.heads, args.audio_layers, args.text_layers,
-                    args.seed, args.vocab, args.header_only, args.mels)
+                    args.seed, args.vocab, args.header_only, args.mels, script(args.words, args.end_ms))
 
 
 if __name__ == "__main__":
