@@ -219,6 +219,48 @@ bool refusesSpanishLineInProse(const SpokenCommandProfile& profile, const RuleMa
     return lineCommandInProse(profile, match, prose);
 }
 
+// The word that ends right before the spoken form (its letters only), past the spaces, commas
+// and full stops the match swallowed in front of it.
+QStringView wordBeforeSpokenForm(const RuleMatch& match)
+{
+    qsizetype at = match.start;
+    while (at < match.end && (match.text[at] == u'.' || match.text[at] == u',' || match.text[at].isSpace())) ++at;
+    qsizetype end = at;
+    while (end > 0 && match.text[end - 1].isSpace()) --end;
+    qsizetype begin = end;
+    while (begin > 0 && match.text[begin - 1].isLetter()) --begin;
+    return match.text.sliced(begin, end - begin);
+}
+
+bool isAnyOf(QStringView word, std::initializer_list<QStringView> words)
+{
+    return std::any_of(words.begin(), words.end(),
+                       [word](QStringView w) { return word.compare(w, Qt::CaseInsensitive) == 0; });
+}
+
+// "deux points" before "de" or "d'" and a noun is a count ("deux points de suture", "deux
+// points d'entrée"). Before an article ("des", "du", "de la") it is a count only inside a noun
+// phrase, which a determiner or a preposition opens ("les deux points des cicatrices");
+// otherwise the article begins what follows the colon ("auscultation deux points des râles").
+bool refusesFrenchColonAsCount(const SpokenCommandProfile&, const RuleMatch& match)
+{
+    static const QRegularExpression article = guardPattern(
+        uR"([^\S\r\n]+(?:des|du|de[^\S\r\n]+la)\b|[^\S\r\n]+de[^\S\r\n]+l['’])");
+    static const QRegularExpression count = guardPattern(uR"([^\S\r\n]+(?:de\b|d['’]))");
+    const qsizetype end = spokenFormEnd(match);
+    const auto followedBy = [&](const QRegularExpression& pattern) {
+        return pattern
+            .match(match.text, end, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+            .hasMatch();
+    };
+    if (followedBy(article)) {
+        return isAnyOf(wordBeforeSpokenForm(match),
+                       {u"les", u"des", u"ces",  u"ses", u"mes",  u"tes",   u"nos",  u"vos",  u"leurs", u"aux", u"de",
+                        u"à",   u"par", u"avec", u"sur", u"sous", u"entre", u"pour", u"sans", u"en",    u"dans"});
+    }
+    return followedBy(count);
+}
+
 } // namespace
 
 // Beyond the spoken forms themselves, the patterns hold: "\b" around every spoken form (a
@@ -227,8 +269,9 @@ bool refusesSpanishLineInProse(const SpokenCommandProfile& profile, const RuleMa
 // the Italian "a capo" one, so that "à la ligne axillaire" or "a new line of" stay text.
 // Guards of prose:
 //  - a full-stop or colon word before "de", "di", "del"... is a count or a noun ("deux points
-//    de compression", "punto di sutura"); a full-stop word after a determiner or a preposition
-//    is a noun ("faire le point", "a questo punto", "en punto"): no sentence ends with them;
+//    de compression", "punto di sutura"), the French colon before an article only inside a
+//    noun phrase; a full-stop word after a determiner or a preposition is a noun ("faire le
+//    point", "a questo punto", "en punto"): no sentence ends with them;
 //  - a guard's look-ahead never crosses a line break: a break written by a command ("point
 //    à la ligne des ...") ends the phrase;
 //  - a line command is a command right after a punctuation command, whatever follows.
@@ -249,7 +292,7 @@ QList<SpokenCommandRule> frenchCommandRules()
         rule(C::exclamationMark, uR"([\.,\s]*\bpoint\s+d['’]exclamation\b[,\.]*)", u"point d'exclamation"),
         rule(C::newParagraph, uR"(,?\s*\bnouveau\s+paragraphe\b(,|\.)*)", u"nouveau paragraphe"),
         rule(C::newLine, uR"(,?\s*\b(a|à)\s+la\s+ligne\b(,|\.)*)", u"à la ligne", refusesFrenchLineInProse),
-        rule(C::colon, uR"([\.\s,]*\bdeux points\b(?![^\S\r\n]+(?:de|d['’]|du|des)\b)[\.,]*)", u"deux points"),
+        rule(C::colon, uR"([\.\s,]*\bdeux points\b[\.,]*)", u"deux points", refusesFrenchColonAsCount),
         rule(
             C::fullStop,
             uR"((?<!\ble\s|\bun\s|\bau\s|\bdu\s|\bde\s|\bce\s|\bcet\s|\bchaque\s|\btout\s|\bquel\s|\baucun\s|\bson\s|\bmon\s|\bton\s|\bleur\s|\bnotre\s|\bvotre\s)\bpoint\b(?![^\S\r\n]+(?:de|d['’]|du|des)\b)\.*)",

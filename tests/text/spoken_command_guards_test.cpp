@@ -88,7 +88,9 @@ TEST(SpokenCommandGuards, ColonWordsBeforeDeAreACount)
             {"points of compression", "deux points de compression", "Deux points de compression"},
             {"stitches", "mise en place de deux points de suture", "Mise en place de deux points de suture"},
             {"d'", "deux points d'entrée", "Deux points d'entrée"},
-            {"des", "les deux points des cicatrices", "Les deux points des cicatrices"},
+            {"des, after a determiner", "les deux points des cicatrices", "Les deux points des cicatrices"},
+            {"du, after a preposition", "suture par deux points du côté droit", "Suture par deux points du côté droit"},
+            {"de la, after a determiner", "aux deux points de la cicatrice", "Aux deux points de la cicatrice"},
             {"still the colon", "conclusion deux points normal", "Conclusion: normal"},
             {"colon before a line break", "conclusion deux points à la ligne de plus", "Conclusion:\nDe plus"},
         });
@@ -103,6 +105,19 @@ TEST(SpokenCommandGuards, ColonWordsBeforeDeAreACount)
                        {"stitches", "dos puntos de sutura", "Dos puntos de sutura"},
                        {"del", "los dos puntos del trayecto", "Los dos puntos del trayecto"},
                        {"still the colon", "conclusión dos puntos normal", "Conclusión: normal"},
+                   });
+}
+
+// An article after the colon words begins what is dictated after the colon.
+TEST(SpokenCommandGuards, FrenchColonBeforeAnArticle)
+{
+    expectCommands("fr",
+                   {
+                       {"des", "auscultation deux points des râles crépitants aux bases",
+                        "Auscultation: des râles crépitants aux bases"},
+                       {"du", "ponction deux points du liquide citrin", "Ponction: du liquide citrin"},
+                       {"de la", "examen deux points de la fièvre depuis hier", "Examen: de la fièvre depuis hier"},
+                       {"de l'", "traitement deux points de l'aspirine", "Traitement: de l'aspirine"},
                    });
 }
 
