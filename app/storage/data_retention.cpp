@@ -54,13 +54,12 @@ QCoro::Task<> DataRetention::applyOnClose()
         reports_.discardPendingAndStop();
         auto settling = reports_.writesSettled();
         co_await std::move(settling);
-        auto close = provider_.close();
-        co_await std::move(close);
-        auto erase = deleteDatabaseFiles();
-        co_await std::move(erase);
-        // A later use must not create a new database holding what was just erased.
+        // Before the files go: no read, deletion or load asked meanwhile may open (and so
+        // create) the database again, also one whose open is already under way.
         auto retire = provider_.retire();
         co_await std::move(retire);
+        auto erase = deleteDatabaseFiles();
+        co_await std::move(erase);
         clearAudioCache_();
     }
 }

@@ -298,16 +298,35 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::database()
     co_return std::shared_ptr<Connection>(connection_);
 }
 
-QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
+void DatabaseProvider::refuseWhenRetired() const
 {
     if (retired_) {
         throw std::logic_error("The database was closed for good: its data was erased at close.");
     }
+}
+
+QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::keepUnlessRetired(std::shared_ptr<Connection> connection)
+{
+    if (retired_) {
+        // Retired while it opened: the erase may already have deleted the file under it.
+        auto closing = worker_.run([connection] { connection->close(); });
+        co_await std::move(closing);
+        refuseWhenRetired();
+    }
+    co_return connection;
+}
+
+// The erase at close may retire the provider during any wait below: each wait is followed by
+// a check, so that nothing is created, moved or opened once it has begun.
+QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
+{
+    refuseWhenRetired();
     // The folders and the file hold medical data: readable by the user only.
     if (inApplicationSupport_) core::ensurePrivateDirectory(core::applicationSupportPath());
     core::ensurePrivateDirectory(directory_);
     QCoro::Task<QString> keying = encryptionKey();
     const QString key = co_await keying;
+    refuseWhenRetired();
     const QString path = databasePath();
     const QStringList files = databaseFiles();
     // No database in place: one set aside earlier that this key opens comes back first.
@@ -316,26 +335,36 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
         AppLogger::instance().info(QStringLiteral("Restored the database set aside as ")
                                    + QFileInfo(restored).fileName() + QStringLiteral(": the stored key opens it."));
     }
+    refuseWhenRetired();
     auto probe = worker_.run([path, key] { return refusesKey(path, key); });
     std::optional<QString> refused = co_await std::move(probe);
+    refuseWhenRetired();
     if (!refused) {
+        std::shared_ptr<Connection> opened;
         try {
             auto open = worker_.run([path, key] { return openDatabase(path, key); });
-            co_return co_await std::move(open);
+            opened = co_await std::move(open);
         } catch (const std::exception& error) {
             if (!isNotADatabaseError(error)) throw;
             refused = QString::fromUtf8(error.what());
         }
+        if (opened) {
+            auto keeping = keepUnlessRetired(std::move(opened));
+            co_return co_await std::move(keeping);
+        }
+        refuseWhenRetired();
     }
     AppLogger::instance().error(
         QStringLiteral("The database cannot be decrypted with the stored key; moving it aside. ") + *refused);
     auto move = worker_.run([files] { return moveDatabaseAside(files); });
     const QString movedTo = co_await std::move(move);
+    refuseWhenRetired();
     AppLogger::instance().warning(QStringLiteral("The unreadable database was kept as ") + movedTo);
     // The key may be one that opened an earlier database: that one comes back, and no new
     // database is made (nor set aside again at the next start).
     auto restoring2 = worker_.run([files, key] { return restoreSetAsideDatabase(files, key); });
     const QString restored = co_await std::move(restoring2);
+    refuseWhenRetired();
     if (!restored.isEmpty()) {
         AppLogger::instance().info(QStringLiteral("Restored the database set aside as ")
                                    + QFileInfo(restored).fileName() + QStringLiteral(": the stored key opens it."));
@@ -344,7 +373,9 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
                             {{QStringLiteral("fileName"), QFileInfo(movedTo).fileName()}});
     }
     auto reopen = worker_.run([path, key] { return openDatabase(path, key); });
-    co_return co_await std::move(reopen);
+    std::shared_ptr<Connection> reopened = co_await std::move(reopen);
+    auto keeping = keepUnlessRetired(std::move(reopened));
+    co_return co_await std::move(keeping);
 }
 
 QCoro::Task<> DatabaseProvider::close()
@@ -366,6 +397,36 @@ QCoro::Task<> DatabaseProvider::retire()
     retired_ = true;
     auto closing = close();
     co_await std::move(closing);
+    // The worker runs in order: file work an opener queued before this point is over when
+    // this ends, and an opener that resumes afterwards gives up.
+    auto draining = worker_.run([] {});
+    co_await std::move(draining);
+}
+
+QCoro::Task<> DatabaseProvider::withRemainingDatabase(std::function<void(Connection&)> operation)
+{
+    if (!retired_) {
+        auto work = withDatabase(std::move(operation));
+        co_await std::move(work);
+        co_return;
+    }
+    const QString path = databasePath();
+    if (!QFileInfo::exists(path)) co_return;
+    QCoro::Task<QString> keying = encryptionKey();
+    const QString key = co_await keying;
+    auto work = worker_.run([path, key, operation] {
+        // Never created here: only a file that is still there is opened.
+        if (!QFileInfo::exists(path)) return;
+        std::shared_ptr<Connection> connection = openDatabase(path, key);
+        try {
+            operation(*connection);
+        } catch (...) {
+            connection->close();
+            throw;
+        }
+        connection->close();
+    });
+    co_await std::move(work);
 }
 
 QCoro::Task<> DatabaseProvider::reclaimFreePages()

@@ -59,8 +59,13 @@ public:
 
     // Forgets the connection at once, then closes it after the statements already queued.
     QCoro::Task<> close();
-    // Closes the connection and refuses every later open (the data was erased at close).
+    // For the erase at close: refuses every open from now on, also one already under way (it
+    // gives up at its next step), closes the connection and waits for the file work already
+    // queued. Once it has ended nothing creates, moves or opens the database files.
     QCoro::Task<> retire();
+    // Runs `operation` on the database; once retired, on a connection of its own to the file
+    // the erase could not delete, closed right after, and not at all when no file is left.
+    QCoro::Task<> withRemainingDatabase(std::function<void(Connection&)> operation);
     bool isRetired() const { return retired_; }
     // "PRAGMA incremental_vacuum" on the open connection, if any.
     QCoro::Task<> reclaimFreePages();
@@ -79,6 +84,9 @@ private:
     }
 
     QCoro::Task<std::shared_ptr<Connection>> openLocked();
+    void refuseWhenRetired() const;
+    // The connection just opened, or (closed) a refusal when the provider was retired meanwhile.
+    QCoro::Task<std::shared_ptr<Connection>> keepUnlessRetired(std::shared_ptr<Connection> connection);
 
     // What the keychain answered, once per run: a value, none, or its failure.
     struct KeyRead {

@@ -152,7 +152,8 @@ QCoro::Task<> ReportRepository::deleteReport(QString reportId)
 
 QCoro::Task<> ReportRepository::deleteAllReports()
 {
-    auto work = provider_.withDatabase([](Connection& c) {
+    // Also the erase's fallback, when the provider is retired and the file could not go.
+    auto work = provider_.withRemainingDatabase([](Connection& c) {
         c.execute(QStringLiteral("DELETE FROM reports"));
         c.execute(QStringLiteral("VACUUM"));
     });

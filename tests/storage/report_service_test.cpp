@@ -388,6 +388,121 @@ TEST(DataRetention, AnEraseSticksAfterTheDebounceInterval)
     }
 }
 
+namespace {
+
+template<typename T>
+QCoro::Task<> countWhenDone(QCoro::Task<T> task, int* done)
+{
+    co_await task;
+    ++*done;
+}
+
+} // namespace
+
+// Reads of take audio, deletions and loads asked for while the erase at close runs (the
+// editor and the take list are still there for a moment) never bring a database back: not
+// those whose open is under way when the erase begins, not those that come during its steps.
+TEST(DataRetention, RequestsRacingTheEraseLeaveNoDatabase)
+{
+    ProviderFixture f;
+    for (int trial = 0; trial < 100; ++trial) {
+        SCOPED_TRACE(trial);
+        auto provider = f.makeProvider(f.keys);
+        ReportRepository repository(*provider);
+        ReportService service(repository, &f.notices, takeAudioStore(repository),
+                              std::make_unique<ManualDebounceTimer>());
+        DataRetention retention(
+            *provider, service, [] { return std::optional<bool>(false); }, {}, [] {});
+        auto report = makeReport(QStringLiteral("r"));
+        await(service.create(report));
+        auto take = addTake(report, QStringLiteral("t"));
+        await(service.saveTranscription(stageTake(QStringLiteral("recording_%1.wav").arg(trial)), report, take));
+        ASSERT_TRUE(await(service.readTakeAudio(take->id)).has_value());
+
+        int done = 0;
+        std::vector<QCoro::Task<>> requests;
+        const auto read = [&] {
+            requests.push_back(countWhenDone(service.readTakeAudio(take->id), &done));
+            requests.push_back(countWhenDone(service.loadAll(), &done));
+        };
+        const auto remove = [&] { requests.push_back(countWhenDone(service.deleteReport(report->id), &done)); };
+        // The database's worker is busy for a while that differs from trial to trial, so that the
+        // erase's own steps wait on it while requests come.
+        const int rows = 20000 * (1 + trial % 5);
+        requests.push_back(countWhenDone(provider->withDatabase([rows](Connection& c) {
+            c.query(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                                   "SELECT count(*) FROM n")
+                        .arg(rows));
+        }),
+                                         &done));
+        // Half the trials have requests whose open is under way when the erase begins.
+        if (trial % 2 == 0) {
+            await(provider->close());
+            read();
+        }
+        bool erased = false;
+        auto erasing = [](DataRetention* retention, bool* erased) -> QCoro::Task<> {
+            auto applying = retention->applyOnClose();
+            co_await applying;
+            *erased = true;
+        }(&retention, &erased);
+        read();
+        remove();
+        // Then requests keep coming until the erase ends; a deletion once its close has begun.
+        QTimer tick;
+        tick.start(1);
+        bool removedDuringClose = false;
+        for (int pass = 0; pass < 200 && !erased; ++pass) {
+            read();
+            if (!removedDuringClose && !provider->hasConnection()) {
+                remove();
+                removedDuringClose = true;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        ASSERT_TRUE(waitUntil([&] { return erased; }));
+        const int expected = int(requests.size());
+        ASSERT_TRUE(waitUntil([&] { return done == expected; }));
+        // What the last requests left queued on the worker has run before the check.
+        await(provider->close());
+        EXPECT_EQ(QDir(f.directory()).entryList(QDir::Files), QStringList());
+        EXPECT_FALSE(provider->hasConnection());
+    }
+}
+
+// Files the erase cannot delete are cleared in place; it never creates the database again.
+TEST(DataRetention, TheEraseFallbackNeverCreatesADatabase)
+{
+    struct Case {
+        const char* why;
+        bool mainFileStays;
+    };
+    for (const Case& c : {Case{"a companion that cannot be deleted", false}, Case{"the file itself stays", true}}) {
+        SCOPED_TRACE(c.why);
+        RetentionFixture f;
+        f.keepData(false);
+        auto report = makeReport(QStringLiteral("r"));
+        await(f.service.create(report));
+        if (c.mainFileStays) {
+            // Retired, with the file left in place: only clearing its contents is possible.
+            await(f.provider->retire());
+            await(f.service.deleteEverything());
+            auto raw = openRaw(f.provider->databasePath(), f.storedKey());
+            EXPECT_EQ(scalar(*raw, QStringLiteral("SELECT count(*) FROM reports")), 0);
+            EXPECT_FALSE(f.provider->hasConnection());
+            EXPECT_THROW(await(f.provider->database()), std::logic_error);
+            continue;
+        }
+        // A folder where a companion file would be cannot be removed as a file.
+        ASSERT_TRUE(QDir().mkpath(f.provider->databasePath() + QStringLiteral("-journal/x")));
+        LogCapture log;
+        await(f.retention.applyOnClose());
+        EXPECT_TRUE(log.text().contains(QStringLiteral("falling back to clearing its contents")));
+        EXPECT_FALSE(QFileInfo::exists(f.provider->databasePath()));
+        EXPECT_FALSE(f.provider->hasConnection());
+    }
+}
+
 TEST(DataRetention, UnsavedEditsAtCloseAreReported)
 {
     RetentionFixture f;
