@@ -41,7 +41,8 @@ Item {
                 required property bool running
                 required property string stateText
                 required property string kindText
-                last: index === root.queue.count - 1
+                // The panel's scope can end before its rows when the route goes.
+                last: root ? index === root.queue.count - 1 : false
                 RowLayout {
                     width: parent.width
                     spacing: PxTheme.space["space.10"]
