@@ -5,6 +5,7 @@
 #include "app/audio/microphone_test_controller.h"
 #include "app/core/async.h"
 #include "app/kit/translator.h"
+#include "app/screens/config_setting.h"
 #include "app_locale.h"
 #include "shell_modules.h"
 
@@ -44,36 +45,27 @@ QString SetupWizardController::languageCode() const
 
 QString SetupWizardController::theme() const
 {
-    switch (state_.theme()) {
-    case core::ParlavoxTheme::dark: return QStringLiteral("dark");
-    case core::ParlavoxTheme::system: return QStringLiteral("system");
-    case core::ParlavoxTheme::light: break;
-    }
-    return QStringLiteral("light");
+    return core::enumName(state_.theme());
 }
 
 bool SetupWizardController::keepDataOnClose() const
 {
-    const auto& config = state_.appConfig().value();
-    return config ? config->keepDataOnClose : true;
+    return configValue(state_, &AppConfig::keepDataOnClose);
 }
 
 bool SetupWizardController::useOverlayMode() const
 {
-    const auto& config = state_.appConfig().value();
-    return config ? config->useOverlayMode : false;
+    return configValue(state_, &AppConfig::useOverlayMode);
 }
 
 bool SetupWizardController::enableLiveTranscription() const
 {
-    const auto& config = state_.appConfig().value();
-    return config ? config->enableLiveTranscription : false;
+    return configValue(state_, &AppConfig::enableLiveTranscription);
 }
 
 bool SetupWizardController::enableKeyboardShortcuts() const
 {
-    const auto& config = state_.appConfig().value();
-    return config ? config->enableKeyboardShortcuts : true;
+    return configValue(state_, &AppConfig::enableKeyboardShortcuts);
 }
 
 QString SetupWizardController::titleKey() const
@@ -134,34 +126,31 @@ void SetupWizardController::selectLanguage(const QString& code)
 
 void SetupWizardController::selectTheme(const QString& theme)
 {
-    const core::ParlavoxTheme value = theme == QLatin1String("dark") ? core::ParlavoxTheme::dark
-        : theme == QLatin1String("system")                           ? core::ParlavoxTheme::system
-                                                                     : core::ParlavoxTheme::light;
-    core::startDetached(controller_.setConfigField(&AppConfig::theme, value), QStringLiteral("saving the theme"));
+    application::AppController& controller = controller_;
+    saveNamedSetting<core::ParlavoxTheme>(
+        theme, [&controller](core::ParlavoxTheme value) { return controller.setConfigField(&AppConfig::theme, value); },
+        QStringLiteral("saving the theme"));
 }
 
 void SetupWizardController::selectKeepDataOnClose(bool keep)
 {
-    core::startDetached(controller_.setConfigField(&AppConfig::keepDataOnClose, keep),
-                        QStringLiteral("saving the data policy"));
+    saveConfigField(controller_, &AppConfig::keepDataOnClose, keep, QStringLiteral("saving the data policy"));
 }
 
 void SetupWizardController::setUseOverlayMode(bool use)
 {
-    core::startDetached(controller_.setConfigField(&AppConfig::useOverlayMode, use),
-                        QStringLiteral("saving the overlay mode"));
+    saveConfigField(controller_, &AppConfig::useOverlayMode, use, QStringLiteral("saving the overlay mode"));
 }
 
 void SetupWizardController::setEnableLiveTranscription(bool enable)
 {
-    core::startDetached(controller_.setConfigField(&AppConfig::enableLiveTranscription, enable),
-                        QStringLiteral("saving the live transcription"));
+    saveConfigField(controller_, &AppConfig::enableLiveTranscription, enable,
+                    QStringLiteral("saving the live transcription"));
 }
 
 void SetupWizardController::setEnableKeyboardShortcuts(bool enable)
 {
-    core::startDetached(controller_.setConfigField(&AppConfig::enableKeyboardShortcuts, enable),
-                        QStringLiteral("saving the shortcuts"));
+    saveConfigField(controller_, &AppConfig::enableKeyboardShortcuts, enable, QStringLiteral("saving the shortcuts"));
 }
 
 } // namespace parlavox::screens
