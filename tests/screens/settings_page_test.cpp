@@ -132,7 +132,7 @@ protected:
         resizeWindow(size.width(), size.height());
         QQuickItem* root = load(QStringLiteral("PxThemeScope {\n"
                                                "  width: %1; height: %2\n"
-                                               "  theme: testPageState.sections.theme\n"
+                                               "  theme: testPageState.sections.general.theme\n"
                                                "  interfaceScale: testPageState.sections.interfaceScale\n"
                                                "  SettingsPage { pageState: testPageState }\n"
                                                "}\n")
@@ -399,7 +399,7 @@ TEST_F(SettingsPageTest, TheProblemBannerFollowsTheHotKeyStatus)
     EXPECT_FALSE(item("hotkeyProblemBanner")->isVisible());
     await(settings->setEnableGlobalHotkey(true));
     ASSERT_TRUE(waitUntil([&] { return item("hotkeyProblemBanner")->isVisible(); }));
-    EXPECT_EQ(page_->sections()->hotkeyProblemText(),
+    EXPECT_EQ(page_->sections()->general()->hotkeyProblemText(),
               translator().translate("hotkeyTakenDescription", {{"chord", "Ctrl+Alt+D"}}));
     other.release();
     await(settings->setGlobalHotkey(core::HotkeyChord{'k', true, true, false, false}));
@@ -489,14 +489,14 @@ TEST_F(SettingsPageTest, LanguagesWithoutSpokenCommandsSayWhy)
     EXPECT_FALSE(item("spokenCommandsToggle")->isEnabled());
     EXPECT_EQ(findItem(window_->contentItem(), "spokenCommandsLink"), nullptr);
     EXPECT_FALSE(item("lexiconToggle")->isEnabled());
-    EXPECT_EQ(page_->sections()->lexiconDescription(),
+    EXPECT_EQ(page_->sections()->transcription()->lexiconDescription(),
               translator().translate("recordLexiconCorrectionUnavailable", {{"language", "ja"}}));
 
     translator().setLocaleTag("fr_FR");
-    EXPECT_EQ(page_->sections()->languageName(), "Français");
+    EXPECT_EQ(page_->sections()->general()->languageName(), "Français");
     EXPECT_TRUE(waitUntil([&] { return !item("spokenCommandsAbsent")->isVisible(); }));
     click("spokenCommandsLink");
-    EXPECT_EQ(page_->sections()->spokenCommandHelpRows().size(), 12);
+    EXPECT_EQ(page_->sections()->transcription()->spokenCommandHelpRows().size(), 12);
 }
 
 TEST_F(SettingsPageTest, TheLanguageDialogSwitchesTheInterface)
@@ -515,7 +515,7 @@ TEST_F(SettingsPageTest, AboutShowsTheUpdateAndOpensTheSite)
     EXPECT_FALSE(item("updateButton")->isVisible());
     state.setAvailableUpdate(core::AvailableUpdate{"1.0.0", "1.2.0", QUrl("https://downloads.example/own.zip")});
     ASSERT_TRUE(waitUntil([&] { return item("updateButton")->isVisible(); }));
-    EXPECT_EQ(page_->sections()->versionDescription(),
+    EXPECT_EQ(page_->sections()->about()->versionDescription(),
               translator().translate("settingsVersionAvailable", {{"version", "1.2.0"}}));
     click("updateButton");
     ASSERT_EQ(openedUrls_.size(), 1);

@@ -5,21 +5,23 @@ import Parlavox.Screens
 // The version row: up to date, or the newer version with a button to the product's site.
 PxRowGroup {
     id: root
-    required property SettingsSectionsViewState sections
+    required property AboutSectionState section
 
     PxSettingsRow {
+        objectName: "versionRow"
         label: Translator.translateKey("settingsVersionTitle")
-        description: root.sections.versionDescription
+        description: root.section.versionDescription
         PxStatusDot {
-            visible: !root.sections.updateAvailable
+            objectName: "versionReadyDot"
+            visible: !root.section.updateAvailable
             status: PxStatus.Ready
         }
         PxButton {
             objectName: "updateButton"
-            visible: root.sections.updateAvailable
+            visible: root.section.updateAvailable
             label: Translator.translateKey("settingsVersionUpdate")
             kind: PxButtonKind.Accent
-            pressHandler: () => root.sections.openProductWebPage()
+            pressHandler: () => root.section.openProductWebPage()
         }
     }
 }

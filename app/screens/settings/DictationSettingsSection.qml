@@ -7,24 +7,23 @@ import Parlavox.Screens
 // permission it needs.
 SettingsSectionView {
     id: root
-    required property SettingsSectionsViewState sections
-    readonly property bool inserting: sections.insertIntoActiveApp
-
-    title: sections.sectionTitle
-    subtitle: sections.sectionSubtitle
+    required property DictationSectionState section
+    readonly property bool inserting: section.insertIntoActiveApp
+    // The hot-key link: the window shows the general section.
+    signal generalSectionRequested()
 
     PxBanner {
         objectName: "permissionBanner"
-        visible: root.sections.showsPermissionBanner
+        visible: root.section.showsPermissionBanner
         Layout.fillWidth: true
         tone: PxBannerTone.Warning
         title: Translator.translateKey("settingsDictationPermissionTitle")
         message: Translator.translateKey("settingsDictationPermissionDescription")
         PxButton {
             objectName: "permissionAction"
-            label: root.sections.permissionButtonLabel
+            label: root.section.permissionButtonLabel
             kind: PxButtonKind.Neutral
-            pressHandler: () => root.sections.fixAccessibility()
+            pressHandler: () => root.section.fixAccessibility()
         }
     }
 
@@ -39,7 +38,7 @@ SettingsSectionView {
                 PxToggle {
                     objectName: "insertToggle"
                     value: root.inserting
-                    changeHandler: (value) => root.sections.setInsertIntoActiveApp(value)
+                    changeHandler: (value) => root.section.setInsertIntoActiveApp(value)
                 }
             }
             PxSettingsRow {
@@ -49,9 +48,9 @@ SettingsSectionView {
                     objectName: "targetPicker"
                     width: 260
                     values: ["whereDictationStarted", "frontmostAtInsert"]
-                    selected: root.sections.dictationTargetPolicy
-                    labelOf: (value) => root.sections.choiceLabel("settingsDictationTarget_", value)
-                    changeHandler: root.inserting ? (value) => root.sections.setDictationTargetPolicy(value) : null
+                    selected: root.section.dictationTargetPolicy
+                    labelOf: (value) => root.section.choiceLabel("settingsDictationTarget_", value)
+                    changeHandler: root.inserting ? (value) => root.section.setDictationTargetPolicy(value) : null
                 }
             }
             PxSettingsRow {
@@ -60,17 +59,17 @@ SettingsSectionView {
                 PxChoiceGroup {
                     width: 260
                     values: ["paste", "keystrokes"]
-                    selected: root.sections.dictationDeliveryMode
-                    labelOf: (value) => root.sections.choiceLabel("settingsDictationDelivery_", value)
-                    changeHandler: root.inserting ? (value) => root.sections.setDictationDeliveryMode(value) : null
+                    selected: root.section.dictationDeliveryMode
+                    labelOf: (value) => root.section.choiceLabel("settingsDictationDelivery_", value)
+                    changeHandler: root.inserting ? (value) => root.section.setDictationDeliveryMode(value) : null
                 }
             }
             PxSettingsRow {
                 label: Translator.translateKey("settingsDictationFormatTitle")
                 description: Translator.translateKey("settingsDictationFormatDescription")
                 PxToggle {
-                    value: root.sections.formatDictationInsertion
-                    changeHandler: root.inserting ? (value) => root.sections.setFormatDictationInsertion(value) : null
+                    value: root.section.formatDictationInsertion
+                    changeHandler: root.inserting ? (value) => root.section.setFormatDictationInsertion(value) : null
                 }
             }
             PxSettingsRow {
@@ -79,10 +78,10 @@ SettingsSectionView {
                 PxChoiceGroup {
                     width: 260
                     values: ["local", "ai"]
-                    selected: root.sections.dictationFormattingMode
-                    labelOf: (value) => root.sections.choiceLabel("settingsDictationFormatting_", value)
-                    changeHandler: root.inserting && root.sections.formatDictationInsertion
-                                   ? (value) => root.sections.setDictationFormattingMode(value) : null
+                    selected: root.section.dictationFormattingMode
+                    labelOf: (value) => root.section.choiceLabel("settingsDictationFormatting_", value)
+                    changeHandler: root.inserting && root.section.formatDictationInsertion
+                                   ? (value) => root.section.setDictationFormattingMode(value) : null
                 }
             }
         }
@@ -91,7 +90,7 @@ SettingsSectionView {
             label: Translator.translateKey("settingsDictationHotkeyLink")
             typeToken: "type.small"
             colorToken: "accent.appInk"
-            pressHandler: () => root.sections.selectSection("general")
+            pressHandler: () => root.generalSectionRequested()
         }
     }
 }

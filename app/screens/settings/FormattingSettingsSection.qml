@@ -7,15 +7,12 @@ import Parlavox.Screens
 // The formatting section: how reports are laid out, the writing models and the note options.
 SettingsSectionView {
     id: root
-    required property SettingsSectionsViewState sections
-    readonly property bool aiMode: sections.formattingMode === "ai"
+    required property FormattingSectionState section
+    readonly property bool aiMode: section.formattingMode === "ai"
 
-    title: sections.sectionTitle
-    subtitle: sections.sectionSubtitle
     hasCaption: true
-    captionText: root.sections.instructCaption
-    captionFraction: root.sections.instructFraction
-
+    captionText: root.section.caption
+    captionFraction: root.section.fraction
 
     SettingsBlock {
         heading: Translator.translateKey("settingsFormattingModeTitle")
@@ -30,16 +27,16 @@ SettingsSectionView {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.fillHeight: true
-                    title: root.sections.choiceLabel("settingsFormattingMode_", modelData)
-                    description: root.sections.choiceLabel("settingsFormattingMode_", modelData + "Description")
-                    selected: root.sections.formattingMode === modelData
-                    tapHandler: () => root.sections.setFormattingMode(modelData)
+                    title: root.section.choiceLabel("settingsFormattingMode_", modelData)
+                    description: root.section.choiceLabel("settingsFormattingMode_", modelData + "Description")
+                    selected: root.section.formattingMode === modelData
+                    tapHandler: () => root.section.setFormattingMode(modelData)
                 }
             }
         }
         PxBanner {
             objectName: "degradedBanner"
-            visible: root.sections.isFormattingDegraded
+            visible: root.section.isFormattingDegraded
             Layout.fillWidth: true
             tone: PxBannerTone.Warning
             message: Translator.translateKey("settingsFormattingWantedButMissing")
@@ -56,7 +53,7 @@ SettingsSectionView {
             message: Translator.translateKey("settingsWritingModelsIdle")
         }
         ModelCardListView {
-            cards: root.sections.instructCards
+            cards: root.section.cards
             Layout.fillWidth: true
         }
     }
@@ -69,8 +66,8 @@ SettingsSectionView {
                 label: Translator.translateKey("recordEnableLLMBeautify")
                 description: Translator.translateKey("settingsFormattingBeautifyDescription")
                 PxToggle {
-                    value: root.sections.beautify
-                    changeHandler: (value) => root.sections.setBeautify(value)
+                    value: root.section.beautify
+                    changeHandler: (value) => root.section.setBeautify(value)
                 }
             }
             PxSettingsRow {
@@ -81,9 +78,9 @@ SettingsSectionView {
                 PxChoiceGroup {
                     width: 360
                     values: ["never", "twoMinutes", "fiveMinutes", "fifteenMinutes", "session"]
-                    selected: root.sections.residency
-                    labelOf: (value) => root.sections.choiceLabel("settingsFormattingResidency_", value)
-                    changeHandler: (value) => root.sections.setResidency(value)
+                    selected: root.section.residency
+                    labelOf: (value) => root.section.choiceLabel("settingsFormattingResidency_", value)
+                    changeHandler: (value) => root.section.setResidency(value)
                 }
             }
         }

@@ -8,11 +8,8 @@ import Parlavox.Screens
 // shortcuts and the global hot key with its problem banner.
 SettingsSectionView {
     id: root
-    required property SettingsSectionsViewState sections
+    required property GeneralSectionState section
     required property Item page
-
-    title: sections.sectionTitle
-    subtitle: sections.sectionSubtitle
 
     PxRowGroup {
         Layout.fillWidth: true
@@ -23,9 +20,9 @@ SettingsSectionView {
                 objectName: "themePicker"
                 width: 260
                 values: ["light", "dark", "system"]
-                selected: root.sections.theme
-                labelOf: (value) => root.sections.themeLabel(value)
-                changeHandler: (value) => root.sections.setTheme(value)
+                selected: root.section.theme
+                labelOf: (value) => root.section.themeLabel(value)
+                changeHandler: (value) => root.section.setTheme(value)
             }
         }
         PxSettingsRow {
@@ -34,24 +31,24 @@ SettingsSectionView {
             PxSelectField {
                 objectName: "languageField"
                 width: 200
-                valueLabel: root.sections.languageName
-                tapHandler: () => root.sections.chooseLanguage(languageDialog, root.page)
+                valueLabel: root.section.languageName
+                tapHandler: () => root.section.chooseLanguage(languageDialog, root.page)
             }
         }
         PxSettingsRow {
             label: Translator.translateKey("settingsAskTitleOnCreateTitle")
             description: Translator.translateKey("settingsAskTitleOnCreateDescription")
             PxToggle {
-                value: root.sections.askTitleOnCreate
-                changeHandler: (value) => root.sections.setAskTitleOnCreate(value)
+                value: root.section.askTitleOnCreate
+                changeHandler: (value) => root.section.setAskTitleOnCreate(value)
             }
         }
         PxSettingsRow {
             label: Translator.translateKey("settingsKeepDataOnCloseTitle")
             description: Translator.translateKey("settingsKeepDataOnCloseDescription")
             PxToggle {
-                value: root.sections.keepDataOnClose
-                changeHandler: (value) => root.sections.setKeepDataOnClose(value)
+                value: root.section.keepDataOnClose
+                changeHandler: (value) => root.section.setKeepDataOnClose(value)
             }
         }
     }
@@ -65,8 +62,8 @@ SettingsSectionView {
                 description: Translator.translateKey("settingsShortcutsEnabledDescription")
                 PxToggle {
                     objectName: "shortcutsToggle"
-                    value: root.sections.enableKeyboardShortcuts
-                    changeHandler: (value) => root.sections.setEnableKeyboardShortcuts(value)
+                    value: root.section.enableKeyboardShortcuts
+                    changeHandler: (value) => root.section.setEnableKeyboardShortcuts(value)
                 }
             }
             PxSettingsRow {
@@ -74,9 +71,9 @@ SettingsSectionView {
                 description: Translator.translateKey("settingsShortcutHintsDescription")
                 PxToggle {
                     objectName: "hintsToggle"
-                    value: root.sections.showShortcutHints
-                    changeHandler: root.sections.enableKeyboardShortcuts
-                                   ? (value) => root.sections.setShowShortcutHints(value) : null
+                    value: root.section.showShortcutHints
+                    changeHandler: root.section.enableKeyboardShortcuts
+                                   ? (value) => root.section.setShowShortcutHints(value) : null
                 }
             }
         }
@@ -88,8 +85,8 @@ SettingsSectionView {
                 description: Translator.translateKey("settingsGlobalHotkeyDescription")
                 PxToggle {
                     objectName: "globalHotkeyToggle"
-                    value: root.sections.enableGlobalHotkey
-                    changeHandler: (value) => root.sections.setEnableGlobalHotkey(value)
+                    value: root.section.enableGlobalHotkey
+                    changeHandler: (value) => root.section.setEnableGlobalHotkey(value)
                 }
             }
             PxSettingsRow {
@@ -98,29 +95,29 @@ SettingsSectionView {
                 PxSelectField {
                     objectName: "chordField"
                     width: 200
-                    valueLabel: root.sections.hotkeyLabel
-                    tapHandler: root.sections.enableGlobalHotkey
-                                ? () => root.sections.captureHotkey(hotkeyDialog, root.page) : null
+                    valueLabel: root.section.hotkeyLabel
+                    tapHandler: root.section.enableGlobalHotkey
+                                ? () => root.section.captureHotkey(hotkeyDialog, root.page) : null
                 }
             }
         }
         PxBanner {
             objectName: "hotkeyProblemBanner"
-            visible: root.sections.hotkeyProblemText !== ""
+            visible: root.section.hotkeyProblemText !== ""
             Layout.fillWidth: true
             Layout.topMargin: -2
             tone: PxBannerTone.Warning
             title: Translator.translateKey("hotkeyErrorTitle")
-            message: root.sections.hotkeyProblemText
+            message: root.section.hotkeyProblemText
         }
     }
 
     Component {
         id: languageDialog
-        LanguageDialog { languages: root.sections.languages }
+        LanguageDialog { languages: root.section.languages }
     }
     Component {
         id: hotkeyDialog
-        HotkeyCaptureDialog { capture: root.sections.hotkeyCapture }
+        HotkeyCaptureDialog { capture: root.section.hotkeyCapture }
     }
 }

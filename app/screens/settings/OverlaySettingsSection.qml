@@ -7,10 +7,7 @@ import Parlavox.Screens
 // applications.
 SettingsSectionView {
     id: root
-    required property SettingsSectionsViewState sections
-
-    title: sections.sectionTitle
-    subtitle: sections.sectionSubtitle
+    required property OverlaySectionState section
 
     PxRowGroup {
         Layout.fillWidth: true
@@ -19,8 +16,8 @@ SettingsSectionView {
             description: Translator.translateKey("settingsEnableOverlayModeDescription")
             PxToggle {
                 objectName: "overlayToggle"
-                value: root.sections.useOverlayMode
-                changeHandler: (value) => root.sections.setUseOverlayMode(value)
+                value: root.section.useOverlayMode
+                changeHandler: (value) => root.section.setUseOverlayMode(value)
             }
         }
         PxSettingsRow {
@@ -29,10 +26,10 @@ SettingsSectionView {
             PxChoiceGroup {
                 width: 260
                 values: ["always", "whileRecording"]
-                selected: root.sections.overlayAppSwitchPolicy
-                labelOf: (value) => root.sections.choiceLabel("settingsOverlayAppSwitch_", value)
-                changeHandler: root.sections.useOverlayMode
-                               ? (value) => root.sections.setOverlayAppSwitchPolicy(value) : null
+                selected: root.section.overlayAppSwitchPolicy
+                labelOf: (value) => root.section.choiceLabel("settingsOverlayAppSwitch_", value)
+                changeHandler: root.section.useOverlayMode
+                               ? (value) => root.section.setOverlayAppSwitchPolicy(value) : null
             }
         }
     }

@@ -122,13 +122,17 @@ Item {
                 TranscriptionSettingsSection {
                     anchors.fill: parent
                     visible: root.sections.section === "transcription"
-                    sections: root.sections
+                    title: root.sections.sectionTitle
+                    subtitle: root.sections.sectionSubtitle
+                    section: root.sections.transcription
                     page: root
                 }
                 FormattingSettingsSection {
                     anchors.fill: parent
                     visible: root.sections.section === "formatting"
-                    sections: root.sections
+                    title: root.sections.sectionTitle
+                    subtitle: root.sections.sectionSubtitle
+                    section: root.sections.formatting
                 }
                 SettingsSectionView {
                     anchors.fill: parent
@@ -140,17 +144,24 @@ Item {
                 OverlaySettingsSection {
                     anchors.fill: parent
                     visible: root.sections.section === "overlay"
-                    sections: root.sections
+                    title: root.sections.sectionTitle
+                    subtitle: root.sections.sectionSubtitle
+                    section: root.sections.overlay
                 }
                 DictationSettingsSection {
                     anchors.fill: parent
                     visible: root.sections.section === "dictation"
-                    sections: root.sections
+                    title: root.sections.sectionTitle
+                    subtitle: root.sections.sectionSubtitle
+                    section: root.sections.dictation
+                    onGeneralSectionRequested: root.sections.selectSection("general")
                 }
                 GeneralSettingsSection {
                     anchors.fill: parent
                     visible: root.sections.section === "general"
-                    sections: root.sections
+                    title: root.sections.sectionTitle
+                    subtitle: root.sections.sectionSubtitle
+                    section: root.sections.general
                     page: root
                 }
                 SettingsSectionView {
@@ -158,14 +169,14 @@ Item {
                     visible: root.sections.section === "about"
                     title: root.sections.sectionTitle
                     subtitle: root.sections.sectionSubtitle
-                    AboutSection { sections: root.sections; Layout.fillWidth: true }
+                    AboutSection { section: root.sections.about; Layout.fillWidth: true }
                 }
                 SettingsSectionView {
                     anchors.fill: parent
                     visible: root.sections.section === "notices"
                     title: root.sections.sectionTitle
                     subtitle: root.sections.sectionSubtitle
-                    NoticesSection { credits: root.sections.credits; Layout.fillWidth: true }
+                    NoticesSection { credits: root.sections.about.credits; Layout.fillWidth: true }
                 }
             }
         }

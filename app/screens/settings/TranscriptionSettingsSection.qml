@@ -7,20 +7,17 @@ import Parlavox.Screens
 // which exist only for some interface languages.
 SettingsSectionView {
     id: root
-    required property SettingsSectionsViewState sections
+    required property TranscriptionSectionState section
     required property Item page
 
-    title: sections.sectionTitle
-    subtitle: sections.sectionSubtitle
     hasCaption: true
-    captionText: root.sections.transcriptionCaption
-    captionFraction: root.sections.transcriptionFraction
-
+    captionText: root.section.caption
+    captionFraction: root.section.fraction
 
     SettingsBlock {
         heading: Translator.translateKey("settingsModelInUse")
         ModelCardListView {
-            cards: root.sections.transcriptionCards
+            cards: root.section.cards
             Layout.fillWidth: true
         }
     }
@@ -29,50 +26,50 @@ SettingsSectionView {
         heading: Translator.translateKey("settingsRecognitionOptions")
         PxBanner {
             objectName: "spokenCommandsAbsent"
-            visible: !root.sections.spokenCommandsAvailable
+            visible: !root.section.spokenCommandsAvailable
             Layout.fillWidth: true
             tone: PxBannerTone.Absence
-            message: root.sections.spokenCommandsUnavailableText
+            message: root.section.spokenCommandsUnavailableText
         }
         PxRowGroup {
             Layout.fillWidth: true
             PxSettingsRow {
                 label: Translator.translateKey("recordReplaceInstructionsHint")
                 description: Translator.translateKey("recordReplaceInstructionsDescription")
-                link: root.sections.spokenCommandsAvailable ? helpLink : null
+                link: root.section.spokenCommandsAvailable ? helpLink : null
                 PxToggle {
                     objectName: "spokenCommandsToggle"
-                    value: root.sections.spokenCommands
-                    changeHandler: root.sections.spokenCommandsAvailable
-                                   ? (value) => root.sections.setSpokenCommands(value) : null
+                    value: root.section.spokenCommands
+                    changeHandler: root.section.spokenCommandsAvailable
+                                   ? (value) => root.section.setSpokenCommands(value) : null
                 }
             }
             PxSettingsRow {
                 label: Translator.translateKey("recordMeasurementFormattingHint")
-                description: root.sections.measurementDescription
+                description: root.section.measurementDescription
                 PxToggle {
                     objectName: "measurementToggle"
-                    value: root.sections.measurementFormatting
-                    changeHandler: root.sections.measurementAvailable
-                                   ? (value) => root.sections.setMeasurementFormatting(value) : null
+                    value: root.section.measurementFormatting
+                    changeHandler: root.section.measurementAvailable
+                                   ? (value) => root.section.setMeasurementFormatting(value) : null
                 }
             }
             PxSettingsRow {
                 label: Translator.translateKey("recordLexiconCorrectionHint")
-                description: root.sections.lexiconDescription
+                description: root.section.lexiconDescription
                 PxToggle {
                     objectName: "lexiconToggle"
-                    value: root.sections.lexiconCorrection
-                    changeHandler: root.sections.lexiconAvailable
-                                   ? (value) => root.sections.setLexiconCorrection(value) : null
+                    value: root.section.lexiconCorrection
+                    changeHandler: root.section.lexiconAvailable
+                                   ? (value) => root.section.setLexiconCorrection(value) : null
                 }
             }
             PxSettingsRow {
                 label: Translator.translateKey("recordLiveTranscriptionHint")
                 description: Translator.translateKey("recordLiveTranscriptionDescription")
                 PxToggle {
-                    value: root.sections.liveTranscription
-                    changeHandler: (value) => root.sections.setLiveTranscription(value)
+                    value: root.section.liveTranscription
+                    changeHandler: (value) => root.section.setLiveTranscription(value)
                 }
             }
         }
@@ -85,15 +82,15 @@ SettingsSectionView {
             label: Translator.translateKey("settingsSpokenCommandsLink")
             typeToken: "type.small"
             colorToken: "accent.appInk"
-            pressHandler: () => root.sections.showSpokenCommandHelp(helpDialog, root.page)
+            pressHandler: () => root.section.showSpokenCommandHelp(helpDialog, root.page)
         }
     }
     Component {
         id: helpDialog
         // The dialog is built in the window's dialog layer, from this file's context.
         SpokenCommandHelpList {
-            rows: root.sections.spokenCommandHelpRows // qmllint disable unqualified
-            legend: root.sections.spokenCommandHelpLegend // qmllint disable unqualified
+            rows: root.section.spokenCommandHelpRows // qmllint disable unqualified
+            legend: root.section.spokenCommandHelpLegend // qmllint disable unqualified
         }
     }
 }
