@@ -43,9 +43,22 @@ QString withUnicodeWordBoundaries(QStringView pattern)
     return out;
 }
 
+// The spaces and marks a spoken form swallows in front of it ("[\.,\s]*", ",?\s*") never give
+// anything back: the spoken form after them starts with a letter. Made possessive, a search
+// no longer retries each space of the text without it.
+QString withPossessiveLead(QString pattern)
+{
+    for (const QStringView lead : {QStringView(uR"([\.,\s]*)"), QStringView(uR"([\.\s,]*)")}) {
+        if (pattern.startsWith(lead)) return pattern.insert(lead.size(), u'+');
+    }
+    if (pattern.startsWith(uR"(,?\s*)")) return QStringLiteral(R"(,?+\s*+)") + pattern.sliced(5);
+    return pattern;
+}
+
 SpokenCommandRule rule(SpokenCommand command, QStringView pattern, QStringView label, RuleRefusal refuses = nullptr)
 {
-    return {command, QRegularExpression(withUnicodeWordBoundaries(pattern), kRuleOptions), label.toString(), refuses};
+    return {command, QRegularExpression(withPossessiveLead(withUnicodeWordBoundaries(pattern)), kRuleOptions),
+            label.toString(), refuses};
 }
 
 bool isWordChar(QChar c)
@@ -146,9 +159,10 @@ bool followsPunctuationCommand(const SpokenCommandProfile& profile, const RuleMa
     while (before > 0 && match.text[before - 1].isSpace()) --before;
     if (before == 0) return false;
     if (match.written) {
-        for (const TextSpan& span : *match.written) {
-            if (span.end == before) return true;
-        }
+        // The spans do not overlap: in ascending order, their ends ascend too.
+        const auto span = std::lower_bound(match.written->cbegin(), match.written->cend(), before,
+                                           [](const TextSpan& s, qsizetype at) { return s.end < at; });
+        if (span != match.written->cend() && span->end == before) return true;
     }
     // The longest spoken punctuation ("punto interrogativo", look-behinds included) is far
     // shorter than this.
@@ -178,14 +192,23 @@ QRegularExpression guardPattern(QStringView pattern)
     return QRegularExpression(withUnicodeWordBoundaries(pattern), kRuleOptions);
 }
 
+// True when the guard matches right at `at` in the text of the match. That text is valid
+// UTF-16 (the rule's search found the match in it): checked again, every match would read the
+// rest of the text once more, and a long text would cost the square of its length.
+bool guardMatchesAt(const QRegularExpression& guard, const RuleMatch& match, qsizetype at)
+{
+    return guard
+        .match(match.text, at, QRegularExpression::NormalMatch,
+               QRegularExpression::AnchorAtOffsetMatchOption | QRegularExpression::DontCheckSubjectStringMatchOption)
+        .hasMatch();
+}
+
 // A line command followed by a word that makes it prose ("à la ligne axillaire", "a new
 // line of") is kept as text, unless a punctuation command comes right before it: "point à la
 // ligne des patients" is a full stop, a new line and a sentence that starts with "des".
 bool lineCommandInProse(const SpokenCommandProfile& profile, const RuleMatch& match, const QRegularExpression& prose)
 {
-    const auto followed = prose.match(match.text, spokenFormEnd(match), QRegularExpression::NormalMatch,
-                                      QRegularExpression::AnchorAtOffsetMatchOption);
-    return followed.hasMatch() && !followsPunctuationCommand(profile, match);
+    return guardMatchesAt(prose, match, spokenFormEnd(match)) && !followsPunctuationCommand(profile, match);
 }
 
 bool refusesFrenchLineInProse(const SpokenCommandProfile& profile, const RuleMatch& match)
@@ -248,17 +271,12 @@ bool refusesFrenchColonAsCount(const SpokenCommandProfile&, const RuleMatch& mat
         uR"([^\S\r\n]+(?:des|du|de[^\S\r\n]+la)\b|[^\S\r\n]+de[^\S\r\n]+l['’])");
     static const QRegularExpression count = guardPattern(uR"([^\S\r\n]+(?:de\b|d['’]))");
     const qsizetype end = spokenFormEnd(match);
-    const auto followedBy = [&](const QRegularExpression& pattern) {
-        return pattern
-            .match(match.text, end, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
-            .hasMatch();
-    };
-    if (followedBy(article)) {
+    if (guardMatchesAt(article, match, end)) {
         return isAnyOf(wordBeforeSpokenForm(match),
                        {u"les", u"des", u"ces",  u"ses", u"mes",  u"tes",   u"nos",  u"vos",  u"leurs", u"aux", u"de",
                         u"à",   u"par", u"avec", u"sur", u"sous", u"entre", u"pour", u"sans", u"en",    u"dans"});
     }
-    return followedBy(count);
+    return guardMatchesAt(count, match, end);
 }
 
 } // namespace
@@ -317,9 +335,10 @@ QList<SpokenCommandRule> englishCommandRules()
         rule(C::newParagraph, uR"(,?\s*\bnew\s+paragraph\b(,|\.)*)", u"new paragraph"),
         rule(C::newLine, uR"(,?\s*\b(?:new\s+line|line\s+break)\b(,|\.)*)", u"new line", refusesEnglishLineInProse),
         // The organ: after a possessive, a side or a shape, before what is found in or done to it.
+        // The look-ahead first: the look-behind's many words cost less where "colon" follows.
         rule(
             C::colon,
-            uR"([\.,\s]*(?<!\bthe\s|\ba\s|\ban\s|\bsigmoid\s|\btransverse\s|\bascending\s|\bdescending\s|\bproximal\s|\bdistal\s|\bentire\s|\bwhole\s|\bright\s|\bleft\s|\bhis\s|\bher\s|\bits\s|\btheir\s|\byour\s|\bmy\s|\bredundant\s|\bspastic\s|\bdistended\s)\bcolon\b(?!\s+(?:was|is|were|appeared|shows?|showed)|\s+(?:polyps?|polyposis|cancers?|carcinomas?|wall|mucosa|resections?|biops(?:y|ies)|lesions?|mass(?:es)?|tumou?rs?|segments?|diverticul\p{L}*|and|cleansing|prep(?:aration)?|transit|loops?)\b)[,\.]*)",
+            uR"([\.,\s]*(?=colon)(?<!\bthe\s|\ba\s|\ban\s|\bsigmoid\s|\btransverse\s|\bascending\s|\bdescending\s|\bproximal\s|\bdistal\s|\bentire\s|\bwhole\s|\bright\s|\bleft\s|\bhis\s|\bher\s|\bits\s|\btheir\s|\byour\s|\bmy\s|\bredundant\s|\bspastic\s|\bdistended\s)\bcolon\b(?!\s+(?:was|is|were|appeared|shows?|showed)|\s+(?:polyps?|polyposis|cancers?|carcinomas?|wall|mucosa|resections?|biops(?:y|ies)|lesions?|mass(?:es)?|tumou?rs?|segments?|diverticul\p{L}*|and|cleansing|prep(?:aration)?|transit|loops?)\b)[,\.]*)",
             u"colon"),
         rule(C::fullStop, uR"(\b(?:full\s+stop|end\s+of\s+sentence)\b\.*)", u"full stop"),
         rule(
