@@ -35,20 +35,95 @@ bool inHyphenatedCompound(QStringView text, qsizetype start, qsizetype end)
         && text[end + 1].isLetterOrNumber();
 }
 
+// What each clean-up pattern needs in a line to change it: a line without it is left as it
+// is, without running the pattern (a replacement by the same text is no change).
+bool markAfterSpace(QStringView line, QChar mark)
+{
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        if (line[i] == mark && isPatternSpace(line[i - 1])) return true;
+    }
+    return false;
+}
+
+// "\.\s+\.": two full stops with whitespace between them.
+bool hasSpacedFullStops(QStringView line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] != u'.') continue;
+        qsizetype j = i + 1;
+        while (j < line.size() && isPatternSpace(line[j])) ++j;
+        if (j > i + 1 && j < line.size() && line[j] == u'.') return true;
+    }
+    return false;
+}
+
+bool mayTightenFullStop(QStringView line)
+{
+    return markAfterSpace(line, u'.');
+}
+
+bool mayTightenComma(QStringView line)
+{
+    return markAfterSpace(line, u',');
+}
+
+bool hasParenthesis(QStringView line)
+{
+    return line.contains(u'(');
+}
+
+bool hasRepeatedComma(QStringView line)
+{
+    return line.contains(u",,");
+}
+
+// A run of `first`, optional whitespace, then `second` ("," then "." or the reverse).
+bool markThenMark(QStringView line, QChar first, QChar second)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] != first) continue;
+        qsizetype j = i + 1;
+        while (j < line.size() && line[j] == first) ++j;
+        while (j < line.size() && isPatternSpace(line[j])) ++j;
+        if (j < line.size() && line[j] == second) return true;
+    }
+    return false;
+}
+
+bool hasCommaThenFullStop(QStringView line)
+{
+    return markThenMark(line, u',', u'.');
+}
+
+bool hasFullStopThenComma(QStringView line)
+{
+    return markThenMark(line, u'.', u',');
+}
+
+bool startsWithSpaceOrFullStop(QStringView line)
+{
+    return !line.isEmpty() && (isPatternSpace(line.front()) || line.front() == u'.');
+}
+
+bool hasDoubleSpace(QStringView line)
+{
+    return line.contains(u"  ");
+}
+
 } // namespace
 
 SpokenCommandStage::SpokenCommandStage()
     : cleanup_{
-          {QRegularExpression(QStringLiteral(R"(\.\s+\.)"), kCaseInsensitive), QStringLiteral("."), u'.'},
-          {QRegularExpression(QStringLiteral(R"(\s+\.)"), kCaseInsensitive), QStringLiteral("."), u'.'},
-          {QRegularExpression(QStringLiteral(R"(\(\s*)"), kCaseInsensitive), QStringLiteral("("), u'('},
-          {QRegularExpression(QStringLiteral(R"(\s*\()"), kCaseInsensitive), QStringLiteral(" ("), u'('},
-          {QRegularExpression(QStringLiteral(R"(\s+,)"), kCaseInsensitive), QStringLiteral(","), u','},
-          {QRegularExpression(QStringLiteral(R"(,+)"), kCaseInsensitive), QStringLiteral(","), u','},
-          {QRegularExpression(QStringLiteral(R"(,+\s*\.+)"), kCaseInsensitive), QStringLiteral("."), u','},
-          {QRegularExpression(QStringLiteral(R"(\.+\s*,+)"), kCaseInsensitive), QStringLiteral("."), u','},
-          {QRegularExpression(QStringLiteral(R"(^[\s\.]+)"), kCaseInsensitive), QString(), QChar()},
-          {QRegularExpression(QStringLiteral(" {2,}")), QStringLiteral(" "), u' '},
+          {QRegularExpression(QStringLiteral(R"(\.\s+\.)"), kCaseInsensitive), QStringLiteral("."), hasSpacedFullStops},
+          {QRegularExpression(QStringLiteral(R"(\s+\.)"), kCaseInsensitive), QStringLiteral("."), mayTightenFullStop},
+          {QRegularExpression(QStringLiteral(R"(\(\s*)"), kCaseInsensitive), QStringLiteral("("), hasParenthesis},
+          {QRegularExpression(QStringLiteral(R"(\s*\()"), kCaseInsensitive), QStringLiteral(" ("), hasParenthesis},
+          {QRegularExpression(QStringLiteral(R"(\s+,)"), kCaseInsensitive), QStringLiteral(","), mayTightenComma},
+          {QRegularExpression(QStringLiteral(R"(,+)"), kCaseInsensitive), QStringLiteral(","), hasRepeatedComma},
+          {QRegularExpression(QStringLiteral(R"(,+\s*\.+)"), kCaseInsensitive), QStringLiteral("."), hasCommaThenFullStop},
+          {QRegularExpression(QStringLiteral(R"(\.+\s*,+)"), kCaseInsensitive), QStringLiteral("."), hasFullStopThenComma},
+          {QRegularExpression(QStringLiteral(R"(^[\s\.]+)"), kCaseInsensitive), QString(), startsWithSpaceOrFullStop},
+          {QRegularExpression(QStringLiteral(" {2,}")), QStringLiteral(" "), hasDoubleSpace},
       }
     , capitalisation_(QStringLiteral(R"((^\s*|[.!?]\s+)(.))"))
     // Spanish: an opening mark where a sentence starts does not take the capital ("¿Qué").
@@ -68,9 +143,13 @@ QString SpokenCommandStage::applyRules(const QString& text, const SpokenCommandP
 {
     QString out = text;
     QList<TextSpan> written; // where the rules so far wrote punctuation, in ascending order
+    // Checked as UTF-16 once rather than by every rule's search: what the rules write is
+    // valid, and they cut the text only between whole characters.
+    const auto checking = text.isValidUtf16() ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                              : QRegularExpression::NoMatchOption;
     for (const auto& rule : profile.rules()) {
         const QString output = profile.outputFor(rule.command);
-        auto matches = rule.pattern.globalMatch(out);
+        auto matches = rule.pattern.globalMatch(out, 0, QRegularExpression::NormalMatch, checking);
         if (!matches.hasNext()) continue;
         QString next;
         QList<TextSpan> nextWritten;
@@ -113,7 +192,7 @@ QString SpokenCommandStage::cleanLine(const QString& line, const SpokenCommandPr
 {
     QString out = line;
     for (const auto& entry : cleanup_) {
-        if (!entry.required.isNull() && !out.contains(entry.required)) continue;
+        if (!entry.mayChange(out)) continue;
         out = replaceLiterally(out, entry.pattern, entry.replacement);
     }
     out = capitalise(out, profile.usesOpeningMarks()).trimmed();

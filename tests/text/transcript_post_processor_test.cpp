@@ -1,3 +1,4 @@
+#include "app/text/literal_replace.h"
 #include "app/text/phrase_filter_stage.h"
 #include "app/text/spoken_command_profile.h"
 #include "app/text/spoken_command_stage.h"
@@ -99,6 +100,33 @@ TEST(SpokenCommandStage, CleansEachLine)
         SCOPED_TRACE(c.why);
         EXPECT_EQ(str(stage.cleanLine(u8(c.spoken), french)), c.written);
     }
+}
+
+// The clean-up skips a pattern on a line that lacks what it needs: on every short line made
+// of the characters the patterns look at, a skipped pattern would have left the line as it is.
+TEST(SpokenCommandStage, SkipsOnlyCleanupPatternsThatCannotChangeTheLine)
+{
+    SpokenCommandStage stage;
+    const QString alphabet = QStringLiteral(". ,(\ta\n");
+    QList<QString> lines{QString()};
+    for (int length = 1; length <= 6; ++length) {
+        const qsizetype shorter = lines.size();
+        for (qsizetype i = 0; i < shorter; ++i) {
+            if (lines[i].size() != length - 1) continue;
+            for (QChar c : alphabet) lines.append(lines[i] + c);
+        }
+    }
+    int skipped = 0;
+    for (const QString& line : std::as_const(lines)) {
+        for (qsizetype e = 0; e < stage.cleanupTable().size(); ++e) {
+            const auto& entry = stage.cleanupTable()[e];
+            if (entry.mayChange(line)) continue;
+            ++skipped;
+            ASSERT_EQ(str(replaceLiterally(line, entry.pattern, entry.replacement)), str(line))
+                << "clean-up pattern " << e + 1 << " was skipped";
+        }
+    }
+    EXPECT_GT(skipped, 0);
 }
 
 TEST(SpokenCommandStage, AddsSpanishOpeningMarksOnce)
