@@ -113,9 +113,14 @@ MeasurementFormatter::MeasurementFormatter(NumberProfile profile) : profile_(std
                      [](const auto& a, const auto& b) { return a.second > b.second; });
 }
 
-QList<MeasurementFormatter::WordToken> MeasurementFormatter::tokenize(const QString& text)
+MeasurementFormatter::Words MeasurementFormatter::tokenize(const QString& text)
 {
-    QList<WordToken> tokens;
+    Words words;
+    QList<WordToken>& tokens = words.tokens;
+    // One lower-case copy of the text rather than one per word; a character whose lower case
+    // is longer ("İ") shifts the offsets, and then each word is lowered on its own.
+    words.lowered = text.toLower();
+    const bool sameOffsets = words.lowered.size() == text.size();
     const QStringView view(text);
     qsizetype pos = 0;
     const qsizetype size = view.size();
@@ -139,10 +144,14 @@ QList<MeasurementFormatter::WordToken> MeasurementFormatter::tokenize(const QStr
         const qsizetype trail = trailLength(rest);
         t.core = rest.first(rest.size() - trail);
         t.trail = rest.sliced(rest.size() - trail);
-        t.lowerCore = t.core.toString().toLower();
+        if (sameOffsets) {
+            t.lowerCore = QStringView(words.lowered).sliced(t.core.data() - text.constData(), t.core.size());
+        } else {
+            t.lowerCore = words.loweredCores.emplace_back(t.core.toString().toLower());
+        }
         tokens.append(std::move(t));
     }
-    return tokens;
+    return words;
 }
 
 const NumberToken* MeasurementFormatter::lookup(QStringView word) const
@@ -345,7 +354,7 @@ std::optional<MeasurementFormatter::MeasureMatch> MeasurementFormatter::measureA
     const NumberWords& n = profile_.numberWords;
     // The second end of a spoken range stays in words, like the first.
     if (i >= 2) {
-        const QString& joiner = tokens[i - 1].lowerCore;
+        const QStringView joiner = tokens[i - 1].lowerCore;
         if (containsWord(n.rangeWords, joiner) || containsWord(n.pairWords, joiner)) {
             const std::optional<QList<NumberToken>> before = parseLowerCore(tokens[i - 2].lowerCore);
             if (before && std::none_of(before->cbegin(), before->cend(), [](const NumberToken& t) {
@@ -370,36 +379,37 @@ MeasurementFormatter::MeasureStep MeasurementFormatter::stepAt(const QList<WordT
     const WordToken& token = tokens[i];
     const FrequencyWords& frequency = profile_.frequencyWords;
     if (frequency.glued && token.lead.isEmpty()) {
-        const QString& core = token.lowerCore;
+        const QStringView core = token.lowerCore;
         for (const QString& word : frequency.words) {
             if (word.size() >= core.size() || !core.endsWith(word)) continue;
-            const std::optional<QList<NumberToken>> parsed = parseLowerCore(QStringView(core).chopped(word.size()));
+            const std::optional<QList<NumberToken>> parsed = parseLowerCore(core.chopped(word.size()));
             if (!parsed) continue;
             const std::optional<qint64> value = evaluate(*parsed);
             if (!value) continue;
-            return {QString::number(*value) + frequency.joiner + word + token.trail.toString(), 1,
+            return {QString::number(*value) + frequency.joiner + word + token.trail.toString(),
+                    {},
+                    1,
                     MeasureKind::frequency};
         }
     }
 
     const std::optional<NumberRun> run = numberRunAt(tokens, i);
-    if (!run) return {token.text.toString(), 1, MeasureKind::none};
+    if (!run) return {QString(), token.text, 1, MeasureKind::none};
     if (run->text) {
         if (const std::optional<MeasureMatch> match = measureAfter(tokens, i, *run))
-            return {*run->text + match->text, match->end - i, match->kind};
+            return {*run->text + match->text, {}, match->end - i, match->kind};
     }
-    QString copied = token.text.toString();
-    for (int j = i + 1; j < run->end; ++j) {
-        copied += tokens[j].separator;
-        copied += tokens[j].text;
-    }
-    return {copied, run->end - i, MeasureKind::none};
+    // The words of the run and the whitespace between them, as spoken.
+    const QStringView& lastWord = tokens[run->end - 1].text;
+    const QStringView spoken(token.text.data(), lastWord.data() + lastWord.size());
+    return {QString(), spoken, run->end - i, MeasureKind::none};
 }
 
 QString MeasurementFormatter::format(const QString& text) const
 {
     if (!profile_.supportsMeasurements()) return text;
-    const QList<WordToken> tokens = tokenize(text);
+    const Words words = tokenize(text);
+    const QList<WordToken>& tokens = words.tokens;
     if (tokens.isEmpty()) return text;
 
     QString out;
@@ -414,7 +424,11 @@ QString MeasurementFormatter::format(const QString& text) const
             && !separator.isEmpty() && !separator.contains(u'\n') && endsWithLetterDigitOrPercent(previousText);
         if (comma) out += u',';
         out += separator;
-        out += step.text;
+        if (step.text.isNull()) {
+            out += step.spoken;
+        } else {
+            out += step.text;
+        }
         i += step.count;
         previousKind = step.kind;
         previousText = std::move(step.text);
@@ -441,7 +455,8 @@ QList<QPair<qsizetype, qsizetype>> MeasurementFormatter::spokenDecimalSpans(cons
     QList<QPair<qsizetype, qsizetype>> spans;
     const QStringList& decimalWords = profile_.numberWords.decimalWords;
     if (decimalWords.isEmpty()) return spans;
-    const QList<WordToken> tokens = tokenize(text);
+    const Words words = tokenize(text);
+    const QList<WordToken>& tokens = words.tokens;
     for (int k = 1; k + 1 < tokens.size(); ++k) {
         const WordToken& point = tokens[k];
         const WordToken& before = tokens[k - 1];

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <list>
 #include <optional>
 #include <unordered_map>
 
@@ -54,12 +55,20 @@ private:
         QStringView separator; // whitespace before the token
         QStringView lead;      // leading characters that are neither letters nor digits
         QStringView core;
-        QStringView trail; // trailing characters that are neither letters nor digits
-        QString lowerCore;
+        QStringView trail;            // trailing characters that are neither letters nor digits
+        QStringView lowerCore;        // the core in lower case (a view into Words' storage)
         bool separatorBreaks = false; // the separator holds a line feed or carriage return
     };
+    // The words of a text, and the lower-case text their cores are read from.
+    struct Words {
+        QList<WordToken> tokens;
+        QString lowered;                 // the whole text in lower case, when that keeps its length
+        std::list<QString> loweredCores; // else each core in lower case, one by one
+    };
+    // What one step writes: `text`, or when that is null the words as spoken (`spoken`).
     struct MeasureStep {
         QString text;
+        QStringView spoken;
         int count = 1;
         MeasureKind kind = MeasureKind::none;
     };
@@ -82,7 +91,7 @@ private:
         int end = 0;
     };
 
-    static QList<WordToken> tokenize(const QString& text);
+    static Words tokenize(const QString& text);
     std::optional<QList<NumberToken>> parseLowerCore(QStringView lowerCore) const;
     std::optional<qint64> decompose(QStringView word, int depth) const;
     std::optional<QString> fraction(qint64 integer, const QList<NumberToken>& tokens) const;

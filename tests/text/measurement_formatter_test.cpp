@@ -69,6 +69,7 @@ TEST(MeasurementFormatter, French)
             {"only whitespace", "  \n ", "  \n "},
             {"comma before frequency kept off a new line", "cinq milligrammes\ntrois fois", "5 mg\n3 fois"},
             {"case of the number word", "Deux Milligrammes", "2 mg"},
+            {"a letter longer in lower case before", "İlk DEUX Milligrammes et Trois Fois", "İlk 2 mg et 3 Fois"},
             {"millimetres of mercury", "cent vingt millimètres de mercure", "120 mmHg"},
             {"denominator unit never first", "deux minutes", "deux minutes"},
             {"connector alone is not a number", "et deux milligrammes", "et 2 mg"},
