@@ -1,7 +1,10 @@
-// Post-processing of a 5,000-word dictation in each language, both switches on (phrase filter,
-// word corrections, measurements, spoken commands and clean-up). The chain runs on the UI
-// thread after every take and on every live-preview update: the target is under 5 ms for
-// 1,000 words. The counter "ms_per_1000_words" gives the figure to compare with it.
+// Post-processing of a dictation in each language, both switches on (phrase filter, word
+// corrections, measurements, spoken commands and clean-up), at 1,000, 10,000 and 100,000 words.
+// The chain runs on the UI thread after every take and on every live-preview update: the aim is
+// under 1 ms per 1,000 words at 1k and 10k words, and a cost that grows with the text and no
+// faster. Counters: ms_per_1000_words for each size; Linearity times the 1,000-word text (as
+// many times as it takes to make 100,000 words) and the 100,000-word text in the same
+// iterations and gives per_word_ratio_100k_to_1k (1.0 is linear; the aim is within 1.3).
 
 #include "app/text/transcript_post_processor.h"
 
@@ -16,8 +19,6 @@
 using namespace parlavox::text;
 
 namespace {
-
-constexpr int kWords = 5000;
 
 // One spoken paragraph per language: commands, guarded look-alikes, numbers and units.
 const char* paragraphFor(const char* language)
@@ -64,30 +65,65 @@ const char* paragraphFor(const char* language)
            "en estado de coma profundo punto nueva línea";
 }
 
-QString dictation(const char* language)
+QString dictation(const char* language, qsizetype wordCount)
 {
     const QStringList paragraph = QString::fromUtf8(paragraphFor(language)).split(u' ', Qt::SkipEmptyParts);
     QStringList words;
-    words.reserve(kWords);
-    while (words.size() < kWords) words.append(paragraph.mid(0, kWords - words.size()));
+    words.reserve(wordCount);
+    while (words.size() < wordCount) words.append(paragraph.mid(0, wordCount - words.size()));
     return words.join(u' ');
 }
 
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The word count is the benchmark's argument.
 void postProcess(benchmark::State& state, const char* language, PostProcessingOptions options)
 {
     TranscriptPostProcessor processor;
-    const QString text = dictation(language);
+    const qsizetype words = state.range(0);
+    const QString text = dictation(language, words);
     const QString lang = QString::fromLatin1(language);
     processor.processNow(text, lang, options); // builds the profile and the formatter
     double totalMs = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         benchmark::DoNotOptimize(processor.processNow(text, lang, options));
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        totalMs += msSince(start);
     }
-    const double perThousand = totalMs / static_cast<double>(state.iterations()) / (kWords / 1000.0);
+    const double perThousand = totalMs / static_cast<double>(state.iterations()) / (double(words) / 1000.0);
     state.counters["ms_per_1000_words"] = perThousand;
-    state.counters["ratio_to_5ms_target"] = perThousand / 5.0;
+    state.counters["ratio_to_1ms_aim"] = perThousand / 1.0;
+}
+
+// The cost of a word in a 100,000-word text against one in a 1,000-word text, both timed in
+// each iteration; the fastest of each gives the ratio.
+void linearity(benchmark::State& state, const char* language)
+{
+    TranscriptPostProcessor processor;
+    const QString shortText = dictation(language, 1000);
+    const QString longText = dictation(language, 100000);
+    const QString lang = QString::fromLatin1(language);
+    const PostProcessingOptions options{true, true};
+    processor.processNow(shortText, lang, options);
+    double shortBest = 0, longBest = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(processor.processNow(shortText, lang, options));
+        const double shortMs = msSince(start);
+        start = Clock::now();
+        benchmark::DoNotOptimize(processor.processNow(longText, lang, options));
+        const double longMs = msSince(start);
+        shortBest = shortBest == 0 ? shortMs : std::min(shortBest, shortMs);
+        longBest = longBest == 0 ? longMs : std::min(longBest, longMs);
+    }
+    state.counters["ms_per_1000_words_1k"] = shortBest / 100.0;
+    state.counters["ms_per_1000_words_100k"] = longBest / 100.0;
+    state.counters["per_word_ratio_100k_to_1k"] = longBest / shortBest;
 }
 
 // Other builds share this machine: the fastest repetition is the closest to the chain's own cost.
@@ -113,40 +149,85 @@ static void BM_PostProcessMeasurementsOnly(benchmark::State& state, const char* 
     postProcess(state, language, {false, true});
 }
 
-BENCHMARK_CAPTURE(BM_PostProcess, fr, "fr")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcess, en, "en")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcess, de, "de")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcess, it, "it")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(BM_PostProcess, es, "es")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+static void BM_Linearity(benchmark::State& state, const char* language)
+{
+    linearity(state, language);
+}
+
+BENCHMARK_CAPTURE(BM_PostProcess, fr, "fr")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcess, en, "en")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcess, de, "de")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcess, it, "it")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_PostProcess, es, "es")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minimum);
 BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, fr, "fr")
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);
 BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, en, "en")
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);
 BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, de, "de")
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);
 BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, it, "it")
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);
 BENCHMARK_CAPTURE(BM_PostProcessCommandsOnly, es, "es")
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);
 BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, fr, "fr")
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);
 BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, en, "en")
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);
 BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, de, "de")
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);
 BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, it, "it")
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);
 BENCHMARK_CAPTURE(BM_PostProcessMeasurementsOnly, es, "es")
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(BM_Linearity, fr, "fr")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Linearity, en, "en")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Linearity, de, "de")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Linearity, it, "it")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Linearity, es, "es")->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
