@@ -7,6 +7,7 @@
 #include "runner/key_typer.h"
 #include "runner/x11_display.h"
 #include "runner/target_app.h"
+#include "runner/x11_fixtures.h"
 #include "support/async.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ using parlavox::runner::KeyTyper;
 using parlavox::runner::X11Display;
 using parlavox::testing::await;
 using parlavox::testing::TargetApp;
+using parlavox::testing::TestKeyboard;
 using parlavox::testing::waitUntil;
 
 namespace {
@@ -40,6 +42,7 @@ QString reportText()
 
 struct Fixture {
     std::unique_ptr<X11Display> display = X11Display::open();
+    TestKeyboard keyboard;
     std::unique_ptr<TargetApp> target;
     std::unique_ptr<DictationTargetController> controller;
     QString token;
@@ -57,6 +60,12 @@ struct Fixture {
                 std::fprintf(stderr, "the target application did not start\n");
                 return false;
             }
+            // Captured only once the window manager has made it the active window with the
+            // keyboard focus, as the tests wait for it.
+            if (!keyboard.waitActive(target->window())) {
+                std::fprintf(stderr, "the window manager never activated the target\n");
+                return false;
+            }
             controller = std::make_unique<DictationTargetController>(display.get());
             token = controller->capture().value_or(QVariantMap()).value("token").toString();
         }
@@ -66,8 +75,7 @@ struct Fixture {
     void reset()
     {
         target->clear();
-        if (display->activeWindow() != target->window()) display->requestActivation(target->window());
-        waitUntil([&] { return display->activeWindow() == target->window(); }, 5000);
+        keyboard.waitActive(target->window());
     }
 };
 
@@ -156,6 +164,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // Before the application goes: the controller and the target's process live on it.
+    fixture().controller.reset();
     fixture().target.reset();
     benchmark::Shutdown();
     return 0;

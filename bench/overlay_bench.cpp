@@ -17,6 +17,7 @@
 #include "bench/bench_measure.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -35,13 +36,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Spins the event loop for a wall-clock span and gives the CPU seconds the process used.
+// Runs the event loop for a wall-clock span and gives the CPU seconds the process used. The
+// loop sleeps while nothing is due, as the application's does (processEvents with a time limit
+// never waits: it would keep a core busy on both sides).
 double cpuDuring(std::chrono::milliseconds span)
 {
     const double before = processCpuSeconds();
-    const Clock::time_point end = Clock::now() + span;
-    while (Clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
     return processCpuSeconds() - before;
 }
 
