@@ -17,6 +17,7 @@
 #include "tests/support/async.h"
 
 #include "bench/bench_measure.h"
+#include "bench/bench_reports.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,18 +41,12 @@ constexpr int kOtherReports = 2000;
 constexpr int kOtherTakes = 10;
 constexpr int kSelectedTakes = 50;
 
-QString sentence(int i)
-{
-    return QStringLiteral("Patient vu ce jour pour contrôle numéro %1, examen clinique sans "
-                          "particularité, tension artérielle douze sur huit, poursuite du traitement.")
-        .arg(i);
-}
-
 core::TranscriptionPtr newTake(int i, core::TakeAudioState audio)
 {
-    return std::make_shared<core::Transcription>(sentence(i), sentence(i), std::chrono::seconds(3),
-                                                 QList<core::LexiconCorrection>(), QStringLiteral("whisper-small"),
-                                                 std::nullopt, std::nullopt, std::nullopt, false, audio);
+    return std::make_shared<core::Transcription>(testing::reportSentence(i), testing::reportSentence(i),
+                                                 std::chrono::seconds(3), QList<core::LexiconCorrection>(),
+                                                 QStringLiteral("whisper-small"), std::nullopt, std::nullopt,
+                                                 std::nullopt, false, audio);
 }
 
 // The dashboard's editor over a real store, queue and encrypted database holding `others`
@@ -60,17 +55,11 @@ struct Dashboard {
     explicit Dashboard(int others)
     {
         state.setReports(state.reports().loaded({}));
-        QList<core::ReportPtr> reports;
+        QList<core::ReportPtr> reports = testing::sampleReports(others, kOtherTakes, core::TakeAudioState::none);
         QList<storage::PendingTakeWrite> takes;
-        for (int r = 0; r < others; ++r) {
-            auto report = core::Report::newReport(QStringLiteral("Compte-rendu %1").arg(r));
-            for (int t = 0; t < kOtherTakes; ++t) {
-                auto take = newTake(t, core::TakeAudioState::none);
-                report->addTranscription(take);
+        for (const core::ReportPtr& report : std::as_const(reports)) {
+            for (const core::TranscriptionPtr& take : std::as_const(report->transcriptions))
                 takes.append({report, take});
-            }
-            report->recomputeTexts();
-            reports.append(report);
         }
         small = core::Report::newReport(QStringLiteral("Petit"));
         selected = core::Report::newReport(QStringLiteral("Cinquante prises"));

@@ -23,6 +23,7 @@
 #include "tests/support/async.h"
 
 #include "bench/bench_measure.h"
+#include "bench/bench_reports.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,13 +53,6 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-QString sentence(int i)
-{
-    return QStringLiteral("Patient vu ce jour pour contrôle numéro %1, examen clinique sans "
-                          "particularité, tension artérielle douze sur huit, poursuite du traitement.")
-        .arg(i);
 }
 
 void run(const QString& program, const QStringList& arguments)
@@ -115,28 +109,10 @@ struct Home {
     {
         storage::QtKeychainStore keys;
         storage::DatabaseProvider provider(keys, nullptr, support() + "/databases");
-        await(provider.withDatabase([](storage::Connection& c) {
-            c.transaction([&] {
-                for (int r = 0; r < kReports; ++r) {
-                    const QDateTime at = QDateTime::fromMSecsSinceEpoch(1700000000000LL + r * 1000LL);
-                    core::Report report(core::newRowId(), QStringLiteral("Compte-rendu %1").arg(r), sentence(r),
-                                        sentence(r), sentence(r), at, at, at);
-                    const auto row = storage::upsertStatement(QStringLiteral("reports"),
-                                                              storage::ReportRowMapper::toRow(report));
-                    c.execute(row.first, row.second);
-                    for (int t = 0; t < kTakes; ++t) {
-                        core::Transcription take(sentence(t), sentence(t), std::chrono::seconds(12), {},
-                                                 QStringLiteral("large-v3"), std::nullopt);
-                        storage::Row takeRow = storage::TranscriptionRowMapper::toRow(take);
-                        takeRow.emplace_back(QStringLiteral("report_id"), report.id);
-                        takeRow.emplace_back(QStringLiteral("position"), qint64(t));
-                        const auto statement = storage::upsertStatement(QStringLiteral("transcriptions"), takeRow);
-                        c.execute(statement.first, statement.second);
-                    }
-                }
-            });
-        }),
-              600000);
+        const QList<core::ReportPtr> reports = parlavox::testing::sampleReports(kReports, kTakes);
+        await(
+            provider.withDatabase([&reports](storage::Connection& c) { parlavox::testing::writeReports(c, reports); }),
+            600000);
         await(provider.close());
     }
 };

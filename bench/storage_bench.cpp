@@ -13,6 +13,8 @@
 #include "tests/support/fixed_key_store.h"
 #include "tests/support/async.h"
 
+#include "bench/bench_reports.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -34,13 +36,6 @@ namespace {
 constexpr int kReports = 2000;
 constexpr int kTakes = 10;
 
-QString sentence(int i)
-{
-    return QStringLiteral("Patient vu ce jour pour contrôle numéro %1, examen clinique sans "
-                          "particularité, tension artérielle douze sur huit, poursuite du traitement.")
-        .arg(i);
-}
-
 // One database of kReports reports with kTakes takes each, built once per process.
 struct Corpus {
     QTemporaryDir dir;
@@ -50,30 +45,8 @@ struct Corpus {
     Corpus()
     {
         DatabaseProvider provider(keys, nullptr, directory);
-        ReportRepository repository(provider);
-        await(provider.withDatabase([](Connection& c) {
-            c.transaction([&] {
-                for (int r = 0; r < kReports; ++r) {
-                    core::Report report(core::newRowId(), QStringLiteral("Compte-rendu %1").arg(r), sentence(r),
-                                        sentence(r), sentence(r), QDateTime::fromMSecsSinceEpoch(r * 1000LL),
-                                        QDateTime::fromMSecsSinceEpoch(r * 1000LL),
-                                        QDateTime::fromMSecsSinceEpoch(r * 1000LL));
-                    report.errorsAndSuggestions = {{QStringLiteral("orthographe"), QStringLiteral("ok")}};
-                    const auto row = upsertStatement(QStringLiteral("reports"), ReportRowMapper::toRow(report));
-                    c.execute(row.first, row.second);
-                    for (int t = 0; t < kTakes; ++t) {
-                        core::Transcription take(sentence(t), sentence(t), std::chrono::seconds(12),
-                                                 {{QStringLiteral("tibia"), QStringLiteral("tibial"), 0.8}},
-                                                 QStringLiteral("whisper-small"), std::nullopt);
-                        Row takeRow = TranscriptionRowMapper::toRow(take);
-                        takeRow.emplace_back(QStringLiteral("report_id"), report.id);
-                        takeRow.emplace_back(QStringLiteral("position"), qint64(t));
-                        const auto statement = upsertStatement(QStringLiteral("transcriptions"), takeRow);
-                        c.execute(statement.first, statement.second);
-                    }
-                }
-            });
-        }));
+        const QList<core::ReportPtr> reports = parlavox::testing::sampleReports(kReports, kTakes);
+        await(provider.withDatabase([&reports](Connection& c) { parlavox::testing::writeReports(c, reports); }));
         await(provider.close());
     }
 };
