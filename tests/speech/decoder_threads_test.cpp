@@ -41,10 +41,12 @@ TEST(DecoderThreads, SmtSiblingsCountOnceAmongTheAllowedCpus)
     QTemporaryDir dir;
     const QString plain = writeTopology(dir, QStringLiteral("plain"), {"0", "1", "2", "3", "4", "5", "6", "7"});
     // Four cores with two threads each, numbered as the kernel does: core n holds n and n + 4.
-    const QString smt = writeTopology(dir, QStringLiteral("smt"), {"0,4", "1,5", "2,6", "3,7", "0,4", "1,5", "2,6", "3,7"});
+    const QString smt = writeTopology(dir, QStringLiteral("smt"),
+                                      {"0,4", "1,5", "2,6", "3,7", "0,4", "1,5", "2,6", "3,7"});
     // Ranges, as on larger machines: 16 cores, threads n and n + 16.
     std::vector<QByteArray> big;
-    for (int cpu = 0; cpu < 32; ++cpu) big.push_back(QByteArray::number(cpu % 16) + ',' + QByteArray::number(cpu % 16 + 16));
+    for (int cpu = 0; cpu < 32; ++cpu)
+        big.push_back(QByteArray::number(cpu % 16) + ',' + QByteArray::number(cpu % 16 + 16));
     const QString large = writeTopology(dir, QStringLiteral("large"), big);
     const QString bare = writeTopology(dir, QStringLiteral("bare"), {"", "", "", ""});
 
@@ -61,9 +63,9 @@ TEST(DecoderThreads, SmtSiblingsCountOnceAmongTheAllowedCpus)
         {"four cores of two threads", smt, {0, 1, 2, 3, 4, 5, 6, 7}, 4, 4},
         {"two siblings of one core", smt, {0, 4}, 1, 1},
         {"one thread of each of two cores", smt, {0, 1}, 2, 2},
-        {"sixteen cores of two threads", large, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                                                  15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-                                                                  28, 29, 30, 31},
+        {"sixteen cores of two threads", large,
+         std::vector<int>{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
          16, 8},
         {"no topology: every CPU counts", bare, {0, 1, 2, 3}, 4, 4},
         {"no such CPU folder at all", dir.filePath(QStringLiteral("missing")), {0, 1}, 2, 2},
