@@ -53,6 +53,25 @@ AppState::AppState(std::unique_ptr<audio::MicrophoneRecorder> recorder, QObject*
     bindDerivedValues();
 }
 
+void AppState::setReports(const ReportsState& value)
+{
+    reports_.setValue(value);
+    tellSelectedReportContent();
+}
+
+void AppState::tellSelectedReportContent()
+{
+    if (listsSelectedReport()) emit selectedReportContentChanged();
+}
+
+bool AppState::listsSelectedReport() const
+{
+    const auto& selected = selectedReport_.value().value();
+    if (!selected || !*selected) return false;
+    const auto& reports = reports_.value().value();
+    return reports && reports->contains(*selected);
+}
+
 // Each binding reads only what it needs, so it re-runs only when that changes; a result equal
 // to the previous one notifies nobody.
 void AppState::bindDerivedValues()
@@ -245,12 +264,15 @@ void AppState::replaceReport(const core::ReportPtr& report)
             break;
         }
     }
-    StateAction action;
-    reports_.setValue(current.copyWith(copy));
-    const SelectedReportState selected = selectedReport_.value();
-    if (selected.value() && *selected.value() && (*selected.value())->id == report->id) {
-        selectedReport_.setValue(selected.copyWith(report));
+    {
+        StateAction action;
+        reports_.setValue(current.copyWith(copy));
+        const SelectedReportState selected = selectedReport_.value();
+        if (selected.value() && *selected.value() && (*selected.value())->id == report->id) {
+            selectedReport_.setValue(selected.copyWith(report));
+        }
     }
+    tellSelectedReportContent();
 }
 
 void AppState::removeReport(const QString& reportId)
@@ -259,14 +281,17 @@ void AppState::removeReport(const QString& reportId)
     QList<core::ReportPtr> remaining = current.value().value_or(QList<core::ReportPtr>());
     remaining.removeIf([&](const core::ReportPtr& report) { return report->id == reportId; });
 
-    StateAction action;
-    reports_.setValue(current.copyWith(remaining));
-    const SelectedReportState selected = selectedReport_.value();
-    if (selected.value() && *selected.value() && (*selected.value())->id == reportId) {
-        const QList<core::ReportPtr> newest = reportsNewestFirst();
-        selectedReport_.setValue(newest.isEmpty() ? selected.copyWith(std::nullopt)
-                                                  : selected.copyWith(newest.first()));
+    {
+        StateAction action;
+        reports_.setValue(current.copyWith(remaining));
+        const SelectedReportState selected = selectedReport_.value();
+        if (selected.value() && *selected.value() && (*selected.value())->id == reportId) {
+            const QList<core::ReportPtr> newest = reportsNewestFirst();
+            selectedReport_.setValue(newest.isEmpty() ? selected.copyWith(std::nullopt)
+                                                      : selected.copyWith(newest.first()));
+        }
     }
+    tellSelectedReportContent();
 }
 
 namespace {

@@ -142,7 +142,8 @@ public:
 
     // Setters: a value equal to the current one changes nothing and notifies nobody.
     void setAppConfig(const ConfigState& value) { appConfig_.setValue(value); }
-    void setReports(const ReportsState& value) { reports_.setValue(value); }
+    // Also tells the followers of the selection when the selected report is in the list.
+    void setReports(const ReportsState& value);
     void setSelectedModel(const OptionalModelDescriptor& value) { selectedModel_.setValue(value); }
     void setLoadModelStatus(models::LoadModelStatus value) { loadModelStatus_.setValue(value); }
     void setSelectedReport(const SelectedReportState& value) { selectedReport_.setValue(value); }
@@ -171,7 +172,17 @@ public:
     // Every observable and derived value, in declaration order, for logs.
     QString toString() const;
 
+Q_SIGNALS:
+    // The report list was set again with the selected report in it (emitted once the whole
+    // mutation is done): that report's takes or texts may have changed in place (the start
+    // fills the takes in after the rows). The followers of the selection listen to this and
+    // to selectedReportChanged, never to the whole list.
+    void selectedReportContentChanged();
+
 private:
+    bool listsSelectedReport() const;
+    void tellSelectedReportContent();
+
     void bindDerivedValues();
 
     audio::RecorderSession* sessionRecorder_ = nullptr;

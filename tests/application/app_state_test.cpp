@@ -260,6 +260,39 @@ TEST(AppStateTest, ReportMutations)
     EXPECT_TRUE(state.reports().value()->isEmpty());
 }
 
+// The followers of the selection hear of every list set with the selected report in it (its
+// takes may have been filled in place), seeing the action's end state, and of nothing else.
+TEST(AppStateTest, SelectedReportContentChangesWithTheListsThatHoldIt)
+{
+    AppState state;
+    const auto selected = reportCreatedAt("sel", 1000);
+    const auto other = reportCreatedAt("other", 2000);
+    QStringList seen; // the selected report's title as each notification saw it
+    QObject::connect(&state, &AppState::selectedReportContentChanged, [&] {
+        const auto& report = state.selectedReport().value();
+        seen << (report && *report ? (*report)->title : QStringLiteral("<none>"));
+    });
+
+    state.setReports(state.reports().loaded({selected, other}));
+    EXPECT_TRUE(seen.isEmpty()) << "nothing selected yet";
+    state.setSelectedReport(state.selectedReport().loaded(selected));
+    EXPECT_TRUE(seen.isEmpty()) << "a new selection is told by selectedReportChanged";
+
+    selected->title = QStringLiteral("Takes filled in");
+    state.setReports(state.reports().loaded(*state.reports().value()));
+    EXPECT_EQ(seen, QStringList{"Takes filled in"}) << "the same objects published again";
+
+    state.setReports(state.reports().loaded({other}));
+    EXPECT_EQ(seen.size(), 1) << "a list without the selected report";
+
+    state.setReports(state.reports().loaded({selected, other}));
+    const auto replacement = reportCreatedAt("sel", 1000);
+    replacement->title = QStringLiteral("Replaced");
+    seen.clear();
+    state.replaceReport(replacement);
+    EXPECT_EQ(seen, QStringList{"Replaced"}) << "the list and the selection change as one action";
+}
+
 TEST(AppStateTest, QueueQueriesAndUpdates)
 {
     AppState state;

@@ -43,6 +43,7 @@ void DictatePanelState::setController(DashboardEditorController* controller)
                      << connect(&controller->live(), &speech::LiveTranscriber::transcriptChanged, this,
                                 &DictatePanelState::liveChanged)
                      << connect(&state, &application::AppState::selectedReportChanged, this, texts)
+                     << connect(&state, &application::AppState::selectedReportContentChanged, this, texts)
                      << connect(&state, &application::AppState::selectedModelChanged, this, texts)
                      << connect(&state, &application::AppState::formattingModeChanged, this, texts)
                      << connect(&state, &application::AppState::showShortcutHintsChanged, this, texts)

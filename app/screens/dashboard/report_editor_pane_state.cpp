@@ -35,7 +35,7 @@ void ReportEditorPaneState::setController(DashboardEditorController* controller)
         auto& state = controller->appState();
         const auto changed = [this] { onStoresChanged(); };
         connections_ << connect(&state, &application::AppState::selectedReportChanged, this, changed)
-                     << connect(&state, &application::AppState::reportsChanged, this, changed)
+                     << connect(&state, &application::AppState::selectedReportContentChanged, this, changed)
                      << connect(&state, &application::AppState::operationQueueChanged, this, changed)
                      << connect(&state, &application::AppState::selectedModelChanged, this, changed)
                      << connect(&state, &application::AppState::enableReportFormattingChanged, this, changed)

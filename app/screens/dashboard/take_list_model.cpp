@@ -41,8 +41,7 @@ TakeListModel::TakeListModel(DashboardEditorController* controller, QObject* par
     auto& state = controller->appState();
     const auto later = [this] { scheduleRebuild(); };
     connect(&state, &application::AppState::selectedReportChanged, this, later);
-    // The start fills the takes into the listed reports after their rows, then republishes them.
-    connect(&state, &application::AppState::reportsChanged, this, later);
+    connect(&state, &application::AppState::selectedReportContentChanged, this, later);
     connect(&state, &application::AppState::operationQueueChanged, this, later);
     connect(&state, &application::AppState::currentOperationChanged, this, later);
     connect(&state, &application::AppState::selectedModelChanged, this, later);
