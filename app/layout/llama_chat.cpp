@@ -49,7 +49,7 @@ QCoro::Task<QJsonObject> postChatCompletion(int port, QByteArray body, std::chro
     co_await finishing;
     deadline.stop();
 
-    if (timedOut) throw LlmServerError(QStringLiteral("The LLM server did not answer within 5 minutes."));
+    if (timedOut) throw LlmTimeoutError(QStringLiteral("The LLM server did not answer within 5 minutes."));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) throw LlmServerError(reply->errorString());
     const int status = statusAttribute.toInt();

@@ -74,6 +74,18 @@ QCoro::Task<bool> waitForExit(QPointer<QProcess> process, std::chrono::milliseco
     co_return exited.has_value() || !process || process->state() == QProcess::NotRunning;
 }
 
+// Runs one start attempt, counting it in `timeouts` when it fails by a time-out.
+QCoro::Task<std::optional<QString>> startOnCountingTimeouts(QCoro::Task<std::optional<QString>> attempt,
+                                                            std::shared_ptr<qsizetype> timeouts)
+{
+    try {
+        co_return co_await attempt;
+    } catch (const LlmTimeoutError&) {
+        ++*timeouts;
+        throw;
+    }
+}
+
 } // namespace
 
 QString LlamaServer::toString() const
@@ -166,15 +178,19 @@ QCoro::Task<> LlamaServerManager::start(int contextSize, QString modelId)
             "No llama-server runtime found next to the application. Run scripts/deps.sh and rebuild, so that "
             "the build copies llama-server next to the executable."));
     }
+    // Counts the candidates that failed by a time-out.
+    auto timeouts = std::make_shared<qsizetype>(0);
     QCoro::Task<core::BackendSearch> searching = core::tryEachBackend<LlamaServer>(
         candidates,
-        [this, contextSize, modelId, file = *modelFile](LlamaServer candidate) {
-            return startOn(candidate, contextSize, modelId, file);
+        [this, contextSize, modelId, file = *modelFile, timeouts](LlamaServer candidate) {
+            return startOnCountingTimeouts(startOn(candidate, contextSize, modelId, file), timeouts);
         },
         QStringLiteral("llama-server"));
     const core::BackendSearch search = co_await searching;
     if (search.started) co_return;
-    throw LlmServerError(QStringLiteral("Unable to start the local LLM server.\n") + search.failures.join(u'\n'));
+    const QString failure = QStringLiteral("Unable to start the local LLM server.\n") + search.failures.join(u'\n');
+    if (*timeouts == search.failures.size()) throw LlmTimeoutError(failure);
+    throw LlmServerError(failure);
 }
 
 QCoro::Task<std::optional<QString>> LlamaServerManager::startOn(LlamaServer candidate, int contextSize, QString modelId,
@@ -314,7 +330,7 @@ QCoro::Task<> LlamaServerManager::waitHealthy(int port, std::shared_ptr<std::opt
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/health").arg(port));
     while (true) {
         if (std::chrono::steady_clock::now() > deadline) {
-            throw LlmServerError(
+            throw LlmTimeoutError(
                 QStringLiteral("llama-server did not become healthy within %1s.")
                     .arg(std::chrono::duration_cast<std::chrono::seconds>(timing_.healthDeadline).count()));
         }

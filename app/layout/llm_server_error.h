@@ -12,6 +12,12 @@ public:
     using core::Error::Error;
 };
 
+// A deadline passed: the server did not become healthy, or did not answer, in time.
+class LlmTimeoutError : public LlmServerError {
+public:
+    using LlmServerError::LlmServerError;
+};
+
 // The request does not fit the context the server was started with.
 class ContextOverflowError : public LlmServerError {
 public:

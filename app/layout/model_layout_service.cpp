@@ -38,8 +38,8 @@ QCoro::Task<FormattingOutcome> ModelLayoutService::layOutReportWithModel(QString
         AppLogger::instance().warning(QStringLiteral("No instruct model is configured; laying the text out locally."));
         co_return layOutLocally(text, allowBullets);
     }
-    // The request's own deadline is absorbed by the layout's attempts, and a start that never
-    // became healthy is a server failure; a text that does not fit the model gets its own notice.
+    // The request's own deadline is absorbed by the layout's attempts; a start that never became
+    // healthy in time and a text that does not fit the model get their own notices.
     QString failure;
     QString description = QStringLiteral("errorFormattingServerDescription");
     try {
@@ -56,6 +56,9 @@ QCoro::Task<FormattingOutcome> ModelLayoutService::layOutReportWithModel(QString
     } catch (const ContextOverflowError&) {
         failure = core::failureText(std::current_exception());
         description = QStringLiteral("errorFormattingTooLongDescription");
+    } catch (const LlmTimeoutError&) {
+        failure = core::failureText(std::current_exception());
+        description = QStringLiteral("errorFormattingTimeoutDescription");
     } catch (...) {
         failure = core::failureText(std::current_exception());
     }

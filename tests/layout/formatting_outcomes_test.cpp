@@ -11,6 +11,9 @@
 #include "layout_fixtures.h"
 #include "support/async.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace parlavox::layout;
@@ -200,6 +203,8 @@ TEST(FormattingOutcomesTest, ModelPathFailuresChooseTheNoticeDescription)
          "errorFormattingTooLongDescription"},
         {"a server failure", std::make_exception_ptr(LlmServerError(QStringLiteral("refused"))),
          "errorFormattingServerDescription"},
+        {"a deadline that passed", std::make_exception_ptr(LlmTimeoutError(QStringLiteral("too slow"))),
+         "errorFormattingTimeoutDescription"},
         {"any other failure", std::make_exception_ptr(std::runtime_error("disk")), "errorFormattingServerDescription"},
     };
     for (const Row& row : rows) {
@@ -216,6 +221,35 @@ TEST(FormattingOutcomesTest, ModelPathFailuresChooseTheNoticeDescription)
         EXPECT_EQ(noticesOf(notices),
                   (std::vector<Notice>{{"errorFormattingTitle", row.description, AppNoticeTone::error}}));
     }
+}
+
+// The server program starts but never answers its health check in time: the layout falls back
+// and the notice says the model took too long.
+TEST(FormattingOutcomesTest, AServerThatNeverBecomesHealthyGivesTheTimeOutNotice)
+{
+    QTemporaryDir dir;
+    QFile script(dir.path() + QStringLiteral("/llama-server"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/usr/bin/python3\nimport time\ntime.sleep(30)\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    FakeModelFiles models;
+    models.files["m"] = dir.path() + QStringLiteral("/m.gguf");
+    FakeContext context;
+    context.modelId = QStringLiteral("m");
+    AppNotices notices;
+    LlamaServerTiming timing;
+    timing.healthDeadline = 1s;
+    timing.stopGrace = 200ms;
+    LlamaServerManager server(models, dir.path(), timing);
+    ModelLayoutService service(server, models, context, notices);
+
+    const FormattingOutcome outcome = awaitServer(service.layOutReportWithModel(kReport, false));
+    EXPECT_EQ(outcome, layOutLocally(kReport, false));
+    EXPECT_EQ(
+        noticesOf(notices),
+        (std::vector<Notice>{{"errorFormattingTitle", "errorFormattingTimeoutDescription", AppNoticeTone::error}}));
+    EXPECT_FALSE(server.isRunning());
 }
 
 TEST(FormattingOutcomesTest, ReportLayoutByTheRealServerReleasesItAfterTheLastJob)
