@@ -204,12 +204,21 @@ void Translator::setLocaleTag(const QString& tag)
     if (tag == localeTag_) return;
     localeTag_ = tag;
     emit localeChanged();
-    // Views read texts through function calls: refresh their bindings.
-    if (auto* engine = qobject_cast<QQmlEngine*>(parent())) engine->retranslate();
+}
+
+void Translator::captureLocale() const
+{
+    // A binding that reads a text through a function call depends on no property of its own:
+    // the lookup makes it depend on the locale, so that it follows a live change.
+    auto* engine = qobject_cast<QQmlEngine*>(parent());
+    if (!engine) return;
+    static const QMetaProperty locale = staticMetaObject.property(staticMetaObject.indexOfProperty("localeTag"));
+    engine->captureProperty(const_cast<Translator*>(this), locale);
 }
 
 QString Translator::currentLanguageCode() const
 {
+    captureLocale();
     return languageSubtagOf(localeTag_);
 }
 

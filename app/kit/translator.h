@@ -63,7 +63,9 @@ public:
     static Translator* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
     QString localeTag() const { return localeTag_; }
-    // Installs the interface locale (BCP 47 or Qt form); bindings that translate re-evaluate.
+    // Installs the interface locale (BCP 47 or Qt form). Every binding that read a text or the
+    // language through this object (from QML, or from C++ while a binding is evaluated)
+    // re-evaluates.
     void setLocaleTag(const QString& tag);
 
     Q_INVOKABLE QString translateKey(const QString& key) const;
@@ -77,6 +79,8 @@ signals:
 
 private:
     QString textOf(const QString& key, const QVariantMap& named) const;
+    // Makes the binding being evaluated, if any, depend on localeTag.
+    void captureLocale() const;
 
     const TranslationCatalog& catalog_;
     QString localeTag_ = QStringLiteral("fr");
