@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Parlavox.Kit
 
-// Segmented single choice: one equal-width segment per value.
+// Segmented single choice: one equal-width segment per value, all as high as the tallest.
 RowLayout {
     id: root
     property var values: []
@@ -14,6 +14,9 @@ RowLayout {
     readonly property bool pressable: typeof changeHandler === "function"
 
     spacing: PxTheme.space["space.6"]
+    // As high as its tallest segment: the segments fill the row, the row does not fill its
+    // parent's height.
+    Layout.fillHeight: false
 
     Repeater {
         model: root.values
@@ -28,6 +31,7 @@ RowLayout {
             Accessible.name: root.labelOf.call(null, segment.modelData)
             Accessible.checked: chosen
             Layout.fillWidth: true
+            Layout.fillHeight: true
             Layout.preferredWidth: 1
             topPadding: PxTheme.space["space.6"]
             bottomPadding: topPadding
@@ -53,8 +57,10 @@ RowLayout {
                 colorToken: segment.chosen ? "text.title" : "text.meta"
                 weight: segment.chosen ? 500 : 0
                 horizontalAlignment: Text.AlignHCenter
-                maximumLineCount: 1
-                wrapMode: Text.NoWrap
+                verticalAlignment: Text.AlignVCenter
+                // A label longer than its segment goes on a second line rather than being cut.
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
                 elide: Text.ElideRight
             }
         }

@@ -34,10 +34,10 @@ Item {
                 Layout.topMargin: 4
             }
         }
-        Item {
+        // Only the visible controls take room, centred on the row.
+        Row {
             id: trailingArea
-            implicitWidth: childrenRect.width
-            implicitHeight: childrenRect.height
+            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
         }
     }
 }
