@@ -7,6 +7,7 @@
 #include "app/application/app_state.h"
 #include "app/application/prefs_app_config_repository.h"
 #include "app/core/app_notices.h"
+#include "app/core/async.h"
 #include "app/core/bootstrap_config.h"
 #include "app/core/preferences_store.h"
 #include "app/desktop/global_hotkey_service.h"
@@ -18,12 +19,16 @@
 #include "app/screens/shell/app_root.h"
 #include "app/screens/shell/root_module.h"
 #include "app/screens/shell/shell_modules.h"
+#include "app/screens/shell/update_offer.h"
 #include "engine/engine.h"
 #include "runner/runner_services.h"
 
 #include "screens/window_driver.h"
 #include "support/async.h"
 
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlEngine>
 #include <QSettings>
 #include <QQuickView>
@@ -53,6 +58,52 @@ void pressChord(std::initializer_list<KeySym> keys)
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, CurrentTime);
     XFlush(display);
     XCloseDisplay(display);
+}
+
+// Takes the addresses the application asks the desktop to open, instead of a browser.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// Every text of a language that another language says differently.
+QSet<QString> textsOnlyIn(const QString& language, const QString& other)
+{
+    const auto textsOf = [](const QJsonValue& value) {
+        QStringList texts;
+        if (value.isString()) texts << value.toString();
+        for (const QJsonValue& form : value.toObject()) texts << form.toString();
+        return texts;
+    };
+    const QJsonObject& own = kit::TranslationCatalog::instance().table(language);
+    const QJsonObject& theirs = kit::TranslationCatalog::instance().table(other);
+    QSet<QString> otherTexts;
+    for (const QJsonValue& value : theirs) {
+        for (const QString& text : textsOf(value)) otherTexts.insert(text);
+    }
+    QSet<QString> only;
+    for (const QJsonValue& value : own) {
+        for (const QString& text : textsOf(value)) {
+            if (!text.isEmpty() && !otherTexts.contains(text)) only.insert(text);
+        }
+    }
+    return only;
+}
+
+// The visible texts under `root` that are in `texts`.
+QStringList visibleTextsAmong(QQuickItem* root, const QSet<QString>& texts)
+{
+    QStringList found;
+    if (!root || !root->isVisible()) return found;
+    if (root->inherits("QQuickText") && texts.contains(root->property("text").toString()))
+        found << root->property("text").toString();
+    for (QQuickItem* child : root->childItems()) found << visibleTextsAmong(child, texts);
+    return found;
 }
 
 class SettingsJourneyTest : public ::testing::Test {
@@ -233,3 +284,85 @@ TEST_F(SettingsJourneyTest, LeavingTheRouteClosesItsDialogsAndEachVisitOpensItsS
     openSettings(); // already shown: nothing changes
     EXPECT_EQ(router().depth(), 2);
 }
+
+// The language switched from the settings window, while it is open: every text of the window
+// follows at once, in every section, and back again.
+TEST_F(SettingsJourneyTest, ALiveLanguageSwitchLeavesNoTextOfTheOldLanguage)
+{
+    openSettings(QStringLiteral("SettingsSection.general"));
+    const QStringList sectionNames{"transcription", "formatting", "microphone", "overlay",
+                                   "dictation",     "general",    "about",      "notices"};
+    for (const auto& [from, to, name] : {std::tuple{"fr", "de", "Deutsch"}, std::tuple{"de", "fr", "Français"}}) {
+        SCOPED_TRACE(QStringLiteral("%1 to %2").arg(from, to).toStdString());
+        window().click("rail:general");
+        window().click("languageField");
+        window().click(QStringLiteral("language:") + to);
+        ASSERT_TRUE(waitUntil([&] { return window().item("languageField")->property("valueLabel") == name; }));
+        const QSet<QString> oldTexts = textsOnlyIn(from, to);
+        for (const QString& section : sectionNames) {
+            window().click("rail:" + section);
+            window().settle();
+            EXPECT_EQ(visibleTextsAmong(window().item("settingsModal"), oldTexts), QStringList())
+                << section.toStdString();
+        }
+    }
+}
+
+// The report header's layout link opens the settings on the formatting section.
+TEST_F(SettingsJourneyTest, TheReportHeaderLinkOpensTheFormattingSection)
+{
+    await(controller().createReport(QStringLiteral("Consultation")));
+    window().click("formattingLink");
+    ASSERT_TRUE(waitUntil([&] { return router().currentPath() == screens::RootModule::settingsPath; }));
+    ASSERT_TRUE(waitUntil([&] { return sections() != nullptr; }));
+    EXPECT_EQ(sections()->section(), "formatting");
+    EXPECT_TRUE(window().item("formattingMode:ai")->isVisible());
+}
+
+// The update found at start-up is offered on the dashboard, once a run: each answer does what
+// it says, and a skipped version is not offered again.
+TEST_F(SettingsJourneyTest, TheUpdateDialogDoesWhatItsAnswerSays)
+{
+    struct Answer {
+        const char* why;
+        bool skip;
+        const char* button;
+        bool opens;
+    };
+    const Answer answers[] = {
+        {"later stores nothing and opens nothing", false, "laterButton", false},
+        {"download opens the release's address", false, "downloadButton", true},
+        {"skip and later store the version", true, "laterButton", false},
+    };
+    const core::AvailableUpdate update{"1.0.0", "1.2.0", QUrl("https://downloads.example/parlavox-1.2.0.zip")};
+    ASSERT_TRUE(waitUntil([&] { return root_->updateOffer()->setupPrompted(); }));
+    OpenedUrls opened;
+    std::unique_ptr<screens::UpdateOffer> laterRun;
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.why);
+        opened.urls.clear();
+        if (!laterRun) {
+            // This run's offer, when the check's answer arrives on the dashboard.
+            state().setAvailableUpdate(update);
+        } else {
+            laterRun = std::make_unique<screens::UpdateOffer>(*modules_, engine_.qmlEngine());
+            core::startDetached(laterRun->offerAvailableUpdate(QPointer<QQuickItem>(root_->currentPage())),
+                                QStringLiteral("a later run's update offer"));
+        }
+        window().waitShown(answer.button);
+        if (answer.skip) window().click("skipToggle");
+        window().click(answer.button);
+        EXPECT_TRUE(waitUntil([&] { return openDialogs() == 0; }));
+        EXPECT_TRUE(waitUntil([&] { return state().hasUpdateToAnnounce() == !answer.skip; }));
+        EXPECT_EQ(stored().skippedUpdateVersion, answer.skip ? std::optional<QString>("1.2.0") : std::nullopt);
+        EXPECT_EQ(opened.urls, answer.opens ? QList<QUrl>{update.downloadUri} : QList<QUrl>());
+        if (!laterRun) laterRun = std::make_unique<screens::UpdateOffer>(*modules_, engine_.qmlEngine());
+    }
+    // The skipped version is not offered by a later run.
+    screens::UpdateOffer nextRun(*modules_, engine_.qmlEngine());
+    await(nextRun.offerAvailableUpdate(QPointer<QQuickItem>(root_->currentPage())));
+    EXPECT_FALSE(nextRun.updateOffered());
+    EXPECT_EQ(openDialogs(), 0);
+}
+
+#include "settings_journey_test.moc"

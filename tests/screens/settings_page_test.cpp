@@ -441,6 +441,46 @@ TEST_F(SettingsPageTest, ACardDownloadsPausesResumesAndDeletesInPlace)
         [&] { return page_->sections()->railEntries().first().toMap().value("badge").toString().isEmpty(); }));
 }
 
+// The connection breaks off during a card's download and the mirror does not answer: the card
+// says why the download failed, where it was started, and offers it again.
+TEST_F(SettingsPageTest, ADownloadThatLosesTheNetworkSaysWhyOnItsCard)
+{
+    server.route("/ta").cutAfter = 8192;
+    openPage();
+    QQuickItem* card = item("modelCard:ta");
+    ASSERT_TRUE(card);
+    click(findItem(card, "action:download"));
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsFor("/mirror/ta").isEmpty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return availabilityOf("ta") == ModelAvailability::missing; }, 30000));
+    EXPECT_TRUE(waitUntil([&] {
+        return findItem(card, "cardDetail")->property("text").toString()
+            == translator().translateKey("modelError_network");
+    }));
+    EXPECT_TRUE(findItem(card, "cardDetail")->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return findItem(card, "action:download") != nullptr; }));
+    // The failure stays on the card until the next attempt, which succeeds.
+    server.route("/ta").cutAfter = -1;
+    click(findItem(card, "action:download"));
+    ASSERT_TRUE(waitUntil([&] { return availabilityOf("ta") == ModelAvailability::ready; }, 30000));
+    EXPECT_TRUE(waitUntil([&] {
+        return findItem(card, "cardDetail")->property("text").toString()
+            != translator().translateKey("modelError_network");
+    }));
+}
+
+// The version row's trailing slot holds only what shows: the ready dot sits at the row's end,
+// centred on it, not in a slot sized for the hidden update button.
+TEST_F(SettingsPageTest, TheAboutRowPlacesItsReadyDotAtItsEnd)
+{
+    openPage(QStringLiteral("SettingsTab.about"));
+    QQuickItem* row = item("versionRow");
+    QQuickItem* dot = item("versionReadyDot");
+    ASSERT_TRUE(row && dot && dot->isVisible());
+    const QRectF placed = dot->mapRectToItem(row, QRectF(0, 0, dot->width(), dot->height()));
+    EXPECT_NEAR(placed.center().y(), row->height() / 2, 1.0);
+    EXPECT_NEAR(row->width() - placed.right(), 16.0, 1.0); // the row's end padding
+}
+
 TEST_F(SettingsPageTest, ACardCancelsADownload)
 {
     server.route("/tb").stallAfter = 8192;
@@ -572,12 +612,17 @@ TEST_F(SettingsWritingModelTest, TheLayoutBannersFollowTheModeAndTheWritingModel
     EXPECT_FALSE(item("writingModelsIdleBanner")->isVisible());
     EXPECT_TRUE(item("residencyRow")->isVisible());
 
-    // Downloading it from its card (it is the writing model already) ends the warning.
+    // It is the writing model already, but not in use while it is not downloaded.
     QQuickItem* card = item("modelCard:" + writingModelId());
     ASSERT_TRUE(card);
+    EXPECT_TRUE(card->property("selected").toBool());
+    EXPECT_FALSE(findItem(card, "selectedPill")->isVisible());
+    // Downloading it from its card ends the warning, and it is in use.
     click(findItem(card, "action:download"));
     ASSERT_TRUE(waitUntil([&] { return availabilityOf(writingModelId()) == ModelAvailability::ready; }, 30000));
     EXPECT_TRUE(waitUntil([&] { return !item("degradedBanner")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return findItem(card, "selectedPill")->isVisible(); }));
+    EXPECT_EQ(findItem(card, "selectedPill")->property("text").toString(), translator().translateKey("modelSelected"));
 
     click("formattingMode:local");
     ASSERT_TRUE(waitUntil([&] { return stored().reportFormattingMode == core::ReportFormattingMode::local; }));

@@ -176,7 +176,7 @@ void DashboardPageState::openSettings(const QString& section)
 
 void DashboardPageState::openFormattingSettings()
 {
-    openSettings(settingsSectionName(SettingsSection::formatting));
+    openSettings(settingsSectionArgument(SettingsSection::formatting));
 }
 
 } // namespace parlavox::screens

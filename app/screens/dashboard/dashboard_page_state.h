@@ -31,10 +31,10 @@ namespace parlavox::screens {
 
 class DashboardEditorController;
 
-// Where the page's intents lead outside the page: the settings route (at a section, or
-// none) and the rich copy of a text. A missing one makes its intent do nothing.
+// Where the page's intents lead outside the page: the settings route (with its argument,
+// "SettingsSection.formatting", or none) and the rich copy of a text. A missing one makes its intent do nothing.
 struct DashboardPageLinks {
-    std::function<void(const QString& section)> openSettings;
+    std::function<void(const QString& argument)> openSettings;
     std::function<QCoro::Task<>(QString text)> copyRich;
 };
 

@@ -76,6 +76,7 @@ Item {
                 Layout.fillWidth: root.selectedLabel === ""
             }
             PxPill {
+                objectName: "selectedPill"
                 visible: root.selectedLabel !== ""
                 text: root.selectedLabel
                 tone: PxPillTone.Mint

@@ -88,6 +88,17 @@ QString modelStatusWord(ModelAvailability availability)
                                                         : models::modelAvailabilityName(availability);
 }
 
+std::optional<QString> modelExplanationKey(const models::ModelState& state)
+{
+    if (state.availability() == ModelAvailability::corrupted) return QStringLiteral("modelCorruptExplanation");
+    const std::optional<models::ModelFailure>& failure = state.failure();
+    if (state.availability() != ModelAvailability::missing || !failure
+        || failure->kind == models::ModelFailureKind::cancelled) {
+        return std::nullopt;
+    }
+    return QStringLiteral("modelError_") + models::modelFailureKindName(failure->kind);
+}
+
 ModelProgressText modelProgressText(const models::ModelState& state)
 {
     const qint64 size = state.descriptor().sizeBytes;

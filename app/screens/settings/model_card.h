@@ -21,6 +21,10 @@ int modelCardActionKind(ModelCardAction action, const models::ModelState& state)
 // The kit's PxStatus value and the "modelStatus_" suffix of an availability.
 int modelStatusDot(models::ModelAvailability availability);
 QString modelStatusWord(models::ModelAvailability availability);
+// What the card explains in place of its description: a damaged file, or why the last
+// download of a missing model failed ("modelError_" + the failure's kind; a cancel is no
+// failure). None otherwise.
+std::optional<QString> modelExplanationKey(const models::ModelState& state);
 
 // The progress line of a downloading or paused card: the key and its arguments done and total,
 // both based on the catalogue size.

@@ -106,7 +106,9 @@ ModelCardList::Card ModelCardList::cardOf(const ModelCardEntry& entry, bool sele
                                                          QStringLiteral("modelStatus_") + modelStatusWord(a));
     v[QStringLiteral("statusReady")] = a == ModelAvailability::ready;
     v[QStringLiteral("selected")] = entry.selected;
-    v[QStringLiteral("selectedLabel")] = entry.selected
+    // "In use" only for a model that can be: the writing model named while it is not downloaded
+    // carries no such badge.
+    v[QStringLiteral("selectedLabel")] = entry.selected && a == ModelAvailability::ready
         ? kit::translateKey(translationContext(), QStringLiteral("modelSelected"))
         : QString();
     v[QStringLiteral("hasProgress")] = withProgress;
@@ -117,9 +119,9 @@ ModelCardList::Card ModelCardList::cardOf(const ModelCardEntry& entry, bool sele
     } else {
         v[QStringLiteral("progressText")] = QString();
     }
-    v[QStringLiteral("explanation")] = a == ModelAvailability::corrupted
-        ? kit::translateKey(translationContext(), QStringLiteral("modelCorruptExplanation"))
-        : QString();
+    const std::optional<QString> explanationKey = modelExplanationKey(s);
+    v[QStringLiteral("explanation")] = explanationKey ? kit::translateKey(translationContext(), *explanationKey)
+                                                      : QString();
     v[QStringLiteral("tappable")] = selectable && entry.canSelect();
     v[QStringLiteral("actions")] = actions;
     v[QStringLiteral("spinner")] = actions.isEmpty() && a == ModelAvailability::verifying;

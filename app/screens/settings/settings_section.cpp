@@ -17,6 +17,11 @@ QString settingsSectionName(SettingsSection section)
     return {};
 }
 
+QString settingsSectionArgument(SettingsSection section)
+{
+    return QStringLiteral("SettingsSection.") + settingsSectionName(section);
+}
+
 std::optional<SettingsSection> parseSettingsSection(const QString& name)
 {
     for (SettingsSection s : kSettingsSections) {

@@ -16,6 +16,8 @@ inline constexpr std::array<SettingsSection, 8> kSettingsSections = {
     SettingsSection::dictation,     SettingsSection::general,    SettingsSection::about,      SettingsSection::notices};
 
 QString settingsSectionName(SettingsSection section);
+// The route argument that opens the window on the section ("SettingsSection.formatting").
+QString settingsSectionArgument(SettingsSection section);
 std::optional<SettingsSection> parseSettingsSection(const QString& name);
 
 // The section the window opens on for the argument of the route "/settings/": a section
