@@ -9,6 +9,8 @@
 //                             logged with what, never lost nor let into the event loop
 //   AsyncMutex                one coroutine at a time, waiters in arrival order
 //                             (app/core/async_mutex.h)
+//   whileAlive(owner, task)   awaits on behalf of an object that may go meanwhile: resumes
+//                             only while it lives (app/core/liveness_guard.h)
 //
 // GCC 12 trap: never put a temporary inside a co_await expression. GCC destroys the
 // temporaries of a co_await expression twice (a task, a lambda or a moved argument built in
