@@ -65,6 +65,9 @@ QCoro::Task<> AppController::start(std::function<void()> modelsReady)
         failure = std::current_exception();
     }
     co_await loadingReports;
+    const auto& reports = state_.reports().value();
+    core::AppLogger::instance().info(
+        QStringLiteral("Start-up loading finished: %1 report(s).").arg(reports ? reports->size() : 0));
     if (failure) std::rethrow_exception(failure);
 }
 

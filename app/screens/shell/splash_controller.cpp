@@ -8,6 +8,7 @@
 #include "app/audio/audio_cache_directory.h"
 #include "app/core/app_notices.h"
 #include "app/core/async.h"
+#include "app/core/liveness_guard.h"
 
 namespace parlavox::screens {
 
@@ -43,15 +44,7 @@ QCoro::Task<> SplashController::start()
         }(updates_, config_.appVersionName, state),
         QStringLiteral("the update check"));
 
-    // The model loads while the reports are still being read: it needs only the configuration
-    // and the model states.
-    std::optional<QCoro::Task<>> preloading;
-    const bool preload = config_.preloadModel;
-    application::ModelActivation* activation = &activation_;
-    auto starting = controller_.start([&preloading, preload, activation] {
-        if (preload) preloading.emplace(activation->preloadSelectedModel());
-    });
-    co_await std::move(starting);
+    // Announced before the loads: the splash may be gone when they end.
     const QStringList kept = application::takesLeftInAudioCache();
     if (!kept.isEmpty()) {
         notices_.push(core::AppNotice{takesKeptTitleKey,
@@ -60,6 +53,16 @@ QCoro::Task<> SplashController::start()
                                       {{QStringLiteral("count"), int(kept.size())},
                                        {QStringLiteral("folder"), audio::audioCacheDirectoryPath()}}});
     }
+
+    // The model loads while the reports are still being read: it needs only the configuration
+    // and the model states. The splash leaves once both are shown, before the loads end.
+    std::optional<QCoro::Task<>> preloading;
+    const bool preload = config_.preloadModel;
+    application::ModelActivation* activation = &activation_;
+    auto starting = controller_.start([&preloading, preload, activation] {
+        if (preload) preloading.emplace(activation->preloadSelectedModel());
+    });
+    co_await core::whileAlive(this, starting);
     if (preloading) {
         co_await std::move(*preloading);
     } else {
