@@ -6,6 +6,7 @@
 #include "app/core/app_logger.h"
 #include "app/core/async.h"
 #include "app/core/error.h"
+#include "app/core/liveness_guard.h"
 #include "app/desktop/dictation_delivery_service.h"
 #include "app/desktop/overlay_client.h"
 #include "engine/port_registry.h"
@@ -105,7 +106,7 @@ QCoro::Task<> OverlayHost::present(OverlayTrigger trigger)
         position = desktop::OverlayPanelPosition{*config.overlayX, *config.overlayY};
     shown_ = true;
     QCoro::Task<> showing = overlay_.showOverlayPanel(position);
-    co_await showing;
+    co_await core::whileAlive(this, showing);
     pushState();
     refreshTimer_.start();
 }
@@ -116,7 +117,7 @@ QCoro::Task<> OverlayHost::dismiss()
     shown_ = false;
     refreshTimer_.stop();
     QCoro::Task<> saving = savePanelPosition();
-    co_await saving;
+    co_await core::whileAlive(this, saving);
     QCoro::Task<> hiding = overlay_.hideOverlayPanel();
     co_await hiding;
 }
@@ -124,7 +125,7 @@ QCoro::Task<> OverlayHost::dismiss()
 QCoro::Task<> OverlayHost::savePanelPosition()
 {
     QCoro::Task<std::optional<desktop::OverlayPanelPosition>> reading = overlay_.getOverlayPanelPosition();
-    const std::optional<desktop::OverlayPanelPosition> position = co_await reading;
+    const std::optional<desktop::OverlayPanelPosition> position = co_await core::whileAlive(this, reading);
     if (!position) co_return;
     QCoro::Task<> saving = controller_.setOverlayPosition(position->x, position->y);
     co_await saving;
@@ -199,7 +200,7 @@ QCoro::Task<> OverlayHost::performAction(desktop::OverlayCommand command)
     case OverlayAction::hello: pushState(); break;
     case OverlayAction::toggleRecording: {
         QCoro::Task<std::optional<QString>> toggling = dictation_.toggleRecording(language);
-        const std::optional<QString> errorKey = co_await toggling;
+        const std::optional<QString> errorKey = co_await core::whileAlive(this, toggling);
         if (errorKey) {
             showTransientMessage(*errorKey);
         } else {
@@ -209,19 +210,19 @@ QCoro::Task<> OverlayHost::performAction(desktop::OverlayCommand command)
     }
     case OverlayAction::transcribe: {
         QCoro::Task<> stopping = dictation_.stopAndTranscribe(language);
-        co_await stopping;
+        co_await core::whileAlive(this, stopping);
         pushState();
         break;
     }
     case OverlayAction::generateReport: {
         QCoro::Task<> queueing = dictation_.layOutSelectedReport(language);
-        co_await queueing;
+        co_await core::whileAlive(this, queueing);
         pushState();
         break;
     }
     case OverlayAction::discard: {
         QCoro::Task<> cancelling = dictation_.cancel();
-        co_await cancelling;
+        co_await core::whileAlive(this, cancelling);
         pushState();
         break;
     }
@@ -232,7 +233,7 @@ QCoro::Task<> OverlayHost::performAction(desktop::OverlayCommand command)
     }
     case OverlayAction::startDrag: {
         QCoro::Task<> dragging = overlay_.startOverlayPanelDrag();
-        co_await dragging;
+        co_await core::whileAlive(this, dragging);
         QCoro::Task<> saving = savePanelPosition();
         co_await saving;
         break;
@@ -243,7 +244,7 @@ QCoro::Task<> OverlayHost::performAction(desktop::OverlayCommand command)
 QCoro::Task<> OverlayHost::restoreMainWindow()
 {
     QCoro::Task<> dismissing = dismiss();
-    co_await dismissing;
+    co_await core::whileAlive(this, dismissing);
     if (!mainWindow_) co_return;
     mainWindow_->showNormal();
     mainWindow_->raise();
@@ -282,7 +283,7 @@ QCoro::Task<> OverlayHost::dispose()
     if (shown_) {
         shown_ = false;
         QCoro::Task<> saving = savePanelPosition();
-        co_await saving;
+        co_await core::whileAlive(this, saving);
     }
     PortRegistry::instance().removePortNameMapping(hostPortName);
     port_->close();

@@ -7,6 +7,7 @@
 #include "app/core/async.h"
 #include "app/core/app_logger.h"
 #include "app/core/error.h"
+#include "app/core/liveness_guard.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -42,19 +43,31 @@ QString playbackDirectoryPath()
 // from the event loop, never inside release().
 class TakeAudioCache::TakeLock {
 public:
-    struct Acquire {
-        TakeLock& lock;
-        bool await_ready() const noexcept
+    // Held until destroyed; a moved-from one releases nothing.
+    struct Holder {
+        std::shared_ptr<TakeLock> lock;
+        Holder(std::shared_ptr<TakeLock> held) : lock(std::move(held)) {}
+        Holder(Holder&&) noexcept = default;
+        Holder& operator=(Holder&&) = delete;
+        ~Holder()
         {
-            if (lock.held_) return false;
-            lock.held_ = true;
-            return true;
+            if (lock) lock->release();
         }
-        void await_suspend(std::coroutine_handle<> waiter) { lock.waiters_.push_back(waiter); }
-        void await_resume() const noexcept {}
     };
 
-    Acquire acquire() { return Acquire{*this}; }
+    // Awaited, gives the lock's holder: whoever ends up with it releases the lock, even a
+    // request that ends without resuming.
+    struct Acquire {
+        std::shared_ptr<TakeLock> lock;
+        bool await_ready() const noexcept
+        {
+            if (lock->held_) return false;
+            lock->held_ = true;
+            return true;
+        }
+        void await_suspend(std::coroutine_handle<> waiter) { lock->waiters_.push_back(waiter); }
+        Holder await_resume() const noexcept { return Holder(lock); }
+    };
 
     void release()
     {
@@ -73,16 +86,6 @@ private:
     bool held_ = false;
     std::deque<std::coroutine_handle<>> waiters_;
 };
-
-namespace {
-
-template<typename Lock>
-struct Unlocker {
-    std::shared_ptr<Lock> lock;
-    ~Unlocker() { lock->release(); }
-};
-
-} // namespace
 
 TakeAudioCache::TakeAudioCache(RecordingAudioLoader loadRecordingAudio, QString playbackFolder, qint64 budget)
     : load_(std::move(loadRecordingAudio)), folder_(std::move(playbackFolder)), budget_(budget)
@@ -104,12 +107,8 @@ QString TakeAudioCache::fileFor(const QString& takeId) const
 
 QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
 {
-    const std::weak_ptr<const bool> alive = alive_;
-    const std::shared_ptr<TakeLock> lock = lockFor(takeId);
-    TakeLock::Acquire acquiring = lock->acquire();
-    co_await acquiring;
-    const Unlocker<TakeLock> unlocker{lock};
-    if (alive.expired()) co_return std::nullopt;
+    TakeLock::Acquire acquiring{lockFor(takeId)};
+    const TakeLock::Holder holding = co_await core::whileAlive(lifetime_, acquiring);
     try {
         if (!isSafeTakeId(takeId)) throw core::Error("not a valid take id");
         const QString path = fileFor(takeId);
@@ -126,8 +125,8 @@ QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
         // cache goes meanwhile.
         const RecordingAudioLoader load = load_;
         QCoro::Task<std::optional<QByteArray>> loading = load(takeId);
-        const std::optional<QByteArray> bytes = co_await loading;
-        if (alive.expired() || !bytes || bytes->isEmpty()) co_return std::nullopt;
+        const std::optional<QByteArray> bytes = co_await core::whileAlive(lifetime_, loading);
+        if (!bytes || bytes->isEmpty()) co_return std::nullopt;
 
         // Written whole under a temporary name and renamed: a file found here is complete.
         const QString folder = folder_;
@@ -139,8 +138,7 @@ QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
             makePrivateDirectory(folder);
             replaceFileAtomically(path, path + QStringLiteral(".partial"), {data});
         });
-        co_await work;
-        if (alive.expired()) co_return path;
+        co_await core::whileAlive(lifetime_, work);
 
         recordSize(takeId, bytes->size());
         enforceBudget(takeId);
@@ -203,10 +201,9 @@ QCoro::Task<bool> TakeAudioCache::deletePlaybackFile(QString takeId)
 QCoro::Task<std::optional<Microseconds>> TakeAudioCache::durationOf(QString takeId)
 {
     if (const auto it = durations_.constFind(takeId); it != durations_.constEnd()) co_return *it;
-    const std::weak_ptr<const bool> alive = alive_;
     QCoro::Task<std::optional<QString>> materialising = materialise(takeId);
-    const std::optional<QString> file = co_await materialising;
-    if (!file || alive.expired()) co_return std::nullopt;
+    const std::optional<QString> file = co_await core::whileAlive(lifetime_, materialising);
+    if (!file) co_return std::nullopt;
     const std::optional<Microseconds> duration = readWavDuration(*file);
     if (duration) durations_.insert(takeId, *duration);
     co_return duration;
@@ -215,13 +212,11 @@ QCoro::Task<std::optional<Microseconds>> TakeAudioCache::durationOf(QString take
 QCoro::Task<QList<double>> TakeAudioCache::peaksOf(QString takeId)
 {
     if (const auto it = peaks_.constFind(takeId); it != peaks_.constEnd()) co_return *it;
-    const std::weak_ptr<const bool> alive = alive_;
     QCoro::Task<std::optional<QString>> materialising = materialise(takeId);
-    const std::optional<QString> file = co_await materialising;
-    if (!file || alive.expired()) co_return QList<double>{};
+    const std::optional<QString> file = co_await core::whileAlive(lifetime_, materialising);
+    if (!file) co_return QList<double>{};
     QCoro::Task<QList<double>> computing = computeWaveformPeaksInBackground(*file);
-    const QList<double> peaks = co_await computing;
-    if (alive.expired()) co_return QList<double>{};
+    const QList<double> peaks = co_await core::whileAlive(lifetime_, computing);
     peaks_.insert(takeId, peaks);
     co_return peaks;
 }

@@ -2,6 +2,8 @@
 
 #include "wav_format.h"
 
+#include "app/core/liveness_guard.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
@@ -68,8 +70,9 @@ private:
     std::vector<std::pair<QString, qint64>> sizes_; // oldest first
     QHash<QString, QList<double>> peaks_;
     QHash<QString, Microseconds> durations_;
-    // Requests still running when the cache goes check it before touching it again.
-    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    // Last, so gone first: requests still running when the cache goes end where they wait
+    // and answer none.
+    core::Lifetime lifetime_;
 };
 
 // At close: stops the take player, then clears the cache; never throws.

@@ -8,6 +8,7 @@
 #include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
 #include "app/core/async.h"
+#include "app/core/liveness_guard.h"
 #include "app/export/report_service_adapter.h"
 #include "app/speech/live_transcriber.h"
 #include "app/storage/report_service.h"
@@ -174,10 +175,9 @@ QCoro::Task<> DashboardEditorController::retranscribeSelectedReport(QString lang
 {
     const ReportPtr report = selectedReport();
     if (!report) co_return;
-    QPointer<DashboardEditorController> self(this);
     auto stopping = player_.stop();
-    co_await stopping;
-    if (!self || !reportExists(report->id)) co_return;
+    co_await core::whileAlive(this, stopping);
+    if (!reportExists(report->id)) co_return;
     forgetWaveforms(report->transcriptions);
     controller_.enqueueReportRetranscription(std::move(language), report);
 }
@@ -194,20 +194,19 @@ QCoro::Task<> DashboardEditorController::deleteTake(QString takeId)
 {
     const ReportPtr report = selectedReport();
     if (!report) co_return;
-    QPointer<DashboardEditorController> self(this);
     auto stopping = player_.stop();
-    co_await stopping;
+    co_await core::whileAlive(this, stopping);
     // The report may have gone while the player stopped.
-    if (!self || !reportExists(report->id)) co_return;
+    if (!reportExists(report->id)) co_return;
     const TranscriptionPtr take = report->findTranscription(takeId);
     if (!take || !report->removeTranscription(take)) co_return;
     forgetWaveforms({take});
     store_.setRawTake(takeId, false);
     auto deleting = reportService_.deleteTranscription(report, takeId);
-    co_await deleting;
+    co_await core::whileAlive(this, deleting);
     auto evicting = audioCache_.evictTake(takeId);
-    co_await evicting;
-    if (!self || !reportExists(report->id)) co_return;
+    co_await core::whileAlive(this, evicting);
+    if (!reportExists(report->id)) co_return;
     state_.replaceReport(report);
     auto syncing = syncPlayback();
     co_await syncing;
@@ -217,16 +216,13 @@ QCoro::Task<> DashboardEditorController::deleteReport(std::optional<QString> rep
 {
     const std::optional<QString> id = reportId ? reportId : selectedReportId();
     if (!id) co_return;
-    QPointer<DashboardEditorController> self(this);
     if (id == selectedReportId()) {
         auto stopping = player_.stop();
-        co_await stopping;
-        if (!self) co_return;
+        co_await core::whileAlive(this, stopping);
         // A take being recorded or paused belongs to this report: it goes with it, and so
         // does its dictation target and live preview.
         auto cancelling = dictation_.cancel();
-        co_await cancelling;
-        if (!self) co_return;
+        co_await core::whileAlive(this, cancelling);
         const QStringList ids = peaks_.keys() + durations_.keys();
         peaks_.clear();
         durations_.clear();
@@ -305,14 +301,13 @@ QCoro::Task<bool> DashboardEditorController::loadTakeWaveform(QString takeId)
     Running running(this, running_);
     // The empty entry marks the take as under way; forgetting it cancels what follows.
     peaks_.insert(takeId, {});
-    QPointer<DashboardEditorController> self(this);
     auto measuring = audioCache_.durationOf(takeId);
-    const std::optional<audio::Microseconds> duration = co_await measuring;
-    if (!self || !peaks_.contains(takeId)) co_return false;
+    const std::optional<audio::Microseconds> duration = co_await core::whileAlive(this, measuring);
+    if (!peaks_.contains(takeId)) co_return false;
     if (duration) durations_.insert(takeId, *duration);
     auto computing = audioCache_.peaksOf(takeId);
-    const QList<double> peaks = co_await computing;
-    if (!self || !peaks_.contains(takeId)) co_return false;
+    const QList<double> peaks = co_await core::whileAlive(this, computing);
+    if (!peaks_.contains(takeId)) co_return false;
     peaks_.insert(takeId, peaks);
     const bool stored = !peaks.isEmpty() || duration.has_value();
     if (stored) emit waveformChanged(takeId);

@@ -5,6 +5,7 @@
 #include "app/core/app_error.h"
 #include "app/core/app_logger.h"
 #include "app/core/async.h"
+#include "app/core/liveness_guard.h"
 #include "app/export/export_names.h"
 #include "app/export/report_service_adapter.h"
 #include "app/kit/translator.h"
@@ -62,26 +63,23 @@ QCoro::Task<> DashboardPageState::exportReportArchive()
 {
     const core::ReportPtr report = editor_.selectedReport();
     if (!report || !isMounted()) co_return;
-    QPointer<DashboardPageState> self(this);
     auto asking = saveDialog_(tr(QStringLiteral("recordExportDialogTitle")),
                               exporting::proposedArchiveName(report.get()), {QStringLiteral("zip")});
-    const std::optional<QString> path = co_await asking;
-    if (!path || !self || !isMounted()) co_return;
+    const std::optional<QString> path = co_await core::whileAlive(this, asking);
+    if (!path || !isMounted()) co_return;
     // The report the user chose a file for, unless it was deleted meanwhile: never another one.
     const core::ReportPtr current = editor_.selectedReport();
     if (!current || current->id != report->id) co_return;
     exporting::ExportArchiveSummary summary;
     try {
         auto writing = exports_.writeReportArchive(*path, current);
-        summary = co_await writing;
+        summary = co_await core::whileAlive(this, writing);
     } catch (...) {
         // Logged by the writer; the user hears that nothing was saved.
-        if (self && self->isMounted()) {
-            self->showNotice(self->tr(QStringLiteral("notificationExportErrorDescription")), kit::PxBannerTone::Error);
-        }
+        if (isMounted()) showNotice(tr(QStringLiteral("notificationExportErrorDescription")), kit::PxBannerTone::Error);
         co_return;
     }
-    if (!self || !isMounted() || !editor_.selectedReport()) co_return;
+    if (!isMounted() || !editor_.selectedReport()) co_return;
     if (summary.missing != 0) {
         showNotice(tr(QStringLiteral("notificationExportPartialDescription"),
                       {{QStringLiteral("count"), QString::number(summary.written)},
@@ -102,26 +100,23 @@ QCoro::Task<> DashboardPageState::downloadTakeAudio(QString takeId)
     int position = 0;
     while (position < takes.size() && takes[position]->id != takeId) ++position;
     if (position == takes.size()) co_return;
-    QPointer<DashboardPageState> self(this);
     auto asking = saveDialog_(tr(QStringLiteral("recordTakeDownloadAudio")),
                               exporting::proposedTakeAudioName(report.get(), position, int(takes.size())),
                               {QStringLiteral("wav")});
-    const std::optional<QString> path = co_await asking;
-    if (!path || !self || !isMounted()) co_return;
+    const std::optional<QString> path = co_await core::whileAlive(this, asking);
+    if (!path || !isMounted()) co_return;
     if (editor_.selectedReport() != report) co_return;
     bool written = false;
     try {
         auto writing = editor_.saveTakeAudio(takeId, *path);
-        written = co_await writing;
+        written = co_await core::whileAlive(this, writing);
     } catch (...) {
         core::AppLogger::instance().error(QStringLiteral("Could not save the take's audio: ")
                                           + core::failureText(std::current_exception()));
-        if (self && self->isMounted()) {
-            self->showNotice(self->tr(QStringLiteral("notificationExportErrorDescription")), kit::PxBannerTone::Error);
-        }
+        if (isMounted()) showNotice(tr(QStringLiteral("notificationExportErrorDescription")), kit::PxBannerTone::Error);
         co_return;
     }
-    if (!self || !isMounted()) co_return;
+    if (!isMounted()) co_return;
     if (written) {
         showNotice(tr(QStringLiteral("notificationExportAudioSuccessDescription")), kit::PxBannerTone::Info);
     } else {
@@ -141,10 +136,9 @@ void DashboardPageState::requestDownloadTakeAudio(const QString& takeId)
 
 QCoro::Task<> DashboardPageState::toggleDictationFlow()
 {
-    QPointer<DashboardPageState> self(this);
     auto toggling = editor_.toggleDictation(language());
-    const std::optional<QString> errorKey = co_await toggling;
-    if (!errorKey || !self || !isMounted()) co_return;
+    const std::optional<QString> errorKey = co_await core::whileAlive(this, toggling);
+    if (!errorKey || !isMounted()) co_return;
     showNotice(tr(*errorKey), kit::PxBannerTone::Error);
 }
 

@@ -1,6 +1,7 @@
 #include "app/screens/dashboard/report_dialogs.h"
 
 #include "app/core/async.h"
+#include "app/core/liveness_guard.h"
 #include "app/kit/px_dialogs.h"
 #include "app/kit/translator.h"
 
@@ -125,7 +126,7 @@ QCoro::Task<> ReportDialogs::createReport(QString title)
     if (recorder && recorder->isRecording()) co_return;
     if (recorder && recorder->currentPath()) {
         QCoro::Task<> discarding = recorder->discard();
-        co_await discarding;
+        co_await core::whileAlive(this, discarding);
     }
     if (!actions_.addReport) co_return;
     QCoro::Task<> adding = actions_.addReport(std::move(title));
@@ -134,12 +135,11 @@ QCoro::Task<> ReportDialogs::createReport(QString title)
 
 QCoro::Task<> ReportDialogs::createReportFromShortcutFlow()
 {
-    QPointer<ReportDialogs> self(this);
     QString title = proposedTitle();
     if (state_.askTitleOnCreate()) {
         QCoro::Task<std::optional<QString>> asking = showCreateReportDialog(title);
-        const std::optional<QString> entered = co_await asking;
-        if (!self || !pageMounted()) co_return;
+        const std::optional<QString> entered = co_await core::whileAlive(this, asking);
+        if (!pageMounted()) co_return;
         if (entered) title = *entered;
     }
     QCoro::Task<> creating = createReport(title);
@@ -148,43 +148,39 @@ QCoro::Task<> ReportDialogs::createReportFromShortcutFlow()
 
 QCoro::Task<> ReportDialogs::createReportAndRecordFlow()
 {
-    QPointer<ReportDialogs> self(this);
     QCoro::Task<> creating = createReport(proposedTitle());
-    co_await creating;
-    if (!self || !pageMounted()) co_return;
+    co_await core::whileAlive(this, creating);
+    if (!pageMounted()) co_return;
     if (actions_.toggleDictation) actions_.toggleDictation();
 }
 
 QCoro::Task<> ReportDialogs::confirmDeleteTakeFlow(QString takeId)
 {
-    QPointer<ReportDialogs> self(this);
     QCoro::Task<bool> asking = confirmAction(translate(QStringLiteral("takeDeleteTitle")),
                                              translate(QStringLiteral("takeDeleteDescription")),
                                              translate(QStringLiteral("commonDelete")));
-    const bool confirmed = co_await asking;
-    if (!confirmed || !self || !pageMounted() || !actions_.deleteTake) co_return;
+    const bool confirmed = co_await core::whileAlive(this, asking);
+    if (!confirmed || !pageMounted() || !actions_.deleteTake) co_return;
     QCoro::Task<> deleting = actions_.deleteTake(std::move(takeId));
     co_await deleting;
 }
 
 QCoro::Task<> ReportDialogs::confirmDeleteReportFlow(std::optional<QString> reportId)
 {
-    QPointer<ReportDialogs> self(this);
     QCoro::Task<bool> asking = confirmAction(translate(QStringLiteral("recordInfoDeleteReportTitle")),
                                              translate(QStringLiteral("recordInfoDeleteReportDescription")),
                                              translate(QStringLiteral("commonDelete")));
-    const bool confirmed = co_await asking;
-    if (!confirmed || !self || !pageMounted() || !actions_.deleteReport) co_return;
+    const bool confirmed = co_await core::whileAlive(this, asking);
+    if (!confirmed || !pageMounted() || !actions_.deleteReport) co_return;
     QCoro::Task<> deleting = actions_.deleteReport(std::move(reportId));
     co_await deleting;
 }
 
 QCoro::Task<> ReportDialogs::showReportActionsFlow()
 {
-    QPointer<ReportDialogs> self(this);
     QCoro::Task<std::optional<MoreAction>> choosing = chooseReportAction();
-    const std::optional<MoreAction> choice = co_await choosing;
-    if (!choice || !self || !pageMounted()) co_return;
+    const std::optional<MoreAction> choice = co_await core::whileAlive(this, choosing);
+    if (!choice || !pageMounted()) co_return;
     switch (*choice) {
     case MoreAction::exportArchive:
         if (actions_.exportReportArchive) actions_.exportReportArchive();

@@ -1,12 +1,12 @@
 #include "app/screens/dashboard/report_rail_model.h"
 
 #include "app/core/async.h"
+#include "app/core/liveness_guard.h"
 #include "app/core/text_folding.h"
 #include "app/kit/translator.h"
 #include "app/screens/dashboard/dashboard_shortcuts.h"
 
 #include <QMetaObject>
-#include <QPointer>
 #include <QSet>
 
 #include <array>
@@ -241,10 +241,8 @@ QCoro::Task<> ReportRailModel::selectReportById(QString reportId)
     audio::RecorderSession* recorder = state_.sessionRecorder();
     if (recorder && recorder->isRecording()) co_return;
     if (recorder) {
-        QPointer<ReportRailModel> self(this);
         QCoro::Task<> discarding = recorder->discard();
-        co_await discarding;
-        if (!self) co_return;
+        co_await core::whileAlive(this, discarding);
     }
     // The report may have gone while the recorder stopped.
     bool stillThere = false;

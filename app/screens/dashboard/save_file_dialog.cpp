@@ -1,5 +1,7 @@
 #include "app/screens/dashboard/save_file_dialog.h"
 
+#include "app/core/liveness_guard.h"
+
 #include <QFileDialog>
 #include <QPointer>
 
@@ -20,8 +22,7 @@ QCoro::Task<std::optional<QString>> showDesktopSaveDialog(QString title, QString
     dialog->selectFile(proposedName);
     dialog->open();
     auto finishing = qCoro(dialog.data(), &QDialog::finished);
-    const int result = co_await finishing;
-    if (!dialog) co_return std::nullopt;
+    const int result = co_await core::whileAlive(dialog.data(), finishing);
     std::optional<QString> chosen;
     if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) chosen = dialog->selectedFiles().first();
     dialog->deleteLater();

@@ -4,6 +4,7 @@
 #include "app/application/app_state.h"
 #include "app/audio/microphone_test_controller.h"
 #include "app/core/async.h"
+#include "app/core/liveness_guard.h"
 #include "app/kit/translator.h"
 #include "app/screens/config_setting.h"
 #include "app_locale.h"
@@ -113,10 +114,9 @@ QCoro::Task<> SetupWizardController::finishSetup()
 {
     busy_ = true;
     emit busyChanged();
-    QPointer<SetupWizardController> self(this);
     auto completing = controller_.setConfigField(&AppConfig::hasCompletedSetup, true);
-    co_await std::move(completing);
-    if (self) emit self->finished();
+    co_await core::whileAlive(this, completing);
+    emit finished();
 }
 
 void SetupWizardController::selectLanguage(const QString& code)

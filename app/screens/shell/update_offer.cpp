@@ -5,6 +5,7 @@
 #include "app/audio/microphone_test_controller.h"
 #include "app/core/app_logger.h"
 #include "app/core/async.h"
+#include "app/core/liveness_guard.h"
 #include "app/core/preferences_store.h"
 #include "app/kit/px_dialogs.h"
 #include "root_module.h"
@@ -66,7 +67,7 @@ QQmlComponent* UpdateOffer::component(const QString& fileName)
 QCoro::Task<> UpdateOffer::watchForUpdateOffer(QPointer<QQuickItem> page)
 {
     auto prompting = promptSetupOnce(page);
-    co_await std::move(prompting);
+    co_await core::whileAlive(this, prompting);
     if (!page || watching_) co_return;
     watching_ = true;
     AppState& state = modules_.get<AppState>();
@@ -105,7 +106,7 @@ QCoro::Task<> UpdateOffer::showSetupWizard(QPointer<QQuickItem> page)
     }
     wizard->setParent(route.data());
     auto waiting = waitForRoute(route);
-    co_await std::move(waiting);
+    co_await core::whileAlive(this, waiting);
     // A microphone test still running stops with the wizard.
     auto stopping = modules_.get<audio::MicrophoneTestController>().stopTest();
     co_await std::move(stopping);
@@ -122,11 +123,11 @@ QCoro::Task<> UpdateOffer::offerAvailableUpdate(QPointer<QQuickItem> page)
                                      + update->installedVersion
                                      + QStringLiteral(" installée : proposition de mise à jour."));
     auto asking = showUpdateDialog(page, *update);
-    const UpdateDialogChoice choice = co_await std::move(asking);
+    const UpdateDialogChoice choice = co_await core::whileAlive(this, asking);
     if (choice.skip) {
         auto skipping = modules_.get<application::AppController>().setConfigField(
             &application::AppConfig::skippedUpdateVersion, update->latestVersion);
-        co_await std::move(skipping);
+        co_await core::whileAlive(this, skipping);
     }
     if (choice.download) openDownloadPage(update->downloadUri);
 }
