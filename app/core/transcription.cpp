@@ -8,7 +8,7 @@ Transcription::Transcription(QString rawContent, QString content, std::optional<
                              QList<core::LexiconCorrection> lexiconCorrections, std::optional<QString> modelId,
                              std::optional<std::chrono::microseconds> repetitionCollapsed, std::optional<QString> id,
                              std::optional<QDateTime> createdAt, bool isEdited, TakeAudioState audioState)
-    : id(id ? *id : newRowId()), createdAt(createdAt ? *createdAt : QDateTime::currentDateTime()),
+    : id(id ? std::move(*id) : newRowId()), createdAt(createdAt ? std::move(*createdAt) : QDateTime::currentDateTime()),
       rawContent(std::move(rawContent)), content(std::move(content)), isEdited(isEdited), duration(duration),
       audioState(audioState), modelId(std::move(modelId)), repetitionCollapsed(repetitionCollapsed),
       lexiconCorrections(std::move(lexiconCorrections))

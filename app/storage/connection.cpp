@@ -148,24 +148,71 @@ void Connection::bind(sqlite3_stmt* statement, const QVariantList& args)
     }
 }
 
-namespace {
-QVariant columnValue(sqlite3_stmt* statement, int column)
+int RowReader::columnCount() const
 {
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(statement, column));
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+    return sqlite3_column_count(statement_);
+}
+
+QString RowReader::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(statement_, column));
+}
+
+int RowReader::columnIndex(QLatin1StringView name) const
+{
+    const int count = columnCount();
+    for (int i = 0; i < count; ++i) {
+        if (name == QLatin1StringView(sqlite3_column_name(statement_, i))) return i;
     }
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(statement, column)));
-    }
-    default: return QVariant();
+    return -1;
+}
+
+RowReader::Type RowReader::type(int column) const
+{
+    if (column < 0) return Type::Null;
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER: return Type::Integer;
+    case SQLITE_FLOAT: return Type::Real;
+    case SQLITE_TEXT: return Type::Text;
+    case SQLITE_BLOB: return Type::Blob;
+    default: return Type::Null;
     }
 }
 
+qint64 RowReader::integer(int column) const
+{
+    return column < 0 ? 0 : qint64(sqlite3_column_int64(statement_, column));
+}
+
+QByteArrayView RowReader::utf8(int column) const
+{
+    if (column < 0) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return QByteArrayView(text, sqlite3_column_bytes(statement_, column));
+}
+
+QString RowReader::text(int column) const
+{
+    const QByteArrayView bytes = utf8(column);
+    return QString::fromUtf8(bytes.data(), bytes.size());
+}
+
+QVariant RowReader::value(int column) const
+{
+    switch (type(column)) {
+    case Type::Integer: return QVariant(integer(column));
+    case Type::Real: return QVariant(sqlite3_column_double(statement_, column));
+    case Type::Text: return QVariant(text(column));
+    case Type::Blob: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(statement_, column)));
+    }
+    case Type::Null: break;
+    }
+    return QVariant();
+}
+
+namespace {
 // Resets a cached statement on every path so that it never holds a read lock.
 struct ResetGuard {
     sqlite3_stmt* statement;
@@ -197,12 +244,13 @@ QueryResult Connection::query(const QString& sql, const QVariantList& args)
     QueryResult result;
     const int count = sqlite3_column_count(statement);
     result.columns.reserve(count);
-    for (int i = 0; i < count; ++i) result.columns.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+    const RowReader reader(statement);
+    for (int i = 0; i < count; ++i) result.columns.append(reader.columnName(i));
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(count);
-        for (int i = 0; i < count; ++i) row.append(columnValue(statement, i));
+        for (int i = 0; i < count; ++i) row.append(reader.value(i));
         result.rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE) fail(rc);
@@ -210,22 +258,14 @@ QueryResult Connection::query(const QString& sql, const QVariantList& args)
 }
 
 void Connection::forEachRow(const QString& sql, const QVariantList& args,
-                            const std::function<void(const QStringList& columns, const QVariantList& row)>& onRow)
+                            const std::function<void(const RowReader&)>& onRow)
 {
     sqlite3_stmt* statement = prepare(sql);
     ResetGuard guard{statement};
     bind(statement, args);
-    const int count = sqlite3_column_count(statement);
-    QStringList columns;
-    for (int i = 0; i < count; ++i) columns.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
-    QVariantList row;
-    row.reserve(count);
+    const RowReader reader(statement);
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        row.clear();
-        for (int i = 0; i < count; ++i) row.append(columnValue(statement, i));
-        onRow(columns, row);
-    }
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) onRow(reader);
     if (rc != SQLITE_DONE) fail(rc);
 }
 

@@ -3,6 +3,7 @@
 #include "app/storage/sqlite_error.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -23,6 +24,32 @@ struct QueryResult {
     QList<QVariantList> rows;
 
     int columnIndex(const QString& name) const { return columns.indexOf(name); }
+};
+
+// The current row of a running statement, read in place: a value is only copied when asked
+// for. Valid during the call that receives it.
+class RowReader {
+public:
+    enum class Type { Integer, Real, Text, Blob, Null };
+
+    explicit RowReader(sqlite3_stmt* statement) : statement_(statement) {}
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    // The position of a column by name; -1 when the result has no such column.
+    int columnIndex(QLatin1StringView name) const;
+
+    // A column of -1 reads as NULL.
+    Type type(int column) const;
+    qint64 integer(int column) const;
+    // The value of a text column, and its UTF-8 bytes (valid until the next row).
+    QString text(int column) const;
+    QByteArrayView utf8(int column) const;
+    // The value as query() gives it.
+    QVariant value(int column) const;
+
+private:
+    sqlite3_stmt* statement_;
 };
 
 // One SQLite connection. Not thread-safe: the provider uses it from its single worker thread
@@ -51,9 +78,8 @@ public:
     int execute(const QString& sql, const QVariantList& args = {});
     // Runs one statement and collects its rows.
     QueryResult query(const QString& sql, const QVariantList& args = {});
-    // Runs one statement and hands each row to `onRow` (the list is reused between rows).
-    void forEachRow(const QString& sql, const QVariantList& args,
-                    const std::function<void(const QStringList& columns, const QVariantList& row)>& onRow);
+    // Runs one statement and hands each row to `onRow`, read in place.
+    void forEachRow(const QString& sql, const QVariantList& args, const std::function<void(const RowReader&)>& onRow);
 
     // Sets the cipher key. The key must be 64 lower-case hexadecimal characters.
     void applyKey(const QString& key);

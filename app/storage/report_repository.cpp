@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -176,53 +177,69 @@ QCoro::Task<std::optional<QByteArray>> ReportRepository::readRecordingAudio(QStr
 QList<ReportPtr> ReportRepository::reportRowsFrom(Connection& c)
 {
     QList<ReportPtr> reports;
-    std::optional<ColumnIndex> reportColumns;
-    c.forEachRow(QStringLiteral("SELECT * FROM reports ORDER BY created_at DESC"), {},
-                 [&](const QStringList& columns, const QVariantList& row) {
-                     if (!reportColumns) reportColumns.emplace(columns);
-                     reports.append(ReportRowMapper::fromRow(*reportColumns, row));
-                 });
+    std::optional<ReportColumns> columns;
+    LoadedValues values;
+    c.forEachRow(QStringLiteral("SELECT * FROM reports ORDER BY created_at DESC"), {}, [&](const RowReader& row) {
+        if (!columns) columns.emplace(row);
+        reports.append(ReportRowMapper::fromRow(row, *columns, values));
+    });
     return reports;
 }
+
+namespace {
+
+// One report's takes as stored, with their positions.
+struct StoredTakes {
+    QList<TranscriptionPtr> takes;
+    std::vector<qint64> positions;
+};
+
+// The takes in position order; takes at the same position keep their stored order.
+QList<TranscriptionPtr> inPositionOrder(StoredTakes&& stored)
+{
+    if (std::is_sorted(stored.positions.begin(), stored.positions.end())) return std::move(stored.takes);
+    std::vector<qsizetype> order(stored.positions.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return stored.positions[size_t(a)] < stored.positions[size_t(b)];
+    });
+    QList<TranscriptionPtr> takes;
+    takes.reserve(stored.takes.size());
+    for (const qsizetype i : order) takes.append(std::move(stored.takes[i]));
+    return takes;
+}
+
+} // namespace
 
 QHash<QString, QList<TranscriptionPtr>> ReportRepository::takesByReportFrom(Connection& c)
 {
     // One pass over the table in its stored order, then each report's takes put in position
     // order: reading through the (report_id, position) index looked every row up in the table
     // again, which with thousands of takes reread and decrypted the same pages over and over.
-    // Takes at the same position keep their stored order, as the index gives them.
-    struct PositionedTake {
-        qint64 position;
-        TranscriptionPtr take;
-    };
-    QHash<QString, std::vector<PositionedTake>> groups;
-    std::vector<PositionedTake>* group = nullptr;
-    QString groupId;
-    std::optional<ColumnIndex> takeColumns;
-    c.forEachRow(QStringLiteral("SELECT * FROM transcriptions ORDER BY rowid"), {},
-                 [&](const QStringList& columns, const QVariantList& row) {
-                     if (!takeColumns) takeColumns.emplace(columns);
-                     const QVariant reportId = takeColumns->value(row, QStringLiteral("report_id"));
-                     if (reportId.typeId() != QMetaType::QString) {
-                         throw core::Error("Unexpected non-text value in column report_id");
-                     }
-                     // A report's takes are mostly stored together: one lookup per run, not per take.
-                     if (!group || reportId.toString() != groupId) {
-                         groupId = reportId.toString();
-                         group = &groups[groupId];
-                     }
-                     group->push_back({takeColumns->value(row, QStringLiteral("position")).toLongLong(),
-                                       TranscriptionRowMapper::fromRow(*takeColumns, row)});
-                 });
+    QHash<QString, StoredTakes> groups;
+    StoredTakes* group = nullptr;
+    QByteArray groupId; // the current group's report id, as stored
+    std::optional<TranscriptionColumns> columns;
+    LoadedValues values;
+    c.forEachRow(QStringLiteral("SELECT * FROM transcriptions ORDER BY rowid"), {}, [&](const RowReader& row) {
+        if (!columns) columns.emplace(row);
+        if (row.type(columns->reportId) != RowReader::Type::Text) {
+            throw core::Error("Unexpected non-text value in column report_id");
+        }
+        // A report's takes are mostly stored together: one lookup per run, not per take.
+        const QByteArrayView reportId = row.utf8(columns->reportId);
+        if (!group || reportId != groupId) {
+            groupId = reportId.toByteArray();
+            group = &groups[QString::fromUtf8(groupId)];
+        }
+        group->positions.push_back(row.type(columns->position) == RowReader::Type::Integer
+                                       ? row.integer(columns->position)
+                                       : row.value(columns->position).toLongLong());
+        group->takes.append(TranscriptionRowMapper::fromRow(row, *columns, values));
+    });
     QHash<QString, QList<TranscriptionPtr>> takes;
     takes.reserve(groups.size());
-    for (auto it = groups.begin(); it != groups.end(); ++it) {
-        std::stable_sort(it->begin(), it->end(),
-                         [](const PositionedTake& a, const PositionedTake& b) { return a.position < b.position; });
-        QList<TranscriptionPtr>& list = takes[it.key()];
-        list.reserve(qsizetype(it->size()));
-        for (PositionedTake& entry : *it) list.append(std::move(entry.take));
-    }
+    for (auto it = groups.begin(); it != groups.end(); ++it) takes.insert(it.key(), inPositionOrder(std::move(*it)));
     return takes;
 }
 

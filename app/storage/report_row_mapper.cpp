@@ -2,12 +2,7 @@
 
 #include "app/core/error.h"
 #include "app/core/ordered_json.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QTimeZone>
+#include "app/storage/stored_json.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -21,55 +16,49 @@ namespace {
 
 constexpr qint64 kMaxStoredTime = 8'640'000'000'000'000LL;
 
-[[noreturn]] void typeError(const QString& column, const QVariant& value)
+[[noreturn]] void typeError(const RowReader& row, int column, QLatin1StringView name)
 {
     throw core::Error(QStringLiteral("Unexpected %1 value in column %2")
-                          .arg(QString::fromLatin1(value.typeName()), column)
+                          .arg(QString::fromLatin1(row.value(column).typeName()), name)
                           .toStdString());
 }
 
-bool isText(const QVariant& value)
+using Type = RowReader::Type;
+
+QString requiredText(const RowReader& row, int column, QLatin1StringView name)
 {
-    return value.typeId() == QMetaType::QString;
+    if (row.type(column) != Type::Text) typeError(row, column, name);
+    return row.text(column);
 }
 
-bool isInteger(const QVariant& value)
+std::optional<QString> optionalText(const RowReader& row, int column, QLatin1StringView name,
+                                    SharedTexts* texts = nullptr)
 {
-    return value.typeId() == QMetaType::LongLong;
+    switch (row.type(column)) {
+    case Type::Null: return std::nullopt;
+    case Type::Text: return texts ? texts->text(row.utf8(column)) : row.text(column);
+    default: typeError(row, column, name);
+    }
 }
 
-QString requiredText(const ColumnIndex& columns, const QVariantList& row, const QString& column)
+QString textOrEmpty(const RowReader& row, int column, QLatin1StringView name)
 {
-    const QVariant value = columns.value(row, column);
-    if (!isText(value)) typeError(column, value);
-    return value.toString();
+    return optionalText(row, column, name).value_or(QString());
 }
 
-std::optional<QString> optionalText(const ColumnIndex& columns, const QVariantList& row, const QString& column)
+// Any value but an integer reads as the epoch.
+QDateTime storedTime(const RowReader& row, int column, QLatin1StringView name, LocalTimes& times)
 {
-    const QVariant value = columns.value(row, column);
-    if (value.isNull()) return std::nullopt;
-    if (!isText(value)) typeError(column, value);
-    return value.toString();
+    if (row.type(column) != Type::Integer) return times.at(0);
+    const qint64 ms = row.integer(column);
+    if (ms > kMaxStoredTime || ms < -kMaxStoredTime) typeError(row, column, name);
+    return times.at(ms);
 }
 
-QString textOrEmpty(const ColumnIndex& columns, const QVariantList& row, const QString& column)
+std::optional<std::chrono::microseconds> storedSpan(const RowReader& row, int column)
 {
-    return optionalText(columns, row, column).value_or(QString());
-}
-
-QDateTime storedTime(const ColumnIndex& columns, const QVariantList& row, const QString& column)
-{
-    const QVariant value = columns.value(row, column);
-    if (isInteger(value) && (value.toLongLong() > kMaxStoredTime || value.toLongLong() < -kMaxStoredTime))
-        typeError(column, value);
-    return fromStoredTime(value);
-}
-
-std::optional<std::chrono::microseconds> storedSpan(const QVariant& value)
-{
-    if (!isInteger(value)) return std::nullopt;
-    return std::chrono::milliseconds(value.toLongLong());
+    if (row.type(column) != Type::Integer) return std::nullopt;
+    return std::chrono::milliseconds(row.integer(column));
 }
 
 QVariant spanValue(const std::optional<std::chrono::microseconds>& span)
@@ -78,52 +67,65 @@ QVariant spanValue(const std::optional<std::chrono::microseconds>& span)
     return QVariant(qint64(std::chrono::duration_cast<std::chrono::milliseconds>(*span).count()));
 }
 
-QMap<QString, QString> readErrorsAndSuggestions(const QVariant& value)
+// A JSON column: a text, or nothing for any other value.
+QByteArrayView jsonColumn(const RowReader& row, int column)
 {
-    QMap<QString, QString> result;
-    if (!isText(value) || value.toString().isEmpty()) return result;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return result;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) result.insert(it.key(), core::jsonText(it.value()));
-    return result;
+    return row.type(column) == Type::Text ? row.utf8(column) : QByteArrayView();
 }
 
-QList<core::LexiconCorrection> readCorrections(const QVariant& value)
+// The value names of TakeAudioState as stored, to read them without making a string.
+core::TakeAudioState storedAudioState(const RowReader& row, int column, QLatin1StringView name)
 {
-    QList<core::LexiconCorrection> result;
-    if (!isText(value) || value.toString().isEmpty()) return result;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) return result;
-    for (const QJsonValue element : document.array()) {
-        if (auto correction = core::LexiconCorrection::fromJson(element)) result.append(*correction);
+    static const auto names = [] {
+        std::vector<std::pair<QByteArray, core::TakeAudioState>> list;
+        for (auto state : {core::TakeAudioState::stored, core::TakeAudioState::oversize, core::TakeAudioState::missing,
+                           core::TakeAudioState::none}) {
+            list.emplace_back(core::takeAudioStateName(state).toUtf8(), state);
+        }
+        return list;
+    }();
+    switch (row.type(column)) {
+    case Type::Null: return core::TakeAudioState::unknown;
+    case Type::Text: break;
+    default: typeError(row, column, name);
     }
-    return result;
+    const QByteArrayView text = row.utf8(column);
+    for (const auto& [stored, state] : names) {
+        if (text == stored) return state;
+    }
+    return core::TakeAudioState::unknown;
 }
 
 } // namespace
 
-QVariant ColumnIndex::value(const QVariantList& row, const QString& column) const
-{
-    auto found = positions_.constFind(column);
-    if (found == positions_.cend()) found = positions_.insert(column, columns_.indexOf(column));
-    return *found < 0 ? QVariant() : row.value(*found);
-}
+ReportColumns::ReportColumns(const RowReader& row)
+    : id(row.columnIndex(QLatin1StringView("id"))), title(row.columnIndex(QLatin1StringView("title"))),
+      rawContent(row.columnIndex(QLatin1StringView("raw_content"))),
+      content(row.columnIndex(QLatin1StringView("content"))),
+      llmContent(row.columnIndex(QLatin1StringView("llm_content"))),
+      errorsAndSuggestions(row.columnIndex(QLatin1StringView("errors_and_suggestions"))),
+      createdAt(row.columnIndex(QLatin1StringView("created_at"))),
+      updatedAt(row.columnIndex(QLatin1StringView("updated_at"))), readAt(row.columnIndex(QLatin1StringView("read_at")))
+{}
+
+TranscriptionColumns::TranscriptionColumns(const RowReader& row)
+    : id(row.columnIndex(QLatin1StringView("id"))), rawContent(row.columnIndex(QLatin1StringView("raw_content"))),
+      content(row.columnIndex(QLatin1StringView("content"))),
+      durationMs(row.columnIndex(QLatin1StringView("duration_ms"))),
+      createdAt(row.columnIndex(QLatin1StringView("created_at"))),
+      audioState(row.columnIndex(QLatin1StringView("audio_state"))),
+      isEdited(row.columnIndex(QLatin1StringView("is_edited"))),
+      modelId(row.columnIndex(QLatin1StringView("model_id"))),
+      repetitionCollapsedMs(row.columnIndex(QLatin1StringView("repetition_collapsed_ms"))),
+      lexiconCorrections(row.columnIndex(QLatin1StringView("lexicon_corrections"))),
+      reportId(row.columnIndex(QLatin1StringView("report_id"))),
+      position(row.columnIndex(QLatin1StringView("position")))
+{}
 
 qint64 toStoredTime(const QDateTime& time)
 {
     // QDateTime holds whole milliseconds, so the floor division of microseconds is exact here.
     return time.toMSecsSinceEpoch();
-}
-
-QDateTime fromStoredTime(const QVariant& value)
-{
-    // Local time through the system zone: Qt::LocalTime re-reads the zone file per value.
-    static const QTimeZone zone = QTimeZone::systemTimeZone();
-    const qint64 ms = value.typeId() == QMetaType::LongLong ? value.toLongLong() : 0;
-    return QDateTime::fromMSecsSinceEpoch(ms, zone);
 }
 
 Row ReportRowMapper::toRow(const Report& report)
@@ -148,16 +150,17 @@ Row ReportRowMapper::toRow(const Report& report)
     };
 }
 
-core::ReportPtr ReportRowMapper::fromRow(const ColumnIndex& c, const QVariantList& row)
+core::ReportPtr ReportRowMapper::fromRow(const RowReader& row, const ReportColumns& c, LoadedValues& values)
 {
-    const QString id = requiredText(c, row, QStringLiteral("id"));
-    auto report = std::make_shared<Report>(
-        id, textOrEmpty(c, row, QStringLiteral("title")), textOrEmpty(c, row, QStringLiteral("raw_content")),
-        textOrEmpty(c, row, QStringLiteral("content")), textOrEmpty(c, row, QStringLiteral("llm_content")),
-        storedTime(c, row, QStringLiteral("created_at")), storedTime(c, row, QStringLiteral("updated_at")),
-        storedTime(c, row, QStringLiteral("read_at")),
-        readErrorsAndSuggestions(c.value(row, QStringLiteral("errors_and_suggestions"))));
-    return report;
+    const QString id = requiredText(row, c.id, QLatin1StringView("id"));
+    return std::make_shared<Report>(id, textOrEmpty(row, c.title, QLatin1StringView("title")),
+                                    textOrEmpty(row, c.rawContent, QLatin1StringView("raw_content")),
+                                    textOrEmpty(row, c.content, QLatin1StringView("content")),
+                                    textOrEmpty(row, c.llmContent, QLatin1StringView("llm_content")),
+                                    storedTime(row, c.createdAt, QLatin1StringView("created_at"), values.times),
+                                    storedTime(row, c.updatedAt, QLatin1StringView("updated_at"), values.times),
+                                    storedTime(row, c.readAt, QLatin1StringView("read_at"), values.times),
+                                    readStoredErrorsAndSuggestions(jsonColumn(row, c.errorsAndSuggestions)));
 }
 
 Row TranscriptionRowMapper::toRow(const Transcription& take)
@@ -182,19 +185,19 @@ Row TranscriptionRowMapper::toRow(const Transcription& take)
     };
 }
 
-core::TranscriptionPtr TranscriptionRowMapper::fromRow(const ColumnIndex& c, const QVariantList& row)
+core::TranscriptionPtr TranscriptionRowMapper::fromRow(const RowReader& row, const TranscriptionColumns& c,
+                                                       LoadedValues& values)
 {
-    const QString id = requiredText(c, row, QStringLiteral("id"));
-    const QVariant edited = c.value(row, QStringLiteral("is_edited"));
-    const auto audioState = optionalText(c, row, QStringLiteral("audio_state"));
+    const QString id = requiredText(row, c.id, QLatin1StringView("id"));
+    const bool edited = row.type(c.isEdited) == Type::Integer && row.integer(c.isEdited) != 0;
+    const core::TakeAudioState audioState = storedAudioState(row, c.audioState, QLatin1StringView("audio_state"));
     return std::make_shared<Transcription>(
-        textOrEmpty(c, row, QStringLiteral("raw_content")), textOrEmpty(c, row, QStringLiteral("content")),
-        storedSpan(c.value(row, QStringLiteral("duration_ms"))),
-        readCorrections(c.value(row, QStringLiteral("lexicon_corrections"))),
-        optionalText(c, row, QStringLiteral("model_id")),
-        storedSpan(c.value(row, QStringLiteral("repetition_collapsed_ms"))), id,
-        storedTime(c, row, QStringLiteral("created_at")), isInteger(edited) && edited.toLongLong() != 0,
-        core::parseTakeAudioState(audioState.value_or(QString())));
+        textOrEmpty(row, c.rawContent, QLatin1StringView("raw_content")),
+        textOrEmpty(row, c.content, QLatin1StringView("content")), storedSpan(row, c.durationMs),
+        readStoredCorrections(jsonColumn(row, c.lexiconCorrections), &values.texts),
+        optionalText(row, c.modelId, QLatin1StringView("model_id"), &values.texts),
+        storedSpan(row, c.repetitionCollapsedMs), id,
+        storedTime(row, c.createdAt, QLatin1StringView("created_at"), values.times), edited, audioState);
 }
 
 std::pair<QString, QVariantList> upsertStatement(const QString& table, const Row& row)
