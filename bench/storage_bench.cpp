@@ -1,8 +1,11 @@
 // The encrypted report database: opening it and loading 2,000 reports with 10 takes each, and
-// flushing 100 edited reports. Each benchmark times the product and its reference in the same
-// iterations and reports both medians and their ratio (counters product_ms, reference_ms,
-// ratio): the two load statements read through a bare connection without building reports,
-// and 100 bare report upserts in one transaction.
+// flushing 100 edited reports. Each benchmark times the product and its reference in turns in
+// the same iterations and reports both medians and their ratio (counters product_ms,
+// reference_ms, ratio, ratio_min of the fastest runs, ratio_paired of each turn, and for the
+// open and the loads cpu_ratio of their processor time): the loads against the same two
+// statements on a bare sqlite3mc connection reading every column into values, the flush
+// against 100 bare report upserts in one transaction. Stored times are read as local times of
+// the zone of TZ: run with TZ=Europe/Paris for a zone with daylight saving time.
 #include "app/core/row_id.h"
 #include "app/storage/connection.h"
 #include "app/storage/database_key.h"
@@ -19,10 +22,13 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 using namespace parlavox;
@@ -71,18 +77,37 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The processor time of the whole process (every thread), in milliseconds.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 // Each iteration times the product, then the reference, on the same file: the report shows
-// both medians and their ratio, so that a loaded machine slows both alike.
+// both medians and their ratio, so that a loaded machine slows both alike. With `cpu`, where
+// each side's call is all it times, their processor time is compared as well (counters
+// product_cpu_ms, reference_cpu_ms, cpu_ratio): a machine shared with other work delays the
+// wall clock far more than it changes the processor time of the work itself.
 template<typename Product, typename Reference>
-void compare(benchmark::State& state, Product product, Reference reference)
+void compare(benchmark::State& state, Product product, Reference reference, bool cpu = false)
 {
     std::vector<double> productMs;
     std::vector<double> referenceMs;
+    std::vector<double> ratios;
+    std::vector<double> productCpu;
+    std::vector<double> referenceCpu;
     for (auto _ : state) {
+        const double cpu0 = processCpuMs();
         const double p = product();
+        const double cpu1 = processCpuMs();
         const double r = reference();
+        productCpu.push_back(cpu1 - cpu0);
+        referenceCpu.push_back(processCpuMs() - cpu1);
         productMs.push_back(p);
         referenceMs.push_back(r);
+        ratios.push_back(r > 0 ? p / r : 0);
         state.SetIterationTime(p / 1000.0);
     }
     const double p = median(productMs);
@@ -94,65 +119,110 @@ void compare(benchmark::State& state, Product product, Reference reference)
     const double pMin = *std::min_element(productMs.begin(), productMs.end());
     const double rMin = *std::min_element(referenceMs.begin(), referenceMs.end());
     state.counters["ratio_min"] = rMin > 0 ? pMin / rMin : 0;
+    // Each turn's own ratio: the two ran back to back, under nearly the same load.
+    state.counters["ratio_paired"] = median(ratios);
+    if (cpu) {
+        const double pc = median(productCpu);
+        const double rc = median(referenceCpu);
+        state.counters["product_cpu_ms"] = pc;
+        state.counters["reference_cpu_ms"] = rc;
+        state.counters["cpu_ratio"] = rc > 0 ? pc / rc : 0;
+    }
 }
 
-// The reference read: the same two statements, every column of every row read into a value.
-qsizetype readRowsOnly(Connection& conn)
+// The reference: bare sqlite3mc statements through its C interface, every column of every
+// row read into a value of its own (an integer, a real, a QString or bytes), kept in a list
+// that is destroyed inside the timing as the product's reports are.
+struct BareRows {
+    std::vector<QVariant> cells;
+};
+
+void readEveryColumn(sqlite3* db, const char* sql, BareRows& out)
 {
-    return conn.query(QStringLiteral("SELECT * FROM reports ORDER BY created_at DESC")).rows.size()
-        + conn.query(QStringLiteral("SELECT * FROM transcriptions ORDER BY rowid")).rows.size();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(db));
+    const int count = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int i = 0; i < count; ++i) {
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_INTEGER: out.cells.emplace_back(qint64(sqlite3_column_int64(statement, i))); break;
+            case SQLITE_FLOAT: out.cells.emplace_back(sqlite3_column_double(statement, i)); break;
+            case SQLITE_TEXT:
+                out.cells.emplace_back(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
+                                      sqlite3_column_bytes(statement, i)));
+                break;
+            case SQLITE_BLOB:
+                out.cells.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, i)),
+                                                  sqlite3_column_bytes(statement, i)));
+                break;
+            default: out.cells.emplace_back(); break;
+            }
+        }
+    }
+    sqlite3_finalize(statement);
 }
 
-// Open and load everything as the dashboard does (the report rows first, then the takes),
-// against a bare connection opened with the key that runs the same two statements. Counters:
-// first_screen_ms (until the report rows are there) and its ratio to the same reference, and
-// statements_ms, the two statements alone on an open connection, with the ratio of the whole
-// open and load to it.
+// The two statements of the load, on a bare connection; returns the number of values read.
+std::size_t bareRead(sqlite3* db)
+{
+    BareRows rows;
+    readEveryColumn(db, "SELECT * FROM reports ORDER BY created_at DESC", rows);
+    readEveryColumn(db, "SELECT * FROM transcriptions ORDER BY rowid", rows);
+    return rows.cells.size();
+}
+
+// A bare connection: open, cipher and key, nothing else.
+sqlite3* bareOpen(const QString& path, const QString& key)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        qFatal("cannot open %s", qPrintable(path));
+    const QByteArray keying = "PRAGMA key = '" + key.toLatin1() + "'";
+    if (sqlite3_exec(db, "PRAGMA cipher = 'chacha20'", nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, keying.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        qFatal("%s", sqlite3_errmsg(db));
+    return db;
+}
+
+// Open and load everything as the application's start does (the report rows first, then the
+// takes), the reports then destroyed, against a bare connection opened with the key that runs
+// the same two statements and destroys what it read. Counter first_screen_ms: until the
+// report rows are there.
 void BM_OpenAndLoadAll(benchmark::State& state)
 {
     Corpus& c = corpus();
     const QString path = c.directory + QStringLiteral("/parlavox.db");
     std::vector<double> firstScreenMs;
-    std::vector<double> statementsMs;
-    auto bare = Connection::open(path, /*readOnly=*/true);
-    bare->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
-    bare->applyKey(c.keys.key);
     compare(
         state,
         [&] {
             const auto start = Clock::now();
-            DatabaseProvider provider(c.keys, nullptr, c.directory);
-            ReportRepository repository(provider);
-            ReportService service(repository, nullptr, takeAudioStore(repository));
-            const auto reports = await(
-                service.loadAll([&](const QList<core::ReportPtr>&) { firstScreenMs.push_back(msSince(start)); }));
-            const double ms = msSince(start);
-            if (reports.size() != kReports || reports.first()->transcriptions.size() != kTakes)
-                state.SkipWithError("unexpected corpus");
-            await(provider.close());
-            return ms;
+            {
+                DatabaseProvider provider(c.keys, nullptr, c.directory);
+                ReportRepository repository(provider);
+                ReportService service(repository, nullptr, takeAudioStore(repository));
+                const auto reports = await(
+                    service.loadAll([&](const QList<core::ReportPtr>&) { firstScreenMs.push_back(msSince(start)); }));
+                if (reports.size() != kReports || reports.first()->transcriptions.size() != kTakes)
+                    qFatal("unexpected corpus");
+                await(provider.close());
+            }
+            return msSince(start);
         },
         [&] {
             const auto start = Clock::now();
-            auto conn = Connection::open(path, /*readOnly=*/true);
-            conn->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
-            conn->applyKey(c.keys.key);
-            benchmark::DoNotOptimize(readRowsOnly(*conn));
-            const double ms = msSince(start);
-            conn->close();
-            const auto statements = Clock::now();
-            benchmark::DoNotOptimize(readRowsOnly(*bare));
-            statementsMs.push_back(msSince(statements));
-            return ms;
-        });
+            sqlite3* db = bareOpen(path, c.keys.key);
+            benchmark::DoNotOptimize(bareRead(db));
+            sqlite3_close_v2(db);
+            return msSince(start);
+        },
+        /*cpu=*/true);
     const double first = median(firstScreenMs);
-    const double statements = median(statementsMs);
     state.counters["first_screen_ms"] = first;
     state.counters["first_screen_ratio"] = first / state.counters["reference_ms"];
-    state.counters["statements_ms"] = statements;
-    state.counters["ratio_to_statements"] = state.counters["product_ms"] / statements;
 }
-BENCHMARK(BM_OpenAndLoadAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_OpenAndLoadAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // Opening alone: key, cipher, the key check and the configuration, against the bare open and
 // the first read.
@@ -164,46 +234,50 @@ void BM_OpenOnly(benchmark::State& state)
         state,
         [&] {
             const auto start = Clock::now();
-            DatabaseProvider provider(c.keys, nullptr, c.directory);
-            await(provider.database());
-            const double ms = msSince(start);
-            await(provider.close());
-            return ms;
+            {
+                DatabaseProvider provider(c.keys, nullptr, c.directory);
+                await(provider.database());
+                await(provider.close());
+            }
+            return msSince(start);
         },
         [&] {
             const auto start = Clock::now();
-            auto conn = Connection::open(path, /*readOnly=*/true);
-            conn->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
-            conn->applyKey(c.keys.key);
-            conn->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-            const double ms = msSince(start);
-            conn->close();
-            return ms;
-        });
+            sqlite3* db = bareOpen(path, c.keys.key);
+            if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+                qFatal("%s", sqlite3_errmsg(db));
+            sqlite3_close_v2(db);
+            return msSince(start);
+        },
+        /*cpu=*/true);
 }
-BENCHMARK(BM_OpenOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_OpenOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
-// Loading on an open database, against the same statements on the same connection.
+// Loading on an open database (the reports destroyed after), against the same statements on
+// a bare connection kept open as well.
 void BM_LoadAllOnOpenDatabase(benchmark::State& state)
 {
     Corpus& c = corpus();
     DatabaseProvider provider(c.keys, nullptr, c.directory);
     ReportRepository repository(provider);
     await(provider.database());
+    sqlite3* db = bareOpen(c.directory + QStringLiteral("/parlavox.db"), c.keys.key);
     compare(
         state,
         [&] {
             const auto start = Clock::now();
-            benchmark::DoNotOptimize(await(repository.loadAll()));
+            benchmark::DoNotOptimize(await(repository.loadAll()).size());
             return msSince(start);
         },
         [&] {
             const auto start = Clock::now();
-            benchmark::DoNotOptimize(await(provider.withDatabase([](Connection& conn) { return readRowsOnly(conn); })));
+            benchmark::DoNotOptimize(bareRead(db));
             return msSince(start);
-        });
+        },
+        /*cpu=*/true);
+    sqlite3_close_v2(db);
 }
-BENCHMARK(BM_LoadAllOnOpenDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_LoadAllOnOpenDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // 100 reports edited (titles, and one take each with Arg 1), written by one flush, against 100
 // bare report upserts in one transaction on the same connection. With the takes the flush
