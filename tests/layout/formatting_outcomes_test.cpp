@@ -61,6 +61,10 @@ struct Notice {
     QString description;
     AppNoticeTone tone;
     bool operator==(const Notice&) const = default;
+    friend void PrintTo(const Notice& n, std::ostream* out)
+    {
+        *out << '{' << n.title.toStdString() << ", " << n.description.toStdString() << ", " << int(n.tone) << '}';
+    }
 };
 
 std::vector<Notice> noticesOf(const AppNotices& notices)

@@ -279,7 +279,7 @@ TEST(ModelLayoutTest, ServerThatNeverAnswersTimesOut)
         parlavox::testing::await(
             requestChunk(viaStub(stub, std::chrono::milliseconds(200)), document, {0, 0, 3}, false));
         FAIL() << "no failure";
-    } catch (const LlmServerError& e) {
+    } catch (const LlmTimeoutError& e) { // a time-out, not any server failure
         EXPECT_EQ(e.message(), QStringLiteral("The LLM server did not answer within 5 minutes."));
     }
 }

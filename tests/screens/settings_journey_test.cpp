@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QQmlEngine>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QQuickView>
 #include <QUuid>
 
@@ -111,6 +112,9 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+        // A database of its own: each test's key is in a keychain entry of its own.
+        previousDataHome_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
         preferences_.instance().remove(application::PrefsAppConfigRepository::preferenceKey);
         QObject::connect(&engine_.qmlEngine(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const QQmlError& e : list) warnings_ << e.toString();
@@ -145,6 +149,7 @@ protected:
         modules_.reset();
         runner_.shutDown();
         preferences_.instance().remove(application::PrefsAppConfigRepository::preferenceKey);
+        qputenv("XDG_DATA_HOME", previousDataHome_);
         for (const QString& w : warnings_) ADD_FAILURE() << "QML warning: " << w.toStdString();
     }
 
@@ -184,6 +189,8 @@ protected:
 
     qsizetype openDialogs() { return engine_.view().contentItem()->findChildren<kit::PxDialogRoute*>().size(); }
 
+    QTemporaryDir home_;
+    QByteArray previousDataHome_;
     core::BootstrapConfig bootstrap_;
     core::PreferencesStore preferences_;
     application::PrefsAppConfigRepository config_{preferences_};
@@ -311,6 +318,8 @@ TEST_F(SettingsJourneyTest, ALiveLanguageSwitchLeavesNoTextOfTheOldLanguage)
 // The report header's layout link opens the settings on the formatting section.
 TEST_F(SettingsJourneyTest, TheReportHeaderLinkOpensTheFormattingSection)
 {
+    // The dashboard's reports are loaded first: a late load would replace the new report.
+    ASSERT_TRUE(waitUntil([&] { return state().reports().hasValue() && !state().reports().isLoading(); }));
     await(controller().createReport(QStringLiteral("Consultation")));
     window().click("formattingLink");
     ASSERT_TRUE(waitUntil([&] { return router().currentPath() == screens::RootModule::settingsPath; }));
