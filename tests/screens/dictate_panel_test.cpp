@@ -1,12 +1,8 @@
-#include "screens/dashboard_editor_fixture.h"
+#include "screens/dictate_panel_fixture.h"
 
 #include "app/kit/px_tokens.h"
-#include "app/screens/dashboard/dictate_panel_state.h"
 
 #include "support/pipe_source.h"
-#include "support/qml_fixture.h"
-
-#include <QQmlContext>
 
 namespace parlavox::screens {
 namespace {
@@ -22,53 +18,7 @@ TEST(ElapsedTime, ShowsTwoDigitMinutesWithoutCap)
     EXPECT_EQ(formatElapsed(milliseconds(999)), u"00:00"_qs);
 }
 
-class DictatePanelTest : public QmlFixture {
-protected:
-    void SetUp() override
-    {
-        QmlFixture::SetUp();
-        imports_ += QStringLiteral("import Parlavox.Screens\n");
-        engine_->rootContext()->setContextProperty(QStringLiteral("testController"), &f.editor);
-    }
-
-    DictatePanelState* load(int width, int height)
-    {
-        QQuickItem* root = QmlFixture::load(QStringLiteral(R"(
-Rectangle {
-    color: PxTheme.color["surface.window"]
-    DictatePanel {
-        objectName: "panel"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 24
-        controller: testController
-    }
-})"));
-        if (!root) {
-            ADD_FAILURE() << "the panel did not load";
-            return nullptr;
-        }
-        root->setSize(QSizeF(width, height));
-        show();
-        resizeWindow(width, height);
-        return root->findChild<QQuickItem*>(u"panel"_qs)->property("panelState").value<DictatePanelState*>();
-    }
-
-    void modelReady(bool live)
-    {
-        application::AppConfig config;
-        config.enableLiveTranscription = live;
-        models::ModelDescriptor model;
-        model.id = u"large-v3-turbo-q8"_qs;
-        application::StateAction action;
-        f.state.setAppConfig(f.state.appConfig().loaded(config));
-        f.state.setSelectedModel(model);
-        f.state.setLoadModelStatus(models::LoadModelStatus::ready);
-    }
-
-    testing::DashboardEditorFixture f;
-};
+using DictatePanelTest = DictatePanelFixture;
 
 TEST_F(DictatePanelTest, IdleSubtitleNamesTheModelAndTheLayoutMode)
 {
