@@ -9,6 +9,7 @@
 #include "app/desktop/dictation_toggle.h"
 #include "app/desktop/global_hotkey_client.h"
 #include "app/desktop/global_hotkey_service.h"
+#include "app/desktop/window_placement.h"
 #include "app/kit/px_dialogs.h"
 #include "app/kit/translator.h"
 #include "app/models/format_byte_size.h"
@@ -16,6 +17,7 @@
 #include "app/screens/settings/hotkey_capture_dialog_state.h"
 #include "app/screens/settings/microphone_section.h"
 #include "app/screens/settings/settings_page_state.h"
+#include "app/screens/settings/settings_section.h"
 #include "app/screens/settings/spoken_command_help.h"
 #include "engine/method_channel.h"
 #include "runner/runner_services.h"
@@ -25,6 +27,7 @@
 #include "screens/window_driver.h"
 #include "support/pipe_source.h"
 #include "support/qml_fixture.h"
+#include "support/text_fit.h"
 
 #include <QQmlContext>
 #include <algorithm>
@@ -163,6 +166,22 @@ protected:
     void waitShown(const QString& name) { driver().waitShown(name); }
     QString textOf(const QString& name) { return driver().textOf(name); }
     QString section() const { return page_->sections()->section(); }
+
+    // The model cards in each of their states: a speech model in use, a writing model
+    // downloaded, and a speech model held half-way through its download until the server's
+    // stalled routes resume. The task follows that download.
+    QCoro::Task<> showModelsInEveryState()
+    {
+        await(models->download(byId("ta")));
+        await(models->activate(byId("ta")));
+        await(models->download(byId("ia")));
+        server.route("/tb").stallAfter = 60000;
+        auto watch = [](QCoro::Task<> task) -> QCoro::Task<> { co_await std::move(task); };
+        QCoro::Task<> downloading = watch(models->download(byId("tb")));
+        EXPECT_TRUE(waitUntil([&] { return availabilityOf("tb") == ModelAvailability::downloading; }));
+        EXPECT_TRUE(waitUntil([&] { return !server.requestsFor("/tb").isEmpty(); }));
+        return downloading;
+    }
 
     engine::BinaryMessenger messenger_;
     runner::RunnerServices services_;
@@ -744,19 +763,41 @@ TEST_F(SettingsPageTest, AMissingMicrophoneIsNamedUntilAnotherIsChosen)
     EXPECT_EQ(mic->deviceLabel(), "TestMic");
 }
 
+// Every text of every section reads whole, with cards in each of their states, at the three
+// interface sizes in the five languages, in the smallest window the application allows.
+TEST_F(SettingsPageTest, NoTextIsCutOrDrawnOverAnother)
+{
+    pt::PipeSource source;
+    ASSERT_TRUE(source.isReady());
+    QCoro::Task<> downloading = showModelsInEveryState();
+    QStringList faults;
+    for (const QString language : {"fr", "en", "de", "it", "es"}) {
+        translator().setLocaleTag(language);
+        for (const auto size :
+             {core::InterfaceSize::compact, core::InterfaceSize::standard, core::InterfaceSize::large}) {
+            await(settings->setInterfaceSize(size));
+            openPage({}, desktop::kMinimumWindowSize.toSize());
+            for (const screens::SettingsSection section : screens::kSettingsSections) {
+                const QString name = screens::settingsSectionName(section);
+                page_->sections()->selectSection(name);
+                settle();
+                for (const QString& fault : pt::unreadableTexts(item("settingsModal")))
+                    faults << QStringLiteral("%1 %2 %3: %4").arg(language, core::enumName(size), name, fault);
+            }
+            closePage();
+        }
+    }
+    EXPECT_EQ(faults, QStringList());
+    server.resumeStalled();
+    ASSERT_TRUE(waitUntil([&] { return availabilityOf("tb") == ModelAvailability::ready; }, 30000));
+}
+
 // Every section and dialog as a person sees it, in build/gallery/screens.
 TEST_F(SettingsPageTest, Gallery)
 {
     pt::PipeSource source;
     ASSERT_TRUE(source.isReady());
-    await(models->download(byId("ta")));
-    await(models->activate(byId("ta")));
-    await(models->download(byId("ia")));
-    server.route("/tb").stallAfter = 60000;
-    auto watch = [](QCoro::Task<> task) -> QCoro::Task<> { co_await std::move(task); };
-    auto downloading = watch(models->download(byId("tb")));
-    ASSERT_TRUE(waitUntil([&] { return availabilityOf("tb") == ModelAvailability::downloading; }));
-    ASSERT_TRUE(waitUntil([&] { return !server.requestsFor("/tb").isEmpty(); }));
+    QCoro::Task<> downloading = showModelsInEveryState();
 
     const QStringList sections{"transcription", "formatting", "microphone", "overlay",
                                "dictation",     "general",    "about",      "notices"};
