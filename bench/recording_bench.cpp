@@ -19,19 +19,15 @@
 #include "bench/bench_measure.h"
 
 #include "tests/support/async.h"
+#include "tests/support/pulse_pipe_source.h"
 #include "tests/support/run_program.h"
 
 #include <QApplication>
-#include <QAudioDevice>
 #include <QDir>
 #include <QFile>
-#include <QMediaDevices>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/stat.h>
 
 #include <chrono>
 
@@ -39,6 +35,7 @@ using parlavox::testing::await;
 using parlavox::testing::waitUntil;
 
 using parlavox::testing::processCpuSeconds;
+using parlavox::testing::PulsePipeSource;
 using parlavox::testing::runProgram;
 using parlavox::testing::secondsSince;
 
@@ -87,42 +84,29 @@ void importHourMp3(benchmark::State& state)
 
 void recorderCpu(benchmark::State& state)
 {
-    const QString fifo = fixture->dir.filePath("mic.fifo");
-    const QString name = QStringLiteral("parlavox_bench_mic_%1").arg(QCoreApplication::applicationPid());
-    const QString module = QString::fromUtf8(runProgram("pactl",
-                                                        {"load-module", "module-pipe-source", "source_name=" + name,
-                                                         "file=" + fifo, "format=s16le", "rate=16000", "channels=1",
-                                                         "source_properties=device.description=BenchMic"}))
-                               .trimmed();
-    const bool listed = waitUntil([&] {
-        for (const auto& device : QMediaDevices::audioInputs()) {
-            if (device.id() == name.toUtf8()) return true;
-        }
-        return false;
-    });
-    if (!listed) {
-        state.SkipWithError("the pipe source is not listed; run under scripts/with-services.sh");
-        return;
-    }
+    PulsePipeSource source(
+        [](const QString& message) { qFatal("%s (run under scripts/with-services.sh)", qPrintable(message)); },
+        QStringLiteral("BenchMic"));
+    QFile speech(fixture->speech16k);
+    if (!speech.open(QIODevice::ReadOnly)) qFatal("no speech at %s", qPrintable(fixture->speech16k));
+    const QByteArray pcm = speech.readAll();
     double fraction = 0;
     qint64 received = 0;
     for (auto _ : state) {
         parlavox::audio::RecorderSession session;
         QObject::connect(&session, &parlavox::audio::RecorderSession::pcmChunk,
                          [&](const QByteArray& chunk) { received += chunk.size(); });
-        await(session.start(parlavox::audio::InputDevice{name, "BenchMic"}, true));
-        QProcess feeder;
-        feeder.start("/usr/bin/python3", {PARLAVOX_TOOLS_DIR "/feed_pipe_source.py", fifo, fixture->speech16k});
+        await(session.start(parlavox::audio::InputDevice{source.deviceId(), "BenchMic"}, true));
+        source.feed(pcm);
         const double cpuStart = processCpuSeconds();
         const auto wallStart = std::chrono::steady_clock::now();
-        waitUntil([&] { return feeder.state() == QProcess::NotRunning; }, 120000);
+        waitUntil([&] { return !source.isFeeding(); }, 120000);
         waitUntil([&] { return received >= 60 * 32000; }, 5000);
         const auto take = await(session.stop());
         await(session.discard());
         fraction = (processCpuSeconds() - cpuStart) / secondsSince(wallStart);
         benchmark::DoNotOptimize(take);
     }
-    runProgram("pactl", {"unload-module", module});
     parlavox::audio::clearAudioCache();
     state.counters["cpu_fraction_of_one_core"] = fraction;
     state.counters["recorded_s"] = double(received) / 32000;
