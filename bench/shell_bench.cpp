@@ -1,7 +1,8 @@
 // The application shell. Start-up: the real `parlavox` executable from its start to the
 // dashboard's first frame, over a database of 2,000 reports with 10 takes each, against the
-// same start over an empty database, alternated in the same run (counters product_ms,
-// reference_ms, difference_ms, ratio). Close: the close sequence of the root view, from the
+// same start over an empty database, and the empty start against a bare Qt Quick window
+// (bare_quick_window), each alternated in the same run (counters product_ms, reference_ms,
+// difference_ms, ratio). Close: the close sequence of the root view, from the
 // close button to the window's destruction, with a loaded whisper.cpp model and a running
 // llama-server (counter close_ms). Run under scripts/with-services.sh (X display, keychain).
 #include "app/application/app_controller.h"
@@ -117,22 +118,36 @@ struct Home {
     }
 };
 
-// From the process's start to the line the root view prints on the dashboard's first frame.
-double startToDashboard(const Home& home)
+// From a program's start to the first line of its error output that contains `line`.
+double startToLine(const QString& program, const QProcessEnvironment& environment, const QString& line)
 {
     QProcess process;
-    process.setProcessEnvironment(home.environment());
+    process.setProcessEnvironment(environment);
     QString output;
     QObject::connect(&process, &QProcess::readyReadStandardError,
                      [&] { output += QString::fromUtf8(process.readAllStandardError()); });
     const auto start = Clock::now();
-    process.start(QCoreApplication::applicationDirPath() + "/parlavox", {});
-    const bool shown = waitUntil([&] { return output.contains("Dashboard first frame"); }, 120000);
+    process.start(program, {});
+    const bool shown = waitUntil([&] { return output.contains(line); }, 120000);
     const double ms = msSince(start);
     process.kill();
     process.waitForFinished(10000);
-    if (!shown) qFatal("the dashboard never showed: %s", qPrintable(output));
+    if (!shown) qFatal("%s never printed \"%s\": %s", qPrintable(program), qPrintable(line), qPrintable(output));
     return ms;
+}
+
+// From the process's start to the line the root view prints on the dashboard's first frame.
+double startToDashboard(const Home& home)
+{
+    return startToLine(QCoreApplication::applicationDirPath() + "/parlavox", home.environment(),
+                       "Dashboard first frame");
+}
+
+// The same for a bare Qt Quick window on the same display.
+double startToBareWindow(const Home& home)
+{
+    return startToLine(QCoreApplication::applicationDirPath() + "/bare_quick_window", home.environment(),
+                       "Bare window first frame");
 }
 
 QString& parakeetModel()
@@ -157,25 +172,44 @@ QString& whisperModel()
     return path;
 }
 
+// Times a reference start and a product start in turns, and reports their medians (counters
+// product_ms, reference_ms, difference_ms, ratio).
+template<typename Reference, typename Product>
+void alternateStarts(benchmark::State& state, Reference reference, Product product)
+{
+    std::vector<double> productMs, referenceMs;
+    for (auto _ : state) {
+        referenceMs.push_back(reference());
+        productMs.push_back(product());
+        state.SetIterationTime(productMs.back() / 1000.0);
+    }
+    const double p = median(productMs), r = median(referenceMs);
+    state.counters["product_ms"] = p;
+    state.counters["reference_ms"] = r;
+    state.counters["difference_ms"] = p - r;
+    state.counters["ratio"] = r > 0 ? p / r : 0;
+}
+
 void BM_StartToDashboardFirstFrame(benchmark::State& state)
 {
     Home empty(parakeetModel());
     Home loaded(parakeetModel());
     loaded.populate();
     startToDashboard(empty); // the first start creates the empty database
-    std::vector<double> product, reference;
-    for (auto _ : state) {
-        reference.push_back(startToDashboard(empty));
-        product.push_back(startToDashboard(loaded));
-        state.SetIterationTime(product.back() / 1000.0);
-    }
-    const double p = median(product), r = median(reference);
-    state.counters["product_ms"] = p;
-    state.counters["reference_ms"] = r;
-    state.counters["difference_ms"] = p - r;
-    state.counters["ratio"] = r > 0 ? p / r : 0;
+    alternateStarts(
+        state, [&] { return startToDashboard(empty); }, [&] { return startToDashboard(loaded); });
 }
 BENCHMARK(BM_StartToDashboardFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// An empty start to the dashboard's first frame against a bare Qt Quick window's first frame.
+void BM_EmptyStartAgainstBareWindow(benchmark::State& state)
+{
+    Home empty(parakeetModel());
+    startToDashboard(empty); // the first start creates the empty database
+    alternateStarts(
+        state, [&] { return startToBareWindow(empty); }, [&] { return startToDashboard(empty); });
+}
+BENCHMARK(BM_EmptyStartAgainstBareWindow)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The close sequence as the close button runs it, over the application's own modules.
 void BM_CloseSequence(benchmark::State& state)
