@@ -81,6 +81,12 @@ void AppRoot::initState()
             }
         });
         listening_ = true;
+        // The window's first frame (the splash on a start), for the start-up benchmark.
+        if (auto* view = qobject_cast<QQuickWindow*>(window_.data())) {
+            connect(
+                view, &QQuickWindow::frameSwapped, this,
+                [] { core::AppLogger::instance().info(QStringLiteral("First frame")); }, Qt::SingleShotConnection);
+        }
     }
     // 2. The bounds watcher.
     auto& bounds = modules_.get<application::WindowBoundsService>();
