@@ -118,36 +118,36 @@ struct Home {
     }
 };
 
-// From a program's start to the first line of its error output that contains `line`.
-double startToLine(const QString& program, const QProcessEnvironment& environment, const QString& line)
+// From a program's start to the first line of its error output containing each of `lines`, in
+// the order given.
+std::vector<double> startToLines(const QString& program, const QProcessEnvironment& environment,
+                                 const QStringList& lines)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     QString output;
-    QObject::connect(&process, &QProcess::readyReadStandardError,
-                     [&] { output += QString::fromUtf8(process.readAllStandardError()); });
+    std::vector<double> times;
     const auto start = Clock::now();
+    QObject::connect(&process, &QProcess::readyReadStandardError, [&] {
+        output += QString::fromUtf8(process.readAllStandardError());
+        while (times.size() < size_t(lines.size()) && output.contains(lines.at(qsizetype(times.size()))))
+            times.push_back(msSince(start));
+    });
     process.start(program, {});
-    const bool shown = waitUntil([&] { return output.contains(line); }, 120000);
-    const double ms = msSince(start);
+    const bool shown = waitUntil([&] { return times.size() == size_t(lines.size()); }, 120000);
     process.kill();
     process.waitForFinished(10000);
-    if (!shown) qFatal("%s never printed \"%s\": %s", qPrintable(program), qPrintable(line), qPrintable(output));
-    return ms;
+    if (!shown)
+        qFatal("%s never printed all of %s: %s", qPrintable(program), qPrintable(lines.join(", ")), qPrintable(output));
+    return times;
 }
 
 // From the process's start to the line the root view prints on the dashboard's first frame.
 double startToDashboard(const Home& home)
 {
-    return startToLine(QCoreApplication::applicationDirPath() + "/parlavox", home.environment(),
-                       "Dashboard first frame");
-}
-
-// The same for a bare Qt Quick window on the same display.
-double startToBareWindow(const Home& home)
-{
-    return startToLine(QCoreApplication::applicationDirPath() + "/bare_quick_window", home.environment(),
-                       "Bare window first frame");
+    return startToLines(QCoreApplication::applicationDirPath() + "/parlavox", home.environment(),
+                        {"Dashboard first frame"})
+        .back();
 }
 
 QString& parakeetModel()
@@ -201,13 +201,25 @@ void BM_StartToDashboardFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_StartToDashboardFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// An empty start to the dashboard's first frame against a bare Qt Quick window's first frame.
+// An empty start against a bare Qt Quick window on the same display, alternated: its first
+// frame (the splash; counters first_frame_ms, first_frame_ratio) and the dashboard's, which
+// waits for the model's preload (product_ms, reference_ms, difference_ms, ratio).
 void BM_EmptyStartAgainstBareWindow(benchmark::State& state)
 {
     Home empty(parakeetModel());
     startToDashboard(empty); // the first start creates the empty database
+    const QString app = QCoreApplication::applicationDirPath() + "/parlavox";
+    const QString bare = QCoreApplication::applicationDirPath() + "/bare_quick_window";
+    std::vector<double> firstFrames;
     alternateStarts(
-        state, [&] { return startToBareWindow(empty); }, [&] { return startToDashboard(empty); });
+        state, [&] { return startToLines(bare, empty.environment(), {"Bare window first frame"}).back(); },
+        [&] {
+            const auto times = startToLines(app, empty.environment(), {"First frame", "Dashboard first frame"});
+            firstFrames.push_back(times.front());
+            return times.back();
+        });
+    state.counters["first_frame_ms"] = median(firstFrames);
+    state.counters["first_frame_ratio"] = median(firstFrames) / state.counters["reference_ms"];
 }
 BENCHMARK(BM_EmptyStartAgainstBareWindow)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
