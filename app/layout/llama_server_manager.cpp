@@ -216,10 +216,10 @@ QCoro::Task<std::optional<QString>> LlamaServerManager::startOn(LlamaServer cand
     std::rethrow_exception(failure);
 }
 
-bool LlamaServerManager::gpuBuildShipped() const
+bool LlamaServerManager::gpuBuildShipped(const QString& programFolder)
 {
     // A GPU-capable build ships its ggml GPU back-end next to the program.
-    const QDir dir(serverDirectory_.isEmpty() ? QCoreApplication::applicationDirPath() : serverDirectory_);
+    const QDir dir(programFolder);
     return !dir.entryList({QStringLiteral("libggml-cuda*.so*"), QStringLiteral("libggml-vulkan*.so*")}, QDir::Files)
                 .isEmpty();
 }
@@ -231,9 +231,12 @@ std::vector<LlamaServer> LlamaServerManager::serverCandidates() const
     const QString program = directory + u'/' + kProgramName;
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable()) return {};
+    // The program may be a link into a folder of its own, beside its libraries and its compute
+    // back-ends: it runs from there, so that ggml finds its own back-ends and no others.
+    const QString programFolder = info.canonicalPath();
     std::vector<LlamaServer> candidates;
-    if (gpuBuildShipped()) candidates.push_back({NativeBackend::cuda, program, directory});
-    candidates.push_back({NativeBackend::cpu, program, directory});
+    if (gpuBuildShipped(programFolder)) candidates.push_back({NativeBackend::cuda, program, programFolder});
+    candidates.push_back({NativeBackend::cpu, program, programFolder});
     return candidates;
 }
 

@@ -99,7 +99,7 @@ private:
     QCoro::Task<std::optional<QString>> startOn(LlamaServer candidate, int contextSize, QString modelId,
                                                 QString modelFile);
     QCoro::Task<> waitHealthy(int port, std::shared_ptr<std::optional<QString>> exited);
-    bool gpuBuildShipped() const;
+    static bool gpuBuildShipped(const QString& programFolder);
     void forget();
 
     InstructModelFiles& models_;

@@ -69,6 +69,10 @@ public:
     PARLAVOX_LAZY(whisper_model_n_text_ctx);
     PARLAVOX_LAZY(whisper_model_n_text_state);
     PARLAVOX_LAZY(whisper_model_n_text_layer);
+    PARLAVOX_LAZY(ggml_backend_load_all_from_path);
+    PARLAVOX_LAZY(ggml_backend_dev_by_type);
+    PARLAVOX_LAZY(ggml_backend_dev_backend_reg);
+    PARLAVOX_LAZY(ggml_backend_reg_get_proc_address);
     PARLAVOX_LAZY(ggml_backend_dev_count);
     PARLAVOX_LAZY(ggml_backend_dev_get);
     PARLAVOX_LAZY(ggml_backend_dev_name);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QThreadPool>
@@ -87,9 +88,23 @@ void applyWhisperRequest(whisper_full_params& p, const TranscriptionRequest& req
     p.vad = false;
 }
 
+void loadGgmlBackends(const NativeLibrary& candidate)
+{
+    static std::mutex mutex;
+    static QSet<QString> loaded;
+    const std::lock_guard lock(mutex);
+    if (loaded.contains(candidate.path)) return;
+    const WhisperBindings b(openSharedLibrary(candidate.path));
+    // An explicit folder: neither the working directory nor another folder is searched.
+    const QByteArray folder = QFile::encodeName(QFileInfo(candidate.path).absolutePath());
+    b.ggml_backend_load_all_from_path(folder.constData());
+    loaded.insert(candidate.path);
+}
+
 std::vector<GgmlDevice> probeGgmlDevices(const NativeLibrary& candidate)
 {
     try {
+        loadGgmlBackends(candidate);
         const WhisperBindings b(openSharedLibrary(candidate.path));
         std::vector<GgmlDevice> devices;
         const size_t count = b.ggml_backend_dev_count();
@@ -110,7 +125,13 @@ std::vector<GgmlDevice> probeGgmlDevices(const NativeLibrary& candidate)
 
 quintptr createWhisperContext(const NativeLibrary& candidate, const QString& modelPath)
 {
+    loadGgmlBackends(candidate);
     const WhisperBindings b = WhisperBindings::open(candidate.path);
+    // whisper.cpp needs ggml's CPU back-end even beside a GPU; it would crash without one.
+    if (!b.ggml_backend_dev_by_type(GGML_BACKEND_DEVICE_TYPE_CPU)) {
+        throw NativeInterfaceError(QStringLiteral("no build of ggml's CPU back-end for this processor next to ")
+                                   + candidate.path);
+    }
     whisper_context_params* params = b.whisper_context_default_params_by_ref();
     if (!params) throw NativeInterfaceError("whisper_context_default_params_by_ref returned null");
     params->use_gpu = candidate.backend != NativeBackend::cpu;
@@ -329,6 +350,15 @@ QCoro::Task<> WhisperEngine::load(QString path, ModelFileExpectation expectation
 QCoro::Task<std::optional<QString>> WhisperEngine::loadOn(NativeLibrary candidate, QString path, quint64 ticket)
 {
     const QString backend = nativeBackendName(candidate.backend);
+    // Loading the back-ends opens a library per build of the CPU back-end: off the UI thread.
+    QCoro::Task<> registering = core::runOnWorker(QThreadPool::globalInstance(), [candidate] {
+        try {
+            loadGgmlBackends(candidate);
+        } catch (const std::exception&) {
+            // The probe finds no device and the context creation reports the failure.
+        }
+    });
+    co_await registering;
     const auto devices = probeGgmlDevices(candidate);
     const bool hasGpu = std::any_of(devices.begin(), devices.end(), [](const GgmlDevice& d) {
         return d.type == GgmlDeviceType::gpu || d.type == GgmlDeviceType::igpu;

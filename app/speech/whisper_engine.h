@@ -53,7 +53,13 @@ private:
     QTimer idleStateTimer_;
 };
 
-// Compute devices ggml reports through the candidate's library; empty when the probe fails.
+// Registers the ggml compute back-ends shipped beside the candidate's library: for the
+// processor, the build of the CPU back-end that suits this processor best among those shipped
+// (one per instruction-set level). Only that folder is searched. Once per library; any thread.
+void loadGgmlBackends(const NativeLibrary& candidate);
+
+// Compute devices ggml reports through the candidate's library (its back-ends loaded first);
+// empty when the probe fails.
 std::vector<GgmlDevice> probeGgmlDevices(const NativeLibrary& candidate);
 
 // A loaded whisper.cpp context and one idle decoding state kept for the next decode

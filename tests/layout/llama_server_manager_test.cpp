@@ -4,10 +4,12 @@
 
 #include "layout_fixtures.h"
 #include "support/async.h"
+#include "support/cpu_backend_features.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -120,6 +122,30 @@ TEST(LlamaServerManagerTest, EveryArgumentIsKnownToTheShippedServer)
     EXPECT_EQ(LlamaServerManager::launchArguments(NativeBackend::cuda, "m", 1, 4096, 1)[11], QStringLiteral("99"));
 }
 
+TEST(LlamaServerManagerTest, TheShippedServerRunsTheCpuBackEndBuiltForThisProcessor)
+{
+    FakeModelFiles models;
+    const auto candidates = LlamaServerManager(models).serverCandidates();
+    ASSERT_FALSE(candidates.empty());
+    const LlamaServer& cpu = candidates.back();
+    EXPECT_FALSE(QDir(cpu.workingDirectory).entryList({QStringLiteral("libggml-cpu-*.so")}, QDir::Files).isEmpty());
+    // It reports the features of its CPU back-end, then fails on the missing model.
+    QTemporaryDir scratch;
+    QProcess server;
+    server.setWorkingDirectory(cpu.workingDirectory);
+    server.start(cpu.executablePath, {QStringLiteral("--model"), scratch.filePath(QStringLiteral("none.gguf")),
+                                      QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("-lv"),
+                                      QStringLiteral("4")});
+    ASSERT_TRUE(server.waitForFinished(60000));
+    const QString text = QString::fromUtf8(server.readAllStandardOutput() + server.readAllStandardError());
+    const auto info = QRegularExpression(QStringLiteral("system_info: .*\\| CPU : ([^\n]*)")).match(text);
+    ASSERT_TRUE(info.hasMatch()) << text.toStdString();
+    for (const auto& [feature, expected] : parlavox::testing::expectedCpuBackendFeatures()) {
+        EXPECT_EQ(info.captured(1).contains(QStringLiteral(" %1 = 1 ").arg(feature)), expected)
+            << feature.toStdString() << " in " << info.captured(1).toStdString();
+    }
+}
+
 TEST(LlamaServerManagerTest, CandidatesAndMissingRuntime)
 {
     FakeModelFiles models;
@@ -128,6 +154,9 @@ TEST(LlamaServerManagerTest, CandidatesAndMissingRuntime)
     const auto candidates = shipped.serverCandidates();
     ASSERT_EQ(candidates.size(), 1u); // CPU-only build: no GPU candidate
     EXPECT_EQ(candidates[0].toString(), QStringLiteral("LlamaServer(cpu, %1)").arg(serverProgram()));
+    // The program next to the App links into the folder of its own libraries, where it runs.
+    EXPECT_EQ(candidates[0].workingDirectory, QFileInfo(serverProgram()).canonicalPath());
+    EXPECT_NE(candidates[0].workingDirectory, QCoreApplication::applicationDirPath());
 
     QTemporaryDir empty;
     LlamaServerManager missing(models, empty.path());

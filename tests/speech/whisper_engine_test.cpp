@@ -5,15 +5,19 @@
 
 #include "speech_fixtures.h"
 #include "support/async.h"
+#include "support/cpu_backend_features.h"
 #include "support/error_text.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -24,11 +28,12 @@ using parlavox::testing::messageOf;
 namespace {
 
 // A folder holding links to the shipped whisper libraries, which a test may change.
-std::unique_ptr<QTemporaryDir> runtimeFolder(bool withCudaBackend)
+std::unique_ptr<QTemporaryDir> runtimeFolder(bool withCudaBackend, bool withCpuBackends = true)
 {
     auto dir = std::make_unique<QTemporaryDir>();
     const QDir bin(parlavox::testing::binaryFolder());
     for (const QString& name : bin.entryList({QStringLiteral("libwhisper.so*"), QStringLiteral("libggml*.so*")})) {
+        if (!withCpuBackends && name.startsWith(QStringLiteral("libggml-cpu"))) continue;
         QFile::link(bin.filePath(name), dir->filePath(name));
     }
     if (withCudaBackend) {
@@ -385,6 +390,46 @@ TEST_F(WhisperEngineTest, RequestParameters)
         EXPECT_FALSE(p->print_progress || p->print_realtime || p->print_timestamps || p->print_special);
         bindings.whisper_free_params(p);
     }
+}
+
+TEST_F(WhisperEngineTest, TheCpuBackEndBuiltForThisProcessorIsLoadedFromTheLibraryFolder)
+{
+    const NativeLibrary library{NativeBackend::cpu, parlavox::testing::binaryFolder() + "/libwhisper.so"};
+    ASSERT_FALSE(probeGgmlDevices(library).empty());
+    const WhisperBindings b(openSharedLibrary(library.path));
+    ggml_backend_dev_t cpu = b.ggml_backend_dev_by_type(GGML_BACKEND_DEVICE_TYPE_CPU);
+    ASSERT_NE(cpu, nullptr);
+    const auto features = reinterpret_cast<ggml_backend_get_features_t>(
+        b.ggml_backend_reg_get_proc_address(b.ggml_backend_dev_backend_reg(cpu), "ggml_backend_get_features"));
+    ASSERT_NE(features, nullptr);
+    QSet<QString> built;
+    for (const ggml_backend_feature* f = features(b.ggml_backend_dev_backend_reg(cpu)); f && f->name; ++f) {
+        built.insert(QString::fromLatin1(f->name));
+    }
+
+    SCOPED_TRACE(QStringList(built.begin(), built.end()).join(u' ').toStdString());
+    for (const auto& [feature, expected] : parlavox::testing::expectedCpuBackendFeatures()) {
+        EXPECT_EQ(built.contains(feature), expected) << feature.toStdString();
+    }
+}
+
+TEST_F(WhisperEngineTest, WithoutACpuBackEndBesideTheLibraryTheLoadFailsCleanly)
+{
+    // A process of its own: ggml's back-end registry lives as long as the process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto folder = runtimeFolder(false, false);
+            // The working directory holds every build: it is not where they are looked for.
+            QDir::setCurrent(parlavox::testing::binaryFolder());
+            WhisperEngine engine(folder->path());
+            const QString message = messageOf([&] { await(engine.load(model_)); });
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+            std::exit(engine.isLoaded() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0),
+        "Unable to load the whisper model on any backend.\ncpu: no build of ggml's CPU back-end for this processor "
+        "next to .*/libwhisper.so");
 }
 
 TEST_F(WhisperEngineTest, DeviceProbeAndTextForms)
