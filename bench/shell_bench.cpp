@@ -109,7 +109,7 @@ struct Home {
     void populate()
     {
         storage::QtKeychainStore keys;
-        storage::DatabaseProvider provider(keys, nullptr, support() + "/databases");
+        storage::DatabaseProvider provider(keys, support() + "/databases");
         const QList<core::ReportPtr> reports = parlavox::testing::sampleReports(kReports, kTakes);
         await(
             provider.withDatabase([&reports](storage::Connection& c) { parlavox::testing::writeReports(c, reports); }),

@@ -50,7 +50,7 @@ struct Corpus {
 
     Corpus()
     {
-        DatabaseProvider provider(keys, nullptr, directory);
+        DatabaseProvider provider(keys, directory);
         const QList<core::ReportPtr> reports = parlavox::testing::sampleReports(kReports, kTakes);
         await(provider.withDatabase([&reports](Connection& c) { parlavox::testing::writeReports(c, reports); }));
         await(provider.close());
@@ -199,7 +199,7 @@ void BM_OpenAndLoadAll(benchmark::State& state)
         [&] {
             const auto start = Clock::now();
             {
-                DatabaseProvider provider(c.keys, nullptr, c.directory);
+                DatabaseProvider provider(c.keys, c.directory);
                 ReportRepository repository(provider);
                 ReportService service(repository, nullptr, takeAudioStore(repository));
                 const auto reports = await(
@@ -235,7 +235,7 @@ void BM_OpenOnly(benchmark::State& state)
         [&] {
             const auto start = Clock::now();
             {
-                DatabaseProvider provider(c.keys, nullptr, c.directory);
+                DatabaseProvider provider(c.keys, c.directory);
                 await(provider.database());
                 await(provider.close());
             }
@@ -258,7 +258,7 @@ BENCHMARK(BM_OpenOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 void BM_LoadAllOnOpenDatabase(benchmark::State& state)
 {
     Corpus& c = corpus();
-    DatabaseProvider provider(c.keys, nullptr, c.directory);
+    DatabaseProvider provider(c.keys, c.directory);
     ReportRepository repository(provider);
     await(provider.database());
     sqlite3* db = bareOpen(c.directory + QStringLiteral("/parlavox.db"), c.keys.key);
@@ -288,7 +288,7 @@ BENCHMARK(BM_LoadAllOnOpenDatabase)->UseManualTime()->Unit(benchmark::kMilliseco
 void BM_Flush100EditedReports(benchmark::State& state)
 {
     Corpus& c = corpus();
-    DatabaseProvider provider(c.keys, nullptr, c.directory);
+    DatabaseProvider provider(c.keys, c.directory);
     ReportRepository repository(provider);
     ReportService service(repository, nullptr, takeAudioStore(repository));
     auto reports = await(repository.loadAll()).mid(0, 100);

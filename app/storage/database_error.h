@@ -17,6 +17,7 @@ namespace database_error {
 inline const QString keychainUnavailable = QStringLiteral("app.error.database_keychain_unavailable");
 inline const QString keyMissing = QStringLiteral("app.error.database_key_missing");
 inline const QString keyInvalid = QStringLiteral("app.error.database_key_invalid");
+inline const QString keyMismatch = QStringLiteral("app.error.database_key_mismatch");
 inline const QString newerVersion = QStringLiteral("app.error.database_newer_version");
 inline const QString notEncrypted = QStringLiteral("app.error.database_not_encrypted");
 } // namespace database_error

@@ -160,34 +160,6 @@ std::optional<QString> refusesKey(const QString& path, const QString& key)
     return std::nullopt;
 }
 
-QString moveDatabaseAside(const QStringList& files)
-{
-    if (files.isEmpty()) return {};
-    const QFileInfo main(files.first());
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    // parlavox.db -> parlavox.unreadable-<stamp>.db; companions keep their suffix after it.
-    QString base;
-    for (int attempt = 0;; ++attempt) {
-        base = main.absolutePath() + QLatin1Char('/') + main.completeBaseName() + QStringLiteral(".unreadable-") + stamp
-            + (attempt ? QStringLiteral("-%1").arg(attempt) : QString()) + QLatin1Char('.') + main.suffix();
-        bool taken = false;
-        for (const QString& file : files) {
-            if (QFileInfo::exists(base + file.mid(files.first().size()))) taken = true;
-        }
-        if (!taken) break;
-    }
-    QString movedMain;
-    for (const QString& file : files) {
-        if (!QFileInfo::exists(file)) continue;
-        const QString target = base + file.mid(files.first().size());
-        if (!QFile::rename(file, target)) {
-            throw core::Error(("could not move " + file + " aside to " + target).toStdString());
-        }
-        if (file == files.first()) movedMain = target;
-    }
-    return movedMain;
-}
-
 namespace {
 
 bool opensWithKey(const QString& path, const QString& key)
@@ -224,9 +196,10 @@ QString restoreSetAsideDatabase(const QStringList& files, const QString& key)
     return {};
 }
 
-DatabaseProvider::DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices, QString directory)
-    : keyStore_(keyStore), directory_(directory.isEmpty() ? storage::databaseDirectory() : std::move(directory)),
-      inApplicationSupport_(directory_ == storage::databaseDirectory()), notices_(notices)
+DatabaseProvider::DatabaseProvider(SecureKeyStore& keyStore, QString directory, QObject* parent)
+    : QObject(parent), keyStore_(keyStore),
+      directory_(directory.isEmpty() ? storage::databaseDirectory() : std::move(directory)),
+      inApplicationSupport_(directory_ == storage::databaseDirectory())
 {}
 
 DatabaseProvider::~DatabaseProvider() = default;
@@ -329,7 +302,7 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
     refuseWhenRetired();
     const QString path = databasePath();
     const QStringList files = databaseFiles();
-    // No database in place: one set aside earlier that this key opens comes back first.
+    // No database in place: one that an earlier version set aside and this key opens comes back.
     auto restoring = worker_.run([files, key] { return restoreSetAsideDatabase(files, key); });
     if (const QString restored = co_await std::move(restoring); !restored.isEmpty()) {
         AppLogger::instance().info(QStringLiteral("Restored the database set aside as ")
@@ -352,30 +325,15 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::openLocked()
             auto keeping = keepUnlessRetired(std::move(opened));
             co_return co_await std::move(keeping);
         }
-        refuseWhenRetired();
     }
+    // A key that does not open the database is treated like a missing one: the file stays as it
+    // is and nothing is written anywhere else, so that what it holds, and what is written once
+    // the right key is back, stay together in it.
     AppLogger::instance().error(
-        QStringLiteral("The database cannot be decrypted with the stored key; moving it aside. ") + *refused);
-    auto move = worker_.run([files] { return moveDatabaseAside(files); });
-    const QString movedTo = co_await std::move(move);
-    refuseWhenRetired();
-    AppLogger::instance().warning(QStringLiteral("The unreadable database was kept as ") + movedTo);
-    // The key may be one that opened an earlier database: that one comes back, and no new
-    // database is made (nor set aside again at the next start).
-    auto restoring2 = worker_.run([files, key] { return restoreSetAsideDatabase(files, key); });
-    const QString restored = co_await std::move(restoring2);
-    refuseWhenRetired();
-    if (!restored.isEmpty()) {
-        AppLogger::instance().info(QStringLiteral("Restored the database set aside as ")
-                                   + QFileInfo(restored).fileName() + QStringLiteral(": the stored key opens it."));
-    } else if (notices_) {
-        notices_->pushError(databaseMovedAsideTitleKey, databaseMovedAsideDescriptionKey,
-                            {{QStringLiteral("fileName"), QFileInfo(movedTo).fileName()}});
-    }
-    auto reopen = worker_.run([path, key] { return openDatabase(path, key); });
-    std::shared_ptr<Connection> reopened = co_await std::move(reopen);
-    auto keeping = keepUnlessRetired(std::move(reopened));
-    co_return co_await std::move(keeping);
+        QStringLiteral("The database cannot be decrypted with the stored key; it is left untouched. ") + *refused);
+    throw DatabaseError(database_error::keyMismatch,
+                        QStringLiteral("The key in the keychain does not open the database at ") + path
+                            + QStringLiteral(": ") + *refused);
 }
 
 QCoro::Task<> DatabaseProvider::close()

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/core/app_notices.h"
 #include "app/core/async_mutex.h"
 #include "app/storage/connection.h"
 #include "app/storage/database_files.h"
 #include "app/storage/database_worker.h"
 #include "app/storage/secure_key_store.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -20,18 +20,18 @@ namespace parlavox::storage {
 
 inline constexpr int databaseSchemaVersion = 6;
 inline const QString databaseKeyEntry = QStringLiteral("bt_jxlouvpxvy_snm_b2");
-inline const QString databaseMovedAsideTitleKey = QStringLiteral("databaseMovedAsideTitle");
-inline const QString databaseMovedAsideDescriptionKey = QStringLiteral("databaseMovedAsideDescription");
 
 // Owner of the one connection to the encrypted report database. Opens it lazily under a lock,
 // configures it (cipher, key, foreign keys, secure deletion, incremental auto-vacuum), creates
-// or upgrades the schema, and runs every statement on its own worker thread.
-class DatabaseProvider {
+// or upgrades the schema, and runs every statement on its own worker thread. A database that
+// the stored key does not open is never changed, moved or replaced: the open fails.
+class DatabaseProvider : public QObject {
+    Q_OBJECT
+
 public:
-    // `notices` hears about a database that had to be moved aside; `directory` is the folder
-    // of the database file (the application-support one when empty).
-    DatabaseProvider(SecureKeyStore& keyStore, core::AppNotices* notices, QString directory = QString());
-    ~DatabaseProvider();
+    // `directory` is the folder of the database file (the application-support one when empty).
+    explicit DatabaseProvider(SecureKeyStore& keyStore, QString directory = QString(), QObject* parent = nullptr);
+    ~DatabaseProvider() override;
 
     DatabaseProvider(const DatabaseProvider&) = delete;
     DatabaseProvider& operator=(const DatabaseProvider&) = delete;
@@ -98,7 +98,6 @@ private:
     std::optional<KeyRead> keyRead_;
     QString directory_;
     bool inApplicationSupport_;
-    core::AppNotices* notices_;
     core::AsyncMutex lock_;
     std::shared_ptr<Connection> connection_;
     bool retired_ = false;
@@ -113,10 +112,6 @@ std::shared_ptr<Connection> openDatabase(const QString& path, const QString& key
 // not a database), found through a read-only connection so that the companions are not removed
 // by a read-write open that fails; none otherwise.
 std::optional<QString> refusesKey(const QString& path, const QString& key);
-
-// Moves the database file and its companions aside under a time-stamped name; returns the new
-// name of the database file (empty when it did not exist).
-QString moveDatabaseAside(const QStringList& files);
 
 // When none of `files` exists: moves back into their place the newest set-aside database that
 // `key` opens, with its companions. Returns its set-aside name, or empty when none opens.

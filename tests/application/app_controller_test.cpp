@@ -89,7 +89,7 @@ TEST(AppControllerTakes, AWhisperTakeIsSavedWithItsAudioAndReadBackAfterARestart
     f.parts.reports.reset();
     f.parts.repository.reset();
     f.parts.provider.reset();
-    storage::DatabaseProvider reopened(*f.parts.keys, &f.notices, f.parts.databaseFolder());
+    storage::DatabaseProvider reopened(*f.parts.keys, f.parts.databaseFolder());
     storage::ReportRepository repository(reopened);
     const QList<ReportPtr> stored = await(repository.loadAll());
     ASSERT_EQ(stored.size(), 1);

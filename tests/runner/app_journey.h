@@ -88,7 +88,7 @@ struct Home {
     QList<core::ReportPtr> storedReports() const
     {
         storage::QtKeychainStore keys;
-        storage::DatabaseProvider provider(keys, nullptr, supportDir() + "/databases");
+        storage::DatabaseProvider provider(keys, supportDir() + "/databases");
         storage::ReportRepository repository(provider);
         const QList<core::ReportPtr> reports = await(repository.loadAll());
         await(provider.close());

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <qt6keychain/keychain.h>
 
@@ -137,8 +138,9 @@ TEST(DatabaseProvider, ReopensAfterCloseWithTheSameKey)
     EXPECT_EQ(f.storedKey(), key);
 }
 
-// A file that the stored key does not open is kept under another name, never deleted.
-TEST(DatabaseProvider, UndecryptableFileIsMovedAsideNotDeleted)
+// A file that the stored key does not open is refused like a missing key: nothing is
+// deleted, moved aside or made in its place.
+TEST(DatabaseProvider, AFileTheKeyDoesNotOpenIsLeftUntouched)
 {
     struct Case {
         const char* why;
@@ -177,68 +179,83 @@ TEST(DatabaseProvider, UndecryptableFileIsMovedAsideNotDeleted)
             ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
             wal.write("companion");
         }
-        const QByteArray original = fileBytes(f.provider->databasePath());
+        const QStringList files = filesIn(f.directory());
+        QList<QByteArray> contents;
+        for (const QString& file : files) contents.append(fileBytes(f.directory() + QLatin1Char('/') + file));
 
         LogCapture log;
-        EXPECT_EQ(countRows(*f.provider, QStringLiteral("reports")), 0);
-
-        ASSERT_EQ(f.movedAside().size(), 1);
-        const QString moved = f.directory() + QLatin1Char('/') + f.movedAside().first();
-        EXPECT_TRUE(f.movedAside().first().startsWith(QStringLiteral("parlavox.unreadable-")));
-        EXPECT_EQ(fileBytes(moved), original);
-        if (c.withCompanion) EXPECT_EQ(fileBytes(moved + QStringLiteral("-wal")), QByteArray("companion"));
-        EXPECT_EQ(f.storedKey(), key); // the stored key stays in use
-        EXPECT_TRUE(
-            log.text().contains(QStringLiteral("The database cannot be decrypted with the stored key; moving it aside. "
-                                               "file is not a database")));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_EQ(errorCodeOf([&] { await(f.provider->database()); }), database_error::keyMismatch);
+        }
+        EXPECT_FALSE(f.provider->hasConnection());
+        // Reading a file beside a WAL makes its shared-memory index: that is no data.
+        EXPECT_EQ(filesIn(f.directory()).filter(QRegularExpression(QStringLiteral("^(?!.*-shm$)"))), files);
+        for (int i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(fileBytes(f.directory() + QLatin1Char('/') + files.at(i)), contents.at(i))
+                << files.at(i).toStdString();
+        }
+        EXPECT_EQ(f.storedKey(), key);
+        EXPECT_TRUE(log.text().contains(
+            QStringLiteral("The database cannot be decrypted with the stored key; it is left untouched. "
+                           "file is not a database")));
         EXPECT_FALSE(log.text().contains(key));
-        // The new file opens with the stored key.
-        auto raw = openRaw(f.provider->databasePath(), key);
-        EXPECT_EQ(scalar(*raw, QStringLiteral("PRAGMA user_version")), 6);
     }
 }
 
-// Once the right key is back, so is the data; alternating keys never pile up set-aside files.
-TEST(DatabaseProvider, ASetAsideDatabaseComesBackWithItsKey)
+// An episode with a valid key that is not the database's loses nothing: the file is refused,
+// not replaced, while it lasts, and what was written before and after it is there once the
+// right key is back. Nothing piles up beside the file.
+TEST(DatabaseProvider, AWrongKeyEpisodeLosesNothing)
 {
     ProviderFixture f;
     const QString right = generateDatabaseKey();
     const QString wrong = generateDatabaseKey();
     await(f.keys.write(databaseKeyEntry, right));
-    insertReport(*f.provider, QStringLiteral("r1"), QStringLiteral("kept"));
+    insertReport(*f.provider, QStringLiteral("r1"), QStringLiteral("before"));
     await(f.provider->close());
+    const QStringList files = filesIn(f.directory());
 
-    auto startWith = [&](const QString& key) {
-        await(f.keys.write(databaseKeyEntry, key));
-        auto provider = f.makeProvider(f.keys);
-        const int reports = countRows(*provider, QStringLiteral("reports"));
-        await(provider->close());
-        return reports;
-    };
+    // Each step is a start of the application with the key the keychain holds then.
     const struct Step {
         const char* why;
         const QString& key;
         int reports;
+        const char* insert;
     } steps[] = {
-        {"a wrong key sets the file aside", wrong, 0},
-        {"the wrong key again", wrong, 0},
-        {"the right key is back", right, 1},
-        {"the wrong key once more", wrong, 0},
-        {"and the right one", right, 1},
-        {"and again", right, 1},
+        {"a wrong key is refused", wrong, -1, nullptr}, {"and refused again", wrong, -1, nullptr},
+        {"the right key is back", right, 1, "r2"},      {"the wrong key once more", wrong, -1, nullptr},
+        {"and the right one", right, 2, nullptr},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.why);
-        EXPECT_EQ(startWith(step.key), step.reports);
-        EXPECT_LE(setAsideDatabases(f.provider->databasePath()).size(), 1)
-            << filesIn(f.directory()).join(' ').toStdString();
+        await(f.keys.write(databaseKeyEntry, step.key));
+        auto provider = f.makeProvider(f.keys);
+        if (step.reports < 0) {
+            EXPECT_EQ(errorCodeOf([&] { await(provider->database()); }), database_error::keyMismatch);
+            EXPECT_FALSE(provider->hasConnection());
+        } else {
+            EXPECT_EQ(countRows(*provider, QStringLiteral("reports")), step.reports);
+            if (step.insert) insertReport(*provider, QString::fromLatin1(step.insert), QStringLiteral("after"));
+            await(provider->close());
+        }
+        EXPECT_EQ(filesIn(f.directory()), files);
     }
-    EXPECT_EQ(f.movedAside().size(), 1) << "one notice, for the first set-aside";
+}
 
-    // No database in place at all: the set-aside one that the key opens is used.
-    for (const QString& file : f.provider->databaseFiles()) QFile::remove(file);
-    ASSERT_EQ(setAsideDatabases(f.provider->databasePath()).size(), 1);
-    EXPECT_EQ(startWith(wrong), 0);
+// A database that an earlier version set aside under another name comes back when none is in
+// place and the stored key opens it.
+TEST(DatabaseProvider, ASetAsideDatabaseComesBackWithItsKey)
+{
+    ProviderFixture f;
+    const QString key = generateDatabaseKey();
+    await(f.keys.write(databaseKeyEntry, key));
+    insertReport(*f.provider, QStringLiteral("r1"), QStringLiteral("kept"));
+    await(f.provider->close());
+    const QString aside = f.directory() + QStringLiteral("/parlavox.unreadable-20260101-120000.db");
+    ASSERT_TRUE(QFile::rename(f.provider->databasePath(), aside));
+
+    auto provider = f.makeProvider(f.keys);
+    EXPECT_EQ(countRows(*provider, QStringLiteral("reports")), 1);
     EXPECT_TRUE(setAsideDatabases(f.provider->databasePath()).isEmpty());
 }
 
@@ -260,7 +277,7 @@ TEST(DatabaseProvider, MissingKeyWithExistingFileFailsAndTouchesNothing)
     EXPECT_FALSE(provider->hasConnection());
     EXPECT_EQ(fileBytes(f.provider->databasePath()), before);
     EXPECT_EQ(filesIn(f.directory()), filesBefore);
-    EXPECT_TRUE(f.movedAside().isEmpty());
+    EXPECT_TRUE(setAsideDatabases(f.provider->databasePath()).isEmpty());
 }
 
 TEST(DatabaseProvider, MalformedStoredKeyIsNeverOverwritten)
@@ -291,7 +308,7 @@ TEST(DatabaseProvider, KeychainFailureFailsTheOpenWithoutNewKeyOrFile)
     EXPECT_EQ(failing.writes, 0);
     EXPECT_FALSE(provider->hasConnection());
     EXPECT_EQ(fileBytes(f.provider->databasePath()), before);
-    EXPECT_TRUE(f.movedAside().isEmpty());
+    EXPECT_TRUE(setAsideDatabases(f.provider->databasePath()).isEmpty());
 
     // Without any file either: still no key made.
     ProviderFixture empty;

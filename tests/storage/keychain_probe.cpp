@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         return 0;
     }
     QTemporaryDir dir;
-    DatabaseProvider provider(keys, nullptr, dir.path() + QStringLiteral("/databases"));
+    DatabaseProvider provider(keys, dir.path() + QStringLiteral("/databases"));
     const int opens = args.value(3, QStringLiteral("1")).toInt();
     for (int i = 0; i < opens; ++i) {
         QElapsedTimer timer;

@@ -152,5 +152,5 @@ TEST(SchemaMigration, NewerVersionIsRefusedAndLeftUntouched)
     EXPECT_EQ(fileBytes(f.provider->databasePath()), before);
     auto raw = openRaw(f.provider->databasePath(), f.key);
     EXPECT_EQ(scalar(*raw, QStringLiteral("PRAGMA user_version")), 7);
-    EXPECT_TRUE(f.movedAside().isEmpty());
+    EXPECT_TRUE(setAsideDatabases(f.provider->databasePath()).isEmpty());
 }

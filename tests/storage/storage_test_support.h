@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/app_notices.h"
 #include "app/storage/connection.h"
 #include "app/storage/database_key.h"
 #include "app/storage/database_provider.h"
@@ -160,17 +161,7 @@ struct ProviderFixture {
     QString directory() const { return dir.path() + QStringLiteral("/databases"); }
     std::unique_ptr<DatabaseProvider> makeProvider(SecureKeyStore& store)
     {
-        return std::make_unique<DatabaseProvider>(store, &notices, directory());
-    }
-    // File names given by the "moved aside" notices.
-    QStringList movedAside() const
-    {
-        QStringList names;
-        for (const auto& notice : notices.notices()) {
-            if (notice.titleKey == databaseMovedAsideTitleKey)
-                names.append(notice.args.value(QStringLiteral("fileName")).toString());
-        }
-        return names;
+        return std::make_unique<DatabaseProvider>(store, directory());
     }
     QString storedKey()
     {

@@ -48,7 +48,7 @@ struct AppControllerParts {
             keys = std::make_unique<storage::QtKeychainStore>(QStringLiteral("parlavox-test-")
                                                               + QUuid::createUuid().toString(QUuid::WithoutBraces));
         }
-        provider = std::make_unique<storage::DatabaseProvider>(*keys, &notices, databaseFolder());
+        provider = std::make_unique<storage::DatabaseProvider>(*keys, databaseFolder());
         repository = std::make_unique<storage::ReportRepository>(*provider);
         reports = std::make_unique<storage::ReportService>(*repository, &notices, storage::takeAudioStore(*repository));
         takeAudio = std::make_unique<audio::TakeAudioCache>(

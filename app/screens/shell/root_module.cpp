@@ -23,7 +23,7 @@ RootModule::RootModule(const core::BootstrapConfig& config, core::PreferencesSto
     state_ = std::make_unique<application::AppState>();
     notices_ = std::make_unique<core::AppNotices>();
     keychain_ = std::make_unique<storage::QtKeychainStore>(keychainService);
-    database_ = std::make_unique<storage::DatabaseProvider>(*keychain_, notices_.get());
+    database_ = std::make_unique<storage::DatabaseProvider>(*keychain_);
     services_ = std::make_unique<application::ServicesModule>(
         config_,
         application::ServicesModuleInputs{*state_, preferences, *database_, configRepository, messenger, *notices_});
