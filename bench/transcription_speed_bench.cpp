@@ -359,6 +359,9 @@ int main(int argc, char** argv)
             for (std::size_t k = 0; k < configurations.size(); ++k) {
                 const std::size_t index = (k + std::size_t(repeat)) % configurations.size();
                 samples[int(index)].push_back(run(configurations[index]));
+                // Each sample as it comes, for runs cut short.
+                std::fprintf(stderr, "%s, repeat %d: %s %.2f s\n", qPrintable(model.id), repeat + 1,
+                             qPrintable(configurations[index].label), samples[int(index)].back().seconds * divisor);
             }
         }
         std::printf("%s\n", qPrintable(model.id));
