@@ -97,9 +97,12 @@ public:
     // A finished take that could not be queued (no report to receive it): the user hears it, the
     // target is released and the WAV stays in the audio cache, kept by the close.
     void reportUnqueuedTake(const QString& audioPath, std::optional<core::DictationTargetArming> dictationTarget);
-    // The audio files of this run's takes the user was told are kept: not queued, or whose
-    // transcription failed. Closing leaves them in the audio cache for the next start.
+    // The audio files of the takes the user was told are kept: left by a run that ended without
+    // its close, not queued, or whose transcription failed. Closing leaves them in the audio
+    // cache for the next start.
     QStringList keptTakeFiles() const { return keptTakeFiles_; }
+    // Keeps a take's audio file through the next closes, until it is added or discarded.
+    void keepTakeFile(const QString& audioPath);
 
     // Finished transcriptions for delivery into another application.
     TranscriptionOutcomes& outcomes() { return *outcomes_; }
@@ -163,7 +166,6 @@ private:
     QCoro::Task<> runJob(core::PendingOperationPtr job);
     // A new take's job; a failure keeps its audio file before it reaches the queue.
     QCoro::Task<> runTranscription(std::shared_ptr<core::PendingTranscription> job);
-    void keepTakeFile(const QString& audioPath);
     void releaseTarget(const core::DictationTargetArming& target) const;
 
     AppState& state_;

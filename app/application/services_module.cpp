@@ -5,6 +5,7 @@
 #include "app/application/app_state.h"
 #include "app/application/config_input_device_store.h"
 #include "app/application/dictation_controller.h"
+#include "app/application/kept_takes.h"
 #include "app/application/managed_instruct_model_files.h"
 #include "app/application/model_activation.h"
 #include "app/application/update_checker.h"
@@ -73,8 +74,9 @@ ServicesModule::ServicesModule(const ConfigModule& config, ServicesModuleInputs 
         [cache = takeAudioCache_.get(), player = takePlayer_.get()]() {
             return audio::releasePlaybackCache(*cache, [player] { return player->stop(); });
         },
-        // Erasing at close keeps the takes still waiting in the queue and those said to be kept.
-        [this] { audio::clearAudioCache(takeFilesToKeep()); });
+        // Erasing at close keeps only the takes still waiting in the queue: the kept ones go
+        // with the rest of the data, as their notice said.
+        [this] { audio::clearAudioCache(queuedTakeFiles()); });
     appController_ = std::make_unique<AppController>(state, *engines_, *modelManager_, *llamaServer_,
                                                      inputs_.configRepository, *reportService_, *takeAudioCache_,
                                                      *postProcessor_, *lexiconCorrector_, inputs_.notices);
@@ -138,6 +140,10 @@ void ServicesModule::startDictationServices()
 
     dictation_ = std::make_unique<DictationController>(state, controller, *recorderService_, *liveTranscriber_,
                                                        *delivery_, *audioImporter_, inputs_.notices);
+    DictationController* dictation = dictation_.get();
+    keptTakes_ = std::make_unique<KeptTakes>(state, controller, [dictation](QStringList paths, QString language) {
+        return dictation->importAudioFiles(std::move(paths), std::move(language));
+    });
     hotkeyClient_ = std::make_unique<desktop::GlobalHotkeyClient>(inputs_.messenger);
     globalHotkey_ = std::make_unique<desktop::GlobalHotkeyService>(
         desktop::GlobalHotkeyService::Settings{state.enableGlobalHotkeyBindable(), state.globalHotkeyBindable()},
@@ -152,7 +158,12 @@ ServicesModule::~ServicesModule()
 
 QStringList ServicesModule::takeFilesToKeep() const
 {
-    QStringList files = appController_->keptTakeFiles();
+    return appController_->keptTakeFiles() + queuedTakeFiles();
+}
+
+QStringList ServicesModule::queuedTakeFiles() const
+{
+    QStringList files;
     for (const core::PendingOperationPtr& operation : inputs_.state.operationQueue()) {
         if (const auto* take = dynamic_cast<const core::PendingTranscription*>(operation.get())) {
             files << take->audioPath;

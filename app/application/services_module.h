@@ -61,6 +61,7 @@ class AppController;
 class AppState;
 class ConfigInputDeviceStore;
 class DictationController;
+class KeptTakes;
 class ManagedInstructModelFiles;
 class ModelActivation;
 class ReleaseClient;
@@ -103,8 +104,11 @@ public:
     T& get();
 
     // The audio files that closing must not delete: the takes still waiting in the operation
-    // queue, and those the user was told stay in the audio cache (not queued, or failed).
+    // queue, and those the user was told stay in the audio cache (left by an unclean end, not
+    // queued, or failed) until they are added to a report or discarded.
     QStringList takeFilesToKeep() const;
+    // The takes still waiting in the operation queue.
+    QStringList queuedTakeFiles() const;
 
 private:
     // The live preview, the delivery into other applications, the dictation controller and
@@ -137,6 +141,7 @@ private:
     std::unique_ptr<desktop::DictationTargetClient> targetClient_;
     std::unique_ptr<desktop::DictationDeliveryService> delivery_;
     std::unique_ptr<DictationController> dictation_;
+    std::unique_ptr<KeptTakes> keptTakes_;
     std::unique_ptr<desktop::GlobalHotkeyClient> hotkeyClient_;
     std::unique_ptr<desktop::GlobalHotkeyService> globalHotkey_;
     std::unique_ptr<WindowBoundsService> windowBounds_;
@@ -179,6 +184,7 @@ PARLAVOX_SERVICE(speech::LiveTranscriber, liveTranscriber_)
 PARLAVOX_SERVICE(desktop::DictationTargetClient, targetClient_)
 PARLAVOX_SERVICE(desktop::DictationDeliveryService, delivery_)
 PARLAVOX_SERVICE(DictationController, dictation_)
+PARLAVOX_SERVICE(KeptTakes, keptTakes_)
 PARLAVOX_SERVICE(desktop::GlobalHotkeyService, globalHotkey_)
 PARLAVOX_SERVICE(WindowBoundsService, windowBounds_)
 #undef PARLAVOX_SERVICE

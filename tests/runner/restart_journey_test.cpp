@@ -3,9 +3,12 @@
 #include "app_journey.h"
 
 #include "app/audio/audio_cache_directory.h"
+#include "app/audio/wav_format.h"
 #include "support/pipe_source.h"
 
-#include <QtTest/QTest>
+#include <QtEndian>
+
+#include <functional>
 
 using namespace parlavox;
 using namespace parlavox::testing;
@@ -45,22 +48,70 @@ QString killWhileRecording(const Home& home, PipeSource& microphone, const QByte
     return takes.size() == 1 ? audio::audioCacheDirectoryPath() + "/" + takes.first() : QString();
 }
 
+// The stored audio of a take, read with the key the application keeps in the keychain.
+std::optional<QByteArray> storedAudio(const Home& home, const QString& takeId)
+{
+    storage::QtKeychainStore keys;
+    storage::DatabaseProvider provider(keys, home.supportDir() + "/databases");
+    storage::ReportRepository repository(provider);
+    const std::optional<QByteArray> audio = await(repository.readRecordingAudio(takeId));
+    await(provider.close());
+    return audio;
+}
+
+void pressKey(TestKeyboard& keyboard, unsigned long keysym)
+{
+    keyboard.press(keysym);
+    keyboard.release(keysym);
+}
+
+// A home set up to dictate with the hot key from the test's microphone, and the take a run
+// killed while it recorded left in the audio cache.
+class RestartJourney : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+        const QByteArray speech =
+            makeSpeechPcm(scratch, "Le patient présente une douleur thoracique depuis hier soir.");
+        ASSERT_TRUE(microphone.isReady());
+        home.installModel(microphone.deviceId());
+        chooseMicrophoneAndHotkey(home, microphone.deviceId());
+        take = killWhileRecording(home, microphone, speech);
+        ASSERT_FALSE(take.isEmpty());
+    }
+    void TearDown() override
+    {
+        if (!take.isEmpty()) QFile::remove(take);
+    }
+
+    // One start up to the dashboard, `meanwhile` on its window, then a close by the window
+    // manager that ends the process normally.
+    void startAndClose(const std::function<void(AppRun& app, unsigned long window)>& meanwhile = {})
+    {
+        AppRun app(home, {});
+        ASSERT_TRUE(app.saw("Route: /dashboard/")) << app.all().toStdString();
+        unsigned long window = 0;
+        ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+        if (meanwhile) meanwhile(app, window);
+        if (HasFatalFailure()) return;
+        desktop.close(window);
+        ASSERT_TRUE(app.finished()) << app.all().toStdString();
+        EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit) << app.all().toStdString();
+        EXPECT_EQ(app.process.exitCode(), 0) << app.all().toStdString();
+    }
+
+    QTemporaryDir scratch;
+    PipeSource microphone;
+    Home home;
+    TestDesktop desktop;
+    QString take;
+};
+
 } // namespace
 
-TEST(RestartJourney, StartsTwentyTimesOverAnInterruptedTake)
+TEST_F(RestartJourney, StartsTwentyTimesOverAnInterruptedTake)
 {
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
-    QTemporaryDir scratch;
-    const QByteArray speech = makeSpeechPcm(scratch, "Le patient présente une douleur thoracique depuis hier soir.");
-    PipeSource microphone;
-    ASSERT_TRUE(microphone.isReady());
-    Home home;
-    home.installModel(microphone.deviceId());
-    chooseMicrophoneAndHotkey(home, microphone.deviceId());
-    TestDesktop desktop;
-
-    const QString take = killWhileRecording(home, microphone, speech);
-    ASSERT_FALSE(take.isEmpty());
     QFile left(take);
     ASSERT_TRUE(left.open(QIODevice::ReadOnly));
     const QByteArray interrupted = left.readAll();
@@ -70,24 +121,44 @@ TEST(RestartJourney, StartsTwentyTimesOverAnInterruptedTake)
 
     for (int run = 1; run <= 20; ++run) {
         SCOPED_TRACE(run);
-        if (!QFile::exists(take)) {
-            audio::audioCacheDirectory();
-            QFile again(take);
-            ASSERT_TRUE(again.open(QIODevice::WriteOnly));
-            again.write(interrupted);
-        }
-        AppRun app(home, {});
+        ASSERT_TRUE(QFile::exists(take)) << "kept until the physician decides";
         // The splash leaves as soon as the model is ready and the reports are shown; the
         // start-up goes on loading after it has gone.
-        ASSERT_TRUE(app.saw("Route: /dashboard/")) << app.all().toStdString();
-        ASSERT_TRUE(app.saw("Start-up loading finished")) << app.all().toStdString();
-        unsigned long window = 0;
-        ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
-        desktop.close(window);
-        ASSERT_TRUE(app.finished()) << app.all().toStdString();
-        EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit) << app.all().toStdString();
-        EXPECT_EQ(app.process.exitCode(), 0) << app.all().toStdString();
-        if (::testing::Test::HasFailure()) break;
+        startAndClose([](AppRun& app, unsigned long) {
+            ASSERT_TRUE(app.saw("Start-up loading finished")) << app.all().toStdString();
+        });
+        if (HasFailure()) break;
     }
-    QFile::remove(take);
+}
+
+TEST_F(RestartJourney, AddsAnInterruptedTakeToAReportFromItsNotice)
+{
+    // A normal close after the restart keeps the take: the physician has not decided yet.
+    startAndClose();
+    ASSERT_TRUE(QFile::exists(take)) << "kept through the close";
+
+    // The notice's first action, first in the tab order, adds the take to a report.
+    TestKeyboard keyboard;
+    startAndClose([&](AppRun& app, unsigned long window) {
+        ASSERT_TRUE(keyboard.waitActive(window));
+        pressKey(keyboard, XK_Tab);
+        pressKey(keyboard, XK_space);
+        ASSERT_TRUE(waitUntil([&] { return !QFile::exists(take); }, 120000))
+            << "the take is stored and leaves the audio cache: " << app.all().toStdString();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    // After a further start and close, the report holds the take's text and its audio.
+    startAndClose();
+    const QList<core::ReportPtr> reports = home.storedReports();
+    ASSERT_EQ(reports.size(), 1);
+    ASSERT_EQ(reports.first()->transcriptions.size(), 1);
+    const core::TranscriptionPtr added = reports.first()->transcriptions.first();
+    EXPECT_FALSE(added->content.trimmed().isEmpty());
+    const std::optional<QByteArray> audio = storedAudio(home, added->id);
+    ASSERT_TRUE(audio.has_value());
+    const audio::WavInfo info = audio::parseWavHeader(*audio);
+    EXPECT_GT(info.dataLength, 16000) << "the samples recorded before the end";
+    EXPECT_EQ(qFromLittleEndian<quint32>(audio->constData() + info.dataOffset - 4), quint32(info.dataLength))
+        << "its header counts them";
 }

@@ -1,6 +1,7 @@
 // The root view over the application's own modules, as the start-up builds them: the real
 // store, encrypted database, keychain and services, with the Runner's channels played by fakes.
 #include "app/application/app_controller.h"
+#include "app/application/kept_takes.h"
 #include "app/application/app_state.h"
 #include "app/application/operation_queue_runner.h"
 #include "app/application/prefs_app_config_repository.h"
@@ -107,7 +108,9 @@ struct ShellRootFixture {
 
 } // namespace
 
-TEST(ShellRoot, ClosingKeepsTheTakesSaidToBeKeptUntilTheNextClose)
+// Kept takes stay through closes until the physician adds or discards them; an erase at close
+// erases them with the rest of the data and keeps only the takes still waiting in the queue.
+TEST(ShellRoot, ClosingKeepsTheTakesSaidToBeKeptUntilAddedOrDiscarded)
 {
     for (const bool keepData : {true, false}) {
         SCOPED_TRACE(keepData ? "data kept" : "data erased");
@@ -149,11 +152,13 @@ TEST(ShellRoot, ClosingKeepsTheTakesSaidToBeKeptUntilTheNextClose)
             core::setPrintHook(previous);
             const QString printed = console.join('\n');
             EXPECT_FALSE(printed.contains("on close failed")) << printed.toStdString();
-            kept = {failed, queued, unqueued};
+            kept = keepData ? QStringList{failed, queued, unqueued} : QStringList{queued};
             for (const QString& path : kept) {
                 EXPECT_TRUE(QFile::exists(path)) << path.toStdString() << " is gone:\n" << printed.toStdString();
             }
-            for (const QString& path : {leftOver, microphoneTest, playback}) {
+            QStringList cleaned{leftOver, microphoneTest, playback};
+            if (!keepData) cleaned << failed << unqueued;
+            for (const QString& path : cleaned) {
                 EXPECT_FALSE(QFile::exists(path)) << "the rest of the audio cache is cleaned: " << path.toStdString();
             }
 
@@ -164,11 +169,23 @@ TEST(ShellRoot, ClosingKeepsTheTakesSaidToBeKeptUntilTheNextClose)
             kept.sort();
             EXPECT_EQ(listed, kept);
         }
-        // A run that keeps nothing of its own: its close cleans what the last one kept.
-        ShellRootFixture next;
-        await(next.controller().setConfigField(&application::AppConfig::keepDataOnClose, keepData));
-        await(next.root.handleWindowClose());
+        // The next run offers them: its close keeps them while undecided, unless it erases.
+        {
+            ShellRootFixture next;
+            await(next.controller().setConfigField(&application::AppConfig::keepDataOnClose, keepData));
+            QStringList offered = next.modules.get<application::KeptTakes>().files();
+            offered.sort();
+            EXPECT_EQ(offered, kept);
+            await(next.root.handleWindowClose());
+            for (const QString& path : kept) EXPECT_EQ(QFile::exists(path), keepData) << path.toStdString();
+        }
+        if (!keepData) continue;
+        // Discarded, they are gone.
+        ShellRootFixture last;
+        ASSERT_EQ(last.modules.get<application::KeptTakes>().files().size(), kept.size());
+        last.modules.get<application::KeptTakes>().discard();
         for (const QString& path : kept) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+        await(last.root.handleWindowClose());
         EXPECT_TRUE(application::takesLeftInAudioCache().isEmpty());
     }
 }

@@ -11,6 +11,7 @@ import Parlavox.Screens
 //   dialogs     ReportDialogs, required: report creation, confirmations and the actions menu
 //   pageState   DashboardPageState: the page's flows; with it the page mounts itself, shows the
 //               report editor and carries out its intents (settings, dictation, layout, copy)
+//   keptTakes   KeptTakesOffer: the notice row's actions on kept takes (none by default)
 //   editorPane  Component: shown in place of the report editor (none by default)
 //   signals     the intents, also emitted when the page carries them out
 Rectangle {
@@ -19,6 +20,7 @@ Rectangle {
     required property DashboardScaffold scaffold
     required property ReportDialogs dialogs
     property DashboardPageState pageState: null
+    property KeptTakesOffer keptTakes: null
     property Component editorPane: null
 
     signal openSettingsRequested()
@@ -91,6 +93,20 @@ Rectangle {
             visible: root.scaffold.notice.shown
             message: root.scaffold.notice.message
             tone: root.scaffold.notice.tone
+            PxButton {
+                objectName: "dashboardNoticeAddKeptTakes"
+                visible: root.keptTakes !== null && root.keptTakes.offered
+                size: root.rowButtonSize
+                label: root.keptTakes !== null ? root.keptTakes.addLabel : ""
+                pressHandler: () => root.keptTakes.add()
+            }
+            PxButton {
+                objectName: "dashboardNoticeDiscardKeptTakes"
+                visible: root.keptTakes !== null && root.keptTakes.offered
+                size: root.rowButtonSize
+                label: root.keptTakes !== null ? root.keptTakes.discardLabel : ""
+                pressHandler: () => root.keptTakes.discard()
+            }
             PxButton {
                 objectName: "dashboardNoticeClose"
                 size: root.rowButtonSize

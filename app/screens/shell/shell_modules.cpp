@@ -14,12 +14,14 @@
 #include "app_locale.h"
 #include "app/core/async.h"
 #include "app/application/dictation_controller.h"
+#include "app/application/kept_takes.h"
 #include "app/application/reports_controller.h"
 #include "app/desktop/rich_clipboard_client.h"
 #include "app/export/report_service_adapter.h"
 #include "app/screens/dashboard/dashboard_editor_controller.h"
 #include "app/screens/dashboard/dashboard_page_state.h"
 #include "app/screens/dashboard/dashboard_scaffold.h"
+#include "app/screens/dashboard/kept_takes_offer.h"
 #include "app/screens/dashboard/report_dialogs.h"
 #include "app/speech/live_transcriber.h"
 #include "app/storage/report_service.h"
@@ -111,10 +113,12 @@ DashboardModule::DashboardModule(RootModule& root, QObject* parent) : PageModule
                             QStringLiteral("Retranscribing the report"));
     };
     dialogs_ = std::make_unique<ReportDialogs>(state, translator, std::move(actions));
+    keptTakes_ = std::make_unique<KeptTakesOffer>(root.get<application::KeptTakes>(), notices, translator);
 
     // The page only borrows these: QML never takes them over.
     for (QObject* object : {static_cast<QObject*>(editor_.get()), static_cast<QObject*>(scaffold_.get()),
-                            static_cast<QObject*>(pageState_.get()), static_cast<QObject*>(dialogs_.get())})
+                            static_cast<QObject*>(pageState_.get()), static_cast<QObject*>(dialogs_.get()),
+                            static_cast<QObject*>(keptTakes_.get())})
         QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
 }
 
@@ -125,6 +129,8 @@ DashboardModule::~DashboardModule()
     editor_->dispose();
     scaffold_->dispose();
     reports_->dispose();
+    keptTakes_->dispose();
+    keptTakes_.reset();
     dialogs_.reset();
     pageState_.reset();
     scaffold_.reset();
@@ -135,7 +141,8 @@ QVariantMap DashboardModule::pageProperties(const QVariant&)
 {
     return {{QStringLiteral("scaffold"), QVariant::fromValue<QObject*>(scaffold_.get())},
             {QStringLiteral("dialogs"), QVariant::fromValue<QObject*>(dialogs_.get())},
-            {QStringLiteral("pageState"), QVariant::fromValue<QObject*>(pageState_.get())}};
+            {QStringLiteral("pageState"), QVariant::fromValue<QObject*>(pageState_.get())},
+            {QStringLiteral("keptTakes"), QVariant::fromValue<QObject*>(keptTakes_.get())}};
 }
 
 SettingsModule::SettingsModule(RootModule& root, QObject* parent)

@@ -23,6 +23,7 @@ namespace parlavox::screens {
 class DashboardEditorController;
 class DashboardPageState;
 class DashboardScaffold;
+class KeptTakesOffer;
 class ModelsViewController;
 class ReportDialogs;
 class RootModule;
@@ -61,6 +62,7 @@ public:
     DashboardPageState& pageState() const { return *pageState_; }
     DashboardScaffold& scaffold() const { return *scaffold_; }
     ReportDialogs& dialogs() const { return *dialogs_; }
+    KeptTakesOffer& keptTakes() const { return *keptTakes_; }
 
 private:
     RootModule& root_;
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<DashboardScaffold> scaffold_;
     std::unique_ptr<DashboardPageState> pageState_;
     std::unique_ptr<ReportDialogs> dialogs_;
+    std::unique_ptr<KeptTakesOffer> keptTakes_;
 };
 
 // "/settings/": the settings controller, the models view and the accessibility row over the

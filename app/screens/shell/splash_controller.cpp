@@ -2,6 +2,7 @@
 
 #include "app/application/app_controller.h"
 #include "app/application/app_state.h"
+#include "app/application/kept_takes.h"
 #include "app/application/model_activation.h"
 #include "app/application/startup_purge.h"
 #include "app/application/update_checker.h"
@@ -45,14 +46,8 @@ QCoro::Task<> SplashController::start()
         QStringLiteral("the update check"));
 
     // Announced before the loads: the splash may be gone when they end.
-    const QStringList kept = application::takesLeftInAudioCache();
-    if (!kept.isEmpty()) {
-        notices_.push(core::AppNotice{takesKeptTitleKey,
-                                      takesKeptDescriptionKey,
-                                      core::AppNoticeTone::info,
-                                      {{QStringLiteral("count"), int(kept.size())},
-                                       {QStringLiteral("folder"), audio::audioCacheDirectoryPath()}}});
-    }
+    application::KeptTakes::announceLeftTakes(application::takesLeftInAudioCache(), audio::audioCacheDirectoryPath(),
+                                              notices_);
 
     // The model loads while the reports are still being read: it needs only the configuration
     // and the model states. The splash leaves once both are shown, before the loads end.

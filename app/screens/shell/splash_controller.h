@@ -47,11 +47,8 @@ public:
                      QObject* parent = nullptr);
     ~SplashController() override;
 
-    static inline const QString takesKeptTitleKey = QStringLiteral("takesKeptAtCloseTitle");
-    static inline const QString takesKeptDescriptionKey = QStringLiteral("takesKeptAtCloseDescription");
-
     // The start-up sequence; completes when the model is loaded or its load failed. Takes the
-    // last run left waiting in the audio cache are announced with a notice naming the folder.
+    // last run left waiting in the audio cache are kept and announced with a notice.
     QCoro::Task<> start();
     SplashDestination destination() const;
 
