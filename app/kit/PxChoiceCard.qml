@@ -38,6 +38,7 @@ T.AbstractButton {
         RowLayout {
             spacing: PxTheme.space["space.8"]
             Layout.fillWidth: true
+            Layout.fillHeight: false
             PxRadioMark { selected: root.selected }
             PxText {
                 text: root.title
@@ -53,6 +54,9 @@ T.AbstractButton {
             typeToken: "type.small"
             colorToken: root.selected ? "text.secondary" : "text.meta"
             Layout.fillWidth: true
+            // A card stretched to its neighbours' height keeps its title at the top.
+            Layout.fillHeight: true
+            verticalAlignment: Text.AlignTop
         }
     }
 }

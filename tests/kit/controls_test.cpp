@@ -408,3 +408,29 @@ TEST_F(Controls, DialogLayerFollowsResizesAndThemeChanges)
     popover->dismiss();
     EXPECT_TRUE(parlavox::testing::waitUntil([&] { return closed.size() == 1; }));
 }
+
+// Choice cards side by side are as high as the tallest; each keeps its title at its top.
+TEST_F(Controls, ChoiceCardsSideBySideKeepTheirTitlesLevel)
+{
+    imports_ += QStringLiteral("import QtQuick.Layouts\n");
+    QQuickItem* row = load(QStringLiteral(
+        "RowLayout { width: 420\n"
+        "  PxChoiceCard { objectName: 'short'; Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.fillHeight: true;"
+        " title: 'Un'; description: 'Court.' }\n"
+        "  PxChoiceCard { objectName: 'long'; Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.fillHeight: true;"
+        " title: 'Deux'; description: 'Une description assez longue pour aller sur trois lignes au moins.' }\n"
+        "}"));
+    ASSERT_TRUE(row);
+    show();
+    auto* shortCard = row->findChild<QQuickItem*>(QStringLiteral("short"));
+    auto* longCard = row->findChild<QQuickItem*>(QStringLiteral("long"));
+    ASSERT_TRUE(shortCard && longCard);
+    ASSERT_TRUE(parlavox::testing::waitUntil([&] { return shortCard->height() == longCard->height(); }));
+    window_->grabWindow(); // lays out what is still pending
+    const auto titleTop = [](QQuickItem* card) {
+        QQuickItem* radio = findItemOfType(card, "PxRadioMark");
+        return radio ? radio->mapToItem(card, QPointF(0, 0)).y() : -1.0;
+    };
+    EXPECT_GT(titleTop(shortCard), 0);
+    EXPECT_DOUBLE_EQ(titleTop(shortCard), titleTop(longCard));
+}
