@@ -799,21 +799,24 @@ TEST_F(SettingsPageTest, Gallery)
     ASSERT_TRUE(source.isReady());
     QCoro::Task<> downloading = showModelsInEveryState();
 
-    const QStringList sections{"transcription", "formatting", "microphone", "overlay",
-                               "dictation",     "general",    "about",      "notices"};
-    for (const auto theme : {core::ParlavoxTheme::light, core::ParlavoxTheme::dark}) {
-        await(parts->controller->setConfigField(&AppConfig::theme, theme));
+    // Every section at each interface size, as settings_<section>_<tag>_<size>.
+    const auto shootSections = [&](const QString& tag) {
         for (const auto size :
              {core::InterfaceSize::compact, core::InterfaceSize::standard, core::InterfaceSize::large}) {
             await(settings->setInterfaceSize(size));
             openPage();
-            for (const QString& s : sections) {
-                page_->sections()->selectSection(s);
+            for (const screens::SettingsSection section : screens::kSettingsSections) {
+                const QString name = screens::settingsSectionName(section);
+                page_->sections()->selectSection(name);
                 QCoreApplication::processEvents();
-                saveToGallery(QStringLiteral("settings_%1_%2_%3").arg(s, core::enumName(theme), core::enumName(size)));
+                saveToGallery(QStringLiteral("settings_%1_%2_%3").arg(name, tag, core::enumName(size)));
             }
             closePage();
         }
+    };
+    for (const auto theme : {core::ParlavoxTheme::light, core::ParlavoxTheme::dark}) {
+        await(parts->controller->setConfigField(&AppConfig::theme, theme));
+        shootSections(core::enumName(theme));
     }
 
     server.resumeStalled();
@@ -855,17 +858,12 @@ TEST_F(SettingsPageTest, Gallery)
         shootDialogs(core::enumName(theme));
     }
 
-    // The other languages, every section; German, a long one, ends with the dialogs.
+    // The other languages, every section at each size; German, a long one, ends with the dialogs.
     await(parts->controller->setConfigField(&AppConfig::theme, core::ParlavoxTheme::light));
     for (const QString language : {"en", "it", "es", "de"}) {
         translator().setLocaleTag(language);
-        openPage();
-        for (const QString& s : sections) {
-            page_->sections()->selectSection(s);
-            QCoreApplication::processEvents();
-            saveToGallery(QStringLiteral("settings_%1_%2").arg(s, language));
-        }
-        closePage();
+        shootSections(language);
     }
+    await(settings->setInterfaceSize(core::InterfaceSize::standard));
     shootDialogs(QStringLiteral("de"));
 }

@@ -4,9 +4,11 @@
 #include "support/async.h"
 
 #include <QDir>
+#include <QColor>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest/QTest>
@@ -84,10 +86,13 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Writes the window as build/gallery/screens/<name>.png for people to look at.
+    // Writes the window as build/gallery/screens/<name>.png for people to look at, once no
+    // colour or position is half-way through a transition.
     void saveToGallery(const QString& name)
     {
         QCoreApplication::processEvents();
+        EXPECT_TRUE(parlavox::testing::waitUntil([&] { return transitionsEnded(window_->contentItem()); }))
+            << name.toStdString();
         const QString folder = QStringLiteral(PARLAVOX_GALLERY_DIR "/screens");
         QDir().mkpath(folder);
         const QImage image = window_->grabWindow();
@@ -109,6 +114,27 @@ protected:
     std::vector<std::unique_ptr<QQuickItem>> items_;
 
 private:
+    // Every Behavior under `item` holds the value it moves to.
+    static bool transitionsEnded(QQuickItem* item)
+    {
+        for (QObject* child : item->children()) {
+            if (!child->inherits("QQuickBehavior")) continue;
+            const QVariant target = child->property("targetValue");
+            const auto property = child->property("targetProperty").value<QQmlProperty>();
+            if (!target.isValid() || !property.isValid()) continue;
+            const QVariant now = property.read();
+            // Colours as drawn: the same colour may be held in another colour model.
+            const bool reached = target.metaType() == QMetaType::fromType<QColor>()
+                ? now.value<QColor>().rgba() == target.value<QColor>().rgba()
+                : now == target;
+            if (!reached) return false;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            if (!transitionsEnded(child)) return false;
+        }
+        return true;
+    }
+
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         const QString category = QString::fromLatin1(context.category ? context.category : "");
