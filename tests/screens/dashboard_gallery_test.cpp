@@ -11,6 +11,7 @@
 
 #include "support/pipe_source.h"
 #include "support/qml_fixture.h"
+#include "window_driver.h"
 
 #include <QQmlContext>
 
@@ -98,44 +99,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return f.state.reports().hasValue() && !f.state.reports().isLoading(); }));
     }
 
-    // Any visible item of the window by object name, popups included.
-    QQuickItem* find(const QString& name) const
-    {
-        QQuickItem* top = window_->contentItem()->parentItem() ? window_->contentItem()->parentItem()
-                                                               : window_->contentItem();
-        return findUnder(top, name);
-    }
-    static QQuickItem* findUnder(QQuickItem* item, const QString& name)
-    {
-        if (!item->isVisible()) return nullptr;
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findUnder(child, name)) return found;
-        return nullptr;
-    }
-    static double effectiveOpacity(QQuickItem* item)
-    {
-        double opacity = 1.0;
-        for (; item; item = item->parentItem()) opacity *= item->opacity();
-        return opacity;
-    }
-    // Waits until the item shows, laid out and fully faded in.
-    QQuickItem* waitFor(const QString& name)
-    {
-        QQuickItem* item = nullptr;
-        waitUntil([&] {
-            item = find(name);
-            return item && item->width() > 0 && effectiveOpacity(item) == 1.0;
-        });
-        if (!item) ADD_FAILURE() << "no " << name.toStdString();
-        return item;
-    }
-    void click(QQuickItem* item)
-    {
-        ASSERT_NE(item, nullptr);
-        const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseClick(window_.get(), Qt::LeftButton, Qt::NoModifier, at);
-    }
+    testing::WindowDriver ui() { return testing::WindowDriver(window_.get()); }
 
     // Reports of a few days, the newest selected with the given takes.
     core::ReportPtr reportsWithSelected(const QStringList& takes)
@@ -160,8 +124,8 @@ TEST_F(DashboardGalleryTest, EmptyReport)
     for (const Look& l : everyLook()) {
         SCOPED_TRACE(l.name.toStdString());
         showPage(l);
-        ASSERT_NE(waitFor(u"dictateIdleCard"_qs), nullptr);
-        EXPECT_EQ(find(u"takeField"_qs), nullptr);
+        ASSERT_NE(ui().waitFor(u"dictateIdleCard"_qs), nullptr);
+        EXPECT_EQ(ui().find(u"takeField"_qs), nullptr);
         saveToGallery(u"dashboard_empty_report_"_qs + l.name);
     }
 }
@@ -174,7 +138,7 @@ TEST_F(DashboardGalleryTest, ReportWithTakes)
     for (const Look& l : everyLook()) {
         SCOPED_TRACE(l.name.toStdString());
         showPage(l);
-        ASSERT_NE(waitFor(u"takeField"_qs), nullptr);
+        ASSERT_NE(ui().waitFor(u"takeField"_qs), nullptr);
         ASSERT_TRUE(waitUntil([&] { return f.editor.isSettled(); }));
         saveToGallery(u"dashboard_report_takes_"_qs + l.name);
     }
@@ -192,11 +156,11 @@ TEST_F(DashboardGalleryTest, QueuePanelOpen)
     for (const Look& l : {look("light", "m"), look("dark", "m"), look("light", "l", "de")}) {
         SCOPED_TRACE(l.name.toStdString());
         showPage(l);
-        click(waitFor(u"queueChip"_qs));
-        ASSERT_NE(waitFor(u"queuePanel"_qs), nullptr);
+        ui().click(ui().waitFor(u"queueChip"_qs));
+        ASSERT_NE(ui().waitFor(u"queuePanel"_qs), nullptr);
         saveToGallery(u"dashboard_queue_open_"_qs + l.name);
         QTest::keyClick(window_.get(), Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return find(u"queuePanel"_qs) == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return ui().find(u"queuePanel"_qs) == nullptr; }));
     }
     f.state.removeOperation(running);
     f.state.setCurrentOperation(nullptr);
@@ -208,11 +172,11 @@ TEST_F(DashboardGalleryTest, DeleteTakeDialogOpen)
     for (const Look& l : {look("light", "m"), look("dark", "m"), look("light", "l", "de")}) {
         SCOPED_TRACE(l.name.toStdString());
         showPage(l);
-        click(waitFor(u"deleteButton"_qs));
-        ASSERT_NE(waitFor(u"confirmAccept"_qs), nullptr);
+        ui().click(ui().waitFor(u"deleteButton"_qs));
+        ASSERT_NE(ui().waitFor(u"confirmAccept"_qs), nullptr);
         saveToGallery(u"dashboard_delete_take_dialog_"_qs + l.name);
-        click(waitFor(u"confirmCancel"_qs));
-        ASSERT_TRUE(waitUntil([&] { return find(u"confirmCancel"_qs) == nullptr; }));
+        ui().click(ui().waitFor(u"confirmCancel"_qs));
+        ASSERT_TRUE(waitUntil([&] { return ui().find(u"confirmCancel"_qs) == nullptr; }));
     }
     EXPECT_EQ(f.editor.currentReportTakes().size(), 2) << "cancelled: nothing deleted";
 }
@@ -238,10 +202,10 @@ TEST_F(DashboardGalleryTest, RecordingWithTheLivePreview)
     for (const Look& l : everyLook()) {
         SCOPED_TRACE(l.name.toStdString());
         showPage(l);
-        ASSERT_NE(waitFor(u"dictateRecordingPanel"_qs), nullptr);
+        ASSERT_NE(ui().waitFor(u"dictateRecordingPanel"_qs), nullptr);
         ASSERT_TRUE(waitUntil(
             [&] {
-                QQuickItem* live = find(u"liveText"_qs);
+                QQuickItem* live = ui().find(u"liveText"_qs);
                 return live && !live->property("text").toString().isEmpty();
             },
             30000));

@@ -21,6 +21,7 @@
 #include "speech/speech_fixtures.h"
 #include "support/pipe_source.h"
 #include "support/qml_fixture.h"
+#include "window_driver.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -170,47 +171,7 @@ protected:
         return nullptr;
     }
 
-    // A visible item of the window by object name, popups included.
-    QQuickItem* find(const QString& name) const
-    {
-        QQuickItem* top = window_->contentItem()->parentItem() ? window_->contentItem()->parentItem()
-                                                               : window_->contentItem();
-        return findUnder(top, name);
-    }
-    static QQuickItem* findUnder(QQuickItem* item, const QString& name)
-    {
-        if (!item->isVisible()) return nullptr;
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findUnder(child, name)) return found;
-        return nullptr;
-    }
-    // Waits until the item is shown, enabled and fully faded in.
-    QQuickItem* waitFor(const QString& name, int timeoutMs = 10000)
-    {
-        QQuickItem* item = nullptr;
-        waitUntil(
-            [&] {
-                item = find(name);
-                return item && item->width() > 0 && item->isEnabled() && effectiveOpacity(item) == 1.0;
-            },
-            timeoutMs);
-        if (!item) ADD_FAILURE() << "no " << name.toStdString();
-        return item;
-    }
-    static double effectiveOpacity(QQuickItem* item)
-    {
-        double opacity = 1.0;
-        for (; item; item = item->parentItem()) opacity *= item->opacity();
-        return opacity;
-    }
-    void click(const QString& name)
-    {
-        QQuickItem* item = waitFor(name);
-        ASSERT_NE(item, nullptr) << name.toStdString();
-        const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseClick(window_.get(), Qt::LeftButton, Qt::NoModifier, at);
-    }
+    parlavox::testing::WindowDriver ui() { return parlavox::testing::WindowDriver(window_.get()); }
     void typeText(const QString& text)
     {
         for (const QChar c : text) QTest::keyClick(window_.get(), c.toLatin1());
@@ -260,29 +221,29 @@ TEST_F(DashboardJourneyTest, ReportFromCreationToDeletion)
 {
     // No report yet: the first-run card.
     ASSERT_TRUE(waitUntil([&] { return state().reports().hasValue() && !state().reports().isLoading(); }));
-    ASSERT_NE(waitFor(QStringLiteral("firstRunCard")), nullptr);
+    ASSERT_NE(ui().waitFor(QStringLiteral("firstRunCard")), nullptr);
 
     // Create a report with its title.
     page_->forceActiveFocus();
     QTest::keyClick(window_.get(), Qt::Key_N, Qt::ControlModifier);
-    ASSERT_NE(waitFor(QStringLiteral("createReportTitle")), nullptr);
+    ASSERT_NE(ui().waitFor(QStringLiteral("createReportTitle")), nullptr);
     typeText(QStringLiteral("Genou droit"));
-    click(QStringLiteral("createReportConfirm"));
+    ui().clickShown(QStringLiteral("createReportConfirm"));
     ASSERT_TRUE(waitUntil([&] { return selected() && selected()->title == QStringLiteral("Genou droit"); }));
     const core::ReportPtr report = selected();
-    ASSERT_NE(waitFor(QStringLiteral("reportEditorPane")), nullptr);
+    ASSERT_NE(ui().waitFor(QStringLiteral("reportEditorPane")), nullptr);
     ASSERT_TRUE(waitUntil([&] { return storedReport(report->id) != nullptr; })) << "the new report is stored";
-    EXPECT_EQ(waitFor(QStringLiteral("reportTitleField"))->property("text").toString(), QStringLiteral("Genou droit"));
+    EXPECT_EQ(ui().waitFor(QStringLiteral("reportTitleField"))->property("text").toString(), QStringLiteral("Genou droit"));
 
     // Dictate a take from the microphone and have it transcribed.
     const QByteArray speech = parlavox::testing::makeSpeechPcm(
         scratch_, QStringLiteral("Le genou droit est sans épanchement virgule ligaments intacts point"));
-    click(QStringLiteral("recordButton"));
+    ui().clickShown(QStringLiteral("recordButton"));
     ASSERT_TRUE(waitUntil([&] { return state().sessionRecorder()->state() == audio::RecorderState::recording; }));
     microphone_.feed(speech);
-    ASSERT_NE(waitFor(QStringLiteral("dictateRecordingPanel")), nullptr);
+    ASSERT_NE(ui().waitFor(QStringLiteral("dictateRecordingPanel")), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !microphone_.isFeeding(); }, 60000));
-    click(QStringLiteral("transcribeButton"));
+    ui().clickShown(QStringLiteral("transcribeButton"));
     ASSERT_TRUE(waitUntil([&] { return queueIdle() && report->transcriptions.size() == 1; }, kSpeechTimeoutMs));
     const core::TranscriptionPtr take = report->transcriptions.first();
     ASSERT_FALSE(take->content.trimmed().isEmpty());
@@ -290,7 +251,7 @@ TEST_F(DashboardJourneyTest, ReportFromCreationToDeletion)
     // Its text shows in the take list.
     QQuickItem* field = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        field = find(QStringLiteral("takeField"));
+        field = ui().find(QStringLiteral("takeField"));
         return field && field->property("text").toString() == take->content;
     }));
 
@@ -312,33 +273,33 @@ TEST_F(DashboardJourneyTest, ReportFromCreationToDeletion)
 
     // Play it, then stop.
     auto& player = root_->get<audio::TakePlayer>();
-    click(QStringLiteral("playButton"));
+    ui().clickShown(QStringLiteral("playButton"));
     ASSERT_TRUE(waitUntil([&] { return player.isPlaying(); }, 20000));
-    click(QStringLiteral("playButton"));
+    ui().clickShown(QStringLiteral("playButton"));
     ASSERT_TRUE(waitUntil([&] { return !player.isPlaying(); }, 20000));
 
     // Lay the report out with the local rules: the note tab shows the laid-out text.
-    click(QStringLiteral("writeNoteButton"));
+    ui().clickShown(QStringLiteral("writeNoteButton"));
     ASSERT_TRUE(waitUntil([&] { return queueIdle() && !report->llmContent.trimmed().isEmpty(); }, 60000));
     QQuickItem* note = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        note = find(QStringLiteral("noteField"));
+        note = ui().find(QStringLiteral("noteField"));
         return note && note->property("text").toString() == report->llmContent;
     }));
 
     // Copy it.
     QGuiApplication::clipboard()->clear();
-    click(QStringLiteral("copyNoteButton"));
+    ui().clickShown(QStringLiteral("copyNoteButton"));
     EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == report->llmContent; }));
 
     // Export it as a zip through the save dialog, and read the archive back.
-    click(QStringLiteral("moreActionsButton"));
-    click(QStringLiteral("reportActionExport"));
+    ui().clickShown(QStringLiteral("moreActionsButton"));
+    ui().clickShown(QStringLiteral("reportActionExport"));
     const QString archive = scratch_.filePath(QStringLiteral("genou.zip"));
     answerSaveDialog(archive);
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(archive); }, 20000));
     EXPECT_TRUE(waitUntil([&] {
-        QQuickItem* notice = find(QStringLiteral("dashboardNotice"));
+        QQuickItem* notice = ui().find(QStringLiteral("dashboardNotice"));
         return notice
             && notice->property("message").toString()
             == translator_->translate(QStringLiteral("notificationExportSuccessDescription"),
@@ -351,12 +312,12 @@ TEST_F(DashboardJourneyTest, ReportFromCreationToDeletion)
     EXPECT_TRUE(QString::fromUtf8(contents.reportText).contains(QStringLiteral(" Revu")));
 
     // Back on the dictated tab, delete the take after confirming it.
-    QQuickItem* tabs = waitFor(QStringLiteral("documentTabs"));
+    QQuickItem* tabs = ui().waitFor(QStringLiteral("documentTabs"));
     ASSERT_NE(tabs, nullptr);
     QTest::mouseClick(window_.get(), Qt::LeftButton, Qt::NoModifier,
                       tabs->mapToScene(QPointF(tabs->width() / 4, tabs->height() / 2)).toPoint());
-    click(QStringLiteral("deleteButton"));
-    click(QStringLiteral("confirmAccept"));
+    ui().clickShown(QStringLiteral("deleteButton"));
+    ui().clickShown(QStringLiteral("confirmAccept"));
     ASSERT_TRUE(waitUntil([&] { return report->transcriptions.isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] {
         const core::ReportPtr back = storedReport(report->id);
@@ -364,13 +325,13 @@ TEST_F(DashboardJourneyTest, ReportFromCreationToDeletion)
     }));
 
     // Delete the report from its menu, after confirming it: the first-run card is back.
-    click(QStringLiteral("moreActionsButton"));
-    click(QStringLiteral("reportActionDelete"));
-    click(QStringLiteral("confirmAccept"));
+    ui().clickShown(QStringLiteral("moreActionsButton"));
+    ui().clickShown(QStringLiteral("reportActionDelete"));
+    ui().clickShown(QStringLiteral("confirmAccept"));
     ASSERT_TRUE(waitUntil([&] { return state().reports().value().value_or(QList<core::ReportPtr>()).isEmpty(); }));
     EXPECT_EQ(selected(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return stored().isEmpty(); }));
-    EXPECT_NE(waitFor(QStringLiteral("firstRunCard")), nullptr);
+    EXPECT_NE(ui().waitFor(QStringLiteral("firstRunCard")), nullptr);
 }
 
 TEST_F(DashboardJourneyTest, ARecordingDroppedOnTheReportBecomesATake)
@@ -378,12 +339,12 @@ TEST_F(DashboardJourneyTest, ARecordingDroppedOnTheReportBecomesATake)
     ASSERT_TRUE(waitUntil([&] { return state().reports().hasValue() && !state().reports().isLoading(); }));
     page_->forceActiveFocus();
     QTest::keyClick(window_.get(), Qt::Key_N, Qt::ControlModifier);
-    ASSERT_NE(waitFor(QStringLiteral("createReportTitle")), nullptr);
+    ASSERT_NE(ui().waitFor(QStringLiteral("createReportTitle")), nullptr);
     typeText(QStringLiteral("Epaule gauche"));
-    click(QStringLiteral("createReportConfirm"));
+    ui().clickShown(QStringLiteral("createReportConfirm"));
     ASSERT_TRUE(waitUntil([&] { return selected() && selected()->title == QStringLiteral("Epaule gauche"); }));
     const core::ReportPtr report = selected();
-    QQuickItem* pane = waitFor(QStringLiteral("reportEditorPane"));
+    QQuickItem* pane = ui().waitFor(QStringLiteral("reportEditorPane"));
     ASSERT_NE(pane, nullptr);
 
     // A recording from the file manager: espeak's own WAV, at its own rate.
@@ -404,7 +365,7 @@ TEST_F(DashboardJourneyTest, ARecordingDroppedOnTheReportBecomesATake)
     const QString text = report->transcriptions.first()->content;
     EXPECT_FALSE(text.trimmed().isEmpty());
     EXPECT_TRUE(waitUntil([&] {
-        QQuickItem* field = find(QStringLiteral("takeField"));
+        QQuickItem* field = ui().find(QStringLiteral("takeField"));
         return field && field->property("text").toString() == text;
     }));
 }

@@ -83,33 +83,7 @@ protected:
         if (newest) state_.setSelectedReport(state_.selectedReport().loaded(newest));
     }
 
-    // Any item of the window by object name, dialogs and popovers included.
-    QQuickItem* find(const QString& name) const
-    {
-        QQuickItem* root = window_->contentItem()->parentItem() ? window_->contentItem()->parentItem()
-                                                                : window_->contentItem();
-        return findUnder(root, name);
-    }
-    static QQuickItem* findUnder(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name && item->isVisible()) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findUnder(child, name)) return found;
-        return nullptr;
-    }
-    QQuickItem* waitFor(const QString& name)
-    {
-        QQuickItem* item = nullptr;
-        waitUntil([&] { return (item = find(name)) != nullptr && item->width() > 0; });
-        return item;
-    }
-    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
-    {
-        ASSERT_NE(item, nullptr);
-        parlavox::testing::WindowDriver(window_.get()).settle(); // the item is laid out where it is drawn
-        const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseClick(window_.get(), button, Qt::NoModifier, at);
-    }
+    parlavox::testing::WindowDriver ui() { return parlavox::testing::WindowDriver(window_.get()); }
     // Types ASCII text into the window's focused item, one key at a time.
     void typeText(const QString& text)
     {
@@ -142,13 +116,13 @@ protected:
 
 TEST_F(DashboardPageTest, FirstRunCardWhileThereAreNoReports)
 {
-    EXPECT_NE(find(QStringLiteral("firstRunCard")), nullptr) << "still loading: the first-run card";
+    EXPECT_NE(ui().find(QStringLiteral("firstRunCard")), nullptr) << "still loading: the first-run card";
     setReports({});
-    EXPECT_NE(find(QStringLiteral("firstRunCard")), nullptr);
-    EXPECT_EQ(find(QStringLiteral("railSearch")), nullptr) << "no search field without reports";
-    EXPECT_EQ(find(QStringLiteral("queueStatusBar")), nullptr) << "no status bar with an empty queue";
+    EXPECT_NE(ui().find(QStringLiteral("firstRunCard")), nullptr);
+    EXPECT_EQ(ui().find(QStringLiteral("railSearch")), nullptr) << "no search field without reports";
+    EXPECT_EQ(ui().find(QStringLiteral("queueStatusBar")), nullptr) << "no status bar with an empty queue";
 
-    click(find(QStringLiteral("firstRunRecord")));
+    ui().click(ui().find(QStringLiteral("firstRunRecord")));
     ASSERT_TRUE(waitUntil([&] { return !added_.isEmpty(); }));
     EXPECT_EQ(added_, QStringList{QStringLiteral("New report")});
 }
@@ -157,15 +131,15 @@ TEST_F(DashboardPageTest, TypingInTheSearchFiltersTheRail)
 {
     const QDateTime now = QDateTime::currentDateTime();
     setReports({reportCreated(QStringLiteral("Cœur"), now), reportCreated(QStringLiteral("Genou"), now.addSecs(-60))});
-    QQuickItem* search = waitFor(QStringLiteral("railSearch"));
+    QQuickItem* search = ui().waitFor(QStringLiteral("railSearch"));
     ASSERT_NE(search, nullptr);
-    EXPECT_EQ(find(QStringLiteral("firstRunCard")), nullptr);
-    click(search);
+    EXPECT_EQ(ui().find(QStringLiteral("firstRunCard")), nullptr);
+    ui().click(search);
     typeText(QStringLiteral("coe"));
     ASSERT_TRUE(waitUntil([&] { return scaffold_->rail()->rowCount() == 2; }));
     EXPECT_EQ(scaffold_->rail()->query(), QStringLiteral("coe"));
-    EXPECT_NE(find(QStringLiteral("railRow:report:id-Cœur")), nullptr);
-    EXPECT_TRUE(waitUntil([&] { return find(QStringLiteral("railRow:report:id-Genou")) == nullptr; }));
+    EXPECT_NE(ui().find(QStringLiteral("railRow:report:id-Cœur")), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return ui().find(QStringLiteral("railRow:report:id-Genou")) == nullptr; }));
 
     typeText(QStringLiteral("x"));
     ASSERT_TRUE(waitUntil([&] { return scaffold_->rail()->rowCount() == 0; }));
@@ -176,23 +150,23 @@ TEST_F(DashboardPageTest, RightClickDeletesAReportOnlyAfterConfirmation)
 {
     const QDateTime now = QDateTime::currentDateTime();
     setReports({reportCreated(QStringLiteral("Alpha"), now), reportCreated(QStringLiteral("Beta"), now.addSecs(-60))});
-    QQuickItem* row = waitFor(QStringLiteral("railRow:report:id-Beta"));
+    QQuickItem* row = ui().waitFor(QStringLiteral("railRow:report:id-Beta"));
     ASSERT_NE(row, nullptr);
 
     // Barrier: nothing deleted.
-    click(row, Qt::RightButton);
+    ui().click(row, {-1, -1}, Qt::RightButton);
     settle();
     QTest::mouseClick(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 400));
     settle();
     EXPECT_TRUE(deleted_.isEmpty());
 
-    click(row, Qt::RightButton);
+    ui().click(row, {-1, -1}, Qt::RightButton);
     settle();
     saveToGallery(QStringLiteral("dashboard_rail_delete_popover_light_m"));
     // The popover's only item sits at the pointer.
     const QPoint at = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
     QTest::mouseClick(window_.get(), Qt::LeftButton, Qt::NoModifier, at + QPoint(20, 15));
-    QQuickItem* accept = waitFor(QStringLiteral("confirmAccept"));
+    QQuickItem* accept = ui().waitFor(QStringLiteral("confirmAccept"));
     ASSERT_NE(accept, nullptr);
     settle();
     saveToGallery(QStringLiteral("dashboard_dialog_confirm_delete_light_m"));
@@ -200,7 +174,7 @@ TEST_F(DashboardPageTest, RightClickDeletesAReportOnlyAfterConfirmation)
     saveToGallery(QStringLiteral("dashboard_dialog_confirm_delete_dark_m"));
     setLook(kit::PxBrightness::light, 1.0);
     EXPECT_TRUE(deleted_.isEmpty()) << "nothing before the confirmation";
-    click(accept);
+    ui().click(accept);
     ASSERT_TRUE(waitUntil([&] { return !deleted_.isEmpty(); }));
     EXPECT_EQ(deleted_, QStringList{QStringLiteral("id-Beta")});
 }
@@ -226,7 +200,7 @@ TEST_F(DashboardPageTest, NewReportShortcutAsksForATitle)
         added_.clear();
         page_->forceActiveFocus();
         QTest::keyClick(window_.get(), Qt::Key_N, Qt::ControlModifier);
-        QQuickItem* field = waitFor(QStringLiteral("createReportTitle"));
+        QQuickItem* field = ui().waitFor(QStringLiteral("createReportTitle"));
         ASSERT_NE(field, nullptr);
         settle();
         if (c.typed.isEmpty()) {
@@ -238,10 +212,10 @@ TEST_F(DashboardPageTest, NewReportShortcutAsksForATitle)
             setLook(kit::PxBrightness::light, 1.0);
         }
         typeText(c.typed);
-        click(find(QString::fromLatin1(c.button)));
+        ui().click(ui().find(QString::fromLatin1(c.button)));
         ASSERT_TRUE(waitUntil([&] { return !added_.isEmpty(); }));
         EXPECT_EQ(added_, QStringList{c.created});
-        ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("createReportTitle")) == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return ui().find(QStringLiteral("createReportTitle")) == nullptr; }));
     }
 
     // Shortcuts off: the chord does nothing.
@@ -271,11 +245,11 @@ TEST_F(DashboardPageTest, QueueBarCountsAndItsPanelFollowsTheQueue)
     state_.appendOperation(second);
     state_.appendOperation(third);
     state_.setCurrentOperation(running);
-    QQuickItem* chip = waitFor(QStringLiteral("queueChip"));
+    QQuickItem* chip = ui().waitFor(QStringLiteral("queueChip"));
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(scaffold_->queue()->queueText(), QStringLiteral("1 running · 2 waiting"));
-    click(chip);
-    ASSERT_NE(waitFor(QStringLiteral("queuePanel")), nullptr);
+    ui().click(chip);
+    ASSERT_NE(ui().waitFor(QStringLiteral("queuePanel")), nullptr);
     settle();
     EXPECT_EQ(scaffold_->queue()->panelSubtitle(), QStringLiteral("3 operations in the queue"));
     saveToGallery(QStringLiteral("dashboard_queue_panel_light_m"));
@@ -298,7 +272,7 @@ TEST_F(DashboardPageTest, ClosingNoticesRevealsTheOnesBehind)
                        QStringLiteral("errorTranscriptionLoopedDescription"), {{QStringLiteral("seconds"), 4}});
     notices_.pushInfo(QStringLiteral("errorSettingsResetTitle"), QString());
     scaffold_->notice()->showNotice(QStringLiteral("Exported."), DashboardNoticeRow::Tone::info);
-    QQuickItem* close = waitFor(QStringLiteral("dashboardNoticeClose"));
+    QQuickItem* close = ui().waitFor(QStringLiteral("dashboardNoticeClose"));
     ASSERT_NE(close, nullptr);
     saveToGallery(QStringLiteral("dashboard_notice_light_m"));
     EXPECT_EQ(scaffold_->notice()->message(), QStringLiteral("Exported."));
@@ -307,32 +281,32 @@ TEST_F(DashboardPageTest, ClosingNoticesRevealsTheOnesBehind)
         QStringLiteral("Settings reset"),
         QStringLiteral("Repetitive transcription A 4 s loop was removed from the transcription.")};
     for (const QString& message : expected) {
-        click(close);
+        ui().click(close);
         ASSERT_TRUE(waitUntil([&] { return scaffold_->notice()->message() == message; })) << message.toStdString();
     }
     EXPECT_EQ(scaffold_->notice()->tone(), int(DashboardNoticeRow::Tone::error));
-    click(close);
-    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("dashboardNotice")) == nullptr; }));
+    ui().click(close);
+    ASSERT_TRUE(waitUntil([&] { return ui().find(QStringLiteral("dashboardNotice")) == nullptr; }));
 }
 
 TEST_F(DashboardPageTest, MoreActionsMenuRunsTheChoice)
 {
     setReports({reportCreated(QStringLiteral("Alpha"), QDateTime::currentDateTime())});
     dialogs_->showReportActions();
-    QQuickItem* exportRow = waitFor(QStringLiteral("reportActionExport"));
+    QQuickItem* exportRow = ui().waitFor(QStringLiteral("reportActionExport"));
     ASSERT_NE(exportRow, nullptr);
     settle();
     saveToGallery(QStringLiteral("dashboard_report_actions_light_m"));
-    click(exportRow);
+    ui().click(exportRow);
     ASSERT_TRUE(waitUntil([&] { return exported_; }));
 
     // Delete asks first.
     dialogs_->showReportActions();
-    click(waitFor(QStringLiteral("reportActionDelete")));
-    QQuickItem* cancel = waitFor(QStringLiteral("confirmCancel"));
+    ui().click(ui().waitFor(QStringLiteral("reportActionDelete")));
+    QQuickItem* cancel = ui().waitFor(QStringLiteral("confirmCancel"));
     ASSERT_NE(cancel, nullptr);
     settle();
-    click(cancel);
+    ui().click(cancel);
     settle();
     EXPECT_TRUE(deleted_.isEmpty());
 }
@@ -350,7 +324,7 @@ TEST_F(DashboardPageTest, DialogsEndWithThePageThatOpenedThem)
         {"the confirmation", [this] { dialogs_->confirmDeleteReport(QStringLiteral("id-Alpha")); }, "confirmAccept"},
         {"the title question", [this] { dialogs_->createReportFromShortcut(); }, "createReportTitle"},
         {"the actions menu", [this] { dialogs_->showReportActions(); }, "reportActionDelete"},
-        {"the queue panel", [this] { click(waitFor(QStringLiteral("queueChip"))); }, "queuePanel"},
+        {"the queue panel", [this] { ui().click(ui().waitFor(QStringLiteral("queueChip"))); }, "queuePanel"},
     };
     struct Leave {
         const char* why;
@@ -376,11 +350,11 @@ TEST_F(DashboardPageTest, DialogsEndWithThePageThatOpenedThem)
             state_.appendOperation(job);
             state_.setCurrentOperation(job);
             c.open();
-            ASSERT_NE(waitFor(QString::fromLatin1(c.shown)), nullptr);
+            ASSERT_NE(ui().waitFor(QString::fromLatin1(c.shown)), nullptr);
             settle();
 
             l.leave();
-            EXPECT_TRUE(waitUntil([&] { return find(QString::fromLatin1(c.shown)) == nullptr; }));
+            EXPECT_TRUE(waitUntil([&] { return ui().find(QString::fromLatin1(c.shown)) == nullptr; }));
             EXPECT_TRUE(waitUntil([&] {
                 const auto routes = window_->contentItem()->findChildren<kit::PxDialogRoute*>();
                 return std::none_of(routes.begin(), routes.end(), [](auto* route) { return route->isOpen(); });
@@ -401,7 +375,7 @@ TEST_F(DashboardPageTest, DialogsEndWithThePageThatOpenedThem)
     }
     page_->setVisible(true);
     dialogs_->confirmDeleteReport(QStringLiteral("id-Alpha"));
-    ASSERT_NE(waitFor(QStringLiteral("confirmAccept")), nullptr);
+    ASSERT_NE(ui().waitFor(QStringLiteral("confirmAccept")), nullptr);
     items_.clear();
     window_.reset();
     QCoreApplication::processEvents();
@@ -447,7 +421,7 @@ TEST_F(DashboardPageTest, Gallery)
     state_.setCurrentOperation(job);
     state_.appendOperation(std::make_shared<core::PendingFormatting>(
         QStringLiteral("j2"), reports[2], QStringLiteral("en"), core::ReportFormattingMode::local, false));
-    ASSERT_NE(waitFor(QStringLiteral("queueChip")), nullptr);
+    ASSERT_NE(ui().waitFor(QStringLiteral("queueChip")), nullptr);
     for (const Look& look : looks) {
         setLook(look.brightness, look.scale);
         saveToGallery(QStringLiteral("dashboard_reports_%1").arg(QLatin1String(look.name)));

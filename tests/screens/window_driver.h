@@ -24,11 +24,53 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name)
     return nullptr;
 }
 
+// The first visible item named `name` under `root` (depth first), or nullptr.
+inline QQuickItem* findVisibleItem(QQuickItem* root, const QString& name)
+{
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findVisibleItem(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// The opacity an item is drawn with: its own times every ancestor's.
+inline double effectiveOpacity(QQuickItem* item)
+{
+    double opacity = 1.0;
+    for (; item; item = item->parentItem()) opacity *= item->opacity();
+    return opacity;
+}
+
 // Drives the items of a shown window as a person would: finds them by name, scrolls them into
 // view and clicks them with QTest mouse events, once the window has drawn what changed.
 class WindowDriver {
 public:
     explicit WindowDriver(QQuickWindow* window) : window_(window) {}
+
+    // A visible item of the window by name, dialogs and popovers included, or nullptr.
+    QQuickItem* find(const QString& name) const
+    {
+        QQuickItem* top = window_->contentItem()->parentItem() ? window_->contentItem()->parentItem()
+                                                               : window_->contentItem();
+        return findVisibleItem(top, name);
+    }
+
+    // Waits until the named item is shown, laid out, enabled and fully faded in; fails the
+    // test when it never is.
+    QQuickItem* waitFor(const QString& name, int timeoutMs = 10000)
+    {
+        QQuickItem* found = nullptr;
+        waitUntil(
+            [&] {
+                found = find(name);
+                return found && found->width() > 0 && found->isEnabled() && effectiveOpacity(found) >= 1.0;
+            },
+            timeoutMs);
+        if (!found) ADD_FAILURE() << "no " << name.toStdString();
+        return found;
+    }
 
     QQuickItem* item(const QString& name)
     {
@@ -68,16 +110,18 @@ public:
         }
     }
 
-    void click(QQuickItem* target, QPointF at = {-1, -1})
+    void click(QQuickItem* target, QPointF at = {-1, -1}, Qt::MouseButton button = Qt::LeftButton)
     {
         ASSERT_TRUE(target);
         settle();
         reveal(target);
         const QPointF local = at.x() < 0 ? QPointF(target->width() / 2, target->height() / 2) : at;
-        QTest::mouseClick(window_, Qt::LeftButton, {}, target->mapToScene(local).toPoint());
+        QTest::mouseClick(window_, button, {}, target->mapToScene(local).toPoint());
         QCoreApplication::processEvents();
     }
     void click(const QString& name) { click(item(name)); }
+    // Waits until the named item shows (waitFor), then clicks it.
+    void clickShown(const QString& name) { click(waitFor(name)); }
 
     // Clicks the segment of a choice group for `value`.
     void chooseSegment(const QString& group, const QString& value)
