@@ -10,17 +10,20 @@ namespace parlavox::application {
 
 class AppController;
 
-// Loads the stored reports into the store for the dashboard and selects the newest one when
-// nothing is selected.
+// Puts the stored reports in the store for the dashboard and selects the newest one when
+// nothing is selected. The reports are read once: when the start is reading them or has read
+// them, the dashboard takes that load.
 class ReportsController : public core::ReactiveController {
 public:
     ReportsController(AppState& state, AppController& controller, storage::ReportService& reports);
 
-    // Publishes the reports first without their takes (still loading), then complete.
+    // Reads the reports when nothing has read them yet (the rows first, still loading, then
+    // the takes); otherwise follows the load under way. The newest report is selected as soon
+    // as the rows are there. Completes when the reports are loaded or their load failed.
     QCoro::Task<> loadReports();
 
 private:
-    void selectNewestWhenNoneSelected();
+    QCoro::Task<> readReports();
 
     AppState& state_;
     AppController& controller_;

@@ -8,7 +8,13 @@
 #include "support/app_controller_parts.h"
 #include "app/storage/store_take_audio.h"
 
+#include "app/core/app_notices.h"
+#include "app/core/async.h"
+#include "support/async.h"
+
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 
 using namespace parlavox;
 using namespace parlavox::application;
@@ -99,4 +105,54 @@ TEST(ReportsController, PublishesTheFirstScreenBeforeTheTakes)
     EXPECT_EQ(selected->id, QStringLiteral("2000"));
     ASSERT_EQ(selected->transcriptions.size(), 3);
     EXPECT_EQ(selected->transcriptions.at(2)->content, QStringLiteral("t2"));
+}
+
+// The dashboard opens while the start is still reading the reports: it takes that load
+// instead of reading everything again, and selects the newest report once the rows are there.
+TEST(ReportsController, TakesTheLoadTheStartRuns)
+{
+    core::AppNotices notices;
+    application::AppState state;
+    PreferencesStore preferences;
+    PrefsAppConfigRepository configRepository(preferences);
+    parlavox::testing::AppControllerParts parts(state, configRepository, notices);
+    for (qint64 at : {1000, 3000, 2000}) {
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(at);
+        auto report = std::make_shared<core::Report>(QString::number(at), QStringLiteral("r"), QString(), QString(),
+                                                     QString(), time, time, time);
+        auto take = std::make_shared<core::Transcription>(QStringLiteral("t"), QStringLiteral("t"), std::nullopt,
+                                                          QList<core::LexiconCorrection>{}, std::nullopt,
+                                                          std::nullopt);
+        report->addTranscription(take);
+        await(parts.repository->saveTranscriptionText(report, take));
+    }
+    // Every report object the store has published, by id.
+    QHash<QString, QSet<const core::Report*>> published;
+    QObject::connect(&state, &application::AppState::reportsChanged, [&] {
+        for (const auto& report : state.reports().value().value_or(QList<core::ReportPtr>()))
+            published[report->id].insert(report.get());
+    });
+
+    // The dashboard mounts once the rows are shown, while the takes are still being read.
+    ReportsController controller(state, *parts.controller, *parts.reports);
+    std::optional<QCoro::Task<>> mounting;
+    bool mounted = false;
+    QObject::connect(&state, &application::AppState::reportsChanged, [&] {
+        if (mounted || !state.reports().hasValue() || !state.reports().isLoading()) return;
+        mounted = true;
+        mounting.emplace(controller.loadReports());
+    });
+    core::startDetached(parts.controller->start(), QStringLiteral("the start"));
+    ASSERT_TRUE(parlavox::testing::waitUntil([&] { return mounting.has_value(); }));
+    await(std::move(*mounting));
+
+    EXPECT_FALSE(state.reports().isLoading());
+    ASSERT_EQ(state.reports().value()->size(), 3);
+    for (const auto& report : *state.reports().value()) {
+        EXPECT_EQ(report->transcriptions.size(), 1) << report->id.toStdString();
+        EXPECT_EQ(published.value(report->id).size(), 1) << report->id.toStdString() << " was read more than once";
+    }
+    ASSERT_TRUE(state.selectedReport().hasValue());
+    EXPECT_EQ((*state.selectedReport().value())->id, QStringLiteral("3000"));
+    EXPECT_TRUE(state.reports().value()->contains(*state.selectedReport().value())) << "one object per report";
 }
