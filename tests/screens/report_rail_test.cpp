@@ -216,3 +216,53 @@ TEST_F(ReportRailModelTest, TappingARowSelectsIt)
     parlavox::testing::await(model->selectReportById(QStringLiteral("missing")));
     EXPECT_EQ((*state_.selectedReport().value())->id, b->id);
 }
+
+// The rail keeps what it worked out per report from one build to the next: after every kind of
+// change of the store, its rows are those of a rail built afresh over the same store.
+TEST_F(ReportRailModelTest, EachRebuildShowsWhatAFreshRailShows)
+{
+    const auto a = reportAt("Alpha", local(2026, 12, 16, 8));
+    const auto b = reportAt("Beta", local(2026, 12, 15, 9));
+    const auto c = reportAt("Gamma", local(2026, 11, 2));
+    setReports({a, b, c});
+    auto model = makeModel();
+    const auto expectSameAsFresh = [&](const char* why) {
+        SCOPED_TRACE(why);
+        model->rebuild();
+        ReportRailModel fresh(state_, *translator_, [this] { return now_; });
+        fresh.setQuery(model->query());
+        fresh.rebuild();
+        EXPECT_EQ(labels(*model), labels(fresh));
+        ASSERT_EQ(model->rows().size(), fresh.rows().size());
+        for (size_t i = 0; i < fresh.rows().size(); ++i) EXPECT_EQ(model->rows()[i], fresh.rows()[i]) << i;
+    };
+
+    // The start fills the takes into the same objects and publishes the list again.
+    for (auto duration : {20s, 45s})
+        b->transcriptions.append(std::make_shared<core::Transcription>(
+            QString(), QString(), duration, QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt));
+    setReports(*state_.reports().value());
+    expectSameAsFresh("takes filled in place");
+
+    a->title = QStringLiteral("Alpha renamed");
+    setReports(*state_.reports().value());
+    expectSameAsFresh("renamed in place");
+
+    model->setQuery(QStringLiteral("renamed"));
+    a->title = QStringLiteral("Alpha");
+    expectSameAsFresh("renamed while a search runs");
+    model->setQuery(QString());
+
+    const auto moved = reportAt("Beta", local(2026, 12, 1));
+    state_.replaceReport(moved);
+    expectSameAsFresh("replaced by an object of another day");
+
+    setReports({reportAt("Delta", local(2026, 12, 16, 10)), moved, c});
+    expectSameAsFresh("one added, one removed");
+
+    now_ = local(2026, 12, 18, 9, 0);
+    expectSameAsFresh("two days later");
+
+    translator_->setLocaleTag(QStringLiteral("de"));
+    expectSameAsFresh("another language");
+}

@@ -36,7 +36,11 @@ ReportBucket reportBucketFor(const QDateTime& createdAt, const QDateTime& now)
 {
     // Calendar days in local time: 23:59 yesterday and 00:01 today are one day apart, and a
     // day shortened by a clock change still counts as a whole day.
-    const qint64 days = createdAt.toLocalTime().date().daysTo(now.toLocalTime().date());
+    return reportBucketForDays(createdAt.toLocalTime().date().daysTo(now.toLocalTime().date()));
+}
+
+ReportBucket reportBucketForDays(qint64 days)
+{
     if (days < 1) return ReportBucket::today;
     if (days == 1) return ReportBucket::yesterday;
     if (days < 7) return ReportBucket::thisWeek;

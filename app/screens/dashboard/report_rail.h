@@ -26,6 +26,8 @@ QString reportBucketName(ReportBucket bucket);
 // The calendar days between `createdAt` and `now` in local time decide the group; a date in
 // the future counts as today.
 ReportBucket reportBucketFor(const QDateTime& createdAt, const QDateTime& now);
+// The same from the number of calendar days from the creation date to today.
+ReportBucket reportBucketForDays(qint64 days);
 
 // Whole seconds of a total duration split as the rail shows it: under a minute only
 // seconds, else minutes and the seconds left ("1 min 5 s", "2 min 0 s").

@@ -28,7 +28,7 @@ ReportRailModel::ReportRailModel(application::AppState& state, kit::Translator& 
     if (audio::RecorderSession* recorder = state_.sessionRecorder())
         addSubscription(connect(recorder, &audio::RecorderSession::stateChanged, this, rebuildLater));
     addSubscription(connect(&translator_, &kit::Translator::localeChanged, this, [this] {
-        cache_.clear();
+        forgetReports();
         emit textsChanged();
         rebuild();
     }));
@@ -51,7 +51,7 @@ QVariant ReportRailModel::data(const QModelIndex& index, int role) const
     case LabelRole: return row.label;
     case ReportIdRole: return row.reportId;
     case TakesTextRole: return row.takesText;
-    case TimeTextRole: return row.header ? QString() : hourMinuteText(row.createdAt);
+    case TimeTextRole: return row.header ? QString() : hourMinuteText(QDateTime::fromMSecsSinceEpoch(row.createdAtMs));
     case ActivityRole: return row.activity;
     case SelectedRole: return row.selected;
     default: return {};
@@ -136,36 +136,84 @@ void ReportRailModel::scheduleRebuild()
         Qt::QueuedConnection);
 }
 
-ReportRailModel::Cached& ReportRailModel::cachedFor(const core::Report& report)
+ReportRailModel::Cached& ReportRailModel::cachedFor(const core::ReportPtr& report)
 {
-    auto it = cache_.find(report.id);
-    if (it == cache_.end() || it->title != report.title || it->createdAt != report.createdAt)
-        it = cache_.insert(report.id, Cached{report.title, report.createdAt, std::nullopt});
-    return *it;
+    Cached& cached = cache_[report->id];
+    if (cached.object != report) {
+        const QString key = cached.key.isEmpty() ? QStringLiteral("report:") + report->id : cached.key;
+        cached = Cached{report, key, report->createdAt.toMSecsSinceEpoch(), report->createdAt.toLocalTime().date()};
+    }
+    refreshTitle(cached, *report);
+    return cached;
 }
 
-QString ReportRailModel::takesTextFor(const core::Report& report, QHash<int, QString>& countTexts) const
+void ReportRailModel::refreshTitle(Cached& cached, const core::Report& report)
 {
-    const int count = int(report.transcriptions.size());
-    auto it = countTexts.find(count);
-    if (it == countTexts.end())
-        it = countTexts.insert(count,
-                               translate(QStringLiteral("dashboardRowTakes"), {{QStringLiteral("count"), count}}));
+    if (cached.title == report.title) return;
+    cached.title = report.title;
+    cached.normalisedTitle.reset();
+}
+
+void ReportRailModel::forgetReports()
+{
+    newestFirst_.clear();
+    listed_.clear();
+    cache_.clear();
+}
+
+const std::vector<std::pair<core::ReportPtr, ReportRailModel::Cached*>>& ReportRailModel::newestFirst()
+{
+    const QList<core::ReportPtr> listed = state_.reports().value().value_or(QList<core::ReportPtr>());
+    if (listed == listed_ && qsizetype(newestFirst_.size()) == listed.size()) {
+        for (auto& [report, cached] : newestFirst_) refreshTitle(*cached, *report); // renamed in place
+        return newestFirst_;
+    }
+    // The order of AppState.reportsNewestFirst: by creation time, newest first, stable.
+    newestFirst_.clear();
+    newestFirst_.reserve(size_t(listed.size()));
+    for (const core::ReportPtr& report : listed) newestFirst_.emplace_back(report, &cachedFor(report));
+    std::stable_sort(newestFirst_.begin(), newestFirst_.end(), [](const auto& a, const auto& b) {
+        return a.second->createdAtMs > b.second->createdAtMs;
+    });
+    listed_ = listed;
+    if (cache_.size() > newestFirst_.size()) {
+        QSet<QString> ids;
+        ids.reserve(listed.size());
+        for (const core::ReportPtr& report : listed) ids.insert(report->id);
+        std::erase_if(cache_, [&](const auto& entry) { return !ids.contains(entry.first); });
+    }
+    return newestFirst_;
+}
+
+const QString& ReportRailModel::takesTextFor(const core::Report& report, Cached& cached,
+                                             QHash<int, QString>& countTexts) const
+{
+    const qsizetype count = report.transcriptions.size();
     const DurationParts parts = durationParts(totalTakeDuration(report));
-    if (!parts.hasMinutes && parts.seconds == 0) return *it;
+    const qint64 seconds = parts.minutes * 60 + parts.seconds;
+    if (count == cached.takeCount && seconds == cached.takeSeconds) return cached.takesText;
+    cached.takeCount = count;
+    cached.takeSeconds = seconds;
+    auto it = countTexts.find(int(count));
+    if (it == countTexts.end())
+        it = countTexts.insert(int(count),
+                               translate(QStringLiteral("dashboardRowTakes"), {{QStringLiteral("count"), int(count)}}));
+    cached.takesText = *it;
+    if (!parts.hasMinutes && parts.seconds == 0) return cached.takesText;
     QString duration;
     if (parts.hasMinutes)
         duration = QString::number(parts.minutes) + QLatin1Char(' ') + translate(QStringLiteral("unitMinute"))
             + QLatin1Char(' ');
     duration += QString::number(parts.seconds) + QLatin1Char(' ') + translate(QStringLiteral("unitSecond"));
-    return *it + QStringLiteral(" · ") + duration;
+    cached.takesText += QStringLiteral(" · ") + duration;
+    return cached.takesText;
 }
 
 void ReportRailModel::rebuild()
 {
     rebuildPending_ = false;
-    const QList<core::ReportPtr> reports = state_.reportsNewestFirst();
-    const QDateTime now = now_();
+    const auto& reports = newestFirst();
+    const QDate today = now_().toLocalTime().date();
 
     const core::ReportPtr selected = state_.selectedReport().value().value_or(nullptr);
     const QString selectedId = selected ? selected->id : QString();
@@ -178,17 +226,18 @@ void ReportRailModel::rebuild()
         if (job && job->report) queuedIds.insert(job->report->id);
 
     // Buckets in display order, each with its reports in the order of the passing list.
-    std::array<std::vector<const core::Report*>, 5> buckets;
-    for (const core::ReportPtr& report : reports) {
+    std::array<std::vector<const std::pair<core::ReportPtr, Cached*>*>, 5> buckets;
+    for (const auto& entry : reports) {
+        Cached& cached = *entry.second;
         if (!normalisedQuery_.isEmpty()) {
-            Cached& cached = cachedFor(*report);
             if (!cached.normalisedTitle) cached.normalisedTitle = core::normaliseSearchText(cached.title);
             if (!matchesSearch(*cached.normalisedTitle, normalisedQuery_)) continue;
         }
-        buckets[size_t(reportBucketFor(report->createdAt, now))].push_back(report.get());
+        buckets[size_t(reportBucketForDays(cached.localDate.daysTo(today)))].push_back(&entry);
     }
 
     std::vector<ReportRailEntry> next;
+    next.reserve(reports.size() + buckets.size());
     QHash<int, QString> countTexts;
     for (size_t b = 0; b < buckets.size(); ++b) {
         if (buckets[b].empty()) continue;
@@ -196,30 +245,31 @@ void ReportRailModel::rebuild()
         QString label = translate(QStringLiteral("dashboardGroup_") + reportBucketName(bucket));
         if (bucket == ReportBucket::yesterday)
             label += QStringLiteral(" — ")
-                + monthDayText(buckets[b].front()->createdAt.toLocalTime().date(), translator_.currentLanguageCode());
+                + monthDayText(buckets[b].front()->second->localDate, translator_.currentLanguageCode());
         next.push_back({QStringLiteral("group:") + reportBucketName(bucket),
                         true,
                         label,
                         {},
                         {},
-                        {},
+                        0,
                         int(ReportRowActivity::idle),
                         false});
-        for (const core::Report* report : buckets[b]) {
+        for (const auto* entry : buckets[b]) {
+            const core::Report& report = *entry->first;
+            Cached& cached = *entry->second;
             ReportRowActivity activity = ReportRowActivity::idle;
-            if (recording && report->id == selectedId)
+            if (recording && report.id == selectedId)
                 activity = ReportRowActivity::recording;
-            else if (report->id == runningId)
+            else if (report.id == runningId)
                 activity = ReportRowActivity::working;
-            else if (queuedIds.contains(report->id))
+            else if (queuedIds.contains(report.id))
                 activity = ReportRowActivity::queued;
-            next.push_back({QStringLiteral("report:") + report->id, false, report->title, report->id,
-                            takesTextFor(*report, countTexts), report->createdAt, int(activity),
-                            report->id == selectedId});
+            next.push_back({cached.key, false, cached.title, report.id, takesTextFor(report, cached, countTexts),
+                            cached.createdAtMs, int(activity), report.id == selectedId});
         }
     }
     applyRows(rows_, std::move(next));
-    anyReport_ = !reports.isEmpty();
+    anyReport_ = !reports.empty();
     emit stateChanged();
 }
 

@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace parlavox::kit {
@@ -26,7 +27,7 @@ struct ReportRailEntry {
     QString label; // the group's label, or the report's title
     QString reportId;
     QString takesText;
-    QDateTime createdAt; // shown as the time text, formatted when a view asks
+    qint64 createdAtMs = 0; // shown as the time text, formatted when a view asks
     int activity = int(ReportRowActivity::idle);
     bool selected = false;
     bool operator==(const ReportRailEntry&) const = default;
@@ -103,13 +104,26 @@ signals:
     void textsChanged();
 
 private:
+    // What a build needs of one report, kept from build to build: a report object's creation
+    // time never changes, so its day and sort key are worked out once per object; the title and
+    // the takes' summary are checked on every build, as they change in place.
     struct Cached {
+        core::ReportPtr object; // held, so that no other report takes its address
+        QString key;
+        qint64 createdAtMs = 0;
+        QDate localDate;
         QString title;
-        QDateTime createdAt;
         std::optional<QString> normalisedTitle; // made on the first search
+        qsizetype takeCount = -1;
+        qint64 takeSeconds = -1;
+        QString takesText;
     };
-    Cached& cachedFor(const core::Report& report);
-    QString takesTextFor(const core::Report& report, QHash<int, QString>& countTexts) const;
+    Cached& cachedFor(const core::ReportPtr& report);
+    static void refreshTitle(Cached& cached, const core::Report& report);
+    const QString& takesTextFor(const core::Report& report, Cached& cached, QHash<int, QString>& countTexts) const;
+    // The reports newest first, sorted again only when the list holds other objects.
+    const std::vector<std::pair<core::ReportPtr, Cached*>>& newestFirst();
+
     QString translate(const QString& key, const QVariantMap& named = {}) const;
     void scheduleRebuild();
 
@@ -121,7 +135,10 @@ private:
     bool anyReport_ = false;
     bool rebuildPending_ = false;
     std::vector<ReportRailEntry> rows_;
-    QHash<QString, Cached> cache_;
+    std::unordered_map<QString, Cached> cache_; // by report id; entries stay where they are
+    QList<core::ReportPtr> listed_;             // the store's list the order below was made from
+    std::vector<std::pair<core::ReportPtr, Cached*>> newestFirst_;
+    void forgetReports();
 };
 
 } // namespace parlavox::screens
