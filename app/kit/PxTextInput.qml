@@ -22,6 +22,8 @@ Item {
     property int capitalization: PxTextCapitalization.None
     readonly property bool focused: edit.activeFocus
     readonly property bool singleLine: maximumLines === 1
+    // A single line too long for the field ends in an ellipsis while it is not being edited.
+    readonly property bool elided: singleLine && !edit.activeFocus && edit.contentWidth > edit.width
     readonly property real lineHeightPx: Math.max(edit.font.pixelSize, fontInfo.height)
 
     implicitWidth: bare ? edit.implicitWidth : row.implicitWidth + 2 * PxTheme.space["space.10"]
@@ -71,7 +73,7 @@ Item {
             Layout.maximumHeight: root.maximumLines > 1 ? root.maximumLines * root.lineHeightPx : 100000
             clip: root.maximumLines > 0
             font: PxTheme.font[root.typeToken]
-            color: PxTheme.color["text.body"]
+            color: root.elided ? "transparent" : PxTheme.color["text.body"]
             selectionColor: PxStyle.withAlpha(PxTheme.color["accent.app"], 0.25)
             selectedTextColor: PxTheme.color["text.title"]
             wrapMode: root.singleLine ? TextEdit.NoWrap : TextEdit.Wrap
@@ -106,6 +108,16 @@ Item {
             }
             Component.onCompleted: if (root.autofocus) forceActiveFocus()
 
+            Text {
+                objectName: "elidedText"
+                anchors.fill: parent
+                visible: root.elided
+                text: edit.text
+                font: edit.font
+                color: PxTheme.color["text.body"]
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
             PxText {
                 anchors.fill: parent
                 visible: edit.text.length === 0 && root.hint !== ""
