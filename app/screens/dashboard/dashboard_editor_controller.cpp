@@ -140,7 +140,9 @@ bool DashboardEditorController::isTranscriptionPending() const
 QCoro::Task<std::optional<QString>> DashboardEditorController::toggleDictation(QString language)
 {
     auto toggling = dictation_.toggle(std::move(language));
-    co_return co_await toggling;
+    std::optional<QString> errorKey = co_await core::whileAlive(this, toggling);
+    if (errorKey) emit dictationFailed(*errorKey);
+    co_return errorKey;
 }
 
 QCoro::Task<> DashboardEditorController::transcribePendingTake(QString language)

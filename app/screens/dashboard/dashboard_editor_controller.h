@@ -94,6 +94,8 @@ public:
     bool isTranscriptionPending() const;
 
     // Dictation.
+    // Gives the key of the error's text when the start or stop failed (also sent as
+    // dictationFailed).
     QCoro::Task<std::optional<QString>> toggleDictation(QString language);
     QCoro::Task<> transcribePendingTake(QString language);
     QCoro::Task<> cancelDictation();
@@ -141,6 +143,9 @@ Q_SIGNALS:
     void pendingChanged();
     // Peaks or a duration of this take were stored or forgotten.
     void waveformChanged(const QString& takeId);
+    // A start or stop of the dictation failed, whichever control asked for it; the key of the
+    // error's text.
+    void dictationFailed(const QString& errorKey);
 
 private:
     void installReactions();

@@ -20,7 +20,12 @@ DashboardPageState::DashboardPageState(application::AppState& appState, core::Ap
                                        SaveFileDialog saveDialog, DashboardPageLinks links, QObject* parent)
     : QObject(parent), appState_(appState), notices_(notices), reports_(reports), editor_(editor), exports_(exports),
       showNotice_(std::move(showNotice)), saveDialog_(std::move(saveDialog)), links_(std::move(links))
-{}
+{
+    // The record button of the dictate panel and the shortcut alike.
+    connect(&editor_, &DashboardEditorController::dictationFailed, this, [this](const QString& errorKey) {
+        if (isMounted()) this->showNotice(tr(errorKey), kit::PxBannerTone::Error);
+    });
+}
 
 DashboardPageState::~DashboardPageState()
 {
@@ -136,10 +141,9 @@ void DashboardPageState::requestDownloadTakeAudio(const QString& takeId)
 
 QCoro::Task<> DashboardPageState::toggleDictationFlow()
 {
+    // A failure comes back as the editor's dictationFailed.
     auto toggling = editor_.toggleDictation(language());
-    const std::optional<QString> errorKey = co_await core::whileAlive(this, toggling);
-    if (!errorKey || !isMounted()) co_return;
-    showNotice(tr(*errorKey), kit::PxBannerTone::Error);
+    co_await toggling;
 }
 
 void DashboardPageState::toggleDictation()
