@@ -19,6 +19,24 @@ ListView {
     spacing: PxTheme.space["space.10"]
     boundsBehavior: Flickable.StopAtBounds
 
+    // A new take, dictated or imported, comes into view, and stays there while the list's
+    // height settles (the queue bar appears with it) until the physician scrolls.
+    property int arrivedIndex: -1
+    function showArrived() {
+        if (root.arrivedIndex >= 0 && root.arrivedIndex < root.count)
+            root.positionViewAtIndex(root.arrivedIndex, ListView.Contain)
+    }
+    onHeightChanged: root.showArrived()
+    onMovementStarted: root.arrivedIndex = -1
+    Connections {
+        target: root.paneState.takes
+        function onRowArrived(index) {
+            root.arrivedIndex = index
+            root.showArrived()
+        }
+        function onReportShown() { root.arrivedIndex = -1 }
+    }
+
     header: Item {
         id: headerItem
         readonly property TakeList list: ListView.view as TakeList

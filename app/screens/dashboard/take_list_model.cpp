@@ -6,6 +6,7 @@
 #include "app/kit/translator.h"
 #include "app/screens/dashboard/dashboard_editor_controller.h"
 
+#include <QSet>
 #include <QTimer>
 
 namespace parlavox::screens {
@@ -201,7 +202,11 @@ QList<TakeListModel::Wanted> TakeListModel::wantedRows()
 
 void TakeListModel::rebuild()
 {
+    const core::ReportPtr report = controller_ ? controller_->selectedReport() : nullptr;
+    const QString reportId = report ? report->id : QString();
+    const QStringList before = keys();
     apply(wantedRows());
+    tellArrival(before, reportId);
     QString error;
     if (controller_) {
         const auto key = controller_->player().state().errorKey;
@@ -210,6 +215,26 @@ void TakeListModel::rebuild()
     if (error != playerErrorText_) {
         playerErrorText_ = error;
         emit playerErrorTextChanged();
+    }
+}
+
+void TakeListModel::tellArrival(const QStringList& before, const QString& reportId)
+{
+    if (reportId != shownReportId_) {
+        shownReportId_ = reportId;
+        emit reportShown();
+        return;
+    }
+    if (before.isEmpty()) return;
+    const QSet<QString> known(before.begin(), before.end());
+    const QString take = QStringLiteral("take:"), retranscription = QStringLiteral("retranscription:");
+    for (qsizetype i = rows_.size() - 1; i >= 0; --i) {
+        const QString key = rows_[i]->key();
+        if (known.contains(key) || key.startsWith(retranscription)) continue;
+        // A retranscribed take coming back is not a new one.
+        if (key.startsWith(take) && known.contains(retranscription + key.mid(take.size()))) continue;
+        emit rowArrived(int(i));
+        return;
     }
 }
 

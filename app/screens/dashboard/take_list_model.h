@@ -51,6 +51,11 @@ public:
 
 Q_SIGNALS:
     void playerErrorTextChanged();
+    // A take or a take being transcribed joined the shown report's list at `index` (not when
+    // another report is shown, nor when the report's takes first arrive).
+    void rowArrived(int index);
+    // The list now shows another report (or none).
+    void reportShown();
 
 private:
     struct Wanted {
@@ -61,6 +66,7 @@ private:
     };
     QList<Wanted> wantedRows();
     void apply(QList<Wanted> wanted);
+    void tellArrival(const QStringList& before, const QString& reportId);
     void scheduleRebuild();
     QString tr(const QString& key, const QVariantMap& named = {}) const;
 
@@ -70,6 +76,7 @@ private:
     // delegate, so they go with the model.
     QList<TakeRow*> retired_;
     QString playerErrorText_;
+    QString shownReportId_;
     bool rebuildQueued_ = false;
 };
 
