@@ -224,6 +224,9 @@ QCoro::Task<std::optional<RecordedTake>> RecorderSession::stop()
     }
     auto checking = checkRecordingHeader(path, duration, WavStreamWriter::kSampleRate);
     co_await checking;
+    // The take lasts as long as its audio, which the stopwatch overstates when the stream
+    // starts late or loses buffers: the tile, the rail and the player then agree.
+    if (const std::optional<Microseconds> recorded = readWavDuration(path)) duration = recorded;
     co_return RecordedTake{path, duration};
 }
 

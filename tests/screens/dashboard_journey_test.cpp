@@ -11,6 +11,7 @@
 #include "app/core/preferences_store.h"
 #include "app/kit/translator.h"
 #include "app/models/model_catalogue.h"
+#include "app/screens/dashboard/take_list_model.h"
 #include "app/screens/shell/root_module.h"
 #include "app/speech/transcription_engines.h"
 #include "app/storage/report_repository.h"
@@ -243,6 +244,10 @@ TEST_F(DashboardJourneyTest, ReportFromCreationToDeletion)
     microphone_.feed(speech);
     ASSERT_NE(ui().waitFor(QStringLiteral("dictateRecordingPanel")), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !microphone_.isFeeding(); }, 60000));
+    // The physician stops a while after the last word: the microphone sends nothing more, so
+    // the take's audio is shorter than the time on the clock.
+    const qint64 spokenMs = speech.size() * 1000 / (16000 * 2);
+    ASSERT_TRUE(waitUntil([&] { return state().sessionRecorder()->elapsedMs() >= spokenMs + 2500; }, 60000));
     ui().clickShown(QStringLiteral("transcribeButton"));
     ASSERT_TRUE(waitUntil([&] { return queueIdle() && report->transcriptions.size() == 1; }, kSpeechTimeoutMs));
     const core::TranscriptionPtr take = report->transcriptions.first();
@@ -254,6 +259,21 @@ TEST_F(DashboardJourneyTest, ReportFromCreationToDeletion)
         field = ui().find(QStringLiteral("takeField"));
         return field && field->property("text").toString() == take->content;
     }));
+
+    // One duration on the tile (measured from the stored audio once its waveform is drawn) and
+    // in the rail.
+    QQuickItem* list = ui().find(QStringLiteral("takeList"));
+    ASSERT_NE(list, nullptr);
+    const auto* takes = qobject_cast<screens::TakeListModel*>(list->property("model").value<QObject*>());
+    ASSERT_NE(takes, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return takes->rowAt(0) && !takes->rowAt(0)->peaks().isEmpty(); }));
+    const QString tileDuration = takes->rowAt(0)->durationText(); // "0:07"
+    const int seconds = tileDuration.section(u':', 1).toInt();
+    EXPECT_GT(seconds, 0);
+    QQuickItem* railRow = ui().find(QStringLiteral("railRow:report:") + report->id);
+    ASSERT_NE(railRow, nullptr);
+    EXPECT_TRUE(railRow->property("takesText").toString().endsWith(QStringLiteral(" · %1 s").arg(seconds)))
+        << railRow->property("takesText").toString().toStdString() << " against " << tileDuration.toStdString();
 
     // Edit it: the take keeps the typed text, and the write-behind stores it.
     QQuickItem* edit = editorOf(field);
