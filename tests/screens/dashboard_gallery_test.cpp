@@ -217,5 +217,87 @@ TEST_F(DashboardGalleryTest, RecordingWithTheLivePreview)
     if (left) QFile::remove(*left);
 }
 
+// A title longer than the header ends in an ellipsis while it is not edited, and shows whole
+// again in the field once the physician edits it.
+TEST_F(DashboardGalleryTest, ALongTitleEndsInAnEllipsis)
+{
+    auto report = f.listedReport(u"Consultation M. Dupont - thorax, abdomen et pelvis avec injection"_qs,
+                                 {u"Foie de taille normale."_qs});
+    f.select(report);
+    for (const Look& l : {look("light", "l"), look("light", "l", "de"), look("dark", "m", "fr")}) {
+        SCOPED_TRACE(l.name.toStdString());
+        showPage(l);
+        QQuickItem* title = ui().waitFor(u"reportTitleField"_qs);
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return title->property("elided").toBool(); }));
+        QQuickItem* shown = ui().find(u"elidedText"_qs);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->property("truncated").toBool());
+        ASSERT_TRUE(waitUntil([&] { return f.editor.isSettled(); }));
+        saveToGallery(u"dashboard_long_title_"_qs + l.name);
+    }
+    QQuickItem* title = ui().find(u"reportTitleField"_qs);
+    ui().click(title);
+    ASSERT_TRUE(waitUntil([&] { return !title->property("elided").toBool(); }));
+    EXPECT_EQ(ui().find(u"elidedText"_qs), nullptr);
+}
+
+// The record button of the dictate panel reports a start that failed in the notice row, as the
+// shortcut does.
+TEST_F(DashboardGalleryTest, TheRecordButtonSaysWhyItCouldNotStart)
+{
+    reportsWithSelected({});
+    f.dictation.toggleAnswer = u"errorMicrophone_noDevice"_qs;
+    const Look l = look("light", "m", "fr");
+    showPage(l);
+    ui().click(ui().waitFor(u"recordButton"_qs));
+    const QString expected = translator_->translate(u"errorMicrophone_noDevice"_qs);
+    ASSERT_TRUE(waitUntil([&] { return scaffold_->notice()->message() == expected; }))
+        << scaffold_->notice()->message().toStdString();
+    EXPECT_EQ(scaffold_->notice()->tone(), int(DashboardNoticeRow::Tone::error));
+    ASSERT_NE(ui().waitFor(u"dashboardNotice"_qs), nullptr);
+    saveToGallery(u"dashboard_record_error_"_qs + l.name);
+}
+
+// A take that joins the report, dictated or imported, comes into view at the end of a long list.
+TEST_F(DashboardGalleryTest, ANewTakeComesIntoView)
+{
+    QStringList texts;
+    for (int i = 1; i <= 8; ++i)
+        texts << u"Coupe %1 : parenchyme homogène, pas de lésion focale, contours réguliers."_qs.arg(i);
+    auto report = reportsWithSelected(texts);
+    showPage(look("light", "m"));
+    ASSERT_NE(ui().waitFor(u"takeField"_qs), nullptr);
+    QQuickItem* list = ui().find(u"takeList"_qs);
+    ASSERT_NE(list, nullptr);
+    const auto number = [&](const char* name) { return list->property(name).toDouble(); };
+    ASSERT_TRUE(waitUntil([&] { return number("contentHeight") > list->height() + 200; }))
+        << number("contentHeight") << " in " << list->height();
+    ASSERT_EQ(number("contentY"), number("originY")) << "the list opens at its top";
+
+    // The list's last row lies wholly inside the list's frame.
+    const auto lastRowInView = [&] {
+        QQuickItem* row = nullptr;
+        const int last = list->property("count").toInt() - 1;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, last));
+        if (!row || row->height() <= 0) return false;
+        const QRectF at = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return at.top() >= -1 && at.bottom() <= list->height() + 1;
+    };
+    ASSERT_FALSE(lastRowInView());
+    // The import's placeholder, then its take.
+    auto job = std::make_shared<core::PendingTranscription>(u"import-1"_qs, report, u"fr"_qs, u"/tmp/none.wav"_qs,
+                                                            std::chrono::seconds(7), std::nullopt, false);
+    f.state.appendOperation(job);
+    ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == 9 && lastRowInView(); }))
+        << list->property("count").toInt() << " rows, scrolled to " << number("contentY") << " of " << number("contentHeight");
+    f.state.removeOperation(job);
+    list->setProperty("contentY", number("originY"));
+    f.addTake(report, u"Rate homogène, de taille normale."_qs);
+    f.state.replaceReport(report);
+    ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == 9 && lastRowInView(); }));
+    EXPECT_EQ(f.editor.currentReportTakes().size(), 9);
+}
+
 } // namespace
 } // namespace parlavox::screens
