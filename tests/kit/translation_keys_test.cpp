@@ -152,3 +152,28 @@ TEST(TranslationKeys, FamiliesFormedFromEnumerationsAreComplete)
         }
     }
 }
+
+// A switch's description beside the switch reads as the switch's state when it opens with one
+// ("Off: …" under a switch that is on): descriptions say what the setting does instead.
+TEST(TranslationKeys, NoDescriptionOpensWithASwitchState)
+{
+    const struct {
+        const char* language;
+        QStringList states;
+    } cases[] = {
+        {"fr", {u"Activé"_qs, u"Désactivé"_qs}}, {"en", {u"On"_qs, u"Off"_qs}},
+        {"de", {u"An"_qs, u"Aus"_qs, u"Ein"_qs}}, {"it", {u"Attivato"_qs, u"Disattivato"_qs}},
+        {"es", {u"Activado"_qs, u"Desactivado"_qs}},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject strings = table(QString::fromLatin1(c.language));
+        for (auto it = strings.begin(); it != strings.end(); ++it) {
+            if (!it.key().endsWith(u"Description"_qs)) continue;
+            for (const QString& state : c.states) {
+                const QRegularExpression opening(u"^"_qs + state + u"\\s*:"_qs);
+                EXPECT_FALSE(opening.match(it.value().toString()).hasMatch())
+                    << c.language << " " << it.key().toStdString() << ": " << it.value().toString().toStdString();
+            }
+        }
+    }
+}
