@@ -40,11 +40,11 @@ Look look(const char* theme, const char* size, const char* language = "en")
 }
 
 // Light and dark at the middle size, the small and large sizes in light, and the four other
-// languages at the middle size.
+// languages at the middle and the large size (where a longer text is cut first).
 QList<Look> everyLook()
 {
     QList<Look> looks{look("light", "m"), look("dark", "m"), look("light", "s"), look("light", "l")};
-    for (const char* language : {"fr", "de", "it", "es"}) looks << look("light", "m", language);
+    for (const char* language : {"fr", "de", "it", "es"}) looks << look("light", "m", language) << look("light", "l", language);
     return looks;
 }
 
