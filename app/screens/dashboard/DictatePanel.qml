@@ -186,7 +186,11 @@ Item {
                     id: liveScroll
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.minimumHeight: 48
+                    // Two whole lines of the newest words at every interface size.
+                    readonly property real lineHeight: liveText.lineCount > 0
+                                                       ? liveText.implicitHeight / liveText.lineCount : 24
+                    Layout.minimumHeight: 2 * lineHeight
+                    Layout.preferredHeight: 2 * lineHeight
                     clip: true
                     contentHeight: liveText.implicitHeight
                     contentY: Math.max(0, contentHeight - height)
