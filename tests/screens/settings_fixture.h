@@ -57,7 +57,9 @@ public:
         all << extra;
         for (const auto& [id, kind] : all) catalogue << model(id, kind);
         repository = std::make_unique<application::PrefsAppConfigRepository>(preferences);
-        parts = std::make_unique<AppControllerParts>(state, *repository, notices, catalogue);
+        // A download held stalled while a test looks at its card lasts as long as the test needs.
+        parts = std::make_unique<AppControllerParts>(state, *repository, notices, catalogue, nullptr,
+                                                     std::chrono::minutes(10));
         await(parts->controller->start());
         settings = std::make_unique<screens::SettingsController>(*parts->controller);
         models = makeModelsView();

@@ -20,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace parlavox::testing {
 
@@ -28,14 +30,17 @@ namespace parlavox::testing {
 // on its own folders (an empty catalogue unless given), both speech engines, the layout server
 // manager, an encrypted database in a temporary folder under a keychain entry of its own, the
 // take audio cache and the text chain. Nothing is opened or loaded until used. A key store
-// given replaces the keychain (a benchmark that measures the queue, not D-Bus).
+// given replaces the keychain (a benchmark that measures the queue, not D-Bus); a download idle
+// limit given replaces the product's (a test that holds a download stalled on purpose).
 struct AppControllerParts {
     AppControllerParts(application::AppState& state, application::AppConfigRepository& config,
                        core::AppNotices& notices, QList<models::ModelDescriptor> catalogue = {},
-                       std::unique_ptr<storage::SecureKeyStore> keyStore = nullptr)
+                       std::unique_ptr<storage::SecureKeyStore> keyStore = nullptr,
+                       std::optional<std::chrono::milliseconds> downloadIdleTimeout = std::nullopt)
     {
         models::ModelManager::Options options;
         options.catalogue = std::move(catalogue);
+        if (downloadIdleTimeout) options.idleTimeout = *downloadIdleTimeout;
         options.applicationSupportDirectory = dir.filePath(QStringLiteral("support"));
         options.resourcesDirectory = dir.filePath(QStringLiteral("bundled"));
         modelManager = std::make_unique<models::ModelManager>(preferences, options);
