@@ -242,10 +242,12 @@ void generateModels(const QString& work, const QStringList& wanted, int divisor,
     const auto layers = [divisor](int real) { return QString::number(std::max(1, real / divisor)); };
     const QString suffix = divisor == 1 ? QString() : QStringLiteral("-layers-div%1").arg(divisor);
     const QString tool = QStringLiteral(PARLAVOX_TOOLS_DIR "/make_whisper_model.py");
-    const QStringList large{
-        QStringLiteral("--width"),        QStringLiteral("1280"), QStringLiteral("--heads"),  QStringLiteral("20"),
-        QStringLiteral("--audio-layers"), layers(32),   QStringLiteral("--mels"),   QStringLiteral("128"),
-        QStringLiteral("--words"),        QStringLiteral("100"),  QStringLiteral("--end-ms"), QStringLiteral("30000")};
+    const QStringList large{QStringLiteral("--width"),        QStringLiteral("1280"),
+                            QStringLiteral("--heads"),        QStringLiteral("20"),
+                            QStringLiteral("--audio-layers"), layers(32),
+                            QStringLiteral("--mels"),         QStringLiteral("128"),
+                            QStringLiteral("--words"),        QStringLiteral("100"),
+                            QStringLiteral("--end-ms"),       QStringLiteral("30000")};
     if (wanted.contains(QStringLiteral("large-v3"))) {
         const QString path = work + QStringLiteral("/ggml-large-v3%1.bin").arg(suffix);
         if (!QFileInfo::exists(path)) {
@@ -327,7 +329,9 @@ int main(int argc, char** argv)
     std::printf("%d decoder threads (physical cores this process may use); %d repeats; seconds per 30 s take, "
                 "median (range)%s\n\n",
                 decoderThreadCount(), repeats,
-                divisor == 1 ? "" : qPrintable(QStringLiteral(", layers divided by %1 and seconds multiplied by it").arg(divisor)));
+                divisor == 1
+                    ? ""
+                    : qPrintable(QStringLiteral(", layers divided by %1 and seconds multiplied by it").arg(divisor)));
     for (const Model& model : models) {
         std::vector<Configuration> configurations;
         const auto measure = [&](const QString& label, const QStringList& what) {

@@ -121,8 +121,7 @@ TEST(ReportsController, TakesTheLoadTheStartRuns)
         auto report = std::make_shared<core::Report>(QString::number(at), QStringLiteral("r"), QString(), QString(),
                                                      QString(), time, time, time);
         auto take = std::make_shared<core::Transcription>(QStringLiteral("t"), QStringLiteral("t"), std::nullopt,
-                                                          QList<core::LexiconCorrection>{}, std::nullopt,
-                                                          std::nullopt);
+                                                          QList<core::LexiconCorrection>{}, std::nullopt, std::nullopt);
         report->addTranscription(take);
         await(parts.repository->saveTranscriptionText(report, take));
     }

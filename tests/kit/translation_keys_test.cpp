@@ -161,8 +161,8 @@ TEST(TranslationKeys, NoDescriptionOpensWithASwitchState)
         const char* language;
         QStringList states;
     } cases[] = {
-        {"fr", {u"Activé"_qs, u"Désactivé"_qs}}, {"en", {u"On"_qs, u"Off"_qs}},
-        {"de", {u"An"_qs, u"Aus"_qs, u"Ein"_qs}}, {"it", {u"Attivato"_qs, u"Disattivato"_qs}},
+        {"fr", {u"Activé"_qs, u"Désactivé"_qs}},     {"en", {u"On"_qs, u"Off"_qs}},
+        {"de", {u"An"_qs, u"Aus"_qs, u"Ein"_qs}},    {"it", {u"Attivato"_qs, u"Disattivato"_qs}},
         {"es", {u"Activado"_qs, u"Desactivado"_qs}},
     };
     for (const auto& c : cases) {

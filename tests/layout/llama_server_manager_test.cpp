@@ -133,9 +133,9 @@ TEST(LlamaServerManagerTest, TheShippedServerRunsTheCpuBackEndBuiltForThisProces
     QTemporaryDir scratch;
     QProcess server;
     server.setWorkingDirectory(cpu.workingDirectory);
-    server.start(cpu.executablePath, {QStringLiteral("--model"), scratch.filePath(QStringLiteral("none.gguf")),
-                                      QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("-lv"),
-                                      QStringLiteral("4")});
+    server.start(cpu.executablePath,
+                 {QStringLiteral("--model"), scratch.filePath(QStringLiteral("none.gguf")), QStringLiteral("--port"),
+                  QStringLiteral("1"), QStringLiteral("-lv"), QStringLiteral("4")});
     ASSERT_TRUE(server.waitForFinished(60000));
     const QString text = QString::fromUtf8(server.readAllStandardOutput() + server.readAllStandardError());
     const auto info = QRegularExpression(QStringLiteral("system_info: .*\\| CPU : ([^\n]*)")).match(text);

@@ -72,8 +72,8 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
-        const QByteArray speech =
-            makeSpeechPcm(scratch, "Le patient présente une douleur thoracique depuis hier soir.");
+        const QByteArray speech = makeSpeechPcm(scratch,
+                                                "Le patient présente une douleur thoracique depuis hier soir.");
         ASSERT_TRUE(microphone.isReady());
         home.installModel(microphone.deviceId());
         chooseMicrophoneAndHotkey(home, microphone.deviceId());

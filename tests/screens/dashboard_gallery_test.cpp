@@ -44,7 +44,8 @@ Look look(const char* theme, const char* size, const char* language = "en")
 QList<Look> everyLook()
 {
     QList<Look> looks{look("light", "m"), look("dark", "m"), look("light", "s"), look("light", "l")};
-    for (const char* language : {"fr", "de", "it", "es"}) looks << look("light", "m", language) << look("light", "l", language);
+    for (const char* language : {"fr", "de", "it", "es"})
+        looks << look("light", "m", language) << look("light", "l", language);
     return looks;
 }
 
@@ -290,7 +291,8 @@ TEST_F(DashboardGalleryTest, ANewTakeComesIntoView)
                                                             std::chrono::seconds(7), std::nullopt, false);
     f.state.appendOperation(job);
     ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == 9 && lastRowInView(); }))
-        << list->property("count").toInt() << " rows, scrolled to " << number("contentY") << " of " << number("contentHeight");
+        << list->property("count").toInt() << " rows, scrolled to " << number("contentY") << " of "
+        << number("contentHeight");
     f.state.removeOperation(job);
     list->setProperty("contentY", number("originY"));
     f.addTake(report, u"Rate homogène, de taille normale."_qs);

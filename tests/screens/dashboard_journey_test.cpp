@@ -234,7 +234,8 @@ TEST_F(DashboardJourneyTest, ReportFromCreationToDeletion)
     const core::ReportPtr report = selected();
     ASSERT_NE(ui().waitFor(QStringLiteral("reportEditorPane")), nullptr);
     ASSERT_TRUE(waitUntil([&] { return storedReport(report->id) != nullptr; })) << "the new report is stored";
-    EXPECT_EQ(ui().waitFor(QStringLiteral("reportTitleField"))->property("text").toString(), QStringLiteral("Genou droit"));
+    EXPECT_EQ(ui().waitFor(QStringLiteral("reportTitleField"))->property("text").toString(),
+              QStringLiteral("Genou droit"));
 
     // Dictate a take from the microphone and have it transcribed.
     const QByteArray speech = parlavox::testing::makeSpeechPcm(

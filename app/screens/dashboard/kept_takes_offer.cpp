@@ -7,8 +7,8 @@
 
 namespace parlavox::screens {
 
-KeptTakesOffer::KeptTakesOffer(application::KeptTakes& takes, core::AppNotices& notices,
-                               kit::Translator& translator, QObject* parent)
+KeptTakesOffer::KeptTakesOffer(application::KeptTakes& takes, core::AppNotices& notices, kit::Translator& translator,
+                               QObject* parent)
     : QObject(parent), takes_(takes), notices_(notices), translator_(translator)
 {
     addSubscription(connect(&notices_, &core::AppNotices::noticesChanged, this, &KeptTakesOffer::changed));

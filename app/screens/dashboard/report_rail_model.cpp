@@ -172,9 +172,8 @@ const std::vector<std::pair<core::ReportPtr, ReportRailModel::Cached*>>& ReportR
     newestFirst_.clear();
     newestFirst_.reserve(size_t(listed.size()));
     for (const core::ReportPtr& report : listed) newestFirst_.emplace_back(report, &cachedFor(report));
-    std::stable_sort(newestFirst_.begin(), newestFirst_.end(), [](const auto& a, const auto& b) {
-        return a.second->createdAtMs > b.second->createdAtMs;
-    });
+    std::stable_sort(newestFirst_.begin(), newestFirst_.end(),
+                     [](const auto& a, const auto& b) { return a.second->createdAtMs > b.second->createdAtMs; });
     listed_ = listed;
     if (cache_.size() > newestFirst_.size()) {
         QSet<QString> ids;
