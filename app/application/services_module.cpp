@@ -45,56 +45,56 @@ ServicesModule::ServicesModule(const ConfigModule& config, ServicesModuleInputs 
 {
     Q_UNUSED(config);
     const ReleaseSettings release = ReleaseSettings::fromEnvironment();
-    releaseHttpClient_.reset(createReleaseHttpClient());
-    releaseClient_ = std::make_unique<ReleaseClient>(*releaseHttpClient_, release.endpoint);
-    updateChecker_ = std::make_unique<UpdateChecker>(*releaseClient_, release.productWebPage);
-    engines_ = std::make_unique<speech::TranscriptionEngines>();
-    postProcessor_ = std::make_unique<text::TranscriptPostProcessor>();
+    owned_.slot<QNetworkAccessManager>().reset(createReleaseHttpClient());
+    make<ReleaseClient>(get<QNetworkAccessManager>(), release.endpoint);
+    make<UpdateChecker>(get<ReleaseClient>(), release.productWebPage);
+    make<speech::TranscriptionEngines>();
+    make<text::TranscriptPostProcessor>();
     lexiconCache_ = std::make_shared<text::LexiconCache>();
-    lexiconCorrector_ = std::make_unique<text::LexiconCorrector>(lexiconCache_);
-    modelManager_ = std::make_unique<models::ModelManager>(inputs_.preferences);
-    instructFiles_ = std::make_unique<ManagedInstructModelFiles>(*modelManager_);
-    llamaServer_ = std::make_unique<layout::LlamaServerManager>(*instructFiles_);
-    audioImporter_ = std::make_unique<audio::AudioImporter>(inputs_.messenger);
-    reportRepository_ = std::make_unique<storage::ReportRepository>(inputs_.database);
-    reportService_ = std::make_unique<storage::ReportService>(*reportRepository_, &inputs_.notices,
-                                                              storage::takeAudioStore(*reportRepository_));
-    takeAudioCache_ = std::make_unique<audio::TakeAudioCache>(
-        [repository = reportRepository_.get()](const QString& takeId) {
-            return repository->readRecordingAudio(takeId);
-        });
-    takePlayer_ = std::make_unique<audio::TakePlayer>(*takeAudioCache_);
+    make<text::LexiconCorrector>(lexiconCache_);
+    make<models::ModelManager>(inputs_.preferences);
+    make<ManagedInstructModelFiles>(get<models::ModelManager>());
+    make<layout::LlamaServerManager>(get<ManagedInstructModelFiles>());
+    make<audio::AudioImporter>(inputs_.messenger);
+    make<storage::ReportRepository>(inputs_.database);
+    make<storage::ReportService>(get<storage::ReportRepository>(), &inputs_.notices,
+                                 storage::takeAudioStore(get<storage::ReportRepository>()));
+    make<audio::TakeAudioCache>([repository = &get<storage::ReportRepository>()](const QString& takeId) {
+        return repository->readRecordingAudio(takeId);
+    });
+    make<audio::TakePlayer>(get<audio::TakeAudioCache>());
     AppState& state = inputs_.state;
-    dataRetention_ = std::make_unique<storage::DataRetention>(
-        inputs_.database, *reportService_,
+    make<storage::DataRetention>(
+        inputs_.database, get<storage::ReportService>(),
         [&state]() -> std::optional<bool> {
             const auto& config = state.appConfig().value();
             return config ? std::optional(config->keepDataOnClose) : std::nullopt;
         },
-        [cache = takeAudioCache_.get(), player = takePlayer_.get()]() {
+        [cache = &get<audio::TakeAudioCache>(), player = &get<audio::TakePlayer>()]() {
             return audio::releasePlaybackCache(*cache, [player] { return player->stop(); });
         },
         // Erasing at close keeps only the takes still waiting in the queue: the kept ones go
         // with the rest of the data, as their notice said.
         [this] { audio::clearAudioCache(queuedTakeFiles()); });
-    appController_ = std::make_unique<AppController>(state, *engines_, *modelManager_, *llamaServer_,
-                                                     inputs_.configRepository, *reportService_, *takeAudioCache_,
-                                                     *postProcessor_, *lexiconCorrector_, inputs_.notices);
-    modelActivation_ = std::make_unique<ModelActivation>(state, *appController_, inputs_.configRepository,
-                                                         inputs_.notices, *modelManager_, *engines_);
-    inputDeviceStore_ = std::make_unique<ConfigInputDeviceStore>(inputs_.configRepository, *appController_);
-    recorderService_ = std::make_unique<audio::RecorderService>(*inputDeviceStore_);
-    microphoneTest_ = std::make_unique<audio::MicrophoneTestController>(*recorderService_);
+    make<AppController>(state, get<speech::TranscriptionEngines>(), get<models::ModelManager>(),
+                        get<layout::LlamaServerManager>(), inputs_.configRepository, get<storage::ReportService>(),
+                        get<audio::TakeAudioCache>(), get<text::TranscriptPostProcessor>(),
+                        get<text::LexiconCorrector>(), inputs_.notices);
+    make<ModelActivation>(state, get<AppController>(), inputs_.configRepository, inputs_.notices,
+                          get<models::ModelManager>(), get<speech::TranscriptionEngines>());
+    make<ConfigInputDeviceStore>(inputs_.configRepository, get<AppController>());
+    make<audio::RecorderService>(get<ConfigInputDeviceStore>());
+    make<audio::MicrophoneTestController>(get<audio::RecorderService>());
     startDictationServices();
-    windowBounds_ = std::make_unique<WindowBoundsService>(*appController_, inputs_.configRepository);
+    make<WindowBoundsService>(get<AppController>(), inputs_.configRepository);
 }
 
 void ServicesModule::startDictationServices()
 {
     AppState& state = inputs_.state;
-    speech::TranscriptionEngines& engines = *engines_;
-    text::TranscriptPostProcessor& postProcessor = *postProcessor_;
-    liveTranscriber_ = std::make_unique<speech::LiveTranscriber>(
+    speech::TranscriptionEngines& engines = get<speech::TranscriptionEngines>();
+    text::TranscriptPostProcessor& postProcessor = get<text::TranscriptPostProcessor>();
+    make<speech::LiveTranscriber>(
         *state.sessionRecorder(),
         speech::LiveTranscriberInputs{
             [&state] { return state.enableLiveTranscription() && state.isReadyToTranscribe(); },
@@ -110,55 +110,55 @@ void ServicesModule::startDictationServices()
                     {state.enableSpecificAudioFormatting(), state.enableMeasurementFormatting()});
             }});
 
-    targetClient_ = std::make_unique<desktop::DictationTargetClient>(inputs_.messenger);
-    AppController& controller = *appController_;
-    delivery_ = std::make_unique<desktop::DictationDeliveryService>(
+    make<desktop::DictationTargetClient>(inputs_.messenger);
+    AppController& controller = get<AppController>();
+    make<desktop::DictationDeliveryService>(
         desktop::DictationDeliveryService::Settings{
             state.insertIntoActiveAppBindable(), state.dictationTargetPolicyBindable(),
             state.dictationDeliveryModeBindable(), state.formatDictationInsertionBindable(),
             state.dictationFormattingModeBindable()},
-        *targetClient_,
+        get<desktop::DictationTargetClient>(),
         [&controller](QString text, core::ReportFormattingMode mode) {
             return layout::layOutForInsertion(std::move(text), mode, controller.formattingContext(),
                                               controller.modelLayout());
         },
         inputs_.notices);
     // Each finished take goes to the target armed when its dictation started.
-    desktop::DictationDeliveryService* delivery = delivery_.get();
+    desktop::DictationDeliveryService* delivery = &get<desktop::DictationDeliveryService>();
     outcomes_ = controller.outcomes().subscribe([delivery](const TranscriptionOutcome& outcome) {
         if (!outcome.dictationTarget || !outcome.transcription) return;
         core::startDetached(delivery->handleOutcome(outcome.dictationTarget, outcome.transcription->content),
                             QStringLiteral("the dictation delivery"));
     });
     // The queue gives back the tokens of takes that end without an outcome.
-    desktop::DictationTargetClient* client = targetClient_.get();
+    desktop::DictationTargetClient* client = &get<desktop::DictationTargetClient>();
     controller.setTargetReleaser([client](const core::DictationTargetArming& target) {
         if (!target.token) return;
         core::startDetached(client->releaseDictationTarget(*target.token),
                             QStringLiteral("releasing a dictation target"));
     });
 
-    dictation_ = std::make_unique<DictationController>(state, controller, *recorderService_, *liveTranscriber_,
-                                                       *delivery_, *audioImporter_, inputs_.notices);
-    DictationController* dictation = dictation_.get();
-    keptTakes_ = std::make_unique<KeptTakes>(state, controller, [dictation](QStringList paths, QString language) {
+    make<DictationController>(state, controller, get<audio::RecorderService>(), get<speech::LiveTranscriber>(),
+                              get<desktop::DictationDeliveryService>(), get<audio::AudioImporter>(), inputs_.notices);
+    DictationController* dictation = &get<DictationController>();
+    make<KeptTakes>(state, controller, [dictation](QStringList paths, QString language) {
         return dictation->importAudioFiles(std::move(paths), std::move(language));
     });
-    hotkeyClient_ = std::make_unique<desktop::GlobalHotkeyClient>(inputs_.messenger);
-    globalHotkey_ = std::make_unique<desktop::GlobalHotkeyService>(
+    make<desktop::GlobalHotkeyClient>(inputs_.messenger);
+    make<desktop::GlobalHotkeyService>(
         desktop::GlobalHotkeyService::Settings{state.enableGlobalHotkeyBindable(), state.globalHotkeyBindable()},
-        *hotkeyClient_, *dictation_, inputs_.notices);
+        get<desktop::GlobalHotkeyClient>(), get<DictationController>(), inputs_.notices);
 }
 
 ServicesModule::~ServicesModule()
 {
     outcomes_.cancel();
-    if (appController_) appController_->dispose();
+    if (const auto& controller = owned_.slot<AppController>()) controller->dispose();
 }
 
 QStringList ServicesModule::takeFilesToKeep() const
 {
-    return appController_->keptTakeFiles() + queuedTakeFiles();
+    return owned_.slot<AppController>()->keptTakeFiles() + queuedTakeFiles();
 }
 
 QStringList ServicesModule::queuedTakeFiles() const

@@ -6,9 +6,12 @@
 #include <QNetworkAccessManager>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace parlavox::audio {
 class AudioImporter;
@@ -68,6 +71,40 @@ class ReleaseClient;
 class UpdateChecker;
 class WindowBoundsService;
 
+// One instance of each of `Services`, owned and reached by its type; destroyed in the reverse
+// order of the list.
+template<typename... Services>
+class OwnedServices {
+public:
+    OwnedServices() = default;
+    ~OwnedServices() { resetFrom<sizeof...(Services)>(); }
+    OwnedServices(const OwnedServices&) = delete;
+    OwnedServices& operator=(const OwnedServices&) = delete;
+
+    template<typename T>
+    std::unique_ptr<T>& slot()
+    {
+        return std::get<std::unique_ptr<T>>(slots_);
+    }
+    template<typename T>
+    const std::unique_ptr<T>& slot() const
+    {
+        return std::get<std::unique_ptr<T>>(slots_);
+    }
+
+private:
+    template<std::size_t count>
+    void resetFrom()
+    {
+        if constexpr (count > 0) {
+            std::get<count - 1>(slots_).reset();
+            resetFrom<count - 1>();
+        }
+    }
+
+    std::tuple<std::unique_ptr<Services>...> slots_;
+};
+
 // The loaded start-up values, bound as an instance.
 class ConfigModule {
 public:
@@ -114,79 +151,52 @@ private:
     // The live preview, the delivery into other applications, the dictation controller and
     // the global hot key, over the services built before them.
     void startDictationServices();
+    // Builds the one instance of T.
+    template<typename T, typename... Arguments>
+    T& make(Arguments&&... arguments)
+    {
+        std::unique_ptr<T>& built = owned_.template slot<T>();
+        built = std::make_unique<T>(std::forward<Arguments>(arguments)...);
+        return *built;
+    }
+
+    // Built in this order by the constructor, destroyed in the reverse one.
+    using Owned = OwnedServices<
+        QNetworkAccessManager, ReleaseClient, UpdateChecker, speech::TranscriptionEngines,
+        text::TranscriptPostProcessor, text::LexiconCorrector, models::ModelManager, ManagedInstructModelFiles,
+        layout::LlamaServerManager, audio::AudioImporter, storage::ReportRepository, storage::ReportService,
+        audio::TakeAudioCache, audio::TakePlayer, storage::DataRetention, AppController, ModelActivation,
+        ConfigInputDeviceStore, audio::RecorderService, audio::MicrophoneTestController, speech::LiveTranscriber,
+        desktop::DictationTargetClient, desktop::DictationDeliveryService, DictationController, KeptTakes,
+        desktop::GlobalHotkeyClient, desktop::GlobalHotkeyService, WindowBoundsService>;
 
     ServicesModuleInputs inputs_;
-    std::unique_ptr<QNetworkAccessManager> releaseHttpClient_;
-    std::unique_ptr<ReleaseClient> releaseClient_;
-    std::unique_ptr<UpdateChecker> updateChecker_;
-    std::unique_ptr<speech::TranscriptionEngines> engines_;
-    std::unique_ptr<text::TranscriptPostProcessor> postProcessor_;
     std::shared_ptr<text::LexiconCache> lexiconCache_;
-    std::unique_ptr<text::LexiconCorrector> lexiconCorrector_;
-    std::unique_ptr<models::ModelManager> modelManager_;
-    std::unique_ptr<ManagedInstructModelFiles> instructFiles_;
-    std::unique_ptr<layout::LlamaServerManager> llamaServer_;
-    std::unique_ptr<audio::AudioImporter> audioImporter_;
-    std::unique_ptr<storage::ReportRepository> reportRepository_;
-    std::unique_ptr<storage::ReportService> reportService_;
-    std::unique_ptr<audio::TakeAudioCache> takeAudioCache_;
-    std::unique_ptr<audio::TakePlayer> takePlayer_;
-    std::unique_ptr<storage::DataRetention> dataRetention_;
-    std::unique_ptr<AppController> appController_;
-    std::unique_ptr<ModelActivation> modelActivation_;
-    std::unique_ptr<ConfigInputDeviceStore> inputDeviceStore_;
-    std::unique_ptr<audio::RecorderService> recorderService_;
-    std::unique_ptr<audio::MicrophoneTestController> microphoneTest_;
-    std::unique_ptr<speech::LiveTranscriber> liveTranscriber_;
-    std::unique_ptr<desktop::DictationTargetClient> targetClient_;
-    std::unique_ptr<desktop::DictationDeliveryService> delivery_;
-    std::unique_ptr<DictationController> dictation_;
-    std::unique_ptr<KeptTakes> keptTakes_;
-    std::unique_ptr<desktop::GlobalHotkeyClient> hotkeyClient_;
-    std::unique_ptr<desktop::GlobalHotkeyService> globalHotkey_;
-    std::unique_ptr<WindowBoundsService> windowBounds_;
+    Owned owned_;
     // The delivery service's subscription to the finished transcriptions.
     core::Subscription outcomes_{std::function<void()>()};
 };
 
-#define PARLAVOX_SERVICE(Type, member)                                                                                 \
-    template<>                                                                                                         \
-    inline Type& ServicesModule::get<Type>()                                                                           \
-    {                                                                                                                  \
-        return *member;                                                                                                \
+template<typename T>
+T& ServicesModule::get()
+{
+    if constexpr (std::is_same_v<T, AppState>) {
+        return inputs_.state;
+    } else if constexpr (std::is_same_v<T, core::PreferencesStore>) {
+        return inputs_.preferences;
+    } else if constexpr (std::is_same_v<T, storage::DatabaseProvider>) {
+        return inputs_.database;
+    } else if constexpr (std::is_same_v<T, AppConfigRepository>) {
+        return inputs_.configRepository;
+    } else if constexpr (std::is_same_v<T, engine::BinaryMessenger>) {
+        return inputs_.messenger;
+    } else if constexpr (std::is_same_v<T, core::AppNotices>) {
+        return inputs_.notices;
+    } else if constexpr (std::is_same_v<T, text::LexiconCache>) {
+        return *lexiconCache_;
+    } else {
+        return *owned_.template slot<T>();
     }
-PARLAVOX_SERVICE(AppState, &inputs_.state)
-PARLAVOX_SERVICE(core::PreferencesStore, &inputs_.preferences)
-PARLAVOX_SERVICE(storage::DatabaseProvider, &inputs_.database)
-PARLAVOX_SERVICE(AppConfigRepository, &inputs_.configRepository)
-PARLAVOX_SERVICE(engine::BinaryMessenger, &inputs_.messenger)
-PARLAVOX_SERVICE(QNetworkAccessManager, releaseHttpClient_)
-PARLAVOX_SERVICE(ReleaseClient, releaseClient_)
-PARLAVOX_SERVICE(UpdateChecker, updateChecker_)
-PARLAVOX_SERVICE(speech::TranscriptionEngines, engines_)
-PARLAVOX_SERVICE(text::TranscriptPostProcessor, postProcessor_)
-PARLAVOX_SERVICE(text::LexiconCache, lexiconCache_)
-PARLAVOX_SERVICE(text::LexiconCorrector, lexiconCorrector_)
-PARLAVOX_SERVICE(models::ModelManager, modelManager_)
-PARLAVOX_SERVICE(layout::LlamaServerManager, llamaServer_)
-PARLAVOX_SERVICE(audio::AudioImporter, audioImporter_)
-PARLAVOX_SERVICE(storage::ReportRepository, reportRepository_)
-PARLAVOX_SERVICE(core::AppNotices, &inputs_.notices)
-PARLAVOX_SERVICE(storage::ReportService, reportService_)
-PARLAVOX_SERVICE(audio::TakeAudioCache, takeAudioCache_)
-PARLAVOX_SERVICE(audio::TakePlayer, takePlayer_)
-PARLAVOX_SERVICE(storage::DataRetention, dataRetention_)
-PARLAVOX_SERVICE(AppController, appController_)
-PARLAVOX_SERVICE(ModelActivation, modelActivation_)
-PARLAVOX_SERVICE(audio::RecorderService, recorderService_)
-PARLAVOX_SERVICE(audio::MicrophoneTestController, microphoneTest_)
-PARLAVOX_SERVICE(speech::LiveTranscriber, liveTranscriber_)
-PARLAVOX_SERVICE(desktop::DictationTargetClient, targetClient_)
-PARLAVOX_SERVICE(desktop::DictationDeliveryService, delivery_)
-PARLAVOX_SERVICE(DictationController, dictation_)
-PARLAVOX_SERVICE(KeptTakes, keptTakes_)
-PARLAVOX_SERVICE(desktop::GlobalHotkeyService, globalHotkey_)
-PARLAVOX_SERVICE(WindowBoundsService, windowBounds_)
-#undef PARLAVOX_SERVICE
+}
 
 } // namespace parlavox::application
