@@ -13,6 +13,8 @@ namespace parlavox::speech {
 namespace {
 
 constexpr quint32 kGgmlMagic = 0x67676d6c;
+// Far above the largest tensor of any whisper model.
+constexpr qint64 kMaxTensorElements = qint64(1) << 40;
 
 std::optional<QString> fileProblem(const QString& path, std::optional<qint64> expectedBytes, QFile& file)
 {
@@ -138,10 +140,10 @@ std::optional<QString> whisperModelFileProblem(const QString& path, const ModelF
         qint64 elements = 1;
         for (qint32 d = 0; d < dims; ++d) {
             qint32 extent = 0;
-            if (!in.read(extent) || extent <= 0 || extent > 100'000'000)
+            // The bound is checked before the product, which could otherwise overflow.
+            if (!in.read(extent) || extent <= 0 || extent > 100'000'000 || elements > kMaxTensorElements / extent)
                 return QStringLiteral("a tensor header is damaged");
             elements *= extent;
-            if (elements > (qint64(1) << 40)) return QStringLiteral("a tensor header is damaged");
         }
         if (elements % layout->second != 0) return QStringLiteral("a tensor header is damaged");
         if (!in.skip(nameLength) || !in.skip(elements / layout->second * layout->first)) {

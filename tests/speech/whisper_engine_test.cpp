@@ -202,6 +202,17 @@ TEST_F(WhisperEngineTest, UnverifiedFilesNeverReachTheLibraryAndTheModelStays)
     const QByteArray good = readAll(model_);
     const QByteArray headerOnly = readAll(parlavox::testing::makeWhisperModel(*dir_, "head.bin", {"--header-only"}));
     const QByteArray noBlank = readAll(parlavox::testing::makeWhisperModel(*dir_, "noblank.bin", {"--vocab", "100"}));
+    // Every tensor the model needs (one layer each side: 50), each 2^20 x 2^20 x 2^24 elements:
+    // a product that wraps to 0 in 64 bits, so a check after the product sees an empty tensor.
+    QByteArray wrapping = headerOnly;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray name = "t" + QByteArray::number(i);
+        for (const qint32 value :
+             {qint32(3), qint32(name.size()), qint32(0), qint32(1) << 20, qint32(1) << 20, qint32(1) << 24}) {
+            wrapping.append(reinterpret_cast<const char*>(&value), sizeof value);
+        }
+        wrapping.append(name);
+    }
     struct Case {
         const char* why;
         QString path;
@@ -215,6 +226,7 @@ TEST_F(WhisperEngineTest, UnverifiedFilesNeverReachTheLibraryAndTheModelStays)
         {"cut inside a tensor", writeFile("cut.bin", good.left(good.size() - 1000)), {}, "truncated"},
         {"smaller than the catalogue says", model_, {good.size() + 1}, "the catalogue expects"},
         {"a vocabulary whisper.cpp would abort on", writeFile("noblank.bin", noBlank), {}, "blank token"},
+        {"tensor extents whose product overflows", writeFile("wrap.bin", wrapping), {}, "a tensor header is damaged"},
     };
     WhisperEngine engine(parlavox::testing::binaryFolder());
     await(engine.load(model_));
