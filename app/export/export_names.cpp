@@ -3,12 +3,26 @@
 #include "app/core/report.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace parlavox::exporting {
 
 namespace {
 
 constexpr int kMaxNameLength = 120;
+
+// The longest start of `text` within `length` code units that ends between two whole
+// characters as a reader sees them (a surrogate pair or an accent is never split).
+QString leftOnGraphemes(const QString& text, qsizetype length)
+{
+    if (text.size() <= length) return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(length);
+    const qsizetype cut = graphemes.isAtBoundary() ? length : graphemes.toPreviousBoundary();
+    return text.left(std::max<qsizetype>(cut, 0));
+}
 
 } // namespace
 
@@ -21,7 +35,7 @@ QString sanitizeFileName(const QString& title)
     name.replace(reserved, QStringLiteral(" "));
     name.replace(control, QStringLiteral(" "));
     name = name.simplified();
-    if (name.size() > kMaxNameLength) name.truncate(kMaxNameLength);
+    name = leftOnGraphemes(name, kMaxNameLength);
     name.remove(trailing);
     // Only ".." and "." name other folders; both end in dots and are gone by now.
     return name.isEmpty() ? QStringLiteral("report") : name;

@@ -43,6 +43,33 @@ TEST(SanitizeFileName, CutsLongTitlesThenDropsTrailingDotsAndSpaces)
     EXPECT_EQ(sanitizeFileName(QString(200, u'x')).size(), 120);
 }
 
+TEST(SanitizeFileName, CutsLongTitlesBetweenWholeCharacters)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F9EA");          // two UTF-16 units
+    const QString accented = u"e\u0301"_qs;                          // e + combining acute
+    const QString flag = QString::fromUcs4(U"\U0001F1EB\U0001F1F7"); // four units, one character
+    struct Case {
+        const char* why;
+        QString title;
+        QString name;
+    };
+    const Case cases[] = {
+        {"a pair of surrogates across the cut", QString(119, u'a') + emoji + u"zz"_qs, QString(119, u'a')},
+        {"a pair of surrogates ending at the cut", QString(118, u'a') + emoji + u"zz"_qs, QString(118, u'a') + emoji},
+        {"a combining accent across the cut", QString(119, u'a') + accented + u"zz"_qs, QString(119, u'a')},
+        {"a flag across the cut", QString(117, u'a') + flag + u"zz"_qs, QString(117, u'a')},
+        {"nothing but emoji", QString(emoji).repeated(100), QString(emoji).repeated(60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString name = sanitizeFileName(c.title);
+        EXPECT_EQ(name, c.name);
+        // Written as a file name, nothing turns into a replacement character.
+        EXPECT_FALSE(QString::fromUtf8(name.toUtf8()).contains(QChar::ReplacementCharacter));
+        EXPECT_LE(name.size(), 120);
+    }
+}
+
 TEST(EnsureExtension, AddsTheExtensionOnlyWhenMissing)
 {
     EXPECT_EQ(ensureExtension(u"/tmp/a"_qs, u"zip"_qs), u"/tmp/a.zip"_qs);
