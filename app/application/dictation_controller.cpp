@@ -183,10 +183,10 @@ QCoro::Task<std::optional<core::AppNotice>> DictationController::importAudioFile
     }
     auto preparing = importer_.prepare(path);
     const audio::AudioImportResult result = co_await preparing;
-    if (result.notice) co_return result.notice;
+    if (!result.path) co_return result.notice;
     auto queueing = enqueueTake(*result.path, language);
     co_await queueing;
-    co_return std::nullopt;
+    co_return result.notice;
 }
 
 QCoro::Task<> DictationController::importAudioFiles(QStringList paths, QString language)

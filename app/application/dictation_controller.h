@@ -71,7 +71,8 @@ public:
     QCoro::Task<> cancel();
     QCoro::Task<> layOutSelectedReport(QString language);
 
-    // Imports one file into the selected report; the notice to show when it was not queued.
+    // Imports one file into the selected report; the notice to show when it was not queued, or
+    // what to know about the file that was (only part of it was there).
     QCoro::Task<std::optional<core::AppNotice>> importAudioFile(QString path, QString language);
     // Imports each file in turn; the notice of a file that fails is posted and the next file
     // still goes. Never throws.

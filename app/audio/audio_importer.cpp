@@ -2,6 +2,7 @@
 
 #include "app/core/error.h"
 #include "app/audio/audio_cache_directory.h"
+#include "app/audio/wav_decoder.h"
 #include "app/audio/wav_format.h"
 #include "app/core/app_logger.h"
 #include "engine/method_channel.h"
@@ -29,6 +30,19 @@ void writeHeaderAt(const QString& path, QIODevice::OpenMode mode, const QByteArr
     const QString error = file.errorString();
     file.close();
     if (!written) throw core::Error(QStringLiteral("Cannot write %1: %2").arg(path, error).toStdString());
+}
+
+// "m:ss" of a length of audio, as the take list shows it.
+QString clockText(Microseconds duration)
+{
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// Whether the App's own reader can transcribe the file as it is.
+bool isReadableWav(const WavInfo& info)
+{
+    return canDecodeWavSamples(info.formatTag, info.bitsPerSample) && info.frameCount() > 0;
 }
 
 qint64 replyInteger(const QVariantMap& reply, const QString& key, qint64 fallback)
@@ -136,13 +150,43 @@ QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source)
             source, QStringLiteral("errorImportAudioUnsupportedDescription"),
             {{QStringLiteral("extensions"), supportedAudioExtensions().join(QStringLiteral(", "))}});
     }
-    if (isCanonicalWav(source)) co_return AudioImportResult::file(source);
+    // A WAV file is judged by its header before anything is converted.
+    const std::optional<WavInfo> wav = readWavInfo(source);
+    std::optional<core::AppNotice> cutShort;
+    if (wav) {
+        if (!isUsableSampleRate(wav->sampleRate)) {
+            AppLogger::instance().error(
+                QStringLiteral("Could not import %1: its rate of %2 Hz is unusable").arg(source).arg(wav->sampleRate));
+            co_return AudioImportResult::failure(source, sampleRateDescriptionKey,
+                                                 {{QStringLiteral("rate"), wav->sampleRate}});
+        }
+        if (wav->isCutShort()) {
+            WavInfo announced = *wav;
+            announced.dataLength = wav->declaredDataLength;
+            const Microseconds present = wavDuration(*wav);
+            AppLogger::instance().warning(QStringLiteral("%1 was cut short: %2 of its %3 bytes of audio are there")
+                                              .arg(source)
+                                              .arg(wav->dataLength)
+                                              .arg(wav->declaredDataLength));
+            if (present < kShortestCutShortImport) {
+                co_return AudioImportResult::failure(source, truncatedDescriptionKey);
+            }
+            cutShort = core::AppNotice{cutShortTitleKey,
+                                       cutShortDescriptionKey,
+                                       core::AppNoticeTone::info,
+                                       {{QStringLiteral("file"), QFileInfo(source).fileName()},
+                                        {QStringLiteral("present"), clockText(present)},
+                                        {QStringLiteral("announced"), clockText(wavDuration(announced))}}};
+        }
+    }
+    const auto imported = [&cutShort](QString path) { return AudioImportResult{std::move(path), cutShort}; };
+    if (isCanonicalWav(source)) co_return imported(source);
 
     const QString destination = newImportPath();
     std::optional<AudioImportError> refused;
     try {
         auto converting = convert(source, destination);
-        co_return AudioImportResult::file(co_await converting);
+        co_return imported(co_await converting);
     } catch (const AudioImportError& error) {
         refused = error;
     } catch (...) {
@@ -150,10 +194,12 @@ QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source)
         throw;
     }
     removePartial(destination);
-    if (isWavExtension(source)) {
+    // Used raw only when the App's own reader can transcribe it: anything else would fail later
+    // with nothing to show for it.
+    if (isWavExtension(source) && wav && isReadableWav(*wav)) {
         AppLogger::instance().warning(QStringLiteral("Decoder refused ") + source + QStringLiteral(" (")
                                       + audioDecodeFailureName(refused->kind()) + QStringLiteral("), using it raw"));
-        co_return AudioImportResult::file(source);
+        co_return imported(source);
     }
     AppLogger::instance().error(QStringLiteral("Could not import ") + source + QStringLiteral(": ")
                                 + QString::fromUtf8(refused->what()));

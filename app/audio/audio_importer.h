@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/app_notice.h"
+#include "app/audio/wav_format.h"
 #include "app/core/error.h"
 
 #include <QCoroTask>
@@ -54,7 +55,8 @@ struct DecodedAudio {
     qint64 channels = 1;
 };
 
-// The WAV file to transcribe, or the notice that explains why there is none.
+// The WAV file to transcribe, or the notice that explains why there is none. With a path, a
+// notice says what the physician should know about it (only part of the file was there).
 struct AudioImportResult {
     std::optional<QString> path;
     std::optional<core::AppNotice> notice;
@@ -69,6 +71,8 @@ inline const QString kImportAudioTitleKey = QStringLiteral("errorImportAudioTitl
 // The longest import, in minutes as the notices show it and in seconds for the decoder.
 inline const QString kImportMaxMinutes = QStringLiteral("240");
 inline constexpr qint64 kImportMaxSeconds = 14400;
+// A WAV file cut short with less audio than this left holds nothing worth transcribing.
+inline constexpr Microseconds kShortestCutShortImport{1'000'000};
 
 // Turns an audio file into a 16 kHz mono 16-bit WAV to transcribe: a canonical WAV is used
 // where it lies; anything else is decoded by the Runner ("parlavox/audio_decode") into a new
@@ -76,6 +80,14 @@ inline constexpr qint64 kImportMaxSeconds = 14400;
 class AudioImporter {
 public:
     explicit AudioImporter(engine::BinaryMessenger& messenger) : messenger_(messenger) {}
+
+    // A WAV file at a rate outside isUsableSampleRate (argument `rate`).
+    static inline const QString sampleRateDescriptionKey = QStringLiteral("errorImportAudioSampleRateDescription");
+    // A WAV file cut short with almost nothing left.
+    static inline const QString truncatedDescriptionKey = QStringLiteral("errorImportAudioTruncatedDescription");
+    // A WAV file cut short whose audio is imported (arguments `file`, `present`, `announced`).
+    static inline const QString cutShortTitleKey = QStringLiteral("importAudioCutShortTitle");
+    static inline const QString cutShortDescriptionKey = QStringLiteral("importAudioCutShortDescription");
 
     // Expected failures become the result's notice; other errors (file errors while writing
     // the header) are thrown after the half-written file is removed.

@@ -73,6 +73,13 @@ WavFormatError truncatedData()
 
 } // namespace
 
+bool canDecodeWavSamples(int formatTag, int bitsPerSample)
+{
+    if (formatTag == kWavFormatPcm)
+        return bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32;
+    return formatTag == kWavFormatFloat && (bitsPerSample == 32 || bitsPerSample == 64);
+}
+
 double decodeWavSample(QByteArrayView view, qint64 offset, int formatTag, int bitsPerSample)
 {
     const SampleReader read = readerFor(formatTag, bitsPerSample);

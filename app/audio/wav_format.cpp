@@ -63,6 +63,7 @@ WavInfo parseWavHeader(const QByteArray& bytes, std::optional<qint64> declaredLe
             info.dataOffset = body;
             const qint64 available = std::max<qint64>(0, declaredLength.value_or(length) - body);
             info.dataLength = (size != 0 && size <= available) ? size : available;
+            info.declaredDataLength = size;
             sawData = true;
             break;
         }
@@ -133,6 +134,18 @@ std::optional<Microseconds> readWavDuration(const QString& path)
         const QByteArray head = file.read(std::min(length, kHeadBytes));
         file.close();
         return wavDurationOfHead(head, length);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<WavInfo> readWavInfo(const QString& path)
+{
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        const qint64 length = file.size();
+        return parseWavHeader(file.read(std::min(length, kHeadBytes)), length);
     } catch (...) {
         return std::nullopt;
     }

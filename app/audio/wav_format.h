@@ -27,6 +27,8 @@ struct WavInfo {
     int bitsPerSample = 0;
     qint64 dataOffset = 0; // first byte of the samples
     qint64 dataLength = 0; // usable bytes of samples
+    // The data chunk's own size field; 0 or all bits set when its writer never finished it.
+    qint64 declaredDataLength = 0;
 
     qint64 bytesPerFrame() const { return qint64(bitsPerSample / 8) * channels; }
     qint64 frameCount() const
@@ -34,7 +36,18 @@ struct WavInfo {
         const qint64 frameBytes = bytesPerFrame();
         return frameBytes > 0 ? dataLength / frameBytes : 0;
     }
+    // The data chunk announces more bytes than the file holds: the file was cut short.
+    bool isCutShort() const { return declaredDataLength > dataLength && declaredDataLength < 0xFFFFFFFF; }
 };
+
+// The sample rates a file may have to be transcribed, played or imported: outside them the
+// audio is refused before any work (resampling 1 Hz to 16 kHz multiplies the data 16,000 times).
+inline constexpr qint64 kMinUsableSampleRate = 4000;
+inline constexpr qint64 kMaxUsableSampleRate = 384000;
+inline bool isUsableSampleRate(qint64 rate)
+{
+    return rate >= kMinUsableSampleRate && rate <= kMaxUsableSampleRate;
+}
 
 // A WAV file that cannot be read, with a message for people.
 class WavFormatError : public core::Error {
@@ -51,6 +64,10 @@ Microseconds wavDuration(const WavInfo& info);
 
 // The one header this application writes: 44 bytes, 16-bit PCM.
 QByteArray buildWavHeader(int channels, qint64 dataLength, qint64 sampleRate);
+
+// The header of a WAV file read from its first 64 KiB; nothing when the file cannot be read or
+// is not a WAV. Blocks on the reads.
+std::optional<WavInfo> readWavInfo(const QString& path);
 
 // Duration from the first 64 KiB of a file; nothing on any failure. Blocks on the reads.
 std::optional<Microseconds> readWavDuration(const QString& path);

@@ -25,16 +25,32 @@ PcmAudio readWavFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         throw audio::WavFormatError(QStringLiteral("Audio file not readable: ") + path);
     }
-    return audio::decodeWavToMono(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // Refused from its header, before a single sample is decoded.
+    requireUsableRate(audio::parseWavHeader(bytes).sampleRate);
+    return audio::decodeWavToMono(bytes);
 }
 
 } // namespace
 
+void requireUsableRate(qint64 sampleRate)
+{
+    if (audio::isUsableSampleRate(sampleRate)) return;
+    throw audio::WavFormatError(QStringLiteral("Unsupported audio: %1 Hz is outside %2 to %3 Hz.")
+                                    .arg(sampleRate)
+                                    .arg(audio::kMinUsableSampleRate)
+                                    .arg(audio::kMaxUsableSampleRate));
+}
+
 PcmAudio loadPcmAudio(const AudioSource& source)
 {
-    PcmAudio audio = std::holds_alternative<WavFileAudioSource>(source)
-        ? readWavFile(std::get<WavFileAudioSource>(source).path)
-        : std::get<PcmAudioSource>(source).audio;
+    PcmAudio audio;
+    if (std::holds_alternative<WavFileAudioSource>(source)) {
+        audio = readWavFile(std::get<WavFileAudioSource>(source).path);
+    } else {
+        audio = std::get<PcmAudioSource>(source).audio;
+        if (!audio.isEmpty()) requireUsableRate(audio.sampleRate);
+    }
     if (audio.sampleRate == kDecoderSampleRate) return audio;
     audio.samples = resampleTo16k(audio.samples, audio.sampleRate);
     audio.sampleRate = kDecoderSampleRate;

@@ -3,6 +3,8 @@
 // the generated model, the real Runner decoder and the encrypted database.
 
 #include "app/application/transcription_outcomes.h"
+#include "app/audio/audio_importer.h"
+#include "app/audio/wav_format.h"
 #include "runner/audio_decode_handler.h"
 
 #include "dictation_fixtures.h"
@@ -120,3 +122,46 @@ TEST(DictationEndToEnd, AnImportedMp3ReachesItsReportAsText)
 }
 
 } // namespace
+
+TEST(DictationEndToEnd, ImportedWavFilesThatCannotBeTranscribedSayWhyAndLeaveNoTake)
+{
+    QTemporaryDir scratch;
+    const auto write = [&scratch](const QString& name, const QByteArray& bytes) {
+        QFile file(scratch.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return scratch.filePath(name);
+    };
+    QByteArray noise(16384, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    // What an interrupted copy leaves: the header of 5 s at 16 kHz, then 30 ms of samples.
+    const QByteArray stub = audio::buildWavHeader(1, 160000, 16000) + QByteArray(960, '\x10');
+    // 4 KB of valid samples announced at 1 Hz: 68 minutes of nothing at 16 kHz.
+    const QByteArray slow = audio::buildWavHeader(1, 4096, 1) + QByteArray(4096, '\x10');
+    const QStringList files{write(QStringLiteral("Dictée.wav"), noise), write(QStringLiteral("Coupée.wav"), stub),
+                            write(QStringLiteral("Lente.wav"), slow)};
+
+    DictationFixture f;
+    runner::AudioDecodeHandler decoder(audio::audioCacheDirectoryPath());
+    f.messenger.setHandler(runner::AudioDecodeHandler::channelName, decoder.methodHandler());
+    await(f.parts.engines->whisper.load(parlavox::testing::makeWhisperModel(scratch, "whisper.bin")), kSpeechTimeoutMs);
+    f.setModelReady(true);
+    const core::ReportPtr report = f.selectNewReport();
+
+    await(f.dictation.importAudioFiles(files, QStringLiteral("fr")), kSpeechTimeoutMs);
+    ASSERT_TRUE(waitUntil([&] { return f.queueIsIdle(); }, kSpeechTimeoutMs));
+    // One notice per file, naming why; none says a recording was kept, for nothing was.
+    const QList<core::AppNotice> notices = f.notices.notices();
+    ASSERT_EQ(notices.size(), 3);
+    const QString expected[] = {QStringLiteral("errorImportAudioNoAudioDescription"),
+                                audio::AudioImporter::truncatedDescriptionKey,
+                                audio::AudioImporter::sampleRateDescriptionKey};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i].toStdString());
+        EXPECT_EQ(notices[i].titleKey, audio::kImportAudioTitleKey);
+        EXPECT_EQ(notices[i].description, expected[i]);
+        EXPECT_EQ(notices[i].args.value(QStringLiteral("file")).toString(), QFileInfo(files[i]).fileName());
+    }
+    EXPECT_TRUE(report->transcriptions.isEmpty()) << "no 0:00 take without a word";
+    for (const auto& back : f.stored()) EXPECT_TRUE(back->transcriptions.isEmpty());
+}

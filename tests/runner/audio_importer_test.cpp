@@ -231,6 +231,90 @@ TEST_F(AudioImporterTest, DecoderOutcomes)
     }
 }
 
+TEST_F(AudioImporterTest, WavFilesAreJudgedByTheirHeaderBeforeAnyWork)
+{
+    useRealDecoder();
+    QTemporaryDir scratch;
+    const auto write = [&scratch](const QString& name, const QByteArray& bytes) {
+        QFile file(scratch.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return scratch.filePath(name);
+    };
+    // A header announcing `announced` bytes of 16-bit samples over `present` bytes of them.
+    const auto cut = [](qint64 announced, qint64 present, int rate, int channels) {
+        return buildWavHeader(channels, announced, rate) + QByteArray(present, '\x10');
+    };
+    QByteArray adpcm = buildWavHeader(1, 32000, 16000) + QByteArray(32000, '\x10');
+    adpcm[20] = 2; // Microsoft ADPCM, which the App's own reader does not decode
+    QByteArray noise(8192, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+
+    struct Case {
+        const char* why;
+        QString path;
+        QString descriptionKey;
+        bool decoderCalled;
+    };
+    const Case cases[] = {
+        {"random bytes named .wav", write(QStringLiteral("noise.wav"), noise),
+         QStringLiteral("errorImportAudioNoAudioDescription"), true},
+        {"a rate of 1 Hz", write(QStringLiteral("slow.wav"), cut(4096, 4096, 1, 1)),
+         AudioImporter::sampleRateDescriptionKey, false},
+        {"a rate above 384 kHz", write(QStringLiteral("fast.wav"), cut(4096, 4096, 384001, 1)),
+         AudioImporter::sampleRateDescriptionKey, false},
+        {"cut short with 30 ms left", write(QStringLiteral("stub.wav"), cut(160000, 960, 16000, 1)),
+         AudioImporter::truncatedDescriptionKey, false},
+        {"an encoding neither the decoder nor the App reads", write(QStringLiteral("adpcm.wav"), adpcm),
+         QStringLiteral("errorImportAudioNoAudioDescription"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        calls_ = 0;
+        const AudioImportResult result = await(importer_.prepare(c.path));
+        EXPECT_EQ(calls_ > 0, c.decoderCalled);
+        EXPECT_FALSE(result.path.has_value()) << "nothing is queued that would fail later";
+        ASSERT_TRUE(result.notice.has_value());
+        EXPECT_EQ(result.notice->titleKey, QStringLiteral("errorImportAudioTitle"));
+        EXPECT_EQ(result.notice->description, c.descriptionKey);
+        EXPECT_EQ(result.notice->args.value(QStringLiteral("file")).toString(), QFileInfo(c.path).fileName());
+        EXPECT_TRUE(cacheFiles().isEmpty()) << cacheFiles().join(',').toStdString();
+    }
+    const AudioImportResult slow = await(importer_.prepare(scratch.filePath(QStringLiteral("slow.wav"))));
+    EXPECT_EQ(slow.notice->args.value(QStringLiteral("rate")).toLongLong(), 1);
+}
+
+TEST_F(AudioImporterTest, AWavCutShortIsImportedAsFarAsItGoesAndSaysSo)
+{
+    useRealDecoder();
+    QTemporaryDir scratch;
+    // 1.5 s of the 2 s tone: the canonical file in place, the stereo one converted.
+    const std::pair<QString, qint64> files[] = {{QStringLiteral("canonical.wav"), 48000},
+                                                {QStringLiteral("stereo.wav"), 264600}};
+    for (const auto& [name, keep] : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray whole = readFile(source(name));
+        const WavInfo info = parseWavHeader(whole);
+        const QString path = scratch.filePath(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(whole.left(info.dataOffset + keep));
+        file.close();
+
+        const AudioImportResult result = await(importer_.prepare(path));
+        ASSERT_TRUE(result.path.has_value());
+        const WavInfo imported = parseWavHeader(readFile(*result.path));
+        EXPECT_NEAR(double(wavDuration(imported).count()), 1.5e6, 0.05e6);
+        ASSERT_TRUE(result.notice.has_value());
+        EXPECT_EQ(result.notice->titleKey, AudioImporter::cutShortTitleKey);
+        EXPECT_EQ(result.notice->description, AudioImporter::cutShortDescriptionKey);
+        EXPECT_EQ(result.notice->tone, parlavox::core::AppNoticeTone::info);
+        EXPECT_EQ(result.notice->args.value(QStringLiteral("file")).toString(), name);
+        EXPECT_EQ(result.notice->args.value(QStringLiteral("present")).toString(), QStringLiteral("0:01"));
+        EXPECT_EQ(result.notice->args.value(QStringLiteral("announced")).toString(), QStringLiteral("0:02"));
+    }
+}
+
 TEST_F(AudioImporterTest, RefusesOtherExtensionsWithoutCallingTheDecoder)
 {
     useRealDecoder();

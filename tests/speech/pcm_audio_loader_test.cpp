@@ -2,10 +2,12 @@
 #include "app/speech/pcm_audio_loader.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -156,6 +158,51 @@ TEST(LoadPcmAudio, AMissingFileNamesItsPath)
         FAIL() << "no exception";
     } catch (const parlavox::audio::WavFormatError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Audio file not found: ") + path);
+    }
+}
+
+TEST(LoadPcmAudio, RefusesRatesNoEngineCanUseBeforeDecoding)
+{
+    // The fuzzing finding: 4 KB of valid WAV at 1 Hz resampled into 32 M samples.
+    QTemporaryDir dir;
+    struct Case {
+        const char* why;
+        qint64 rate;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"1 Hz", 1, false},
+        {"just below the lowest", 3999, false},
+        {"the lowest", 4000, true},
+        {"the highest", 384000, true},
+        {"just above the highest", 384001, false},
+        {"the largest rate a header can hold", 0xFFFFFFFFll, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = dir.filePath(QStringLiteral("rate_%1.wav").arg(c.rate));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray bytes = parlavox::audio::buildWavHeader(1, 4096, 16000);
+        qToLittleEndian<quint32>(quint32(c.rate), bytes.data() + 24);
+        file.write(bytes + QByteArray(4096, '\x10'));
+        file.close();
+        const std::vector<float> samples(2048, 0.1f);
+        if (c.usable) {
+            EXPECT_NO_THROW(loadPcmAudio(WavFileAudioSource{path}));
+            EXPECT_NO_THROW(loadPcmAudio(PcmAudioSource{PcmAudio{samples, int(c.rate)}}));
+            continue;
+        }
+        const QString message = QStringLiteral("Unsupported audio: %1 Hz is outside 4000 to 384000 Hz.").arg(c.rate);
+        try {
+            loadPcmAudio(WavFileAudioSource{path});
+            ADD_FAILURE() << "a WAV file at " << c.rate << " Hz was read";
+        } catch (const parlavox::audio::WavFormatError& e) {
+            EXPECT_EQ(e.message(), message);
+        }
+        if (c.rate <= INT_MAX) {
+            EXPECT_THROW(loadPcmAudio(PcmAudioSource{PcmAudio{samples, int(c.rate)}}), parlavox::audio::WavFormatError);
+        }
     }
 }
 
