@@ -24,6 +24,20 @@ QString leftOnGraphemes(const QString& text, qsizetype length)
     return text.left(std::max<qsizetype>(cut, 0));
 }
 
+// Half a surrogate pair is no character: it becomes a space (the expressions below match
+// nothing in text that is not valid UTF-16).
+QString withoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (text.at(i).isSurrogate()) {
+            text[i] = QLatin1Char(' ');
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 QString sanitizeFileName(const QString& title)
@@ -31,7 +45,7 @@ QString sanitizeFileName(const QString& title)
     static const QRegularExpression reserved(QStringLiteral("[\\\\/:*?\"<>|]"));
     static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
     static const QRegularExpression trailing(QStringLiteral("[. ]+$"));
-    QString name = title;
+    QString name = withoutLoneSurrogates(title);
     name.replace(reserved, QStringLiteral(" "));
     name.replace(control, QStringLiteral(" "));
     name = name.simplified();

@@ -59,6 +59,7 @@ TEST(SanitizeFileName, CutsLongTitlesBetweenWholeCharacters)
         {"a combining accent across the cut", QString(119, u'a') + accented + u"zz"_qs, QString(119, u'a')},
         {"a flag across the cut", QString(117, u'a') + flag + u"zz"_qs, QString(117, u'a')},
         {"nothing but emoji", QString(emoji).repeated(100), QString(emoji).repeated(60)},
+        {"half a pair before a control character", u"a"_qs + QChar(0xDA3E) + QChar(0) + u"b"_qs, u"a b"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
