@@ -2,6 +2,7 @@
 
 #include "app/application/app_controller.h"
 #include "app/application/app_state.h"
+#include "app/audio/audio_cache_directory.h"
 #include "app/audio/audio_importer.h"
 #include "app/audio/microphone_error.h"
 #include "app/audio/recorder_service.h"
@@ -9,6 +10,7 @@
 #include "app/core/app_error.h"
 #include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
+#include "app/core/async.h"
 #include "app/desktop/dictation_delivery_service.h"
 #include "app/speech/live_transcriber.h"
 
@@ -36,7 +38,10 @@ DictationController::DictationController(AppState& state, AppController& control
                                          core::AppNotices& notices, QObject* parent)
     : QObject(parent), state_(state), controller_(controller), recorderService_(recorderService),
       liveTranscriber_(liveTranscriber), delivery_(delivery), importer_(importer), notices_(notices)
-{}
+{
+    connect(&recorder(), &audio::RecorderSession::takeFileFull, this,
+            [this] { core::startDetached(stopOnFullCache(), QStringLiteral("the stop of a take on a full cache")); });
+}
 
 audio::RecorderSession& DictationController::recorder() const
 {
@@ -103,6 +108,7 @@ QCoro::Task<std::optional<QString>> DictationController::startRecording(QString 
         auto starting = recorder().start(device, livePreview);
         co_await starting;
         if (livePreview) liveTranscriber_.start(language);
+        takeLanguage_ = language;
         co_return std::nullopt;
     } catch (const audio::MicrophoneError& error) {
         AppLogger::instance().warning(QStringLiteral("Could not start a dictation"), error.toString());
@@ -124,7 +130,26 @@ QCoro::Task<std::optional<QString>> DictationController::startRecording(QString 
 
 QCoro::Task<> DictationController::stopAndTranscribe(QString language)
 {
-    if (!state_.isReadyToTranscribe() || transitioning_) co_return;
+    if (!state_.isReadyToTranscribe()) co_return;
+    auto finishing = finishTake(std::move(language));
+    co_await finishing;
+}
+
+QCoro::Task<> DictationController::stopOnFullCache()
+{
+    if (recorder().state() == audio::RecorderState::idle) co_return;
+    AppLogger::instance().error(QStringLiteral("The audio cache is full: the take stops here and is kept"));
+    notices_.push(core::AppNotice{cacheFullTitleKey,
+                                  cacheFullDescriptionKey,
+                                  core::AppNoticeTone::error,
+                                  {{QStringLiteral("folder"), audio::audioCacheDirectoryPath()}}});
+    auto finishing = finishTake(takeLanguage_);
+    co_await finishing;
+}
+
+QCoro::Task<> DictationController::finishTake(QString language)
+{
+    if (transitioning_) co_return;
     transitioning_ = true;
     auto clear = qScopeGuard([this] { transitioning_ = false; });
 

@@ -45,6 +45,9 @@ public:
     static inline const QString recordingUnknownDescriptionKey = QStringLiteral("errorRecordingUnknownDescription");
     static inline const QString importModelNotReadyDescriptionKey = QStringLiteral(
         "errorImportAudioModelNotReadyDescription");
+    // The audio cache filled up during a take (argument `folder`).
+    static inline const QString cacheFullTitleKey = QStringLiteral("recordingCacheFullTitle");
+    static inline const QString cacheFullDescriptionKey = QStringLiteral("recordingCacheFullDescription");
 
     DictationController(AppState& state, AppController& controller, audio::RecorderService& recorderService,
                         speech::LiveTranscriber& liveTranscriber, desktop::DictationDeliveryService& delivery,
@@ -81,6 +84,10 @@ public:
 private:
     audio::RecorderSession& recorder() const;
     QCoro::Task<std::optional<QString>> startRecording(QString language);
+    // Ends the take and queues it (the queue holds it until a model is ready).
+    QCoro::Task<> finishTake(QString language);
+    // The take's file is full: the take ends there, is kept and queued, and the user is told.
+    QCoro::Task<> stopOnFullCache();
 
     AppState& state_;
     AppController& controller_;
@@ -91,6 +98,8 @@ private:
     core::AppNotices& notices_;
     // A start (arming, device, recorder) or a stop is under way: further presses wait for it.
     bool transitioning_ = false;
+    // The language the current take was started in.
+    QString takeLanguage_;
 };
 
 } // namespace parlavox::application

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -141,6 +142,14 @@ bool clearAudioCache(const QStringList& keep)
     }
     core::printLine(QStringLiteral("Audio cache cleaned with success!"));
     return true;
+}
+
+bool isAudioCacheFull()
+{
+    const QStorageInfo storage(audioCacheDirectoryPath());
+    if (!storage.isValid() || !storage.isReady()) return false;
+    const qint64 available = storage.bytesAvailable();
+    return available >= 0 && available < kAudioCacheFullMargin;
 }
 
 } // namespace parlavox::audio

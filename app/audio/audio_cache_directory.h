@@ -34,4 +34,16 @@ bool clearAudioCache();
 // stay in the folder with the folder itself. An empty list deletes everything.
 bool clearAudioCache(const QStringList& keep);
 
+// Below this much free space the audio cache's file system counts as full: a second of a take
+// is 32,000 bytes, and the file system holds its pages whole.
+inline constexpr qint64 kAudioCacheFullMargin = 1024 * 1024;
+// The audio cache lives on a RAM file system capped at a share of memory: true when what is
+// left there would not hold a few seconds more of audio. False when it cannot be measured.
+bool isAudioCacheFull();
+// The bytes a 16 kHz mono 16-bit WAV of that many seconds takes in the audio cache.
+inline constexpr qint64 audioCacheBytesFor(qint64 seconds)
+{
+    return 44 + seconds * 16000 * 2;
+}
+
 } // namespace parlavox::audio

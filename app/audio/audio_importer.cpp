@@ -190,9 +190,13 @@ QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source)
     } catch (const AudioImportError& error) {
         refused = error;
     } catch (...) {
+        const bool full = isAudioCacheFull();
         removePartial(destination);
-        throw;
+        if (!full) throw;
+        co_return cacheFullFailure(source);
     }
+    // Measured before the partial file goes and frees its space.
+    const bool full = isAudioCacheFull();
     removePartial(destination);
     // Used raw only when the App's own reader can transcribe it: anything else would fail later
     // with nothing to show for it.
@@ -201,10 +205,22 @@ QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source)
                                       + audioDecodeFailureName(refused->kind()) + QStringLiteral("), using it raw"));
         co_return imported(source);
     }
+    if (full) co_return cacheFullFailure(source);
     AppLogger::instance().error(QStringLiteral("Could not import ") + source + QStringLiteral(": ")
                                 + QString::fromUtf8(refused->what()));
     co_return AudioImportResult::failure(source, audioImportDescriptionKey(refused->kind()),
                                          {{QStringLiteral("minutes"), kImportMaxMinutes}});
+}
+
+AudioImportResult AudioImporter::cacheFullFailure(const QString& source)
+{
+    AppLogger::instance().error(QStringLiteral("Could not import %1: the audio cache %2 is full")
+                                    .arg(source, audioCacheDirectoryPath()));
+    const qint64 megabytes = (audioCacheBytesFor(kImportMaxSeconds) + 999'999) / 1'000'000;
+    return AudioImportResult::failure(source, cacheFullDescriptionKey,
+                                      {{QStringLiteral("folder"), audioCacheDirectoryPath()},
+                                       {QStringLiteral("minutes"), kImportMaxMinutes},
+                                       {QStringLiteral("megabytes"), megabytes}});
 }
 
 bool AudioImporter::isCanonicalWav(const QString& path)

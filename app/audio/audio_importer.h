@@ -88,6 +88,9 @@ public:
     // A WAV file cut short whose audio is imported (arguments `file`, `present`, `announced`).
     static inline const QString cutShortTitleKey = QStringLiteral("importAudioCutShortTitle");
     static inline const QString cutShortDescriptionKey = QStringLiteral("importAudioCutShortDescription");
+    // The audio cache had no room for the converted file (arguments `folder`, `minutes` and
+    // `megabytes`, what the longest import needs there).
+    static inline const QString cacheFullDescriptionKey = QStringLiteral("errorImportAudioCacheFullDescription");
 
     // Expected failures become the result's notice; other errors (file errors while writing
     // the header) are thrown after the half-written file is removed.
@@ -100,6 +103,8 @@ public:
     QCoro::Task<QString> convert(QString source, QString destination);
     QCoro::Task<DecodedAudio> decodeToWav(QString destination, QString source);
     static void removePartial(const QString& path);
+    // The notice of an import refused because the audio cache is full.
+    static AudioImportResult cacheFullFailure(const QString& source);
 
 private:
     engine::BinaryMessenger& messenger_;

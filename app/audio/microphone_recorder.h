@@ -55,6 +55,9 @@ public:
 Q_SIGNALS:
     void pcmChunk(const QByteArray& chunk);
     void amplitudeChanged(double dbfs);
+    // File mode: the WAV file could not take more audio (its disk is full); what was written
+    // stays and nothing more is. Once per recording.
+    void fileWriteFailed();
 };
 
 } // namespace parlavox::audio

@@ -132,7 +132,9 @@ void QtMicrophoneRecorder::readAvailable()
     sumOfSquares_ += sum;
     samplesSinceReading_ += count;
     if (writer_) {
+        const bool wasWriting = !writer_->failed();
         writer_->append(chunk);
+        if (wasWriting && writer_->failed()) emit fileWriteFailed();
     } else {
         emit pcmChunk(chunk);
     }

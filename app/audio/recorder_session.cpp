@@ -44,6 +44,7 @@ RecorderSession::RecorderSession(std::unique_ptr<MicrophoneRecorder> recorder, Q
     history_.reserve(2 * kMaxLevels);
     elapsedTimer_.setInterval(kElapsedTick);
     connect(&elapsedTimer_, &QTimer::timeout, this, [this] { elapsed_.setValue(stopwatchElapsed()); });
+    connect(recorder_.get(), &MicrophoneRecorder::fileWriteFailed, this, &RecorderSession::takeFileFull);
 }
 
 RecorderSession::~RecorderSession()
@@ -109,7 +110,10 @@ QCoro::Task<> RecorderSession::startStreaming(RecordingConfig config, QString pa
 
 void RecorderSession::onPcmChunk(const QByteArray& chunk)
 {
-    if (writer_) writer_->append(chunk);
+    if (writer_ && !writer_->failed()) {
+        writer_->append(chunk);
+        if (writer_->failed()) emit takeFileFull();
+    }
     static const QMetaMethod signal = QMetaMethod::fromSignal(&RecorderSession::pcmChunk);
     if (isSignalConnected(signal)) emit pcmChunk(chunk);
 }

@@ -92,6 +92,9 @@ Q_SIGNALS:
     void elapsedChanged();
     // The PCM of the take in stream mode, as it arrives (16-bit little-endian mono, 16 kHz).
     void pcmChunk(const QByteArray& chunk);
+    // The take's file could not take more audio (the audio cache is full): what was recorded
+    // stays in it and nothing more is written. Once per take.
+    void takeFileFull();
 
 private:
     void startLevels();

@@ -13,6 +13,7 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -131,14 +132,32 @@ QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
         // Written whole under a temporary name and renamed: a file found here is complete.
         const QString folder = folder_;
         const QByteArray data = *bytes;
-        QCoro::Task<> work = core::runOnWorker(QThreadPool::globalInstance(), [folder, path, data] {
+        const auto write = [folder, path, data] {
             if (QFileInfo(folder).absolutePath() == audioCacheDirectoryPath()) {
                 audioCacheDirectory(); // creates and checks the private parent
             }
             makePrivateDirectory(folder);
             replaceFileAtomically(path, path + QStringLiteral(".partial"), {data});
-        });
-        co_await core::whileAlive(lifetime_, work);
+        };
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<> work = core::runOnWorker(QThreadPool::globalInstance(), write);
+            co_await core::whileAlive(lifetime_, work);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (!lacksRoomFor(data.size())) std::rethrow_exception(failure);
+            // The audio cache's file system is full: the other playback files make way.
+            AppLogger::instance().warning(QStringLiteral("No room in the audio cache for take %1; the other "
+                                                         "playback files are deleted to make some")
+                                              .arg(takeId));
+            enforceBudget(takeId, 0);
+            shortOfSpace_.insert(takeId);
+            QCoro::Task<> again = core::runOnWorker(QThreadPool::globalInstance(), write);
+            co_await core::whileAlive(lifetime_, again);
+        }
+        shortOfSpace_.remove(takeId);
 
         recordSize(takeId, bytes->size());
         enforceBudget(takeId);
@@ -156,15 +175,27 @@ void TakeAudioCache::recordSize(const QString& takeId, qint64 size)
     sizes_.emplace_back(takeId, size);
 }
 
+bool TakeAudioCache::lacksRoomFor(qint64 bytes) const
+{
+    const QStorageInfo storage(QFileInfo(folder_).exists() ? folder_ : QFileInfo(folder_).absolutePath());
+    if (!storage.isValid() || !storage.isReady()) return false;
+    return storage.bytesAvailable() < bytes + kAudioCacheFullMargin;
+}
+
 void TakeAudioCache::enforceBudget(const QString& keep)
+{
+    enforceBudget(keep, budget_);
+}
+
+void TakeAudioCache::enforceBudget(const QString& keep, qint64 budget)
 {
     qint64 total = 0;
     for (const auto& entry : sizes_) total += entry.second;
-    if (total <= budget_) return;
+    if (total <= budget) return;
 
     const auto snapshot = sizes_;
     for (const auto& [takeId, size] : snapshot) {
-        if (total <= budget_) break;
+        if (total <= budget) break;
         if (takeId == keep) continue;
         if (!deletePlaybackFileNow(takeId)) continue; // still on disk, still counted
         const auto it = std::find_if(sizes_.begin(), sizes_.end(),

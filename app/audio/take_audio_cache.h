@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -53,6 +54,9 @@ public:
     QCoro::Task<> clear();
 
     QString playbackFolder() const { return folder_; }
+    // The take's last materialise found no room in the audio cache, even after the other
+    // playback files made way.
+    bool lackedRoomFor(const QString& takeId) const { return shortOfSpace_.contains(takeId); }
 
 private:
     class TakeLock;
@@ -60,6 +64,10 @@ private:
     std::shared_ptr<TakeLock> lockFor(const QString& takeId);
     void recordSize(const QString& takeId, qint64 size);
     void enforceBudget(const QString& keep);
+    // Deletes the oldest playback files but `keep` until they add up to `budget` at most.
+    void enforceBudget(const QString& keep, qint64 budget);
+    // The playback folder's file system has less than `bytes` free, and a margin.
+    bool lacksRoomFor(qint64 bytes) const;
     bool deletePlaybackFileNow(const QString& takeId) const;
     QString fileFor(const QString& takeId) const;
 
@@ -70,6 +78,7 @@ private:
     std::vector<std::pair<QString, qint64>> sizes_; // oldest first
     QHash<QString, QList<double>> peaks_;
     QHash<QString, Microseconds> durations_;
+    QSet<QString> shortOfSpace_;
     // Last, so gone first: requests still running when the cache goes end where they wait
     // and answer none.
     core::Lifetime lifetime_;

@@ -179,7 +179,9 @@ QCoro::Task<> TakePlayer::playFrom(Microseconds position)
             if (generation != generation_) co_return;
             if (!file) {
                 loadedTakeId_.reset();
-                publish({.isPlaying = false, .isLoading = false, .errorKey = kPlaybackNoAudioKey});
+                publish({.isPlaying = false,
+                         .isLoading = false,
+                         .errorKey = cache_.lackedRoomFor(takeId) ? kPlaybackCacheFullKey : kPlaybackNoAudioKey});
                 co_return;
             }
             auto loading = player_->setSource(*file);

@@ -48,6 +48,8 @@ struct TakePlayerState {
 
 inline const QString kPlaybackNoAudioKey = QStringLiteral("errorPlaybackNoAudioDescription");
 inline const QString kPlaybackFailedKey = QStringLiteral("errorPlaybackFailedDescription");
+// The take's audio could not be written out for playback: the audio cache is full.
+inline const QString kPlaybackCacheFullKey = QStringLiteral("errorPlaybackCacheFullDescription");
 
 // Plays the takes of a report as one recording: positions are on the report's timeline, the
 // next take starts when one ends, a take's own play button plays only that take. Operations

@@ -33,8 +33,11 @@ void WavStreamWriter::open(const QString& path)
 void WavStreamWriter::append(const QByteArray& chunk)
 {
     if (closed_ || chunk.isEmpty() || !failure_.isEmpty()) return;
-    if (file_.write(chunk) != chunk.size()) {
+    const qint64 written = file_.write(chunk);
+    if (written != chunk.size()) {
         failure_ = file_.errorString();
+        // The header counts the whole samples that did reach the file.
+        if (written > 0) dataBytes_ += written - written % 2;
         return;
     }
     dataBytes_ += chunk.size();
@@ -45,8 +48,9 @@ void WavStreamWriter::close()
     if (closed_) return;
     closed_ = true;
     QString failure = failure_;
+    // Patched after a failed write too: the samples written before it stay playable.
     const QByteArray header = buildWavHeader(kChannels, dataBytes_, kSampleRate);
-    if (failure.isEmpty() && (!file_.seek(0) || file_.write(header) != header.size() || !file_.flush())) {
+    if ((!file_.seek(0) || file_.write(header) != header.size() || !file_.flush()) && failure.isEmpty()) {
         failure = file_.errorString();
     }
     const QString path = file_.fileName();

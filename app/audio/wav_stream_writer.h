@@ -20,7 +20,8 @@ public:
 
     // Creates or truncates the file (readable by the user only). Throws core::Error.
     void open(const QString& path);
-    // Ignored when closed or empty. A failed write is remembered and reported by close().
+    // Ignored when closed or empty. A failed write (a full disk) is remembered: nothing more is
+    // written, failed() turns true and close() reports it after keeping what was written.
     void append(const QByteArray& chunk);
     // Patches the header and closes the file whatever happened; then throws
     // core::Error when a write failed. Nothing when already closed.
@@ -28,6 +29,7 @@ public:
 
     qint64 dataBytes() const { return dataBytes_; }
     bool isClosed() const { return closed_; }
+    bool failed() const { return !failure_.isEmpty(); }
 
 private:
     QFile file_;

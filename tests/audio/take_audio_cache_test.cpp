@@ -3,6 +3,7 @@
 #include "app/audio/audio_cache_directory.h"
 #include "support/log_capture.h"
 #include "support/async.h"
+#include "support/sized_tmpfs.h"
 #include "wav_fixtures.h"
 
 #include <QCoroTimer>
@@ -271,4 +272,34 @@ TEST_F(TakeAudioCacheTest, RequestsOutlivingTheCacheAnswerNothing)
     ASSERT_TRUE(parlavox::testing::waitUntil([&] { return duration && peaks; }));
     EXPECT_EQ(*duration, std::nullopt);
     EXPECT_TRUE(peaks->isEmpty());
+}
+
+TEST_F(TakeAudioCacheTest, OnAFullFileSystemTheOtherPlaybackFilesMakeWayOrTheTakeSaysWhy)
+{
+    // 4 MiB of RAM file system; each take's playback file is 1.5 MiB.
+    parlavox::testing::SizedTmpfs small(4 * 1024 * 1024);
+    ASSERT_TRUE(small.isMounted()) << "mounting a tmpfs needs root: " << small.error().toStdString();
+    const QString playback = small.path() + "/playback";
+    TakeAudioCache cache(recordings_.loader(), playback);
+    for (const char* id : {"a", "b", "c"}) recordings_.audio[id] = canonicalWav(QByteArray(1536 * 1024, '\x11'));
+    recordings_.audio["huge"] = canonicalWav(QByteArray(5 * 1024 * 1024, '\x22'));
+
+    ASSERT_TRUE(await(cache.materialise("a")).has_value());
+    ASSERT_TRUE(await(cache.materialise("b")).has_value());
+    // No room for a third: the two others go, under the budget or not, and it plays.
+    const std::optional<QString> third = await(cache.materialise("c"));
+    ASSERT_TRUE(third.has_value());
+    EXPECT_EQ(QFileInfo(*third).size(), recordings_.audio["c"].size());
+    EXPECT_FALSE(cache.lackedRoomFor("c"));
+    EXPECT_FALSE(QFileInfo::exists(playback + "/a.wav"));
+    EXPECT_FALSE(QFileInfo::exists(playback + "/b.wav"));
+
+    // Larger than the whole file system: none, and the reason is known; nothing half-written.
+    EXPECT_EQ(await(cache.materialise("huge")), std::nullopt);
+    EXPECT_TRUE(cache.lackedRoomFor("huge"));
+    EXPECT_EQ(QDir(playback).entryList(QDir::Files), QStringList{}) << "c made way, no partial file stays";
+    // Once there is room again, the take plays.
+    recordings_.audio["huge"] = canonicalWav(QByteArray(1024, '\x22'));
+    EXPECT_TRUE(await(cache.materialise("huge")).has_value());
+    EXPECT_FALSE(cache.lackedRoomFor("huge"));
 }

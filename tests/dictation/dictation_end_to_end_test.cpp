@@ -9,7 +9,9 @@
 
 #include "dictation_fixtures.h"
 #include "support/pipe_source.h"
+#include "support/sized_tmpfs.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -41,6 +43,15 @@ void expectTranscribedInto(DictationFixture& f, const core::ReportPtr& report)
         stored = true;
     }
     EXPECT_TRUE(stored);
+}
+
+// `source` as an MP3 made by Debian's ffmpeg, with the output options given.
+bool encodeMp3(const QString& source, const QString& mp3, const QStringList& options = {})
+{
+    return parlavox::testing::runTool(QStringLiteral("ffmpeg"),
+                                      QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                                  QStringLiteral("error"), QStringLiteral("-i"), source}
+                                          + options + QStringList{QStringLiteral("-f"), QStringLiteral("mp3"), mp3});
 }
 
 TEST(DictationEndToEnd, ATakeFromTheMicrophoneReachesANewReportAsText)
@@ -94,11 +105,8 @@ TEST(DictationEndToEnd, AnImportedMp3ReachesItsReportAsText)
     QTemporaryDir scratch;
     const QString spoken = parlavox::testing::makeSpeechWav(scratch, QStringLiteral("spoken.wav"), kDictation);
     const QString mp3 = scratch.filePath(QStringLiteral("Consultation.MP3"));
-    ASSERT_TRUE(parlavox::testing::runTool(QStringLiteral("ffmpeg"),
-                                           {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                                            QStringLiteral("error"), QStringLiteral("-i"), spoken,
-                                            QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
-                                            QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("mp3"), mp3}));
+    ASSERT_TRUE(encodeMp3(spoken, mp3, {QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
+                                        QStringLiteral("2")}));
 
     DictationFixture f;
     runner::AudioDecodeHandler decoder(audio::audioCacheDirectoryPath());
@@ -164,4 +172,71 @@ TEST(DictationEndToEnd, ImportedWavFilesThatCannotBeTranscribedSayWhyAndLeaveNoT
     }
     EXPECT_TRUE(report->transcriptions.isEmpty()) << "no 0:00 take without a word";
     for (const auto& back : f.stored()) EXPECT_TRUE(back->transcriptions.isEmpty());
+}
+
+TEST(DictationEndToEnd, OnAFullAudioCacheATakeStopsAndIsKeptAndAnImportSaysWhy)
+{
+    QTemporaryDir scratch;
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(scratch, kDictation);
+    constexpr qint64 kRoom = 48 * 1024; // a second and a half of a take
+    ASSERT_GT(speech.size(), 2 * kRoom);
+    const QString spoken = parlavox::testing::makeSpeechWav(scratch, QStringLiteral("spoken.wav"), kDictation);
+    const QString mp3 = scratch.filePath(QStringLiteral("Consultation.mp3"));
+    ASSERT_TRUE(encodeMp3(spoken, mp3));
+
+    // The audio cache on a RAM file system of 4 MiB with all but kRoom taken.
+    constexpr qint64 kSize = 4 * 1024 * 1024;
+    parlavox::testing::SizedTmpfs runtime(kSize);
+    ASSERT_TRUE(runtime.isMounted()) << "mounting a tmpfs needs root: " << runtime.error().toStdString();
+    parlavox::testing::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+    {
+        QFile filler(runtime.path() + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        ASSERT_EQ(filler.write(QByteArray(kSize - kRoom, '\x01')), kSize - kRoom);
+    }
+    ASSERT_EQ(QFileInfo(audio::audioCacheDirectory()).absolutePath(), QFileInfo(runtime.path()).absoluteFilePath());
+
+    parlavox::testing::PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    DictationFixture f;
+    f.deviceStore.id = microphone.deviceId();
+    runner::AudioDecodeHandler decoder(audio::audioCacheDirectoryPath());
+    f.messenger.setHandler(runner::AudioDecodeHandler::channelName, decoder.methodHandler());
+    await(f.parts.engines->whisper.load(parlavox::testing::makeWhisperModel(scratch, "whisper.bin")), kSpeechTimeoutMs);
+    f.setModelReady(true);
+
+    // The take stops by itself when the cache is full; what was recorded is queued and stored.
+    ASSERT_EQ(await(f.dictation.toggle(QStringLiteral("fr"), QStringLiteral("Dictée"))), std::nullopt);
+    ASSERT_EQ(f.recorder().state(), RecorderState::recording);
+    const core::ReportPtr report = f.selected();
+    ASSERT_TRUE(report);
+    microphone.feed(speech);
+    ASSERT_TRUE(waitUntil([&] { return f.recorder().state() == RecorderState::idle; }, 60000))
+        << "the recording goes on while nothing more can be written";
+    ASSERT_EQ(f.notices.notices().size(), 1);
+    const core::AppNotice stopped = f.notices.notices().first();
+    EXPECT_EQ(stopped.titleKey, application::DictationController::cacheFullTitleKey);
+    EXPECT_EQ(stopped.description, application::DictationController::cacheFullDescriptionKey);
+    EXPECT_EQ(stopped.args.value("folder").toString(), audio::audioCacheDirectoryPath());
+    ASSERT_TRUE(waitUntil([&] { return f.queueIsIdle() && report->transcriptions.size() == 1; }, kSpeechTimeoutMs));
+    const core::TranscriptionPtr take = report->transcriptions.first();
+    EXPECT_EQ(take->audioState, core::TakeAudioState::stored);
+    ASSERT_TRUE(take->duration);
+    EXPECT_GT(take->duration->count(), 1'000'000) << "the seconds that fitted are kept";
+    const QList<core::ReportPtr> stored = f.stored();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first()->transcriptions.size(), 1);
+
+    // An import needs room for its converted file: it is refused, saying why and what it needs.
+    await(f.dictation.importAudioFiles({mp3}, QStringLiteral("fr")), kSpeechTimeoutMs);
+    ASSERT_EQ(f.notices.notices().size(), 2);
+    const core::AppNotice refused = f.notices.notices().last();
+    EXPECT_EQ(refused.titleKey, audio::kImportAudioTitleKey);
+    EXPECT_EQ(refused.description, audio::AudioImporter::cacheFullDescriptionKey);
+    EXPECT_EQ(refused.args.value("file").toString(), QStringLiteral("Consultation.mp3"));
+    EXPECT_EQ(refused.args.value("minutes").toString(), QStringLiteral("240"));
+    EXPECT_EQ(refused.args.value("megabytes").toLongLong(), 461) << "14,400 s of 16 kHz 16-bit mono";
+    EXPECT_TRUE(f.queuedTakes().isEmpty());
+    EXPECT_TRUE(QDir(audio::audioCacheDirectoryPath()).entryList({"import_*"}, QDir::Files).isEmpty());
+    EXPECT_EQ(report->transcriptions.size(), 1);
 }
