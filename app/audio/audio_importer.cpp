@@ -214,8 +214,8 @@ QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source)
 
 AudioImportResult AudioImporter::cacheFullFailure(const QString& source)
 {
-    AppLogger::instance().error(QStringLiteral("Could not import %1: the audio cache %2 is full")
-                                    .arg(source, audioCacheDirectoryPath()));
+    AppLogger::instance().error(
+        QStringLiteral("Could not import %1: the audio cache %2 is full").arg(source, audioCacheDirectoryPath()));
     const qint64 megabytes = (audioCacheBytesFor(kImportMaxSeconds) + 999'999) / 1'000'000;
     return AudioImportResult::failure(source, cacheFullDescriptionKey,
                                       {{QStringLiteral("folder"), audioCacheDirectoryPath()},

@@ -105,8 +105,8 @@ TEST(DictationEndToEnd, AnImportedMp3ReachesItsReportAsText)
     QTemporaryDir scratch;
     const QString spoken = parlavox::testing::makeSpeechWav(scratch, QStringLiteral("spoken.wav"), kDictation);
     const QString mp3 = scratch.filePath(QStringLiteral("Consultation.MP3"));
-    ASSERT_TRUE(encodeMp3(spoken, mp3, {QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
-                                        QStringLiteral("2")}));
+    ASSERT_TRUE(encodeMp3(
+        spoken, mp3, {QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"), QStringLiteral("2")}));
 
     DictationFixture f;
     runner::AudioDecodeHandler decoder(audio::audioCacheDirectoryPath());

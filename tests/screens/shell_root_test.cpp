@@ -112,6 +112,8 @@ struct ShellRootFixture {
 // erases them with the rest of the data and keeps only the takes still waiting in the queue.
 TEST(ShellRoot, ClosingKeepsTheTakesSaidToBeKeptUntilAddedOrDiscarded)
 {
+    // Takes that earlier tests of this program left in the shared audio cache are not this test's.
+    for (const QString& path : application::takesLeftInAudioCache()) QFile::remove(path);
     for (const bool keepData : {true, false}) {
         SCOPED_TRACE(keepData ? "data kept" : "data erased");
         QStringList kept;

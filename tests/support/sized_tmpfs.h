@@ -16,9 +16,9 @@ public:
     explicit SizedTmpfs(qint64 bytes)
     {
         QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=%1,mode=0700").arg(bytes),
-                                              QStringLiteral("parlavox-test"), dir_.path()});
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=%1,mode=0700").arg(bytes), QStringLiteral("parlavox-test"), dir_.path()});
         mounted_ = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
         if (!mounted_) error_ = QString::fromLocal8Bit(mount.readAllStandardError()) + mount.errorString();
     }
