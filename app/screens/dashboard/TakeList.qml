@@ -29,7 +29,7 @@ ListView {
     onHeightChanged: root.showArrived()
     onMovementStarted: root.arrivedIndex = -1
     Connections {
-        target: root.paneState.takes
+        target: root.model
         function onRowArrived(index) {
             root.arrivedIndex = index
             root.showArrived()
