@@ -20,22 +20,6 @@ using desktop::OverlayPanelState;
 using desktop::OverlayTrigger;
 using engine::PortRegistry;
 
-namespace {
-// Panel label → translation key.
-const std::pair<const char*, const char*> labelKeys[] = {
-    {"record", "recordDictationStart"},
-    {"pause", "recordDictationPause"},
-    {"resume", "recordDictationResume"},
-    {"statusRecording", "recordLiveTakeLabel"},
-    {"statusPaused", "recordDictationPaused"},
-    {"transcribe", "recordTranscriptButton"},
-    {"generateReport", "recordCreateReportButton"},
-    {"discard", "recordResetCurrentRecording"},
-    {"expand", "overlayExpandTooltip"},
-    {"noReport", "overlayNoReportSelected"},
-};
-} // namespace
-
 OverlayHost::OverlayHost(AppState& state, AppController& controller, DictationController& dictation,
                          desktop::DictationDeliveryService& delivery, desktop::OverlayClient& overlay,
                          Translate translate, std::function<QString()> language, std::function<bool()> isDark,
@@ -150,7 +134,7 @@ bool OverlayHost::canGenerateReport() const
 QMap<QString, QString> OverlayHost::labels() const
 {
     QMap<QString, QString> texts;
-    for (const auto& [label, key] : labelKeys)
+    for (const auto& [label, key] : desktop::overlayLabelKeys)
         texts.insert(QString::fromLatin1(label), translate_(QString::fromLatin1(key), {}));
     return texts;
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace parlavox::desktop {
 
@@ -16,6 +17,20 @@ enum class OverlayRecorderState { idle, recording, paused };
 
 // "OverlayRecorderState.paused"
 QString toString(OverlayRecorderState state);
+
+// The panel's ten texts: label key → the translation key the host sends it in.
+inline constexpr std::pair<const char*, const char*> overlayLabelKeys[] = {
+    {"record", "recordDictationStart"},
+    {"pause", "recordDictationPause"},
+    {"resume", "recordDictationResume"},
+    {"statusRecording", "recordLiveTakeLabel"},
+    {"statusPaused", "recordDictationPaused"},
+    {"transcribe", "recordTranscriptButton"},
+    {"generateReport", "recordCreateReportButton"},
+    {"discard", "recordResetCurrentRecording"},
+    {"expand", "overlayExpandTooltip"},
+    {"noReport", "overlayNoReportSelected"},
+};
 
 // The whole state the host sends the overlay panel, host → panel.
 struct OverlayPanelState {

@@ -46,20 +46,8 @@ private:
 // The panel's labels as the host sends them, in French.
 QMap<QString, QString> frenchLabels()
 {
-    const std::pair<const char*, const char*> keys[] = {
-        {"record", "recordDictationStart"},
-        {"pause", "recordDictationPause"},
-        {"resume", "recordDictationResume"},
-        {"statusRecording", "recordLiveTakeLabel"},
-        {"statusPaused", "recordDictationPaused"},
-        {"transcribe", "recordTranscriptButton"},
-        {"generateReport", "recordCreateReportButton"},
-        {"discard", "recordResetCurrentRecording"},
-        {"expand", "overlayExpandTooltip"},
-        {"noReport", "overlayNoReportSelected"},
-    };
     QMap<QString, QString> labels;
-    for (const auto& [label, key] : keys) {
+    for (const auto& [label, key] : parlavox::desktop::overlayLabelKeys) {
         const auto entry = parlavox::kit::TranslationCatalog::instance().entry("fr", key);
         labels.insert(label, entry ? entry->toString() : QString());
     }
