@@ -245,8 +245,14 @@ TEST_F(SettingsJourneyTest, ChangesMadeInTheWindowAreStoredAndTakeEffect)
     // Pressed on the keyboard, the new chord reaches the application: with no speech model
     // ready, the dictation it asks for cannot start and says so.
     auto& notices = modules_->get<core::AppNotices>();
-    pressChord({XK_Control_L, XK_Alt_L, XK_k});
-    EXPECT_TRUE(waitUntil([&] { return notices.latest() && notices.latest()->titleKey == "hotkeyErrorTitle"; }));
+    // The X server may take the new grab a moment after it is reported: press until it answers.
+    const auto refused = [&] { return notices.latest() && notices.latest()->titleKey == "hotkeyErrorTitle"; };
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            pressChord({XK_Control_L, XK_Alt_L, XK_k});
+            return waitUntil(refused, 2000);
+        },
+        20000));
 
     // A recognition switch of the transcription section.
     const bool measuring = state().enableMeasurementFormatting();
