@@ -73,10 +73,12 @@ double since(std::chrono::steady_clock::time_point start)
     return parlavox::testing::secondsSince(start);
 }
 
-// The App's whisper.cpp engine over the libraries of `folder`: load, then one job's decode.
-int measureWhisperEngine(const QString& folder, const QString& model, const QString& wav)
+// One of the App's engines over the libraries of `folder`: load, then one job's decode (the
+// sherpa-onnx engine in chunks of at most 8 s).
+template<typename Engine>
+int measureEngine(const QString& folder, const QString& model, const QString& wav)
 {
-    WhisperEngine engine(folder);
+    Engine engine(folder);
     await(engine.load(model), 600000);
     const auto start = std::chrono::steady_clock::now();
     const TranscriptionResult result = await(engine.transcribe(buildTranscriptionRequest(wav, kLanguage)), 1800000);
@@ -119,17 +121,6 @@ int measureWhisperRaw(const QString& folder, const QString& model, const QString
     return 0;
 }
 
-// The App's sherpa-onnx engine: load, then one job's decode (chunks of at most 8 s).
-int measureSherpaEngine(const QString& folder, const QString& model, const QString& wav)
-{
-    SherpaOnnxEngine engine(folder);
-    await(engine.load(model), 600000);
-    const auto start = std::chrono::steady_clock::now();
-    const TranscriptionResult result = await(engine.transcribe(buildTranscriptionRequest(wav, kLanguage)), 1800000);
-    printResult(since(start), result.text);
-    return 0;
-}
-
 // sherpa-onnx on its own: one recognizer with as many threads, one stream over the whole take.
 int measureSherpaWhole(const QString& folder, const QString& model, const QString& wav)
 {
@@ -165,10 +156,12 @@ int measureSherpaWhole(const QString& folder, const QString& model, const QStrin
 int runMeasurement(const QStringList& args)
 {
     const QString& kind = args.at(0);
-    if (kind == QLatin1String("whisper-engine")) return measureWhisperEngine(args.at(1), args.at(2), args.at(3));
+    if (kind == QLatin1String("whisper-engine"))
+        return measureEngine<WhisperEngine>(args.at(1), args.at(2), args.at(3));
     if (kind == QLatin1String("whisper-raw"))
         return measureWhisperRaw(args.at(1), args.at(2), args.at(3), args.at(4) == QLatin1String("1"));
-    if (kind == QLatin1String("sherpa-engine")) return measureSherpaEngine(args.at(1), args.at(2), args.at(3));
+    if (kind == QLatin1String("sherpa-engine"))
+        return measureEngine<SherpaOnnxEngine>(args.at(1), args.at(2), args.at(3));
     if (kind == QLatin1String("sherpa-whole")) return measureSherpaWhole(args.at(1), args.at(2), args.at(3));
     qFatal("unknown measurement %s", qPrintable(kind));
 }

@@ -45,6 +45,14 @@ void expectTranscribedInto(DictationFixture& f, const core::ReportPtr& report)
     EXPECT_TRUE(stored);
 }
 
+// Imports decoded by the runner's handler, takes transcribed by a generated whisper model.
+void readyToTranscribe(DictationFixture& f, runner::AudioDecodeHandler& decoder, QTemporaryDir& scratch)
+{
+    f.messenger.setHandler(runner::AudioDecodeHandler::channelName, decoder.methodHandler());
+    await(f.parts.engines->whisper.load(parlavox::testing::makeWhisperModel(scratch, "whisper.bin")), kSpeechTimeoutMs);
+    f.setModelReady(true);
+}
+
 // `source` as an MP3 made by Debian's ffmpeg, with the output options given.
 bool encodeMp3(const QString& source, const QString& mp3, const QStringList& options = {})
 {
@@ -110,9 +118,7 @@ TEST(DictationEndToEnd, AnImportedMp3ReachesItsReportAsText)
 
     DictationFixture f;
     runner::AudioDecodeHandler decoder(audio::audioCacheDirectoryPath());
-    f.messenger.setHandler(runner::AudioDecodeHandler::channelName, decoder.methodHandler());
-    await(f.parts.engines->whisper.load(parlavox::testing::makeWhisperModel(scratch, "whisper.bin")), kSpeechTimeoutMs);
-    f.setModelReady(true);
+    readyToTranscribe(f, decoder, scratch);
     const core::ReportPtr report = f.selectNewReport();
 
     await(f.dictation.importAudioFiles({mp3}, QStringLiteral("fr")), kSpeechTimeoutMs);
@@ -135,10 +141,7 @@ TEST(DictationEndToEnd, ImportedWavFilesThatCannotBeTranscribedSayWhyAndLeaveNoT
 {
     QTemporaryDir scratch;
     const auto write = [&scratch](const QString& name, const QByteArray& bytes) {
-        QFile file(scratch.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return scratch.filePath(name);
+        return parlavox::testing::writeFileIn(scratch, name, bytes);
     };
     QByteArray noise(16384, '\0');
     for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
@@ -151,9 +154,7 @@ TEST(DictationEndToEnd, ImportedWavFilesThatCannotBeTranscribedSayWhyAndLeaveNoT
 
     DictationFixture f;
     runner::AudioDecodeHandler decoder(audio::audioCacheDirectoryPath());
-    f.messenger.setHandler(runner::AudioDecodeHandler::channelName, decoder.methodHandler());
-    await(f.parts.engines->whisper.load(parlavox::testing::makeWhisperModel(scratch, "whisper.bin")), kSpeechTimeoutMs);
-    f.setModelReady(true);
+    readyToTranscribe(f, decoder, scratch);
     const core::ReportPtr report = f.selectNewReport();
 
     await(f.dictation.importAudioFiles(files, QStringLiteral("fr")), kSpeechTimeoutMs);
@@ -201,9 +202,7 @@ TEST(DictationEndToEnd, OnAFullAudioCacheATakeStopsAndIsKeptAndAnImportSaysWhy)
     DictationFixture f;
     f.deviceStore.id = microphone.deviceId();
     runner::AudioDecodeHandler decoder(audio::audioCacheDirectoryPath());
-    f.messenger.setHandler(runner::AudioDecodeHandler::channelName, decoder.methodHandler());
-    await(f.parts.engines->whisper.load(parlavox::testing::makeWhisperModel(scratch, "whisper.bin")), kSpeechTimeoutMs);
-    f.setModelReady(true);
+    readyToTranscribe(f, decoder, scratch);
 
     // The take stops by itself when the cache is full; what was recorded is queued and stored.
     ASSERT_EQ(await(f.dictation.toggle(QStringLiteral("fr"), QStringLiteral("Dictée"))), std::nullopt);

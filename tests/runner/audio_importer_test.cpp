@@ -5,6 +5,7 @@
 #include "runner/audio_decode_handler.h"
 
 #include "support/log_capture.h"
+#include "speech/speech_fixtures.h"
 #include "support/async.h"
 #include "support/pipe_source.h"
 
@@ -236,10 +237,7 @@ TEST_F(AudioImporterTest, WavFilesAreJudgedByTheirHeaderBeforeAnyWork)
     useRealDecoder();
     QTemporaryDir scratch;
     const auto write = [&scratch](const QString& name, const QByteArray& bytes) {
-        QFile file(scratch.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return scratch.filePath(name);
+        return parlavox::testing::writeFileIn(scratch, name, bytes);
     };
     // A header announcing `announced` bytes of 16-bit samples over `present` bytes of them.
     const auto cut = [](qint64 announced, qint64 present, int rate, int channels) {

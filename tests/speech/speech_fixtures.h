@@ -43,6 +43,15 @@ inline QString makeSpeechWav(const QTemporaryDir& dir, const QString& name,
     return path;
 }
 
+// `bytes` written to `name` in `dir`; the file's path.
+inline QString writeFileIn(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return file.fileName();
+}
+
 // The folder the test programs and the native libraries share.
 inline QString binaryFolder()
 {
