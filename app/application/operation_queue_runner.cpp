@@ -99,6 +99,7 @@ QCoro::Task<> OperationQueueRunner::runQueue()
     }
     state_.setCurrentOperation(job);
     job->startedAt = QDateTime::currentDateTime();
+    AppLogger::instance().info(QStringLiteral("Running ") + job->toString());
 
     std::exception_ptr failure;
     try {

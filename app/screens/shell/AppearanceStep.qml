@@ -19,6 +19,7 @@ ColumnLayout {
             model: root.languages
             delegate: PxChoiceCard {
                 required property var modelData
+                objectName: "languageCard:" + modelData[0]
                 Layout.fillWidth: true
                 title: modelData[1]
                 selected: root.wizard.languageCode === modelData[0]

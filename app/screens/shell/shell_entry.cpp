@@ -1,8 +1,10 @@
 #include "shell_entry.h"
 
+#include "app/core/app_logger.h"
 #include "app/core/bootstrap_config.h"
 #include "app/core/preferences_store.h"
 #include "app/kit/translator.h"
+#include "app_locale.h"
 #include "app_root.h"
 #include "engine/engine.h"
 #include "root_module.h"
@@ -56,9 +58,10 @@ AppRoot* appRoot(engine::Engine& engine)
 QCoro::Task<> startAppRoot(engine::Engine& engine, core::PreferencesStore& store,
                            application::AppConfigRepository& config)
 {
-    // The interface locale: the saved one, or the system's.
-    kit::Translator* translator = kit::Translator::forEngine(&engine.qmlEngine());
-    translator->setLocaleTag(store.readStringPreference(QStringLiteral("locale")).value_or(QLocale::system().name()));
+    // The interface locale: the saved one, or the system's, narrowed to a language it speaks.
+    const QString locale = resolvedAppLocale(store);
+    core::AppLogger::instance().info(QStringLiteral("Interface language: ") + locale);
+    kit::Translator::forEngine(&engine.qmlEngine())->setLocaleTag(locale);
 
     auto* holder = new ShellHolder(engine, store, config);
     QQuickView& view = engine.view();
