@@ -1,6 +1,7 @@
 #include "microphone_test_controller.h"
 
 #include "app/audio/audio_cache_directory.h"
+#include "app/audio/input_level.h"
 #include "app/audio/usable_input_devices.h"
 #include "app/audio/microphone_error.h"
 #include "app/audio/qt_microphone_recorder.h"
@@ -102,8 +103,7 @@ MicrophoneTestController::~MicrophoneTestController()
 
 double MicrophoneTestController::levelOf(double dbfs)
 {
-    if (!std::isfinite(dbfs)) return dbfs > 0 ? 1.0 : 0.0;
-    return std::clamp((dbfs + 60.0) / 60.0, 0.0, 1.0);
+    return inputLevel(dbfs, kMeterFloorDb);
 }
 
 QCoro::Task<> MicrophoneTestController::loadDevices()

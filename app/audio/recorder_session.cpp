@@ -1,6 +1,7 @@
 #include "recorder_session.h"
 
 #include "app/audio/audio_cache_directory.h"
+#include "app/audio/input_level.h"
 #include "app/audio/usable_input_devices.h"
 #include "app/audio/microphone_error.h"
 #include "app/audio/qt_microphone_recorder.h"
@@ -144,14 +145,10 @@ void RecorderSession::onAmplitude(double dbfs)
     if (calibration_.size() < kCalibrationReadings) {
         if (std::abs(dbfs) > 200.0) return;
         calibration_.append(dbfs);
-        if (calibration_.size() == kCalibrationReadings) {
-            double sum = 0.0;
-            for (double reading : calibration_) sum += reading;
-            levelFloor_ = std::max(std::abs(sum / kCalibrationReadings), kMinimumLevelFloor);
-        }
+        if (calibration_.size() == kCalibrationReadings) levelFloor_ = calibratedFloor(calibration_);
         return;
     }
-    const double level = (std::clamp(dbfs, -levelFloor_, 0.0) + levelFloor_) / levelFloor_;
+    const double level = inputLevel(dbfs, levelFloor_);
     history_.append(level);
     if (history_.size() > kMaxLevels) history_.removeFirst();
     levels_.setValue(QList<double>(history_.cbegin(), history_.cend()));
@@ -222,8 +219,9 @@ QCoro::Task<std::optional<RecordedTake>> RecorderSession::stop()
         closeStreams();
         if (stopwatch_.isValid()) stopwatchBanked_ = stopwatchElapsed();
         stopwatch_.invalidate();
-        state_.setValue(RecorderState::idle);
+        // The take is let go before the state says so: observers of the state see no take held.
         currentPath_.reset();
+        state_.setValue(RecorderState::idle);
         if (answered) path = *answered;
     }
     auto checking = checkRecordingHeader(path, duration, WavStreamWriter::kSampleRate);
@@ -236,6 +234,7 @@ QCoro::Task<std::optional<RecordedTake>> RecorderSession::stop()
 
 QCoro::Task<> RecorderSession::discard()
 {
+    currentPath_.reset();
     state_.setValue(RecorderState::idle);
     stopwatch_.invalidate();
     stopwatchBanked_ = std::chrono::milliseconds{0};
@@ -245,7 +244,6 @@ QCoro::Task<> RecorderSession::discard()
     auto cancelling = recorder_->cancel();
     co_await cancelling;
     closeStreams();
-    currentPath_.reset();
     history_.clear();
     levels_.setValue({});
 }

@@ -41,8 +41,6 @@ public:
     static constexpr int kMaxLevels = 400;
     static constexpr int kCalibrationReadings = 5;
     static constexpr double kInitialLevelFloor = -160.0;
-    // A take calibrated in a room louder than full scale still divides by something.
-    static constexpr double kMinimumLevelFloor = 1.0;
     static constexpr std::chrono::milliseconds kAmplitudeInterval{66};
     static constexpr std::chrono::milliseconds kElapsedTick{50};
 

@@ -1,7 +1,9 @@
 #include "app/audio/recorder_session.h"
 
 #include "app/audio/audio_cache_directory.h"
+#include "app/audio/input_level.h"
 #include "app/audio/microphone_error.h"
+#include "app/audio/microphone_test_controller.h"
 #include "app/audio/wav_format.h"
 #include "fake_microphone_recorder.h"
 #include "support/async.h"
@@ -66,15 +68,15 @@ TEST_F(RecorderSessionTest, LevelsAreCalibratedAgainstTheFirstFiveReadings)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     // Readings that are not numbers, or beyond 200 dB, never count toward the five.
-    for (double reading : {-inf, nan, -250.0, -45.0, -44.0, inf, -46.0, -45.0, -45.0}) fake_->emitAmplitude(reading);
-    EXPECT_DOUBLE_EQ(session_->levelFloor(), 45.0);
+    for (double reading : {-inf, nan, -250.0, -75.0, -74.0, inf, -76.0, -75.0, -75.0}) fake_->emitAmplitude(reading);
+    EXPECT_DOUBLE_EQ(session_->levelFloor(), 75.0);
     EXPECT_TRUE(session_->levels().isEmpty()) << "nothing is shown while calibrating";
 
     struct Case {
         double dbfs;
         double level;
     };
-    const Case cases[] = {{-45.0, 0.0}, {-80.0, 0.0}, {-22.5, 0.5}, {0.0, 1.0}, {3.0, 1.0}};
+    const Case cases[] = {{-75.0, 0.0}, {-80.0, 0.0}, {-37.5, 0.5}, {0.0, 1.0}, {3.0, 1.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dbfs);
         fake_->emitAmplitude(c.dbfs);
@@ -88,14 +90,21 @@ TEST_F(RecorderSessionTest, LevelsAreCalibratedAgainstTheFirstFiveReadings)
     for (double level : session_->levels()) EXPECT_TRUE(std::isfinite(level));
 }
 
-TEST_F(RecorderSessionTest, AFullScaleRoomStillGivesFiniteLevels)
+TEST_F(RecorderSessionTest, ARoomLouderThanTheMeterFloorKeepsTheMicrophoneTestScale)
 {
-    startTake();
-    for (int i = 0; i < RecorderSession::kCalibrationReadings; ++i) fake_->emitAmplitude(0.0);
-    EXPECT_DOUBLE_EQ(session_->levelFloor(), RecorderSession::kMinimumLevelFloor);
-    fake_->emitAmplitude(-0.5);
-    fake_->emitAmplitude(-10.0);
-    EXPECT_EQ(session_->levels(), (QList<double>{0.5, 0.0}));
+    // Speech from the first reading on, or a loud room: the floor stays at -60 dBFS, the scale
+    // of the microphone test, instead of flattening the take's meter.
+    for (const double room : {-45.0, -20.0, 0.0}) {
+        SCOPED_TRACE(room);
+        startTake();
+        for (int i = 0; i < RecorderSession::kCalibrationReadings; ++i) fake_->emitAmplitude(room);
+        EXPECT_DOUBLE_EQ(session_->levelFloor(), kMeterFloorDb);
+        for (const double dbfs : {-60.0, -30.0, -15.0, 0.0}) fake_->emitAmplitude(dbfs);
+        EXPECT_EQ(session_->levels(), (QList<double>{0.0, 0.5, 0.75, 1.0}));
+        for (const double dbfs : {-60.0, -30.0, -15.0, 0.0})
+            EXPECT_DOUBLE_EQ(MicrophoneTestController::levelOf(dbfs), inputLevel(dbfs, session_->levelFloor()));
+        await(session_->discard());
+    }
 }
 
 TEST_F(RecorderSessionTest, KeepsTheLastFourHundredLevelsAndIgnoresReadingsWhilePaused)
@@ -237,6 +246,21 @@ TEST_F(RecorderSessionTest, StreamModeFileHoldsExactlyTheBytesReceivedAcrossPaus
     EXPECT_TRUE(QFileInfo::exists(path)) << "the take's file stays for the queue";
     EXPECT_EQ(session_->elapsed(), std::chrono::milliseconds{0});
     EXPECT_EQ(fake_->cancels, 1);
+}
+
+TEST_F(RecorderSessionTest, BackToIdleTheTakeIsAlreadyLetGo)
+{
+    // Whoever follows the state (the new-report chord, the rail's button) sees no take held
+    // once it reads idle, after a stop as after a discard.
+    QList<bool> heldWhenIdle;
+    QObject::connect(session_.get(), &RecorderSession::stateChanged, [&] {
+        if (session_->state() == RecorderState::idle) heldWhenIdle << session_->currentPath().has_value();
+    });
+    startTake();
+    await(session_->stop());
+    startTake();
+    await(session_->discard());
+    EXPECT_EQ(heldWhenIdle, (QList<bool>{false, false}));
 }
 
 TEST_F(RecorderSessionTest, StopWithoutATakeAndDisposeKeepingQueuedTakes)

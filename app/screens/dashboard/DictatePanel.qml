@@ -134,6 +134,7 @@ Item {
                     }
                 }
                 PxMeterPanel {
+                    objectName: "dictateMeter"
                     width: parent.width
                     height: dictateState.showsLive ? 56 : 44
                     levels: dictateState.levels
