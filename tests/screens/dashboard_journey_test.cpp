@@ -12,6 +12,7 @@
 #include "app/kit/translator.h"
 #include "app/models/model_catalogue.h"
 #include "app/screens/dashboard/take_list_model.h"
+#include "app/screens/shell/app_shortcuts.h"
 #include "app/screens/shell/root_module.h"
 #include "app/speech/transcription_engines.h"
 #include "app/storage/report_repository.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -131,6 +133,10 @@ protected:
                              page_->setSize(window_->contentItem()->size());
                              items_.emplace_back(page_);
                          });
+        // The main window's chords, which the root view puts around every page.
+        engine_->rootContext()->setContextProperty(QStringLiteral("testShortcuts"),
+                                                   screens::AppShortcuts::forEngine(engine_.get()));
+        ASSERT_NE(load(QStringLiteral("AppShortcuts { shortcuts: testShortcuts }")), nullptr);
         resizeWindow(1100, 760);
         show();
         window_->requestActivate();

@@ -5,6 +5,7 @@
 #include "app/kit/translator.h"
 #include "app/screens/dashboard/dashboard_scaffold.h"
 #include "app/screens/dashboard/report_dialogs.h"
+#include "app/screens/shell/app_shortcuts.h"
 #include "support/qml_fixture.h"
 #include "window_driver.h"
 
@@ -62,6 +63,10 @@ protected:
         page_ = load(
             QStringLiteral("DashboardPage { width: 1100; height: 720; scaffold: testScaffold; dialogs: testDialogs }"));
         ASSERT_NE(page_, nullptr);
+        // The main window's chords, which the root view puts around every page.
+        engine_->rootContext()->setContextProperty(QStringLiteral("testShortcuts"),
+                                                   AppShortcuts::forEngine(engine_.get()));
+        ASSERT_NE(load(QStringLiteral("AppShortcuts { shortcuts: testShortcuts }")), nullptr);
         show();
         window_->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -218,11 +223,11 @@ TEST_F(DashboardPageTest, NewReportShortcutAsksForATitle)
         ASSERT_TRUE(waitUntil([&] { return ui().find(QStringLiteral("createReportTitle")) == nullptr; }));
     }
 
-    // Shortcuts off: the chord does nothing.
+    // Shortcuts off (the root view follows the setting): the chord does nothing.
     application::AppConfig config;
     config.askTitleOnCreate = false;
-    config.enableKeyboardShortcuts = false;
     state_.setAppConfig(state_.appConfig().loaded(config));
+    AppShortcuts::forEngine(engine_.get())->setEnabled(false);
     added_.clear();
     QTest::keyClick(window_.get(), Qt::Key_N, Qt::ControlModifier);
     settle();

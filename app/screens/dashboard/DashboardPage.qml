@@ -5,8 +5,8 @@ import Parlavox.Kit
 import Parlavox.Screens
 
 // The page of the route "/dashboard": the notice row, the report rail beside the editor (or
-// the first-run card while there are no reports), the queue status bar, and the keyboard
-// shortcuts of the main window. Stable interface for the router:
+// the first-run card while there are no reports), the queue status bar, and the page's
+// answers to the main window's shortcuts. Stable interface for the router:
 //   scaffold    DashboardScaffold, required: the frame's view state
 //   dialogs     ReportDialogs, required: report creation, confirmations and the actions menu
 //   pageState   DashboardPageState: the page's flows; with it the page mounts itself, shows the
@@ -51,36 +51,22 @@ Rectangle {
     onLayOutReportRequested: root.pageState?.layOutReport()
     onCopyNoteRequested: root.pageState?.copyNote()
 
-    Shortcut {
-        sequence: root.scaffold.newReportSequence
-        enabled: root.scaffold.shortcutsEnabled && root.scaffold.canCreateReport
-        onActivated: root.dialogs.createReportFromShortcut()
-    }
-    Shortcut {
-        sequence: root.scaffold.toggleDictationSequence
-        enabled: root.scaffold.shortcutsEnabled
-        onActivated: root.toggleDictationRequested()
-    }
-    Shortcut {
-        sequences: root.scaffold.transcribeTakeSequences
-        enabled: root.scaffold.shortcutsEnabled && root.scaffold.canTranscribeTake
-                 && !root.scaffold.isTextEntry(root.Window.activeFocusItem)
-        onActivated: root.transcribeTakeRequested()
-    }
-    Shortcut {
-        sequence: root.scaffold.layOutReportSequence
-        enabled: root.scaffold.shortcutsEnabled && root.scaffold.canLayOutReport
-        onActivated: root.layOutReportRequested()
-    }
-    Shortcut {
-        sequence: root.scaffold.copyNoteSequence
-        enabled: root.scaffold.shortcutsEnabled && root.scaffold.canCopyNote
-        onActivated: root.copyNoteRequested()
-    }
-    Shortcut {
-        sequence: root.scaffold.openSettingsSequence
-        enabled: root.scaffold.shortcutsEnabled
-        onActivated: root.openSettingsRequested()
+    // The page's answers to the main window's shortcut intents, while it is on screen.
+    ShortcutActions {
+        objectName: "dashboardShortcutActions"
+        active: root.visible
+        newReport: root.scaffold.canCreateReport
+        toggleDictation: true
+        transcribeTake: root.scaffold.canTranscribeTake
+        formatReport: root.scaffold.canLayOutReport
+        copyNote: root.scaffold.canCopyNote
+        openSettings: true
+        onNewReportTriggered: root.dialogs.createReportFromShortcut()
+        onToggleDictationTriggered: root.toggleDictationRequested()
+        onTranscribeTakeTriggered: root.transcribeTakeRequested()
+        onFormatReportTriggered: root.layOutReportRequested()
+        onCopyNoteTriggered: root.copyNoteRequested()
+        onOpenSettingsTriggered: root.openSettingsRequested()
     }
 
     ColumnLayout {

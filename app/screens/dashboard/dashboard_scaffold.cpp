@@ -3,8 +3,6 @@
 #include "app/kit/translator.h"
 #include "app/screens/dashboard/dashboard_shortcuts.h"
 
-#include <QQuickItem>
-
 namespace parlavox::screens {
 
 DashboardScaffold::DashboardScaffold(application::AppState& state, core::AppNotices& notices,
@@ -60,31 +58,6 @@ QVariantList DashboardScaffold::firstRunSteps() const
     return steps;
 }
 
-QString DashboardScaffold::newReportSequence() const
-{
-    return shortcutSequence(chords::newReport);
-}
-QString DashboardScaffold::toggleDictationSequence() const
-{
-    return shortcutSequence(chords::toggleDictation);
-}
-QVariantList DashboardScaffold::transcribeTakeSequences() const
-{
-    return {shortcutSequence(chords::transcribeTake), QStringLiteral("Enter")};
-}
-QString DashboardScaffold::layOutReportSequence() const
-{
-    return shortcutSequence(chords::layOutReport);
-}
-QString DashboardScaffold::copyNoteSequence() const
-{
-    return shortcutSequence(chords::copyNote);
-}
-QString DashboardScaffold::openSettingsSequence() const
-{
-    return shortcutSequence(chords::openSettings);
-}
-
 std::optional<QString> DashboardScaffold::selectedReportId() const
 {
     const core::ReportPtr selected = state_.selectedReport().value().value_or(nullptr);
@@ -112,11 +85,6 @@ bool DashboardScaffold::canLayOutReport() const
 bool DashboardScaffold::canCopyNote() const
 {
     return selectedReportId().has_value();
-}
-
-bool DashboardScaffold::isTextEntry(QQuickItem* item) const
-{
-    return item && (item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput"));
 }
 
 QString DashboardScaffold::toggleDictationHint() const

@@ -13,8 +13,6 @@
 
 #include <functional>
 
-#include <QQuickItem>
-
 namespace parlavox::kit {
 class Translator;
 }
@@ -22,8 +20,8 @@ class Translator;
 namespace parlavox::screens {
 
 // The view state of the dashboard's frame: the rail, the notice row, the queue status bar
-// and its panel, the first-run card, and the keyboard shortcuts (their chords, whether each
-// is enabled now, and the hints on the buttons). DashboardPage.qml binds to it.
+// and its panel, the first-run card, and the keyboard shortcuts (whether each is enabled now,
+// and the hints on the buttons). DashboardPage.qml binds to it.
 class DashboardScaffold : public QObject, public core::ReactiveController {
     Q_OBJECT
     QML_ELEMENT
@@ -35,13 +33,6 @@ class DashboardScaffold : public QObject, public core::ReactiveController {
     Q_PROPERTY(QVariantMap firstRunTexts READ firstRunTexts NOTIFY textsChanged)
     Q_PROPERTY(QVariantList firstRunSteps READ firstRunSteps NOTIFY textsChanged)
 
-    Q_PROPERTY(bool shortcutsEnabled READ shortcutsEnabled NOTIFY stateChanged)
-    Q_PROPERTY(QString newReportSequence READ newReportSequence CONSTANT)
-    Q_PROPERTY(QString toggleDictationSequence READ toggleDictationSequence CONSTANT)
-    Q_PROPERTY(QVariantList transcribeTakeSequences READ transcribeTakeSequences CONSTANT)
-    Q_PROPERTY(QString layOutReportSequence READ layOutReportSequence CONSTANT)
-    Q_PROPERTY(QString copyNoteSequence READ copyNoteSequence CONSTANT)
-    Q_PROPERTY(QString openSettingsSequence READ openSettingsSequence CONSTANT)
     Q_PROPERTY(bool canCreateReport READ canCreateReport NOTIFY stateChanged)
     Q_PROPERTY(bool canTranscribeTake READ canTranscribeTake NOTIFY stateChanged)
     Q_PROPERTY(bool canLayOutReport READ canLayOutReport NOTIFY stateChanged)
@@ -64,15 +55,6 @@ public:
     QVariantMap firstRunTexts() const;
     QVariantList firstRunSteps() const;
 
-    bool shortcutsEnabled() const { return state_.enableKeyboardShortcuts(); }
-    QString newReportSequence() const;
-    QString toggleDictationSequence() const;
-    // Return and the keypad's Enter.
-    QVariantList transcribeTakeSequences() const;
-    QString layOutReportSequence() const;
-    QString copyNoteSequence() const;
-    QString openSettingsSequence() const;
-
     // Neither recording nor holding a take (a paused take counts).
     bool canCreateReport() const;
     // A take is held and the transcription model is ready (the focus is checked apart).
@@ -80,8 +62,6 @@ public:
     // Layout is on and nothing of the selected report waits or runs in the queue.
     bool canLayOutReport() const;
     bool canCopyNote() const;
-    // Enter belongs to a text field that has the focus.
-    Q_INVOKABLE bool isTextEntry(QQuickItem* item) const;
 
     // Empty when hints are off.
     QString toggleDictationHint() const;
