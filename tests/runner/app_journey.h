@@ -34,6 +34,8 @@ inline QString runnerPath()
 struct Home {
     QTemporaryDir dir;
     RangeHttpServer releases;
+    // The system locale the application starts in ("pt_BR.UTF-8"), or the harness's.
+    QString locale;
 
     QString dataHome() const { return dir.filePath("share"); }
     QString configFile() const { return dir.filePath("config/Parlavox/parlavox.conf"); }
@@ -48,6 +50,11 @@ struct Home {
         environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         environment.insert("XDG_CACHE_HOME", dir.filePath("cache"));
         environment.insert("PARLAVOX_RELEASE_ENDPOINT", releases.url("/").toString());
+        if (!locale.isEmpty()) {
+            environment.insert("LANG", locale);
+            environment.insert("LC_ALL", locale);
+            environment.remove("LANGUAGE");
+        }
         // No model is fetched from the network: every host is this machine, where nothing answers.
         for (const char* host : {"PARLAVOX_MODEL_HUB_HOST", "PARLAVOX_RELEASE_HOST", "PARLAVOX_MIRROR_HOST"}) {
             environment.insert(host, "localhost");
@@ -57,8 +64,8 @@ struct Home {
 
     // The Parakeet model of the catalogue, generated, with its verification on record, chosen
     // as the transcription model (an archive model: no catalogue size to reach); the
-    // microphone and the global hot key (Ctrl+Alt+D) chosen too.
-    void installModel(const QString& microphone)
+    // microphone and the global hot key (Ctrl+Alt+D) chosen too, with `settings` (JSON members).
+    void installModel(const QString& microphone, const QString& settings = R"("hasCompletedSetup":false)")
     {
         const auto descriptor = models::findModelDescriptor(QStringLiteral("parakeet-tdt-0.6b-v3"),
                                                             models::ModelKind::transcription);
@@ -72,15 +79,14 @@ struct Home {
             *descriptor, folder + "/" + descriptor->extractedChecksums.first().first);
         ASSERT_TRUE(fingerprint.has_value());
         QDir().mkpath(QFileInfo(configFile()).path());
-        QSettings settings(configFile(), QSettings::IniFormat);
-        settings.setValue("model_verification_cache_v1",
-                          QString("{\"%1\":\"%2\"}").arg(descriptor->fileName, *fingerprint));
+        QSettings stored(configFile(), QSettings::IniFormat);
+        stored.setValue("model_verification_cache_v1",
+                        QString("{\"%1\":\"%2\"}").arg(descriptor->fileName, *fingerprint));
         // A record without "hasCompletedSetup" counts as an older install whose setup is done.
-        settings.setValue("app_config",
-                          QString(R"({"hasCompletedSetup":false,"enableGlobalHotkey":true,)"
-                                  R"("inputDeviceId":"%1",)"
-                                  R"("selectedModelIds":{"transcription":"parakeet-tdt-0.6b-v3"}})")
-                              .arg(microphone));
+        stored.setValue("app_config",
+                        QString(R"({%1,"enableGlobalHotkey":true,"inputDeviceId":"%2",)"
+                                R"("selectedModelIds":{"transcription":"parakeet-tdt-0.6b-v3"}})")
+                            .arg(settings, microphone));
     }
 
     // The reports in the application's encrypted database, opened with the key it keeps in the

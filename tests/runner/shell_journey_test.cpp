@@ -136,3 +136,91 @@ TEST(ShellJourney, FirstStartToSecondStartThenWipe)
         EXPECT_EQ(again.out, "nothing to remove\n") << again.all().toStdString();
     }
 }
+
+TEST(ShellJourney, AnUnsupportedSystemLocaleGivesFrenchToTheInterfaceAndTheDictation)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+    QTemporaryDir scratch;
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(scratch, "Tension normale.");
+    PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    TestDesktop desktop;
+    TestKeyboard keyboard;
+    for (const QString locale : {"C.UTF-8", "pt_BR.UTF-8"}) {
+        SCOPED_TRACE(locale.toStdString());
+        Home home;
+        home.locale = locale;
+        home.installModel(microphone.deviceId(), R"("hasCompletedSetup":true)");
+        AppRun run(home, {});
+        ASSERT_TRUE(run.saw("Interface language: fr\n")) << run.all().toStdString();
+        ASSERT_TRUE(run.saw("Route: /dashboard/")) << run.all().toStdString();
+        ASSERT_TRUE(run.saw("Global hotkey registered")) << run.all().toStdString();
+
+        // A take dictated with the hot key is transcribed in French.
+        pressGlobalHotkey(keyboard);
+        ASSERT_TRUE(waitUntil([&] { return !takesInAudioCache().isEmpty(); })) << run.all().toStdString();
+        microphone.feed(speech);
+        ASSERT_TRUE(waitUntil([&] { return !microphone.isFeeding(); })) << run.all().toStdString();
+        pressGlobalHotkey(keyboard);
+        ASSERT_TRUE(run.saw("Running PendingTranscription{")) << run.all().toStdString();
+        EXPECT_TRUE(run.all().contains(", language: fr,")) << run.all().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return takesInAudioCache().isEmpty(); }, 120000)) << run.all().toStdString();
+
+        unsigned long window = 0;
+        ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+        desktop.close(window);
+        ASSERT_TRUE(run.finished()) << run.all().toStdString();
+        EXPECT_EQ(run.process.exitCode(), 0) << run.all().toStdString();
+        EXPECT_FALSE(run.all().contains("qrc:") || run.all().contains("QQmlComponent:"))
+            << "QML warnings: " << run.all().toStdString();
+    }
+}
+
+TEST(ShellJourney, TheOverlayShowsOnlyWhenTheWindowGoesToTheBackground)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+    QTemporaryDir scratch;
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(scratch, "Tension normale.");
+    PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    Home home;
+    home.installModel(microphone.deviceId(), R"("hasCompletedSetup":true,"useOverlayMode":true)");
+    TestDesktop desktop;
+    TestKeyboard keyboard;
+    AppRun run(home, {});
+    ASSERT_TRUE(run.saw("Route: /dashboard/")) << run.all().toStdString();
+    ASSERT_TRUE(run.saw("Global hotkey registered")) << run.all().toStdString();
+    unsigned long window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+    ASSERT_TRUE(keyboard.waitActive(window));
+    // The panel is the application's other top-level window; untitled, it carries its name.
+    auto panelShown = [&] {
+        const unsigned long panel = desktop.findWindow("parlavox");
+        return panel != 0 && keyboard.isViewable(panel);
+    };
+
+    // A take started and stopped with the hot key while the window is in front: its own dictate
+    // panel shows the take, no overlay comes over it.
+    pressGlobalHotkey(keyboard);
+    ASSERT_TRUE(waitUntil([&] { return !takesInAudioCache().isEmpty(); })) << run.all().toStdString();
+    microphone.feed(speech);
+    ASSERT_TRUE(waitUntil([&] { return !microphone.isFeeding(); })) << run.all().toStdString();
+    pressGlobalHotkey(keyboard);
+    ASSERT_TRUE(waitUntil([&] { return takesInAudioCache().isEmpty(); }, 120000)) << run.all().toStdString();
+    EXPECT_FALSE(panelShown()) << "the overlay came over the window in front";
+    EXPECT_EQ(keyboard.activeWindow(), window);
+
+    // Another application in front: the overlay shows; back to the window: it goes.
+    {
+        parlavox::testing::TargetApp other;
+        ASSERT_TRUE(other.waitReady());
+        ASSERT_TRUE(keyboard.waitActive(other.window()));
+        EXPECT_TRUE(waitUntil(panelShown)) << run.all().toStdString();
+        EXPECT_TRUE(keyboard.waitActive(window));
+        EXPECT_TRUE(waitUntil([&] { return !panelShown(); })) << run.all().toStdString();
+    }
+
+    desktop.close(window);
+    ASSERT_TRUE(run.finished()) << run.all().toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0) << run.all().toStdString();
+}

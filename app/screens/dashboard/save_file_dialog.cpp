@@ -2,12 +2,20 @@
 
 #include "app/core/liveness_guard.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <QCoroSignal>
 
 namespace parlavox::screens {
+
+QString saveDialogStartFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
 
 QCoro::Task<std::optional<QString>> showDesktopSaveDialog(QString title, QString proposedName, QStringList extensions)
 {
@@ -19,6 +27,7 @@ QCoro::Task<std::optional<QString>> showDesktopSaveDialog(QString title, QString
     for (const QString& extension : extensions) patterns << QStringLiteral("*.") + extension;
     if (!patterns.isEmpty()) dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
     if (!extensions.isEmpty()) dialog->setDefaultSuffix(extensions.first());
+    dialog->setDirectory(saveDialogStartFolder());
     dialog->selectFile(proposedName);
     dialog->open();
     auto finishing = qCoro(dialog.data(), &QDialog::finished);

@@ -14,7 +14,11 @@ namespace parlavox::screens {
 using SaveFileDialog =
     std::function<QCoro::Task<std::optional<QString>>(QString title, QString proposedName, QStringList extensions)>;
 
-// The desktop's save dialog, window-modal and asynchronous; it confirms before replacing a file.
+// Where the save dialog opens: the user's documents folder, or the home folder without one.
+QString saveDialogStartFolder();
+
+// The desktop's save dialog, window-modal and asynchronous, opening in saveDialogStartFolder();
+// it confirms before replacing a file.
 QCoro::Task<std::optional<QString>> showDesktopSaveDialog(QString title, QString proposedName, QStringList extensions);
 
 } // namespace parlavox::screens

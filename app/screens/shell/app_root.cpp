@@ -15,10 +15,12 @@
 #include "app/layout/llama_server_manager.h"
 #include "app/speech/transcription_engines.h"
 #include "app/storage/data_retention.h"
+#include "qt_translations.h"
 #include "root_module.h"
 #include "update_offer.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
 
@@ -51,7 +53,8 @@ QString themeName(core::ParlavoxTheme theme)
 } // namespace
 
 AppRoot::AppRoot(RootModule& modules, QWindow& window, QQmlEngine& engine, QObject* parent)
-    : QObject(parent), modules_(modules), window_(&window), engine_(engine), shortcuts_(new AppShortcuts(this))
+    : QObject(parent), modules_(modules), window_(&window), engine_(engine),
+      shortcuts_(AppShortcuts::forEngine(&engine))
 {
     closing_ = makeCloseSequence();
 }
@@ -73,12 +76,13 @@ void AppRoot::initState()
     if (window_ && !listening_) {
         window_->installEventFilter(this);
         connect(window_, &QWindow::activeChanged, this, [this] {
-            if (!window_) return;
-            if (window_->isActive()) {
-                onWindowFocus();
-            } else if (!window_->windowStates().testFlag(Qt::WindowMinimized)) {
-                onWindowBlur();
-            }
+            if (window_ && window_->isActive()) onWindowFocus();
+        });
+        // The window goes to the background when the application loses the focus; the focus
+        // moving to another window of ours (a file dialog) is no blur.
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (!window_ || state == Qt::ApplicationActive) return;
+            if (!window_->windowStates().testFlag(Qt::WindowMinimized)) onWindowBlur();
         });
         listening_ = true;
         // The window's first frame (the splash on a start), for the start-up benchmark.
@@ -103,8 +107,10 @@ void AppRoot::initState()
     observe(state.enableKeyboardShortcutsBindable(),
             [this, &state] { shortcuts_->setEnabled(state.enableKeyboardShortcuts()); });
     emit themeInputsChanged();
-    // 5. The overlay panel's host; the panel is always dark.
+    // Qt's own dialogs speak the interface language too.
     kit::Translator* translator = kit::Translator::forEngine(&engine_);
+    qtTranslations_ = std::make_unique<QtTranslations>(*translator);
+    // 5. The overlay panel's host; the panel is always dark.
     overlayClient_ = std::make_unique<desktop::OverlayClient>(modules_.get<engine::BinaryMessenger>());
     overlayHost_ = std::make_unique<application::OverlayHost>(
         state, modules_.get<application::AppController>(), modules_.get<application::DictationController>(),
@@ -113,12 +119,14 @@ void AppRoot::initState()
         [this] { return dictationLanguage(); }, [] { return true; }, window_.data());
     overlayHost_->start();
     // 6. The global hot key: a press toggles dictation, shows the panel when a recording starts
-    // and its errors on the panel.
+    // away from the main window (in front, the window's own dictate panel shows the take), and
+    // its errors on the panel.
     application::OverlayHost* host = overlayHost_.get();
     core::startDetached(modules_.get<desktop::GlobalHotkeyService>().start(
                             [this]() -> std::optional<QString> { return dictationLanguage(); },
                             [this]() -> std::optional<QString> { return defaultReportTitle(); },
-                            [host] {
+                            [this, host] {
+                                if (isMainWindowInFront()) return;
                                 core::startDetached(host->present(desktop::OverlayTrigger::hotkey),
                                                     QStringLiteral("presenting the overlay panel"));
                             },
@@ -185,6 +193,11 @@ QString AppRoot::dictationLanguage() const
 QString AppRoot::defaultReportTitle() const
 {
     return kit::Translator::forEngine(&engine_)->translateKey(QStringLiteral("createNewReportDefaultTitle"));
+}
+
+bool AppRoot::isMainWindowInFront() const
+{
+    return window_ && window_->isActive() && !window_->windowStates().testFlag(Qt::WindowMinimized);
 }
 
 void AppRoot::onWindowMinimize()

@@ -26,6 +26,7 @@ class OverlayClient;
 
 namespace parlavox::screens {
 
+class QtTranslations;
 class RootModule;
 class UpdateOffer;
 
@@ -57,6 +58,8 @@ public:
     AppShortcuts* shortcuts() const { return shortcuts_; }
 
     bool isOnDashboard() const;
+    // The main window has the focus and is not minimised.
+    bool isMainWindowInFront() const;
     QString dictationLanguage() const;
     QString defaultReportTitle() const;
     void applyThemeInputs();
@@ -94,6 +97,7 @@ private:
     bool offerStarted_ = false;
     std::unique_ptr<desktop::OverlayClient> overlayClient_;
     std::unique_ptr<application::OverlayHost> overlayHost_;
+    std::unique_ptr<QtTranslations> qtTranslations_;
     QString theme_ = QStringLiteral("light");
     double interfaceScale_ = 1.0;
     bool listening_ = false;
