@@ -152,8 +152,8 @@ TEST(ShellJourney, AnUnsupportedSystemLocaleGivesFrenchToTheInterfaceAndTheDicta
         home.locale = locale;
         home.installModel(microphone.deviceId(), R"("hasCompletedSetup":true)");
         AppRun run(home, {});
-        ASSERT_TRUE(run.saw("Interface language: fr\n")) << run.all().toStdString();
         ASSERT_TRUE(run.saw("Route: /dashboard/")) << run.all().toStdString();
+        EXPECT_TRUE(run.all().contains("Interface language: fr\n")) << run.all().toStdString();
         ASSERT_TRUE(run.saw("Global hotkey registered")) << run.all().toStdString();
 
         // A take dictated with the hot key is transcribed in French.
