@@ -5,6 +5,7 @@
 #include "app/storage/stored_json.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace parlavox::storage {
@@ -96,31 +97,44 @@ core::TakeAudioState storedAudioState(const RowReader& row, int column, QLatin1S
     return core::TakeAudioState::unknown;
 }
 
+// Sets each position to that of its named column in the row's result.
+void findColumns(const RowReader& row, std::initializer_list<std::pair<int*, const char*>> columns)
+{
+    for (const auto& [position, name] : columns) *position = row.columnIndex(QLatin1StringView(name));
+}
+
 } // namespace
 
 ReportColumns::ReportColumns(const RowReader& row)
-    : id(row.columnIndex(QLatin1StringView("id"))), title(row.columnIndex(QLatin1StringView("title"))),
-      rawContent(row.columnIndex(QLatin1StringView("raw_content"))),
-      content(row.columnIndex(QLatin1StringView("content"))),
-      llmContent(row.columnIndex(QLatin1StringView("llm_content"))),
-      errorsAndSuggestions(row.columnIndex(QLatin1StringView("errors_and_suggestions"))),
-      createdAt(row.columnIndex(QLatin1StringView("created_at"))),
-      updatedAt(row.columnIndex(QLatin1StringView("updated_at"))), readAt(row.columnIndex(QLatin1StringView("read_at")))
-{}
+{
+    findColumns(row,
+                {{&id, "id"},
+                 {&title, "title"},
+                 {&rawContent, "raw_content"},
+                 {&content, "content"},
+                 {&llmContent, "llm_content"},
+                 {&errorsAndSuggestions, "errors_and_suggestions"},
+                 {&createdAt, "created_at"},
+                 {&updatedAt, "updated_at"},
+                 {&readAt, "read_at"}});
+}
 
 TranscriptionColumns::TranscriptionColumns(const RowReader& row)
-    : id(row.columnIndex(QLatin1StringView("id"))), rawContent(row.columnIndex(QLatin1StringView("raw_content"))),
-      content(row.columnIndex(QLatin1StringView("content"))),
-      durationMs(row.columnIndex(QLatin1StringView("duration_ms"))),
-      createdAt(row.columnIndex(QLatin1StringView("created_at"))),
-      audioState(row.columnIndex(QLatin1StringView("audio_state"))),
-      isEdited(row.columnIndex(QLatin1StringView("is_edited"))),
-      modelId(row.columnIndex(QLatin1StringView("model_id"))),
-      repetitionCollapsedMs(row.columnIndex(QLatin1StringView("repetition_collapsed_ms"))),
-      lexiconCorrections(row.columnIndex(QLatin1StringView("lexicon_corrections"))),
-      reportId(row.columnIndex(QLatin1StringView("report_id"))),
-      position(row.columnIndex(QLatin1StringView("position")))
-{}
+{
+    findColumns(row,
+                {{&id, "id"},
+                 {&rawContent, "raw_content"},
+                 {&content, "content"},
+                 {&durationMs, "duration_ms"},
+                 {&createdAt, "created_at"},
+                 {&audioState, "audio_state"},
+                 {&isEdited, "is_edited"},
+                 {&modelId, "model_id"},
+                 {&repetitionCollapsedMs, "repetition_collapsed_ms"},
+                 {&lexiconCorrections, "lexicon_corrections"},
+                 {&reportId, "report_id"},
+                 {&position, "position"}});
+}
 
 qint64 toStoredTime(const QDateTime& time)
 {
