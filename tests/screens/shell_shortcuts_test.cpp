@@ -174,3 +174,45 @@ TEST_F(ShellShortcutsTest, WithShortcutsOffNoChordActs)
     press(Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_TRUE(waitUntil([&] { return router().currentPath() == screens::RootModule::settingsPath; }));
 }
+
+namespace {
+
+// The root view in one of the interface's languages, with Qt's own catalogue of that language
+// installed as the start installs it.
+class ShellShortcutHintsTest : public parlavox::testing::RootViewFixture,
+                               public ::testing::WithParamInterface<const char*> {};
+
+} // namespace
+
+TEST_P(ShellShortcutHintsTest, EveryHintOfTheDashboardReadsItsChordAlike)
+{
+    startRootView(QString::fromLatin1(GetParam()));
+    ASSERT_FALSE(HasFatalFailure());
+    const core::ReportPtr report = await(controller().createReport(QStringLiteral("Genou droit")));
+    ASSERT_TRUE(waitUntil([&] {
+        const core::ReportPtr selected = state().selectedReport().value().value_or(nullptr);
+        return selected && selected->id == report->id;
+    }));
+    window().waitShown("copyNoteButton");
+    window().settle();
+
+    const struct {
+        const char* item;
+        const char* property;
+        QString hint;
+    } hints[] = {
+        {"railNewReport", "hint", QStringLiteral("Ctrl+N")},
+        {"railSettingsHint", "text", QStringLiteral("Ctrl+,")},
+        {"recordHint", "text", QStringLiteral("Ctrl+Shift+D")},
+        {"writeNoteButton", "hint", QStringLiteral("Ctrl+R")},
+        {"copyNoteButton", "hint", QStringLiteral("Ctrl+Shift+C")},
+    };
+    for (const auto& h : hints) {
+        SCOPED_TRACE(h.item);
+        QQuickItem* item = window().item(h.item);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->property(h.property).toString(), h.hint);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InterfaceLanguages, ShellShortcutHintsTest, ::testing::Values("fr", "en", "de", "it", "es"));

@@ -60,6 +60,7 @@ Item {
                 }
             }
             PxText {
+                objectName: "recordHint"
                 visible: text !== ""
                 text: dictateState.recordHint
                 typeToken: "mono.meta"

@@ -168,6 +168,7 @@ Rectangle {
                     Layout.fillWidth: true
                 }
                 PxText {
+                    objectName: "railSettingsHint"
                     visible: root.rail.settingsHint !== ""
                     text: root.rail.settingsHint
                     typeToken: "mono.meta"

@@ -5,9 +5,9 @@
 #include "app/core/settings_enums.h"
 #include "app/kit/translator.h"
 #include "app/screens/dashboard/dashboard_editor_controller.h"
+#include "app/screens/dashboard/dashboard_shortcuts.h"
 #include "app/speech/live_transcriber.h"
 
-#include <QKeySequence>
 #include <QQmlEngine>
 
 namespace parlavox::screens {
@@ -118,14 +118,14 @@ QString DictatePanelState::subtitle() const
 
 QString DictatePanelState::recordHint() const
 {
-    if (!controller_ || !controller_->appState().showShortcutHints()) return {};
-    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D).toString(QKeySequence::NativeText);
+    if (!controller_) return {};
+    return shortcutHint(chords::toggleDictation, controller_->appState().showShortcutHints()).value_or(QString());
 }
 
 QString DictatePanelState::transcribeHint() const
 {
-    if (!controller_ || !controller_->appState().showShortcutHints()) return {};
-    return QStringLiteral("↵");
+    if (!controller_) return {};
+    return shortcutHint(chords::transcribeTake, controller_->appState().showShortcutHints()).value_or(QString());
 }
 
 bool DictatePanelState::canTranscribe() const

@@ -6,9 +6,9 @@
 #include "app/core/settings_enums.h"
 #include "app/kit/translator.h"
 #include "app/screens/dashboard/dashboard_editor_controller.h"
+#include "app/screens/dashboard/dashboard_shortcuts.h"
 #include "app/screens/dashboard/report_date_format.h"
 
-#include <QKeySequence>
 #include <QQmlEngine>
 
 namespace parlavox::screens {
@@ -171,14 +171,14 @@ QString ReportEditorPaneState::formattingModeLabel() const
 
 QString ReportEditorPaneState::writeNoteHint() const
 {
-    if (!controller_ || !controller_->appState().showShortcutHints()) return {};
-    return QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText);
+    if (!controller_) return {};
+    return shortcutHint(chords::layOutReport, controller_->appState().showShortcutHints()).value_or(QString());
 }
 
 QString ReportEditorPaneState::copyHint() const
 {
-    if (!controller_ || !controller_->appState().showShortcutHints()) return {};
-    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C).toString(QKeySequence::NativeText);
+    if (!controller_) return {};
+    return shortcutHint(chords::copyNote, controller_->appState().showShortcutHints()).value_or(QString());
 }
 
 QVariantMap ReportEditorPaneState::texts() const
