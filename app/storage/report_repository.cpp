@@ -188,24 +188,39 @@ QList<ReportPtr> ReportRepository::reportRowsFrom(Connection& c)
 
 namespace {
 
-// One report's takes as stored, with their positions.
-struct StoredTakes {
-    QList<TranscriptionPtr> takes;
-    std::vector<qint64> positions;
+// A take as read, with its report's group (reports numbered as their first take comes) and its
+// position.
+struct StoredTake {
+    qsizetype group;
+    qint64 position;
+    TranscriptionPtr take;
 };
 
-// The takes in position order; takes at the same position keep their stored order.
-QList<TranscriptionPtr> inPositionOrder(StoredTakes&& stored)
+// Each group's takes in position order; takes at the same position keep their stored order.
+// Each list is made once at its final size rather than grown take by take.
+QHash<QString, QList<TranscriptionPtr>> groupInPositionOrder(std::vector<StoredTake>& stored,
+                                                             const QList<QString>& reportIds)
 {
-    if (std::is_sorted(stored.positions.begin(), stored.positions.end())) return std::move(stored.takes);
-    std::vector<qsizetype> order(stored.positions.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return stored.positions[size_t(a)] < stored.positions[size_t(b)];
-    });
-    QList<TranscriptionPtr> takes;
-    takes.reserve(stored.takes.size());
-    for (const qsizetype i : order) takes.append(std::move(stored.takes[i]));
+    // Where each group's run starts in `order`: the takes of a group follow in stored order.
+    std::vector<qsizetype> starts(size_t(reportIds.size()) + 1, 0);
+    for (const StoredTake& take : stored) ++starts[size_t(take.group) + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<StoredTake*> order(stored.size());
+    std::vector<qsizetype> next(starts.begin(), starts.end() - 1);
+    for (StoredTake& take : stored) order[size_t(next[size_t(take.group)]++)] = &take;
+
+    QHash<QString, QList<TranscriptionPtr>> takes;
+    takes.reserve(reportIds.size());
+    const auto byPosition = [](const StoredTake* a, const StoredTake* b) { return a->position < b->position; };
+    for (qsizetype group = 0; group < reportIds.size(); ++group) {
+        const auto first = order.begin() + starts[size_t(group)];
+        const auto last = order.begin() + starts[size_t(group) + 1];
+        if (!std::is_sorted(first, last, byPosition)) std::stable_sort(first, last, byPosition);
+        QList<TranscriptionPtr> list;
+        list.reserve(last - first);
+        for (auto it = first; it != last; ++it) list.append(std::move((*it)->take));
+        takes.insert(reportIds.at(group), std::move(list));
+    }
     return takes;
 }
 
@@ -216,8 +231,10 @@ QHash<QString, QList<TranscriptionPtr>> ReportRepository::takesByReportFrom(Conn
     // One pass over the table in its stored order, then each report's takes put in position
     // order: reading through the (report_id, position) index looked every row up in the table
     // again, which with thousands of takes reread and decrypted the same pages over and over.
-    QHash<QString, StoredTakes> groups;
-    StoredTakes* group = nullptr;
+    std::vector<StoredTake> stored;
+    QList<QString> reportIds;         // by group
+    QHash<QString, qsizetype> groups; // report id -> group
+    qsizetype group = -1;
     QByteArray groupId; // the current group's report id, as stored
     std::optional<TranscriptionColumns> columns;
     LoadedValues values;
@@ -228,19 +245,22 @@ QHash<QString, QList<TranscriptionPtr>> ReportRepository::takesByReportFrom(Conn
         }
         // A report's takes are mostly stored together: one lookup per run, not per take.
         const QByteArrayView reportId = row.utf8(columns->reportId);
-        if (!group || reportId != groupId) {
+        if (group < 0 || reportId != groupId) {
             groupId = reportId.toByteArray();
-            group = &groups[QString::fromUtf8(groupId)];
+            const QString id = QString::fromUtf8(groupId);
+            auto found = groups.constFind(id);
+            if (found == groups.cend()) {
+                found = groups.insert(id, reportIds.size());
+                reportIds.append(id);
+            }
+            group = *found;
         }
-        group->positions.push_back(row.type(columns->position) == RowReader::Type::Integer
-                                       ? row.integer(columns->position)
-                                       : row.value(columns->position).toLongLong());
-        group->takes.append(TranscriptionRowMapper::fromRow(row, *columns, values));
+        const qint64 position = row.type(columns->position) == RowReader::Type::Integer
+            ? row.integer(columns->position)
+            : row.value(columns->position).toLongLong();
+        stored.push_back({group, position, TranscriptionRowMapper::fromRow(row, *columns, values)});
     });
-    QHash<QString, QList<TranscriptionPtr>> takes;
-    takes.reserve(groups.size());
-    for (auto it = groups.begin(); it != groups.end(); ++it) takes.insert(it.key(), inPositionOrder(std::move(*it)));
-    return takes;
+    return groupInPositionOrder(stored, reportIds);
 }
 
 QList<ReportPtr> ReportRepository::loadAllFrom(Connection& c)

@@ -181,9 +181,10 @@ TEST(ReportRepository, GroupsTakesStoredOutOfOrderByReportAndPosition)
     auto second = makeReport(QStringLiteral("second"), 2000);
     await(f.repository.saveReport(first));
     await(f.repository.saveReport(second));
-    // Stored interleaved and against their positions, as edits over time leave them.
+    // Stored interleaved and against their positions, as edits over time leave them; takes at
+    // the same position keep their stored order.
     const std::vector<std::tuple<ReportPtr, qint64, QString>> rows = {
-        {first, 2, "a2"}, {second, 1, "b1"}, {first, 0, "a0"}, {second, 0, "b0"}, {first, 1, "a1"}};
+        {first, 2, "a2"}, {second, 1, "b1"}, {first, 0, "a0"}, {second, 0, "b0"}, {first, 1, "a1"}, {second, 0, "b0+"}};
     for (const auto& [report, position, text] : rows) {
         Row row = TranscriptionRowMapper::toRow(*makeTake(text));
         row.emplace_back(QStringLiteral("report_id"), report->id);
@@ -198,11 +199,11 @@ TEST(ReportRepository, GroupsTakesStoredOutOfOrderByReportAndPosition)
     };
     const auto loaded = f.load();
     ASSERT_EQ(loaded.size(), 2);
-    EXPECT_EQ(texts(loaded.at(0)->transcriptions), (QStringList{"b0", "b1"}));
+    EXPECT_EQ(texts(loaded.at(0)->transcriptions), (QStringList{"b0", "b0+", "b1"}));
     EXPECT_EQ(texts(loaded.at(1)->transcriptions), (QStringList{"a0", "a1", "a2"}));
     const auto grouped = await(f.repository.loadTakesByReport());
     EXPECT_EQ(texts(grouped.value(first->id)), (QStringList{"a0", "a1", "a2"}));
-    EXPECT_EQ(texts(grouped.value(second->id)), (QStringList{"b0", "b1"}));
+    EXPECT_EQ(texts(grouped.value(second->id)), (QStringList{"b0", "b0+", "b1"}));
 }
 
 TEST(ReportRepository, TextEditOfATakeWithoutRowInsertsIt)
