@@ -5,6 +5,7 @@
 #include "app/core/async.h"
 #include "app/core/app_logger.h"
 #include "app/core/error.h"
+#include "app/core/liveness_guard.h"
 #include "app/core/report.h"
 
 #include <cmath>
@@ -66,7 +67,7 @@ QCoro::Task<> TakePlayer::syncReport(std::shared_ptr<core::Report> report)
         co_return;
     }
     auto stopping = stop();
-    co_await stopping;
+    co_await core::whileAlive(lifetime_, stopping);
     reportId_ = report->id;
     durationOverrides_.clear();
     timeline_ = buildPlaybackTimeline(*report);
@@ -87,7 +88,7 @@ QCoro::Task<> TakePlayer::refreshDurations(std::shared_ptr<core::Report> report)
             continue;
         if (durationOverrides_.contains(take->id)) continue;
         auto reading = cache_.durationOf(take->id);
-        const std::optional<Microseconds> duration = co_await reading;
+        const std::optional<Microseconds> duration = co_await core::whileAlive(lifetime_, reading);
         if (duration && duration->count() > 0) {
             durationOverrides_.insert(take->id, *duration);
             changed = true;
@@ -120,14 +121,14 @@ QCoro::Task<> TakePlayer::toggleTake(QString takeId)
     const TakePlayerState current = state();
     if (current.isPlaying && current.takeId == takeId) {
         auto pausing = pause();
-        co_await pausing;
+        co_await core::whileAlive(lifetime_, pausing);
         co_return;
     }
     const Microseconds start = current.takeId == takeId && current.position < entry->end() ? current.position
                                                                                            : entry->start;
     singleTakeId_ = takeId;
     auto playing = playFrom(start);
-    co_await playing;
+    co_await core::whileAlive(lifetime_, playing);
 }
 
 QCoro::Task<> TakePlayer::seekFraction(QString takeId, double fraction)
@@ -137,7 +138,7 @@ QCoro::Task<> TakePlayer::seekFraction(QString takeId, double fraction)
     if (!start || !end) co_return;
     const double span = double((*end - *start).count()) * std::clamp(fraction, 0.0, 1.0);
     auto seeking = seek(*start + Microseconds(std::llround(span)));
-    co_await seeking;
+    co_await core::whileAlive(lifetime_, seeking);
 }
 
 QCoro::Task<> TakePlayer::seek(Microseconds position)
@@ -146,7 +147,7 @@ QCoro::Task<> TakePlayer::seek(Microseconds position)
     singleTakeId_.reset();
     if (state().isPlaying) {
         auto playing = playFrom(position);
-        co_await playing;
+        co_await core::whileAlive(lifetime_, playing);
         co_return;
     }
     const auto located = timeline_.locate(position);
@@ -154,7 +155,7 @@ QCoro::Task<> TakePlayer::seek(Microseconds position)
     if (located->second == loadedTakeId_) {
         try {
             auto seeking = player_->seek(located->first);
-            co_await seeking;
+            co_await core::whileAlive(lifetime_, seeking);
         } catch (const std::exception& error) {
             AppLogger::instance().warning(QStringLiteral("Could not seek: ") + core::failureText(error));
         }
@@ -175,7 +176,7 @@ QCoro::Task<> TakePlayer::playFrom(Microseconds position)
     try {
         if (load) {
             auto materialising = cache_.materialise(takeId);
-            const std::optional<QString> file = co_await materialising;
+            const std::optional<QString> file = co_await core::whileAlive(lifetime_, materialising);
             if (generation != generation_) co_return;
             if (!file) {
                 loadedTakeId_.reset();
@@ -185,19 +186,20 @@ QCoro::Task<> TakePlayer::playFrom(Microseconds position)
                 co_return;
             }
             auto loading = player_->setSource(*file);
-            co_await loading;
+            co_await core::whileAlive(lifetime_, loading);
             loadedTakeId_ = takeId;
             pendingDurationTakeId_ = takeId;
             auto rating = player_->setPlaybackRate(1.0);
-            co_await rating;
+            co_await core::whileAlive(lifetime_, rating);
             auto reading = cache_.durationOf(takeId);
-            if (const std::optional<Microseconds> duration = co_await reading) applyTakeDuration(takeId, *duration);
+            if (const std::optional<Microseconds> duration = co_await core::whileAlive(lifetime_, reading))
+                applyTakeDuration(takeId, *duration);
         }
         auto seeking = player_->seek(offset);
-        co_await seeking;
+        co_await core::whileAlive(lifetime_, seeking);
         if (generation != generation_) co_return;
         auto resuming = player_->resume();
-        co_await resuming;
+        co_await core::whileAlive(lifetime_, resuming);
         publish({.isPlaying = true, .isLoading = false});
     } catch (const std::exception& error) {
         AppLogger::instance().error(QStringLiteral("Playback failed: ") + core::failureText(error));
@@ -210,7 +212,7 @@ QCoro::Task<> TakePlayer::pause()
 {
     try {
         auto pausing = player_->pause();
-        co_await pausing;
+        co_await core::whileAlive(lifetime_, pausing);
     } catch (const std::exception& error) {
         AppLogger::instance().warning(QStringLiteral("Could not pause playback: ") + core::failureText(error));
     }
@@ -225,7 +227,7 @@ QCoro::Task<> TakePlayer::stop()
     loadedTakeId_.reset();
     try {
         auto stopping = player_->stop();
-        co_await stopping;
+        co_await core::whileAlive(lifetime_, stopping);
     } catch (const std::exception& error) {
         AppLogger::instance().warning(QStringLiteral("Could not stop playback: ") + core::failureText(error));
     }

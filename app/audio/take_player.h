@@ -2,6 +2,7 @@
 
 #include "app/audio/audio_player.h"
 #include "app/audio/playback_timeline.h"
+#include "app/core/liveness_guard.h"
 #include "app/core/reactive_controller.h"
 
 #include <QHash>
@@ -103,6 +104,8 @@ private:
     QHash<QString, Microseconds> durationOverrides_;
 
     Q_OBJECT_BINDABLE_PROPERTY(TakePlayer, TakePlayerState, state_, &TakePlayer::stateChanged)
+    // Last: awaits still in flight when the player goes end where they wait.
+    core::Lifetime lifetime_;
 };
 
 } // namespace parlavox::audio

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <new>
 
 using namespace parlavox::audio;
 using parlavox::core::Report;
@@ -283,6 +286,25 @@ TEST_F(TakePlayerTest, ErrorKeysForMissingAudioAndFailingPlayback)
     sync(reportWith(QStringLiteral("empty"), {{QStringLiteral("n"), 2.0, TakeAudioState::none}}));
     await(takePlayer_->playFrom(microseconds(0)));
     EXPECT_EQ(takePlayer_->state().errorKey, kPlaybackNoAudioKey);
+}
+
+// A player that goes while it reads its takes' lengths (the window closing) is never
+// touched again: its memory, overwritten, stays as it was left.
+TEST_F(TakePlayerTest, APlayerGoneWhileReadingItsTakesLengthsIsNotTouchedAgain)
+{
+    alignas(TakePlayer) std::array<unsigned char, sizeof(TakePlayer)> memory{};
+    auto* gone = new (memory.data()) TakePlayer(cache_, std::make_unique<FakeAudioPlayer>());
+    await(gone->syncReport(reportWith(
+        QStringLiteral("r"),
+        {{QStringLiteral("a"), 1.0, TakeAudioState::stored}, {QStringLiteral("b"), 0.5, TakeAudioState::stored}})));
+    ASSERT_TRUE(gone->isRefreshingDurations());
+    gone->~TakePlayer();
+    memory.fill(0x5a);
+
+    // The reads it waited for finish, and the cache goes on serving others.
+    EXPECT_EQ(await(cache_.durationOf(QStringLiteral("a"))), std::optional<microseconds>(microseconds(1000000)));
+    EXPECT_EQ(await(cache_.durationOf(QStringLiteral("b"))), std::optional<microseconds>(microseconds(500000)));
+    EXPECT_TRUE(std::all_of(memory.begin(), memory.end(), [](unsigned char byte) { return byte == 0x5a; }));
 }
 
 // The real output: Qt Multimedia plays the take into PulseAudio; the default sink's monitor
