@@ -44,7 +44,15 @@ QCoro::Task<AppConfig> PrefsAppConfigRepository::load()
     if (!stored) {
         // Bound first: GCC destroys temporaries of a co_await expression twice.
         QCoro::Task<AppConfig> saving = save(AppConfig::defaults());
-        co_return co_await saving;
+        AppConfig defaults = co_await saving;
+        // No record because the settings file could not be read is no first start: the record
+        // is gone with it, and that is said once.
+        if (preferences_.unreadableFile() && !unreadableFileAnnounced_) {
+            unreadableFileAnnounced_ = true;
+            announceReset(
+                core::AppError(core::AppError::unknownCode, QStringLiteral("The settings file could not be read.")));
+        }
+        co_return defaults;
     }
     std::exception_ptr failure;
     try {
@@ -70,12 +78,17 @@ AppConfig PrefsAppConfigRepository::recoverFromCorruptRecord(const QString& text
                        "were stored in their place.")
             .arg(backupKey),
         error.toString());
+    announceReset(error);
+    return defaults;
+}
+
+void PrefsAppConfigRepository::announceReset(const core::AppError& error)
+{
     if (corruptRecordHandler_) {
         corruptRecordHandler_(error);
     } else {
         undeliveredCorruption_ = error;
     }
-    return defaults;
 }
 
 QCoro::Task<AppConfig> PrefsAppConfigRepository::save(AppConfig config)

@@ -17,7 +17,9 @@ namespace parlavox::application {
 // A stored text that cannot be read (not JSON, not an object, or rejected by the decoder) is
 // not left in the way of every later change: it is kept under "app_config_corrupt" (or the
 // next free "app_config_corrupt_N"), the defaults are stored in its place and the
-// corrupt-record handler is told (at once, or as soon as one is set).
+// corrupt-record handler is told (at once, or as soon as one is set). A record missing because
+// the whole settings file could not be read (the preferences store moved it aside) is told the
+// same way, once; a record missing from a readable file is a first start, told nothing.
 class PrefsAppConfigRepository : public AppConfigRepository {
 public:
     static inline const QString preferenceKey = QStringLiteral("app_config");
@@ -35,10 +37,12 @@ public:
 private:
     void writeString(const QString& key, const QString& value);
     AppConfig recoverFromCorruptRecord(const QString& text, const core::AppError& error);
+    void announceReset(const core::AppError& error);
 
     core::PreferencesStore& preferences_;
     CorruptRecordHandler corruptRecordHandler_;
     std::optional<core::AppError> undeliveredCorruption_;
+    bool unreadableFileAnnounced_ = false;
 };
 
 } // namespace parlavox::application

@@ -1,5 +1,10 @@
 #include "preferences_store.h"
 
+#include "app/core/app_logger.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace parlavox::core {
@@ -9,8 +14,40 @@ PreferencesStore::~PreferencesStore() = default;
 
 QSettings& PreferencesStore::instance()
 {
-    if (!settings_) settings_ = std::make_unique<QSettings>();
+    if (!settings_) open();
     return *settings_;
+}
+
+void PreferencesStore::open()
+{
+    settings_ = std::make_unique<QSettings>();
+    // QSettings reads its file on first access; only then does its status tell.
+    settings_->allKeys();
+    if (settings_->status() != QSettings::FormatError) return;
+
+    const QFileInfo file(settings_->fileName());
+    settings_.reset();
+    const QString stem = file.absolutePath() + QLatin1Char('/') + file.completeBaseName()
+        + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem + QLatin1Char('.') + file.suffix();
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + file.suffix();
+    if (QFile::rename(file.absoluteFilePath(), aside)) {
+        unreadableFile_ = aside;
+        AppLogger::instance().warning(QStringLiteral("The settings file could not be read; it was moved aside as ")
+                                      + aside + QStringLiteral(" and the settings start empty."));
+    } else {
+        unreadableFile_ = QString();
+        AppLogger::instance().warning(QStringLiteral("The settings file could not be read nor moved aside: ")
+                                      + file.absoluteFilePath());
+    }
+    settings_ = std::make_unique<QSettings>();
+}
+
+std::optional<QString> PreferencesStore::unreadableFile()
+{
+    instance();
+    return unreadableFile_;
 }
 
 std::optional<QString> PreferencesStore::readStringPreference(const QString& key)

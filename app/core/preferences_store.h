@@ -11,6 +11,10 @@ namespace parlavox::core {
 
 // Holds the key-value preferences (QSettings in the user's config folder), obtained on first
 // use and kept. Every store reaches the same settings file. UI thread only.
+//
+// A settings file that cannot be read (QSettings finds a format error on first use) would be
+// overwritten by the first write: it is moved aside first ("parlavox.unreadable-<time>.conf"
+// beside it) and the settings start empty.
 class PreferencesStore {
 public:
     PreferencesStore();
@@ -29,8 +33,15 @@ public:
     // them), or nothing when it is absent or not a bool.
     std::optional<bool> readBoolPreference(const QString& key);
 
+    // None when the settings file was read; else where the unreadable one was moved (an
+    // empty path when it could not be moved).
+    std::optional<QString> unreadableFile();
+
 private:
+    void open();
+
     std::unique_ptr<QSettings> settings_;
+    std::optional<QString> unreadableFile_;
 };
 
 } // namespace parlavox::core

@@ -6,11 +6,14 @@
 #include "support/app_controller_parts.h"
 #include "support/async.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace parlavox::application;
 using namespace parlavox::core;
@@ -182,6 +185,70 @@ TEST(ConfigRepositoryRecoveryTest, NoticeWaitsForAHandler)
     parlavox::testing::AppControllerParts parts(state, repository, notices);
     EXPECT_EQ(notices.notices().size(), 1);
     preferences.instance().clear();
+}
+
+namespace {
+
+// One start of the application over the settings file: its preferences, repository and
+// controller.
+struct SettingsStart {
+    PreferencesStore preferences;
+    PrefsAppConfigRepository repository{preferences};
+    AppState state;
+    AppNotices notices;
+    parlavox::testing::AppControllerParts parts{state, repository, notices};
+
+    qsizetype resetNotices() const
+    {
+        const QList<AppNotice> all = notices.notices();
+        return std::count_if(all.begin(), all.end(),
+                             [](const AppNotice& n) { return n.titleKey == AppController::settingsResetTitleKey; });
+    }
+};
+
+} // namespace
+
+// A settings file that cannot be read at all is no first start: it is moved aside, the
+// defaults go into a file that can be read and written again, and the reset is told once. A
+// start without any settings file is a first start: nothing to tell.
+TEST(ConfigRepositoryRecoveryTest, UnreadableSettingsFileIsMovedAsideAndToldOnce)
+{
+    const QString file = QSettings().fileName();
+    const QByteArray garbage("\x00\xff[[[ garbage\n=\n\x7f\x01", 20);
+    QFile::remove(file);
+    {
+        SettingsStart first;
+        EXPECT_EQ(await(first.repository.load()), AppConfig::defaults());
+        EXPECT_EQ(first.preferences.unreadableFile(), std::nullopt);
+        EXPECT_EQ(first.resetNotices(), 0) << "a first start";
+    }
+    {
+        QFile writing(file);
+        ASSERT_TRUE(writing.open(QIODevice::WriteOnly));
+        writing.write(garbage);
+    }
+    QString kept;
+    {
+        SettingsStart unreadable;
+        EXPECT_EQ(await(unreadable.repository.load()), AppConfig::defaults());
+        EXPECT_EQ(await(unreadable.repository.load()), AppConfig::defaults());
+        EXPECT_EQ(unreadable.resetNotices(), 1);
+        kept = unreadable.preferences.unreadableFile().value_or(QString());
+        ASSERT_FALSE(kept.isEmpty());
+        QFile aside(kept);
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), garbage);
+        await(unreadable.parts.controller->setConfigField(&AppConfig::theme, ParlavoxTheme::dark));
+        EXPECT_FALSE(unreadable.state.appConfig().error()) << "the settings are written again";
+        EXPECT_EQ(unreadable.resetNotices(), 1) << "told once";
+    }
+    {
+        SettingsStart next;
+        EXPECT_EQ(await(next.repository.load()).theme, ParlavoxTheme::dark) << "the next start reads what was written";
+        EXPECT_EQ(next.resetNotices(), 0);
+        next.preferences.instance().clear();
+    }
+    QFile::remove(kept);
 }
 
 namespace {
