@@ -316,6 +316,11 @@ QString text(models::LoadModelStatus value)
     return models::toString(value);
 }
 
+QString text(const std::optional<models::LoadModelFailure>& value)
+{
+    return value ? QStringLiteral("LoadModelFailure.") + models::loadModelFailureName(*value) : QStringLiteral("null");
+}
+
 template<typename T>
 QString text(const std::optional<T>& value)
 {
@@ -363,6 +368,7 @@ QString AppState::toString() const
     PARLAVOX_ENTRY(selectedModel);
     PARLAVOX_ENTRY(modelStates);
     PARLAVOX_ENTRY(loadModelStatus);
+    PARLAVOX_ENTRY(loadModelFailure);
     entries << QStringLiteral("sessionRecorder: ") + sessionRecorder_->toString();
     PARLAVOX_ENTRY(selectedReport);
     PARLAVOX_ENTRY(operationQueue);

@@ -122,6 +122,8 @@ class AppState : public QObject {
     PARLAVOX_STATE_VALUE(OptionalModelDescriptor, selectedModel)
     PARLAVOX_STATE_VALUE(ModelStates, modelStates)
     PARLAVOX_STATE_VALUE(models::LoadModelStatus, loadModelStatus)
+    // Why the last activation failed; none while one runs and after a success.
+    PARLAVOX_STATE_VALUE(std::optional<models::LoadModelFailure>, loadModelFailure)
     PARLAVOX_STATE_VALUE(SelectedReportState, selectedReport)
     PARLAVOX_STATE_VALUE(OperationQueue, operationQueue)
     PARLAVOX_STATE_VALUE(core::PendingOperationPtr, currentOperation)
@@ -146,6 +148,7 @@ public:
     void setReports(const ReportsState& value);
     void setSelectedModel(const OptionalModelDescriptor& value) { selectedModel_.setValue(value); }
     void setLoadModelStatus(models::LoadModelStatus value) { loadModelStatus_.setValue(value); }
+    void setLoadModelFailure(std::optional<models::LoadModelFailure> value) { loadModelFailure_.setValue(value); }
     void setSelectedReport(const SelectedReportState& value) { selectedReport_.setValue(value); }
     void setCurrentOperation(const core::PendingOperationPtr& value) { currentOperation_.setValue(value); }
     void setAvailableUpdate(const OptionalAvailableUpdate& value) { availableUpdate_.setValue(value); }

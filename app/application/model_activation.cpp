@@ -10,6 +10,7 @@
 #include "app/models/model_error.h"
 #include "app/models/model_manager.h"
 #include "app/speech/transcription_engines.h"
+#include "app/speech/transcription_error.h"
 
 #include <QFileInfo>
 
@@ -32,6 +33,7 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
         StateAction action;
         state_.setSelectedModel(descriptor);
         state_.setLoadModelStatus(models::LoadModelStatus::loading);
+        state_.setLoadModelFailure(std::nullopt);
     }
 
     std::exception_ptr failure;
@@ -86,7 +88,13 @@ QCoro::Task<bool> ModelActivation::activateModel(models::ModelDescriptor descrip
     }
     core::AppLogger::instance().error(QStringLiteral("Unable to activate model ") + descriptor.id + QStringLiteral(": ")
                                       + core::failureText(failure));
-    const auto kept = restorePreviousModel(previous);
+    std::optional<models::ModelDescriptor> kept;
+    {
+        // The status and its cause change together: the splash names the cause as it shows the error.
+        StateAction action;
+        state_.setLoadModelFailure(loadModelFailureOf(failure));
+        kept = restorePreviousModel(previous);
+    }
     announceModelFailure(failure, kept);
     co_return false;
 }
@@ -149,6 +157,27 @@ QCoro::Task<> ModelActivation::preloadSelectedModel()
     }
     QCoro::Task<bool> activating = activateModel(*descriptor);
     co_await activating;
+}
+
+std::optional<models::LoadModelFailure> loadModelFailureOf(std::exception_ptr error)
+{
+    using models::LoadModelFailure;
+    if (!error) return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const models::ModelError& e) {
+        switch (e.kind()) {
+        case models::ModelFailureKind::network: return LoadModelFailure::network;
+        case models::ModelFailureKind::notEnoughDiskSpace: return LoadModelFailure::notEnoughDiskSpace;
+        case models::ModelFailureKind::checksum: return LoadModelFailure::damagedFile;
+        case models::ModelFailureKind::io: return LoadModelFailure::diskError;
+        case models::ModelFailureKind::cancelled: return std::nullopt;
+        }
+    } catch (const speech::TranscriptionError&) {
+        return LoadModelFailure::damagedFile;
+    } catch (...) {
+    }
+    return LoadModelFailure::other;
 }
 
 bool ModelActivation::hasReadyInstructModel() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/application/app_config.h"
+#include "app/models/load_model_status.h"
 #include "app/models/model_descriptor.h"
 #include "app/models/model_kind.h"
 
@@ -64,6 +65,11 @@ private:
     speech::TranscriptionEngines& engines_;
     quint64 requests_ = 0;
 };
+
+// What a failed activation tells the physician: a model failure by its kind (a cancelled
+// download gives none), a transcription engine refusing the file a damaged file, anything
+// else `other`.
+std::optional<models::LoadModelFailure> loadModelFailureOf(std::exception_ptr error);
 
 // Whether some instruct model of the catalogue is ready in these states.
 bool hasReadyInstructModel(const AppState& state);

@@ -4,8 +4,10 @@
 #include "app/core/preferences_store.h"
 #include "app/application/prefs_app_config_repository.h"
 #include "app/application/model_activation.h"
+#include "app/models/model_error.h"
 #include "app/models/model_manager.h"
 #include "app/speech/transcription_engines.h"
+#include "app/speech/transcription_error.h"
 
 #include "models/model_fixtures.h"
 #include "speech/speech_fixtures.h"
@@ -137,6 +139,7 @@ TEST_F(ActivationTest, AFailedSwitchKeepsThePreviousModel)
     ASSERT_TRUE(notices.latest());
     EXPECT_EQ(notices.latest()->titleKey, ModelActivation::failureTitleKey);
     EXPECT_EQ(notices.latest()->description, "modelError_network");
+    EXPECT_EQ(state.loadModelFailure(), LoadModelFailure::network);
 }
 
 TEST_F(ActivationTest, AFailureWithNothingLoadedIsAnError)
@@ -147,6 +150,44 @@ TEST_F(ActivationTest, AFailureWithNothingLoadedIsAnError)
     EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::error);
     EXPECT_EQ(state.selectedModel(), junk);
     EXPECT_FALSE(notices.latest()) << "no notice without a kept model";
+    EXPECT_EQ(state.loadModelFailure(), LoadModelFailure::damagedFile) << "the splash says why";
+
+    // A later activation that succeeds leaves no cause behind.
+    EXPECT_TRUE(await(activation->activateModel(whisperModel("ka", tinyA_, true)), 60000));
+    EXPECT_EQ(state.loadModelFailure(), std::nullopt);
+}
+
+TEST(LoadModelFailureTest, EachFailureNamesWhatThePhysicianMeets)
+{
+    const struct {
+        const char* why;
+        std::exception_ptr error;
+        std::optional<LoadModelFailure> cause;
+    } cases[] = {
+        {"no model host answers",
+         std::make_exception_ptr(ModelError(ModelFailureKind::network, QStringLiteral("Connection refused"))),
+         LoadModelFailure::network},
+        {"the disk is too full for the download",
+         std::make_exception_ptr(ModelError(ModelFailureKind::notEnoughDiskSpace, QStringLiteral("Needs 3 GB"))),
+         LoadModelFailure::notEnoughDiskSpace},
+        {"the download does not match its digest",
+         std::make_exception_ptr(ModelError(ModelFailureKind::checksum, QStringLiteral("digest mismatch"))),
+         LoadModelFailure::damagedFile},
+        {"the engine refuses the file",
+         std::make_exception_ptr(speech::TranscriptionError(QStringLiteral("not a whisper model"))),
+         LoadModelFailure::damagedFile},
+        {"the file cannot be read or written",
+         std::make_exception_ptr(ModelError(ModelFailureKind::io, QStringLiteral("Permission denied"))),
+         LoadModelFailure::diskError},
+        {"the physician cancelled the download",
+         std::make_exception_ptr(ModelError(ModelFailureKind::cancelled, QStringLiteral("cancelled"))), std::nullopt},
+        {"anything else", std::make_exception_ptr(std::runtime_error("bad_alloc")), LoadModelFailure::other},
+        {"no failure at all", nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(loadModelFailureOf(c.error), c.cause);
+    }
 }
 
 TEST_F(ActivationTest, TheLastOfTwoOverlappingActivationsWins)

@@ -137,6 +137,8 @@ TEST(TranslationKeys, FamiliesFormedFromEnumerationsAreComplete)
     };
     const Family families[] = {
         {"modelError_", {"io", "network", "checksum", "notEnoughDiskSpace", "cancelled"}},
+        // A failure of kind `other` has no cause line.
+        {"splashErrorCause_", {"network", "notEnoughDiskSpace", "damagedFile", "diskError"}},
     };
     const UsedKeys used = scanSources();
     for (const Family& family : families) {

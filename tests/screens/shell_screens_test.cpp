@@ -147,6 +147,82 @@ TEST_F(ShellScreensTest, SplashShowsWhatTheStartUpDoes)
     items_.clear();
 }
 
+// Where the start-up stops, the splash says why in the physician's language, and below it
+// that unreadable settings were reset when that happened in this start.
+TEST_F(ShellScreensTest, SplashSaysWhyTheModelCouldNotBeLoaded)
+{
+    core::BootstrapConfig bootstrap;
+    bootstrap.preloadModel = false;
+    parlavox::testing::RangeHttpServer releases;
+    QNetworkAccessManager network;
+    application::ReleaseClient client(network, releases.url("/"));
+    application::UpdateChecker updates(client, QUrl("https://parlavox.test/"));
+    application::ModelActivation activation(state, *parts.controller, config, notices, *parts.modelManager,
+                                            *parts.engines);
+    screens::SplashController controller(state, *parts.controller, updates, bootstrap, activation, notices, {});
+    ASSERT_TRUE(waitUntil([&] { return state.loadModelStatus() == models::LoadModelStatus::ready; }));
+    state.setLoadModelStatus(models::LoadModelStatus::error);
+    QQuickItem* page = loadScreen("SplashPage", {{"controller", QVariant::fromValue<QObject*>(&controller)}});
+    ASSERT_NE(page, nullptr);
+    show();
+    QQuickItem* banner = page->findChild<QQuickItem*>("splashErrorBanner");
+    QQuickItem* reset = page->findChild<QQuickItem*>("splashSettingsResetBanner");
+    ASSERT_TRUE(banner && reset);
+
+    using models::LoadModelFailure;
+    const QString failedFr = "Le modèle de transcription n'a pas pu être chargé.";
+    const struct {
+        const char* language;
+        std::optional<LoadModelFailure> cause;
+        QString title;
+        QString message;
+    } cases[] = {
+        {"fr", LoadModelFailure::network, failedFr,
+         "Pas de connexion au serveur des modèles : le modèle n'a pas pu être téléchargé. Vérifiez la connexion à "
+         "Internet, puis réessayez."},
+        {"fr", LoadModelFailure::notEnoughDiskSpace, failedFr,
+         "Espace disque insuffisant pour télécharger le modèle. Libérez de la place, puis réessayez."},
+        {"fr", LoadModelFailure::damagedFile, failedFr,
+         "Le fichier du modèle est endommagé et ne peut pas être utilisé."},
+        {"fr", LoadModelFailure::diskError, failedFr,
+         "Erreur de disque : le fichier du modèle n'a pas pu être lu ou écrit."},
+        // Nothing more to say: the failure alone.
+        {"fr", LoadModelFailure::other, "", failedFr},
+        {"fr", std::nullopt, "", failedFr},
+        {"en", LoadModelFailure::network, "The transcription model could not be loaded.",
+         "No connection to the model server: the model could not be downloaded. Check the Internet connection, then "
+         "retry."},
+        {"de", LoadModelFailure::notEnoughDiskSpace, "Das Transkriptionsmodell konnte nicht geladen werden.",
+         "Nicht genügend Speicherplatz, um das Modell herunterzuladen. Geben Sie Speicherplatz frei und versuchen Sie "
+         "es erneut."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        kit::Translator::forEngine(engine_.get())->setLocaleTag(c.language);
+        state.setLoadModelFailure(c.cause);
+        EXPECT_TRUE(waitUntil([&] { return banner->property("message").toString() == c.message; }))
+            << banner->property("message").toString().toStdString();
+        EXPECT_EQ(banner->property("title").toString(), c.title);
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_FALSE(reset->isVisible()) << "the settings were read";
+    }
+    kit::Translator::forEngine(engine_.get())->setLocaleTag("en");
+    state.setLoadModelFailure(LoadModelFailure::network);
+    saveToGallery("splash_error_network_light_en");
+    kit::Translator::forEngine(engine_.get())->setLocaleTag("fr");
+    saveToGallery("splash_error_network_light_fr");
+
+    // The settings could not be read in this start (the model chosen in them is forgotten).
+    notices.pushError(application::AppController::settingsResetTitleKey,
+                      application::AppController::settingsResetDescriptionKey);
+    EXPECT_TRUE(waitUntil([&] { return reset->isVisible(); }));
+    EXPECT_EQ(reset->property("title").toString(), "Réglages réinitialisés");
+    EXPECT_EQ(reset->property("message").toString(),
+              "Les réglages enregistrés étaient illisibles ; les valeurs par défaut ont été rétablies.");
+    saveToGallery("splash_error_settings_reset_light_fr");
+    items_.clear();
+}
+
 TEST_F(ShellScreensTest, SetupWizardStepsSaveEachChoice)
 {
     await(parts.controller->start());

@@ -4,7 +4,8 @@ import Parlavox.Kit
 import Parlavox.Screens
 
 // The first route: the wordmark, then what the start-up is doing (a spinner line, the
-// download's progress) or the error banner with its retry.
+// download's progress) or the error banner with its cause and its retry, and below it the
+// reset of unreadable settings when that happened in this start.
 Rectangle {
     id: root
     required property SplashController controller
@@ -14,6 +15,8 @@ Rectangle {
     readonly property bool downloading: root.controller?.downloading ?? false
     readonly property bool hasActiveDownload: root.controller?.hasActiveDownload ?? false
     readonly property real downloadProgress: root.controller?.downloadProgress ?? 0
+    readonly property string errorCauseKey: root.controller?.errorCauseKey ?? ""
+    readonly property bool settingsReset: root.controller?.settingsReset ?? false
 
     color: PxTheme.color["surface.window"]
     Component.onCompleted: root.controller.watchDestination()
@@ -37,10 +40,13 @@ Rectangle {
         Item { Layout.preferredHeight: 34 }
 
         PxBanner {
+            objectName: "splashErrorBanner"
             visible: root.loadFailed
             Layout.fillWidth: true
             tone: PxBannerTone.Error
-            message: Translator.translateKey("splashError")
+            // The cause under the failure as the title; the failure alone without a cause.
+            title: root.errorCauseKey === "" ? "" : Translator.translateKey("splashError")
+            message: Translator.translateKey(root.errorCauseKey === "" ? "splashError" : root.errorCauseKey)
             PxButton {
                 kind: PxButtonKind.Danger
                 // Through Number(): the lint takes ".Row" for the Row positioner's attached type.
@@ -48,6 +54,15 @@ Rectangle {
                 label: Translator.translateKey("commonRetry")
                 pressHandler: () => root.controller.retry()
             }
+        }
+        PxBanner {
+            objectName: "splashSettingsResetBanner"
+            visible: root.loadFailed && root.settingsReset
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            tone: PxBannerTone.Warning
+            title: Translator.translateKey("errorSettingsResetTitle")
+            message: Translator.translateKey("errorSettingsResetDescription")
         }
         RowLayout {
             visible: !root.loadFailed && !root.hasActiveDownload

@@ -7,9 +7,12 @@
 #include "app/application/startup_purge.h"
 #include "app/application/update_checker.h"
 #include "app/audio/audio_cache_directory.h"
+#include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
 #include "app/core/async.h"
 #include "app/core/liveness_guard.h"
+
+#include <algorithm>
 
 namespace parlavox::screens {
 
@@ -22,9 +25,14 @@ SplashController::SplashController(application::AppState& state, application::Ap
     : QObject(parent), state_(state), controller_(controller), updates_(updates), config_(config),
       activation_(activation), notices_(notices), navigate_(std::move(navigate))
 {
-    observe(state_.loadModelStatusBindable(), [this] { emit changed(); });
+    observe(state_.loadModelStatusBindable(), [this] {
+        if (loadFailed()) logStop();
+        emit changed();
+    });
+    observe(state_.loadModelFailureBindable(), [this] { emit changed(); });
     observe(state_.isDownloadingModelBindable(), [this] { emit changed(); });
     observe(state_.modelStatesBindable(), [this] { emit changed(); });
+    observe(notices_.bindableNotices(), [this] { emit changed(); });
     core::startDetached(start(), QStringLiteral("the splash screen's start-up"));
 }
 
@@ -115,6 +123,30 @@ double SplashController::downloadProgress() const
 {
     const auto download = state_.activeDownload();
     return download ? download->progress().value_or(0.0) : 0.0;
+}
+
+QString SplashController::errorCauseKey() const
+{
+    const auto failure = state_.loadModelFailure();
+    if (!failure || *failure == models::LoadModelFailure::other) return {};
+    return QStringLiteral("splashErrorCause_") + models::loadModelFailureName(*failure);
+}
+
+bool SplashController::settingsReset() const
+{
+    const QList<core::AppNotice> notices = notices_.notices();
+    return std::any_of(notices.begin(), notices.end(), [](const core::AppNotice& notice) {
+        return notice.titleKey == application::AppController::settingsResetTitleKey;
+    });
+}
+
+void SplashController::logStop() const
+{
+    QStringList shown{QStringLiteral("splashError")};
+    if (const QString cause = errorCauseKey(); !cause.isEmpty()) shown << cause;
+    if (settingsReset()) shown << application::AppController::settingsResetTitleKey;
+    core::AppLogger::instance().info(QStringLiteral("Start-up stopped on the splash: ")
+                                     + shown.join(QStringLiteral(", ")));
 }
 
 } // namespace parlavox::screens

@@ -34,6 +34,8 @@ class SplashController : public QObject, public core::ReactiveController {
     Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
     Q_PROPERTY(bool hasActiveDownload READ hasActiveDownload NOTIFY changed)
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY changed)
+    Q_PROPERTY(QString errorCauseKey READ errorCauseKey NOTIFY changed)
+    Q_PROPERTY(bool settingsReset READ settingsReset NOTIFY changed)
 
 public:
     enum class SplashDestination { wait, dashboard };
@@ -61,11 +63,20 @@ public:
     bool downloading() const;
     bool hasActiveDownload() const;
     double downloadProgress() const;
+    // Why the model could not be loaded, as a translation key; empty when there is nothing
+    // more to say than that it failed.
+    QString errorCauseKey() const;
+    // The stored settings could not be read in this start and were reset to the defaults (the
+    // model choice with them): said on the splash too when the start-up stops there.
+    bool settingsReset() const;
 
 signals:
     void changed();
 
 private:
+    // The log line of a stop on the splash names what it shows.
+    void logStop() const;
+
     application::AppState& state_;
     application::AppController& controller_;
     application::UpdateChecker& updates_;
