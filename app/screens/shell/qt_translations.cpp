@@ -28,7 +28,7 @@ void QtTranslations::follow()
     language_ = QStringLiteral("en");
     if (language == language_) return;
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (!catalogue_.load(QStringLiteral("qtbase_") + language, folder)) {
+    if (!catalogue_.load(QStringLiteral("qtbase_%1").arg(language), folder)) {
         core::AppLogger::instance().warning(QStringLiteral("No Qt catalogue for ") + language + QStringLiteral(" in ")
                                             + folder);
         return;
