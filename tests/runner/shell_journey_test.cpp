@@ -192,6 +192,8 @@ TEST(ShellJourney, TheOverlayShowsOnlyWhenTheWindowGoesToTheBackground)
     ASSERT_TRUE(run.saw("Global hotkey registered")) << run.all().toStdString();
     unsigned long window = 0;
     ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+    // As a click would: a busy window manager may not have focused the new window yet.
+    keyboard.activate(window);
     ASSERT_TRUE(keyboard.waitActive(window));
     // The panel is the application's other top-level window; untitled, it carries its name.
     auto panelShown = [&] {
@@ -214,8 +216,10 @@ TEST(ShellJourney, TheOverlayShowsOnlyWhenTheWindowGoesToTheBackground)
     {
         parlavox::testing::TargetApp other;
         ASSERT_TRUE(other.waitReady());
+        keyboard.activate(other.window());
         ASSERT_TRUE(keyboard.waitActive(other.window()));
         EXPECT_TRUE(waitUntil(panelShown)) << run.all().toStdString();
+        keyboard.activate(window);
         EXPECT_TRUE(keyboard.waitActive(window));
         EXPECT_TRUE(waitUntil([&] { return !panelShown(); })) << run.all().toStdString();
     }
