@@ -37,7 +37,8 @@ struct AudioDecodeOutcome {
     int channels = 0;
 };
 
-// Decodes a local audio file with FFmpeg (libavformat, libavcodec, libswresample) into
+// Decodes a local audio file with FFmpeg (libavformat, libavcodec, libswresample; loaded with
+// the decoding module next to the executable at the first decode) into
 // interleaved signed 16-bit PCM at the requested rate and channel count, written after the
 // header area of the destination. Only regular local files are read (file protocol, audio
 // containers, the audio stream only), only an existing regular file inside `allowedFolder` is

@@ -1,6 +1,7 @@
 #include "support/async.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -48,6 +49,12 @@ TEST(Runner, OpensItsWindowAndClosesCleanly)
     ASSERT_TRUE(runner.waitForStarted());
 
     EXPECT_TRUE(waitUntil([] { return windowIsMapped("Parlavox"); }, 30000));
+    // FFmpeg and its codecs are loaded at the first decode, not at start.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(runner.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("libQt6Quick")) << "the process's own libraries are listed";
+    EXPECT_FALSE(mapped.contains("libavcodec") || mapped.contains("libavformat"));
     ASSERT_TRUE(runner.waitForFinished(60000));
     const QString out = QString::fromUtf8(runner.readAllStandardOutput());
     const QString err = QString::fromUtf8(runner.readAllStandardError());
