@@ -31,6 +31,11 @@ TEST(ShellJourney, FirstStartToSecondStartThenWipe)
         AppRun first(home, {});
         ASSERT_TRUE(first.saw("Route: /\n")) << first.all().toStdString();
         ASSERT_TRUE(first.saw("Route: /dashboard/")) << first.all().toStdString();
+        // The chosen model was preloaded, after the window's first frame was on screen.
+        const qsizetype shown = first.all().indexOf("First frame");
+        const qsizetype loaded = first.all().indexOf("sherpa-onnx ready");
+        EXPECT_TRUE(shown >= 0 && loaded > shown) << first.all().toStdString();
+        EXPECT_FALSE(first.all().contains("No first frame of the main window yet"));
         ASSERT_TRUE(first.saw("opening the setup wizard")) << first.all().toStdString();
         unsigned long window = 0;
         ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));

@@ -236,3 +236,14 @@ TEST(ShellRoot, TheOverlayFollowsTheWindowOnTheDashboardOnly)
         << f.overlay.methods().join(',').toStdString();
     await(f.root.handleWindowClose());
 }
+
+// The model's preload waits for the main window's first frame: the root view opens the way
+// when its window shows one.
+TEST(ShellRoot, TheWindowsFirstFrameOpensTheWayToThePreload)
+{
+    ShellRootFixture f;
+    EXPECT_FALSE(f.modules.firstFrame().isOpen()) << "no frame yet";
+    f.engine.view().resize(640, 480);
+    f.engine.view().show();
+    EXPECT_TRUE(waitUntil([&] { return f.modules.firstFrame().isOpen(); }));
+}

@@ -9,6 +9,7 @@
 #include "app/core/bootstrap_config.h"
 #include "app/kit/translator.h"
 #include "app/models/model_state.h"
+#include "app/screens/shell/first_frame_gate.h"
 #include "app/screens/shell/setup_wizard_controller.h"
 #include "app/screens/shell/setup_wizard_host.h"
 #include "app/screens/shell/splash_controller.h"
@@ -113,7 +114,8 @@ TEST_F(ShellScreensTest, SplashShowsWhatTheStartUpDoes)
     application::ModelActivation activation(state, *parts.controller, config, notices, *parts.modelManager,
                                             *parts.engines);
     QStringList navigations;
-    screens::SplashController controller(state, *parts.controller, updates, bootstrap, activation, notices,
+    screens::FirstFrameGate firstFrame;
+    screens::SplashController controller(state, *parts.controller, updates, bootstrap, activation, notices, firstFrame,
                                          [&](const QString& path) { navigations << path; });
     EXPECT_TRUE(waitUntil([&] { return state.loadModelStatus() == models::LoadModelStatus::ready; }))
         << "without preloading, the start-up ends ready";
@@ -159,7 +161,9 @@ TEST_F(ShellScreensTest, SplashSaysWhyTheModelCouldNotBeLoaded)
     application::UpdateChecker updates(client, QUrl("https://parlavox.test/"));
     application::ModelActivation activation(state, *parts.controller, config, notices, *parts.modelManager,
                                             *parts.engines);
-    screens::SplashController controller(state, *parts.controller, updates, bootstrap, activation, notices, {});
+    screens::FirstFrameGate firstFrame;
+    screens::SplashController controller(state, *parts.controller, updates, bootstrap, activation, notices, firstFrame,
+                                         {});
     ASSERT_TRUE(waitUntil([&] { return state.loadModelStatus() == models::LoadModelStatus::ready; }));
     state.setLoadModelStatus(models::LoadModelStatus::error);
     QQuickItem* page = loadScreen("SplashPage", {{"controller", QVariant::fromValue<QObject*>(&controller)}});

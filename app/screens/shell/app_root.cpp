@@ -85,11 +85,13 @@ void AppRoot::initState()
             if (!window_->windowStates().testFlag(Qt::WindowMinimized)) onWindowBlur();
         });
         listening_ = true;
-        // The window's first frame (the splash on a start), for the start-up benchmark.
+        // The window's first frame (the splash on a start), for the start-up benchmark; the
+        // model's preload waits for it.
         if (auto* view = qobject_cast<QQuickWindow*>(window_.data())) {
             connect(
                 view, &QQuickWindow::frameSwapped, this,
                 [] { core::AppLogger::instance().info(QStringLiteral("First frame")); }, Qt::SingleShotConnection);
+            modules_.firstFrame().watch(*view);
         }
     }
     // 2. The bounds watcher.

@@ -2,6 +2,7 @@
 
 #include "app/application/services_module.h"
 #include "app_router.h"
+#include "first_frame_gate.h"
 
 #include <memory>
 
@@ -59,6 +60,8 @@ public:
     const application::ConfigModule& configModule() const { return config_; }
     application::ServicesModule& services() { return *services_; }
     AppRouter& router() { return *router_; }
+    // Opens on the main window's first frame; the model's preload waits for it.
+    FirstFrameGate& firstFrame() { return *firstFrame_; }
     // The main window's QML engine (its translations and interface language), once the window
     // exists.
     QQmlEngine* engine() const { return engine_; }
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<storage::QtKeychainStore> keychain_;
     std::unique_ptr<storage::DatabaseProvider> database_;
     std::unique_ptr<application::ServicesModule> services_;
+    std::unique_ptr<FirstFrameGate> firstFrame_ = std::make_unique<FirstFrameGate>();
     std::unique_ptr<AppRouter> router_;
     kit::Translator* translator_ = nullptr;
     std::unique_ptr<kit::Translator> ownTranslator_;

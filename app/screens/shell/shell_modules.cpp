@@ -48,7 +48,8 @@ SplashModule::SplashModule(RootModule& root, QObject* parent) : PageModule(paren
     controller_ = new SplashController(
         root.get<application::AppState>(), root.get<application::AppController>(),
         root.get<application::UpdateChecker>(), root.configModule().config(), root.get<application::ModelActivation>(),
-        root.get<core::AppNotices>(), [router](const QString& path) { router->navigateTo(path); }, this);
+        root.get<core::AppNotices>(), root.firstFrame(), [router](const QString& path) { router->navigateTo(path); },
+        this);
 }
 
 QVariantMap SplashModule::pageProperties(const QVariant&)

@@ -11,6 +11,7 @@
 #include "app/core/app_notices.h"
 #include "app/core/async.h"
 #include "app/core/liveness_guard.h"
+#include "first_frame_gate.h"
 
 #include <algorithm>
 
@@ -18,12 +19,25 @@ namespace parlavox::screens {
 
 using models::LoadModelStatus;
 
+namespace {
+
+// The model's load takes processor time the window's first frame needs: it starts after it.
+QCoro::Task<> preloadAfterFirstFrame(FirstFrameGate* firstFrame, application::ModelActivation* activation)
+{
+    auto showing = firstFrame->opened();
+    co_await std::move(showing);
+    auto preloading = activation->preloadSelectedModel();
+    co_await std::move(preloading);
+}
+
+} // namespace
+
 SplashController::SplashController(application::AppState& state, application::AppController& controller,
                                    application::UpdateChecker& updates, const core::BootstrapConfig& config,
                                    application::ModelActivation& activation, core::AppNotices& notices,
-                                   Navigate navigate, QObject* parent)
+                                   FirstFrameGate& firstFrame, Navigate navigate, QObject* parent)
     : QObject(parent), state_(state), controller_(controller), updates_(updates), config_(config),
-      activation_(activation), notices_(notices), navigate_(std::move(navigate))
+      activation_(activation), notices_(notices), firstFrame_(firstFrame), navigate_(std::move(navigate))
 {
     observe(state_.loadModelStatusBindable(), [this] {
         if (loadFailed()) logStop();
@@ -62,8 +76,9 @@ QCoro::Task<> SplashController::start()
     std::optional<QCoro::Task<>> preloading;
     const bool preload = config_.preloadModel;
     application::ModelActivation* activation = &activation_;
-    auto starting = controller_.start([&preloading, preload, activation] {
-        if (preload) preloading.emplace(activation->preloadSelectedModel());
+    FirstFrameGate* firstFrame = &firstFrame_;
+    auto starting = controller_.start([&preloading, preload, activation, firstFrame] {
+        if (preload) preloading.emplace(preloadAfterFirstFrame(firstFrame, activation));
     });
     co_await core::whileAlive(this, starting);
     if (preloading) {

@@ -22,10 +22,12 @@ class AppNotices;
 
 namespace parlavox::screens {
 
+class FirstFrameGate;
+
 // The splash screen's controller: created with its route, it starts the application at once
 // (the update check in the background, the controller's start, the preload of the selected
-// model while the reports load) and leads to the dashboard when the model is ready and the
-// report rows are in the store.
+// model while the reports load, once the window's first frame is on screen) and leads to the
+// dashboard when the model is ready and the report rows are in the store.
 class SplashController : public QObject, public core::ReactiveController {
     Q_OBJECT
     QML_ELEMENT
@@ -45,8 +47,8 @@ public:
 
     SplashController(application::AppState& state, application::AppController& controller,
                      application::UpdateChecker& updates, const core::BootstrapConfig& config,
-                     application::ModelActivation& activation, core::AppNotices& notices, Navigate navigate,
-                     QObject* parent = nullptr);
+                     application::ModelActivation& activation, core::AppNotices& notices, FirstFrameGate& firstFrame,
+                     Navigate navigate, QObject* parent = nullptr);
     ~SplashController() override;
 
     // The start-up sequence; completes when the model is loaded or its load failed. Takes the
@@ -83,6 +85,7 @@ private:
     const core::BootstrapConfig& config_;
     application::ModelActivation& activation_;
     core::AppNotices& notices_;
+    FirstFrameGate& firstFrame_;
     Navigate navigate_;
     bool routed_ = false;
     bool watching_ = false;
