@@ -145,6 +145,10 @@ QCoro::Task<> AppController::runQueue()
 
 QCoro::Task<core::ReportPtr> AppController::createReport(QString title)
 {
+    if (state_.newWorkRefusal()) {
+        core::AppLogger::instance().warning(QStringLiteral("No report created: the report store is unavailable."));
+        co_return core::ReportPtr();
+    }
     const core::ReportPtr report = core::Report::newReport(title);
     {
         StateAction action;

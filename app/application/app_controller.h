@@ -91,7 +91,8 @@ public:
     QCoro::Task<> runQueue();
 
     // A new report titled `title`, appended to the list and selected, then stored (a failed
-    // write is logged and the report stays in memory).
+    // write is logged and the report stays in memory). None while the report store is
+    // unavailable (AppState::newWorkRefusal): nothing is created then.
     QCoro::Task<core::ReportPtr> createReport(QString title);
 
     // A finished take that could not be queued (no report to receive it): the user hears it, the

@@ -207,6 +207,20 @@ core::ReportFormattingMode AppState::effectiveFormattingMode(core::ReportFormatt
     return mode;
 }
 
+QString ReportStoreStatus::toString() const
+{
+    return QStringLiteral("ReportStoreStatus(askingKeychain: %1, unavailable: %2)")
+        .arg(askingKeychain ? QStringLiteral("true") : QStringLiteral("false"),
+             unavailable ? unavailable->toString() : QStringLiteral("null"));
+}
+
+std::optional<QString> AppState::newWorkRefusal() const
+{
+    const std::optional<core::AppError>& unavailable = reportStore_.value().unavailable;
+    if (!unavailable) return std::nullopt;
+    return unavailable->code();
+}
+
 QList<core::ReportPtr> AppState::reportsNewestFirst() const
 {
     QList<core::ReportPtr> sorted = reports_.value().value().value_or(QList<core::ReportPtr>());
@@ -333,6 +347,11 @@ QString text(const core::ObjectState<T>& value)
     return value.toString();
 }
 
+QString text(const ReportStoreStatus& value)
+{
+    return value.toString();
+}
+
 QString text(const core::HotkeyChord& value)
 {
     return value.toString();
@@ -374,6 +393,7 @@ QString AppState::toString() const
     PARLAVOX_ENTRY(operationQueue);
     PARLAVOX_ENTRY(currentOperation);
     PARLAVOX_ENTRY(availableUpdate);
+    PARLAVOX_ENTRY(reportStore);
 #define PARLAVOX_DERIVED_ENTRY(Type, name, visibility, source, field) PARLAVOX_ENTRY(name);
     PARLAVOX_APP_STATE_DERIVED(PARLAVOX_DERIVED_ENTRY)
 #undef PARLAVOX_DERIVED_ENTRY

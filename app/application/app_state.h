@@ -2,6 +2,7 @@
 
 #include "app/audio/recorder_session.h"
 #include "app/application/app_config.h"
+#include "app/core/app_error.h"
 #include "app/core/available_update.h"
 #include "app/core/hotkey_chord.h"
 #include "app/core/object_state.h"
@@ -35,6 +36,16 @@ public:
 
 private:
     QList<models::ModelState> values_;
+};
+
+// Whether the report database can take work: the keychain is being asked for its key (an
+// unlock prompt may be up), or why it could not be opened. Both clear once it is open.
+struct ReportStoreStatus {
+    bool askingKeychain = false;
+    std::optional<core::AppError> unavailable;
+
+    bool operator==(const ReportStoreStatus&) const = default;
+    QString toString() const;
 };
 
 using ConfigState = core::ObjectState<AppConfig>;
@@ -128,6 +139,7 @@ class AppState : public QObject {
     PARLAVOX_STATE_VALUE(OperationQueue, operationQueue)
     PARLAVOX_STATE_VALUE(core::PendingOperationPtr, currentOperation)
     PARLAVOX_STATE_VALUE(OptionalAvailableUpdate, availableUpdate)
+    PARLAVOX_STATE_VALUE(ReportStoreStatus, reportStore)
 
     // Derived values, in declaration order; each notifies only when its result changes.
     PARLAVOX_APP_STATE_DERIVED(PARLAVOX_STATE_DERIVED_VALUE)
@@ -152,6 +164,7 @@ public:
     void setSelectedReport(const SelectedReportState& value) { selectedReport_.setValue(value); }
     void setCurrentOperation(const core::PendingOperationPtr& value) { currentOperation_.setValue(value); }
     void setAvailableUpdate(const OptionalAvailableUpdate& value) { availableUpdate_.setValue(value); }
+    void setReportStore(const ReportStoreStatus& value) { reportStore_.setValue(value); }
 
     // Changes of the model-state map and of the queue (the values are replaced by copies).
     void putModelState(const models::ModelState& state);
@@ -160,6 +173,9 @@ public:
     void removeOperation(const core::PendingOperationPtr& operation);
 
     // Queries.
+    // The reason new reports and dictations are refused (the translation key of why the report
+    // store is unavailable), or none when they are accepted.
+    std::optional<QString> newWorkRefusal() const;
     OptionalModelState modelStateOf(const OptionalModelDescriptor& descriptor) const;
     core::ReportFormattingMode effectiveFormattingMode(core::ReportFormattingMode mode) const;
     QList<core::ReportPtr> reportsNewestFirst() const;

@@ -48,6 +48,16 @@ audio::RecorderSession& DictationController::recorder() const
     return *state_.sessionRecorder();
 }
 
+std::optional<QString> DictationController::refusal() const
+{
+    std::optional<QString> reason = state_.newWorkRefusal();
+    if (reason) {
+        AppLogger::instance().warning(QStringLiteral("Dictation refused: the report store is unavailable (") + *reason
+                                      + QStringLiteral(")."));
+    }
+    return reason;
+}
+
 bool DictationController::hasTakeInProgress() const
 {
     return transitioning_ || recorder().state() != audio::RecorderState::idle || recorder().currentPath().has_value();
@@ -57,6 +67,8 @@ QCoro::Task<std::optional<QString>> DictationController::toggle(QString language
 {
     if (recorder().state() == audio::RecorderState::idle) {
         if (transitioning_) co_return std::nullopt;
+        // What is dictated while the reports cannot be stored would be lost: none is taken.
+        if (std::optional<QString> refused = refusal()) co_return refused;
         transitioning_ = true;
         auto clear = qScopeGuard([this] { transitioning_ = false; });
         if (!selectedReportOf(state_)) {
@@ -77,6 +89,7 @@ QCoro::Task<std::optional<QString>> DictationController::toggleRecording(QString
     switch (recorder().state()) {
     case audio::RecorderState::idle: {
         if (transitioning_) co_return std::nullopt;
+        if (std::optional<QString> refused = refusal()) co_return refused;
         transitioning_ = true;
         auto clear = qScopeGuard([this] { transitioning_ = false; });
         auto starting = startRecording(language);
@@ -202,6 +215,9 @@ QCoro::Task<> DictationController::layOutSelectedReport(QString language)
 
 QCoro::Task<std::optional<core::AppNotice>> DictationController::importAudioFile(QString path, QString language)
 {
+    if (const std::optional<QString> refused = refusal()) {
+        co_return core::AppNotice{audio::kImportAudioTitleKey, *refused, core::AppNoticeTone::error, {}};
+    }
     if (!state_.isReadyToTranscribe()) {
         co_return core::AppNotice{
             audio::kImportAudioTitleKey, importModelNotReadyDescriptionKey, core::AppNoticeTone::error, {}};

@@ -56,6 +56,8 @@ public:
     // Recording, paused, or a start or stop under way.
     bool hasTakeInProgress() const override;
 
+    // While the report store is unavailable no take starts and no file is imported: the answer
+    // is the key of why (AppState::newWorkRefusal).
     // Idle: starts a take, creating a report titled `title` when none is selected. Otherwise
     // stops and queues the take. Answers the description key of an error to show, or none.
     QCoro::Task<std::optional<QString>> toggle(QString language, QString title) override;
@@ -83,6 +85,8 @@ public:
 
 private:
     audio::RecorderSession& recorder() const;
+    // Why no take or import is taken now (logged), or none.
+    std::optional<QString> refusal() const;
     QCoro::Task<std::optional<QString>> startRecording(QString language);
     // Ends the take and queues it (the queue holds it until a model is ready).
     QCoro::Task<> finishTake(QString language);

@@ -1,5 +1,7 @@
 #include "app/application/reports_controller.h"
 
+#include "app/core/app_logger.h"
+#include "app/core/liveness_guard.h"
 #include "app/core/object_state.h"
 #include "app/core/shared_completion.h"
 
@@ -35,8 +37,9 @@ QCoro::Task<> followLoad(AppState* state)
 
 } // namespace
 
-ReportsController::ReportsController(AppState& state, AppController& controller, storage::ReportService& reports)
-    : state_(state), controller_(controller), reports_(reports)
+ReportsController::ReportsController(AppState& state, AppController& controller, storage::ReportService& reports,
+                                     storage::DatabaseProvider& database)
+    : state_(state), controller_(controller), reports_(reports), database_(database)
 {}
 
 QCoro::Task<> ReportsController::loadReports()
@@ -59,6 +62,25 @@ QCoro::Task<> ReportsController::readReports()
         [this](const ReportsState& value) { state_.setReports(value); });
     co_await track;
     selectNewestWhenNoneSelected(state_);
+}
+
+QCoro::Task<> ReportsController::reopenStore()
+{
+    core::AppLogger::instance().info(QStringLiteral("Opening the report store again."));
+    database_.askKeychainAgain();
+    // A load under way asks the database already; otherwise a fresh read, which later
+    // loadReports calls follow.
+    auto loading = state_.reports().isLoading() ? followLoad(&state_) : readReports();
+    co_await core::whileAlive(lifetime_, loading);
+    if (const auto& unavailable = state_.reportStore().unavailable) {
+        core::AppLogger::instance().warning(QStringLiteral("The report store is still unavailable: ")
+                                            + unavailable->code());
+        co_return;
+    }
+    core::AppLogger::instance().info(QStringLiteral("The report store is open: %1 report(s).")
+                                         .arg(state_.reports().value().value_or(QList<core::ReportPtr>()).size()));
+    auto flushing = reports_.flush();
+    co_await flushing;
 }
 
 } // namespace parlavox::application

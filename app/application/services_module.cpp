@@ -56,6 +56,12 @@ ServicesModule::ServicesModule(const ConfigModule& config, ServicesModuleInputs 
     make<ManagedInstructModelFiles>(get<models::ModelManager>());
     make<layout::LlamaServerManager>(get<ManagedInstructModelFiles>());
     make<audio::AudioImporter>(inputs_.messenger);
+    // The store hears what the report database waits for and why it could not be opened.
+    storage::DatabaseProvider& database = inputs_.database;
+    QObject::connect(&database, &storage::DatabaseProvider::statusChanged, &inputs_.state,
+                     [&state = inputs_.state, &database] {
+                         state.setReportStore({database.isAskingKeychain(), database.openFailure()});
+                     });
     make<storage::ReportRepository>(inputs_.database);
     make<storage::ReportService>(get<storage::ReportRepository>(), &inputs_.notices,
                                  storage::takeAudioStore(get<storage::ReportRepository>()));
@@ -158,7 +164,8 @@ ServicesModule::~ServicesModule()
 
 QStringList ServicesModule::takeFilesToKeep() const
 {
-    return owned_.slot<AppController>()->keptTakeFiles() + queuedTakeFiles();
+    return owned_.slot<AppController>()->keptTakeFiles() + owned_.slot<storage::ReportService>()->unstoredAudioFiles()
+        + queuedTakeFiles();
 }
 
 QStringList ServicesModule::queuedTakeFiles() const

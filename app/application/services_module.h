@@ -141,8 +141,9 @@ public:
     T& get();
 
     // The audio files that closing must not delete: the takes still waiting in the operation
-    // queue, and those the user was told stay in the audio cache (left by an unclean end, not
-    // queued, or failed) until they are added to a report or discarded.
+    // queue, those the user was told stay in the audio cache (left by an unclean end, not
+    // queued, or failed) until they are added to a report or discarded, and those whose take
+    // could not be stored yet.
     QStringList takeFilesToKeep() const;
     // The takes still waiting in the operation queue.
     QStringList queuedTakeFiles() const;

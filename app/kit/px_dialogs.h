@@ -75,6 +75,8 @@ public:
                                                               bool dismissible = true);
     static QCoro::Task<std::optional<QVariant>> showPopoverAt(QQuickItem* context, QPointF anchorInWindow,
                                                               QQmlComponent* builder);
+    // The value an open route closes with; none when it is dismissed (or none is given).
+    static QCoro::Task<std::optional<QVariant>> waitFor(QPointer<PxDialogRoute> route);
 
     // For QML: `done(answered, value)` runs when the route ends, only while `context` lives.
     Q_INVOKABLE void openDialogFor(QQmlComponent* builder, QQuickItem* context, const QString& barrierLabel,
@@ -84,7 +86,6 @@ public:
 
 private:
     static PxDialogRoute* open(QQmlComponent* builder, QQuickItem* context, const QVariantMap& settings);
-    static QCoro::Task<std::optional<QVariant>> waitFor(QPointer<PxDialogRoute> route);
     static void notify(PxDialogRoute* route, QQuickItem* context, QJSValue done);
 };
 

@@ -3,6 +3,7 @@
 #include "app/core/app_error.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace parlavox::storage {
 
@@ -20,6 +21,8 @@ inline const QString keyInvalid = QStringLiteral("app.error.database_key_invalid
 inline const QString keyMismatch = QStringLiteral("app.error.database_key_mismatch");
 inline const QString newerVersion = QStringLiteral("app.error.database_newer_version");
 inline const QString notEncrypted = QStringLiteral("app.error.database_not_encrypted");
+// Every code above.
+inline const QStringList codes = {keychainUnavailable, keyMissing, keyInvalid, keyMismatch, newerVersion, notEncrypted};
 } // namespace database_error
 
 } // namespace parlavox::storage

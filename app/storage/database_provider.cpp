@@ -1,5 +1,6 @@
 #include "app/storage/database_provider.h"
 
+#include "app/core/app_error.h"
 #include "app/core/error.h"
 #include "app/core/app_logger.h"
 #include "app/core/private_folder.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <tuple>
@@ -217,15 +219,19 @@ QStringList DatabaseProvider::databaseFiles() const
 
 QCoro::Task<QString> DatabaseProvider::encryptionKey()
 {
-    // The keychain is asked once per run: a keychain that hangs or fails makes every later
-    // access fail at once with the same error instead of waiting again.
+    // The keychain is asked once per run (or again when asked for): a keychain that hangs or
+    // fails makes every later access fail at once with the same error instead of waiting again.
     if (!keyRead_) {
         keyRead_.emplace();
+        setAskingKeychain(true);
+        auto answered = qScopeGuard([this] { setAskingKeychain(false); });
         try {
             auto reading = keyStore_.read(databaseKeyEntry);
             keyRead_->value = co_await std::move(reading);
         } catch (const KeyStoreError& error) {
             keyRead_->failure = error.message();
+        } catch (const std::exception& error) {
+            keyRead_->failure = QString::fromUtf8(error.what());
         }
     }
     if (keyRead_->failure) {
@@ -247,6 +253,8 @@ QCoro::Task<QString> DatabaseProvider::encryptionKey()
         }
     }
     const QString key = generateDatabaseKey();
+    setAskingKeychain(true);
+    auto answered = qScopeGuard([this] { setAskingKeychain(false); });
     try {
         auto writing = keyStore_.write(databaseKeyEntry, key);
         co_await std::move(writing);
@@ -267,8 +275,39 @@ QCoro::Task<std::shared_ptr<Connection>> DatabaseProvider::database()
     core::AsyncMutexGuard guard(lock_);
     if (connection_ && connection_->isOpen()) co_return std::shared_ptr<Connection>(connection_);
     QCoro::Task<std::shared_ptr<Connection>> opening = openLocked();
-    connection_ = co_await opening;
+    std::exception_ptr failure;
+    try {
+        connection_ = co_await opening;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    noteOpenOutcome(failure);
+    if (failure) std::rethrow_exception(failure);
     co_return std::shared_ptr<Connection>(connection_);
+}
+
+void DatabaseProvider::noteOpenOutcome(std::exception_ptr failure)
+{
+    if (retired_) return;
+    std::optional<core::AppError> outcome;
+    if (failure) outcome = core::toAppError(failure);
+    if (outcome == openFailure_) return;
+    openFailure_ = std::move(outcome);
+    emit statusChanged();
+}
+
+void DatabaseProvider::setAskingKeychain(bool asking)
+{
+    if (askingKeychain_ == asking) return;
+    askingKeychain_ = asking;
+    emit statusChanged();
+}
+
+void DatabaseProvider::askKeychainAgain()
+{
+    // A read under way answers for this one; an open database needs no key.
+    if (askingKeychain_ || hasConnection()) return;
+    keyRead_.reset();
 }
 
 void DatabaseProvider::refuseWhenRetired() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/app_error.h"
 #include "app/core/async_mutex.h"
 #include "app/storage/connection.h"
 #include "app/storage/database_files.h"
@@ -54,8 +55,15 @@ public:
 
     // The stored key; a new one only when the keychain definitely has none and no database
     // file exists. Never overwrites a stored value. The keychain is read once per provider:
-    // later calls reuse its answer, also a failure.
+    // later calls reuse its answer, also a failure, until askKeychainAgain.
     QCoro::Task<QString> encryptionKey();
+    // The next open asks the keychain again instead of reusing its answer (after an unlock,
+    // say). Nothing changes while it is being asked or while the database is open.
+    void askKeychainAgain();
+    // The keychain is being asked for the key: its unlock prompt may be up.
+    bool isAskingKeychain() const { return askingKeychain_; }
+    // Why the last open failed; none once one succeeded, and before any was tried.
+    const std::optional<core::AppError>& openFailure() const { return openFailure_; }
 
     // Forgets the connection at once, then closes it after the statements already queued.
     QCoro::Task<> close();
@@ -72,6 +80,10 @@ public:
 
     bool hasConnection() const { return connection_ != nullptr; }
 
+signals:
+    // isAskingKeychain or openFailure changed.
+    void statusChanged();
+
 private:
     template<typename R>
     QCoro::Task<R> runWith(std::function<R(Connection&)> operation)
@@ -85,6 +97,8 @@ private:
 
     QCoro::Task<std::shared_ptr<Connection>> openLocked();
     void refuseWhenRetired() const;
+    void noteOpenOutcome(std::exception_ptr failure);
+    void setAskingKeychain(bool asking);
     // The connection just opened, or (closed) a refusal when the provider was retired meanwhile.
     QCoro::Task<std::shared_ptr<Connection>> keepUnlessRetired(std::shared_ptr<Connection> connection);
 
@@ -101,6 +115,8 @@ private:
     core::AsyncMutex lock_;
     std::shared_ptr<Connection> connection_;
     bool retired_ = false;
+    bool askingKeychain_ = false;
+    std::optional<core::AppError> openFailure_;
     DatabaseWorker worker_;
 };
 

@@ -137,6 +137,8 @@ public:
     bool isFailing() const { return failing_; }
     // Takes whose audio waits to be stored with them.
     qsizetype unstoredAudioCount() const { return unstoredAudio_.size(); }
+    // Their staged WAV files.
+    QStringList unstoredAudioFiles() const { return unstoredAudio_.values(); }
 
 private:
     class InFlight;

@@ -38,7 +38,7 @@ TEST(ReportsController, LoadsReportsAndSelectsTheNewest)
     PreferencesStore preferences;
     PrefsAppConfigRepository configRepository(preferences);
     parlavox::testing::AppControllerParts parts(state, configRepository, f.notices);
-    ReportsController controller(state, *parts.controller, service);
+    ReportsController controller(state, *parts.controller, service, *f.provider);
     await(controller.loadReports());
     ASSERT_TRUE(state.reports().hasValue());
     EXPECT_EQ(state.reports().value()->size(), 3);
@@ -91,7 +91,7 @@ TEST(ReportsController, PublishesTheFirstScreenBeforeTheTakes)
     PreferencesStore preferences;
     PrefsAppConfigRepository configRepository(preferences);
     parlavox::testing::AppControllerParts parts(state, configRepository, f.notices);
-    ReportsController controller(state, *parts.controller, service);
+    ReportsController controller(state, *parts.controller, service, *f.provider);
     await(controller.loadReports());
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen.at(0).loading);

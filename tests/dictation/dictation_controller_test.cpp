@@ -4,6 +4,7 @@
 
 #include "app/audio/wav_format.h"
 #include "app/core/pending_operation.h"
+#include "app/storage/database_error.h"
 
 #include "runner/audio_decode_handler.h"
 
@@ -298,6 +299,33 @@ TEST_F(DictationControllerTest, LayOutQueuesTheSelectedReportWithTheBeautifySett
     await(f_->dictation.layOutSelectedReport(QStringLiteral("de")));
     QObject::disconnect(watching);
     EXPECT_TRUE(queued);
+}
+
+// While the report store cannot be opened, nothing is taken that could not be stored: no take
+// starts (hot key or record button), no file is imported and no report is created; each
+// answers why. Once the store is open again, the same press starts a take.
+TEST_F(DictationControllerTest, NothingIsTakenWhileTheReportStoreIsUnavailable)
+{
+    const QString why = storage::database_error::keychainUnavailable;
+    f_->setModelReady(true);
+    f_->state.setReportStore({false, core::AppError(why, QStringLiteral("the collection is locked"))});
+
+    EXPECT_EQ(toggle(QStringLiteral("Hot key")), why);
+    EXPECT_EQ(await(f_->dictation.toggleRecording(QStringLiteral("fr"))), why);
+    const std::optional<core::AppNotice> imported = await(
+        f_->dictation.importAudioFile(QStringLiteral("/nowhere/take.wav"), QStringLiteral("fr")));
+    ASSERT_TRUE(imported.has_value());
+    EXPECT_EQ(imported->description, why);
+    EXPECT_EQ(await(f_->controller().createReport(QStringLiteral("New"))), nullptr);
+    EXPECT_TRUE(f_->listed().isEmpty());
+    EXPECT_EQ(mic_->starts, 0);
+    EXPECT_FALSE(f_->dictation.hasTakeInProgress());
+    EXPECT_EQ(f_->callsOf(QStringLiteral("captureTarget")), 0);
+
+    f_->state.setReportStore({});
+    EXPECT_EQ(toggle(QStringLiteral("Hot key")), std::nullopt);
+    EXPECT_EQ(f_->recorder().state(), RecorderState::recording);
+    EXPECT_EQ(f_->listed().size(), 1);
 }
 
 TEST_F(DictationControllerTest, ImportsWithoutAModelGetOneNoticeEachAndConvertNothing)

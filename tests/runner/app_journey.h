@@ -114,9 +114,11 @@ struct AppRun {
     QString out;
     QString err;
 
-    AppRun(const Home& home, const QStringList& arguments)
+    // `environment` replaces the home's own when given.
+    AppRun(const Home& home, const QStringList& arguments,
+           const QProcessEnvironment& environment = QProcessEnvironment())
     {
-        process.setProcessEnvironment(home.environment());
+        process.setProcessEnvironment(environment.isEmpty() ? home.environment() : environment);
         QObject::connect(&process, &QProcess::readyReadStandardOutput,
                          [this] { out += QString::fromUtf8(process.readAllStandardOutput()); });
         QObject::connect(&process, &QProcess::readyReadStandardError,

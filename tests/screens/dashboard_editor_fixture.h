@@ -164,7 +164,7 @@ struct DashboardEditorFixture {
     RecordedDictation dictation;
     screens::DashboardEditorController editor{{state, *parts.controller, *parts.reports, player, *parts.takeAudio,
                                                dictation.calls(), exports, live, notices}};
-    application::ReportsController reportsController{state, *parts.controller, *parts.reports};
+    application::ReportsController reportsController{state, *parts.controller, *parts.reports, *parts.provider};
 };
 
 } // namespace parlavox::testing

@@ -6,6 +6,8 @@
 #include "app/screens/dashboard/dashboard_scaffold.h"
 #include "app/screens/dashboard/report_dialogs.h"
 #include "app/screens/shell/app_shortcuts.h"
+#include "app/storage/database_error.h"
+#include "app/storage/report_service.h"
 #include "support/qml_fixture.h"
 #include "window_driver.h"
 
@@ -292,6 +294,37 @@ TEST_F(DashboardPageTest, ClosingNoticesRevealsTheOnesBehind)
     EXPECT_EQ(scaffold_->notice()->tone(), int(DashboardNoticeRow::Tone::error));
     ui().click(close);
     ASSERT_TRUE(waitUntil([&] { return ui().find(QStringLiteral("dashboardNotice")) == nullptr; }));
+}
+
+// Every error code that can reach the notice row (a load that failed) or the report store's
+// banner is shown as text in each of the five languages, never as its key.
+TEST_F(DashboardPageTest, ErrorsReachBannersAsTextInEveryLanguage)
+{
+    QStringList codes = storage::database_error::codes;
+    codes.prepend(core::AppError::unknownCode);
+    const QStringList keys = codes
+        + QStringList{storage::ReportService::loadFailureTitleKey, QStringLiteral("reportStoreUnavailableTitle")};
+    for (const QString& language : kit::TranslationCatalog::languages()) {
+        translator_->setLocaleTag(language);
+        for (const QString& code : codes) {
+            SCOPED_TRACE((language + QLatin1Char(' ') + code).toStdString());
+            notices_.pushError(storage::ReportService::loadFailureTitleKey, code);
+            state_.setReportStore({false, core::AppError(code, QStringLiteral("detail"))});
+            ASSERT_NE(ui().waitFor(QStringLiteral("reportStoreBanner")), nullptr);
+            ASSERT_NE(ui().waitFor(QStringLiteral("dashboardNotice")), nullptr);
+            const QString shown[] = {ui().find(QStringLiteral("reportStoreBanner"))->property("message").toString(),
+                                     ui().find(QStringLiteral("dashboardNotice"))->property("message").toString()};
+            for (const QString& text : shown) {
+                EXPECT_FALSE(text.trimmed().isEmpty());
+                for (const QString& key : keys) EXPECT_FALSE(text.contains(key)) << text.toStdString();
+                EXPECT_FALSE(text.contains(QStringLiteral("app.error"))) << text.toStdString();
+            }
+            if (language == QLatin1String("fr") && code == storage::database_error::keychainUnavailable)
+                saveToGallery(QStringLiteral("dashboard_store_unavailable_fr_light_m"));
+        }
+    }
+    state_.setReportStore({});
+    EXPECT_TRUE(waitUntil([&] { return ui().find(QStringLiteral("reportStoreBanner")) == nullptr; }));
 }
 
 TEST_F(DashboardPageTest, MoreActionsMenuRunsTheChoice)

@@ -102,6 +102,21 @@ protected:
 
 } // namespace
 
+namespace {
+
+// The texts of the visible items under `item`.
+QStringList visibleTexts(QQuickItem* item)
+{
+    QStringList texts;
+    if (!item || !item->isVisible()) return texts;
+    const QVariant text = item->property("text");
+    if (text.typeId() == QMetaType::QString) texts << text.toString();
+    for (QQuickItem* child : item->childItems()) texts << visibleTexts(child);
+    return texts;
+}
+
+} // namespace
+
 TEST_F(ShellScreensTest, SplashShowsWhatTheStartUpDoes)
 {
     core::BootstrapConfig bootstrap;
@@ -129,6 +144,16 @@ TEST_F(ShellScreensTest, SplashShowsWhatTheStartUpDoes)
     ASSERT_NE(page, nullptr);
     show();
     saveToGallery("splash_loading_light");
+    // The line under the wordmark names what the start-up waits for: not the model while the
+    // keychain is asked (its unlock prompt may be up).
+    const auto shows = [&](const QString& text) {
+        return waitUntil([&] { return visibleTexts(page).contains(text); });
+    };
+    EXPECT_TRUE(shows("Préparation du modèle de transcription…"));
+    state.setReportStore({true, std::nullopt});
+    EXPECT_TRUE(shows("En attente du trousseau de clés…"));
+    saveToGallery("splash_keychain_light");
+    state.setReportStore({});
 
     state.setLoadModelStatus(models::LoadModelStatus::error);
     EXPECT_TRUE(controller.loadFailed());
@@ -139,6 +164,7 @@ TEST_F(ShellScreensTest, SplashShowsWhatTheStartUpDoes)
     state.setReports(application::ReportsState().loading());
     state.setLoadModelStatus(models::LoadModelStatus::ready);
     EXPECT_TRUE(navigations.isEmpty()) << "no dashboard before the report rows";
+    EXPECT_TRUE(shows("Ouverture des comptes rendus…"));
     state.setReports(state.reports().copyWith(QList<core::ReportPtr>{}, std::nullopt, true));
     EXPECT_EQ(navigations, QStringList{"/dashboard/"});
     state.setLoadModelStatus(models::LoadModelStatus::ready);

@@ -1,6 +1,7 @@
 #include "storage_test_support.h"
 
 #include "app/storage/database_error.h"
+#include "support/private_session_bus.h"
 
 #include <QDir>
 #include <QProcess>
@@ -8,72 +9,30 @@
 
 namespace {
 
+using parlavox::testing::PrivateSessionBus;
+
 // A private session bus. With `silentSecretService`, the bus can start a Secret Service that
 // never takes its name (a program that only sleeps), as a broken keyring does.
-class PrivateBus {
+class PrivateBus : public PrivateSessionBus {
 public:
     explicit PrivateBus(bool silentSecretService)
-    {
-        QString services;
-        if (silentSecretService) {
-            QDir(dir_.path()).mkpath(QStringLiteral("services"));
-            QFile file(dir_.filePath(QStringLiteral("services/org.freedesktop.secrets.service")));
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write("[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/sleep 6\n");
-            }
-            services = QStringLiteral("<servicedir>%1</servicedir>").arg(dir_.filePath(QStringLiteral("services")));
-        }
-        const QString config = dir_.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(
-                QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                               "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>%2"
-                               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                    .arg(dir_.path(), services)
-                    .toUtf8());
-        }
-        file.close();
-        bus_.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (bus_.waitForStarted() && bus_.waitForReadyRead(10000)) {
-            address_ = QString::fromUtf8(bus_.readLine()).trimmed();
-        }
-    }
-    ~PrivateBus()
-    {
-        bus_.terminate();
-        bus_.waitForFinished(5000);
-    }
-    QString address() const { return address_; }
+        : PrivateSessionBus(silentSecretService ? QStringLiteral("/bin/sleep 6") : QString())
+    {}
 
     // Runs the probe on this bus; its RESULT lines as (result, elapsed ms).
     QList<std::pair<QString, qint64>> probe(const QStringList& args) const
     {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-        child.setProcessEnvironment(env);
-        child.start(QStringLiteral(PARLAVOX_KEYCHAIN_PROBE), args);
+        QByteArray output;
         QList<std::pair<QString, qint64>> results;
-        if (!child.waitForFinished(60000)) return results;
+        if (run(QStringLiteral(PARLAVOX_KEYCHAIN_PROBE), args, {}, &output) != 0) return results;
         static const QRegularExpression line(QStringLiteral("^RESULT:(.*) ELAPSED:(\\d+)$"),
                                              QRegularExpression::MultilineOption);
-        const QString output = QString::fromUtf8(child.readAllStandardOutput());
-        for (auto it = line.globalMatch(output); it.hasNext();) {
+        for (auto it = line.globalMatch(QString::fromUtf8(output)); it.hasNext();) {
             const auto match = it.next();
             results.append({match.captured(1), match.captured(2).toLongLong()});
         }
         return results;
     }
-
-private:
-    QTemporaryDir dir_;
-    QProcess bus_;
-    QString address_;
 };
 
 } // namespace

@@ -74,6 +74,20 @@ Rectangle {
         spacing: 0
 
         PxInlineNotice {
+            objectName: "reportStoreBanner"
+            Layout.fillWidth: true
+            visible: root.scaffold.storeBanner.shown
+            message: root.scaffold.storeBanner.message
+            tone: PxBannerTone.Error
+            PxButton {
+                objectName: "reportStoreRetry"
+                size: root.rowButtonSize
+                label: root.scaffold.storeBanner.retryLabel
+                // No second try while the keychain is still being asked.
+                pressHandler: root.scaffold.storeBanner.canRetry ? () => root.pageState?.retryReportStore() : null
+            }
+        }
+        PxInlineNotice {
             objectName: "dashboardNotice"
             Layout.fillWidth: true
             visible: root.scaffold.notice.shown

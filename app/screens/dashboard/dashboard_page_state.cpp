@@ -23,7 +23,7 @@ DashboardPageState::DashboardPageState(application::AppState& appState, core::Ap
 {
     // The record button of the dictate panel and the shortcut alike.
     connect(&editor_, &DashboardEditorController::dictationFailed, this, [this](const QString& errorKey) {
-        if (isMounted()) this->showNotice(tr(errorKey), kit::PxBannerTone::Error);
+        if (isMounted()) showError(errorKey);
     });
 }
 
@@ -62,6 +62,11 @@ QString DashboardPageState::tr(const QString& key, const QVariantMap& named) con
 void DashboardPageState::showNotice(const QString& message, kit::PxBannerTone tone) const
 {
     if (showNotice_) showNotice_(message, tone);
+}
+
+void DashboardPageState::showError(const QString& key) const
+{
+    showNotice(tr(key), kit::PxBannerTone::Error);
 }
 
 QCoro::Task<> DashboardPageState::exportReportArchive()
@@ -175,6 +180,11 @@ void DashboardPageState::openSettings(const QString& section)
 void DashboardPageState::openFormattingSettings()
 {
     openSettings(settingsSectionArgument(SettingsSection::formatting));
+}
+
+void DashboardPageState::retryReportStore()
+{
+    core::startDetached(reports_.reopenStore(), QStringLiteral("Opening the report store again"));
 }
 
 } // namespace parlavox::screens

@@ -75,6 +75,8 @@ public:
     QString language() const;
 
     void showNotice(const QString& message, kit::PxBannerTone tone) const;
+    // The translation of `key` as the page's error notice.
+    void showError(const QString& key) const;
 
     // Export flows: save dialog, writer, result notice.
     QCoro::Task<> exportReportArchive();
@@ -93,6 +95,8 @@ public:
     // The settings route, at that section when one is named.
     Q_INVOKABLE void openSettings(const QString& section = QString());
     Q_INVOKABLE void openFormattingSettings();
+    // The store banner's retry: the keychain is asked again and the reports loaded anew.
+    Q_INVOKABLE void retryReportStore();
 
 Q_SIGNALS:
     void mountedChanged();

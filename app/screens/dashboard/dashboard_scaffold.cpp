@@ -8,7 +8,7 @@ namespace parlavox::screens {
 DashboardScaffold::DashboardScaffold(application::AppState& state, core::AppNotices& notices,
                                      kit::Translator& translator, QObject* parent)
     : QObject(parent), state_(state), translator_(translator), rail_(state, translator, {}, this),
-      queue_(state, translator, this), notice_(notices, translator, this)
+      queue_(state, translator, this), notice_(notices, translator, this), storeBanner_(state, translator, this)
 {
     using application::AppState;
     for (auto signal : {&AppState::reportsChanged, &AppState::selectedReportChanged, &AppState::operationQueueChanged,

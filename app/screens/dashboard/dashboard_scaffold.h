@@ -6,6 +6,7 @@
 #include "app/screens/dashboard/dashboard_notice_row.h"
 #include "app/screens/dashboard/queue_status_model.h"
 #include "app/screens/dashboard/report_rail_model.h"
+#include "app/screens/dashboard/report_store_banner.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -29,6 +30,7 @@ class DashboardScaffold : public QObject, public core::ReactiveController {
     Q_PROPERTY(parlavox::screens::ReportRailModel* rail READ rail CONSTANT)
     Q_PROPERTY(parlavox::screens::QueueStatusModel* queue READ queue CONSTANT)
     Q_PROPERTY(parlavox::screens::DashboardNoticeRow* notice READ notice CONSTANT)
+    Q_PROPERTY(parlavox::screens::ReportStoreBanner* storeBanner READ storeBanner CONSTANT)
     Q_PROPERTY(bool showsFirstRunCard READ showsFirstRunCard NOTIFY stateChanged)
     Q_PROPERTY(QVariantMap firstRunTexts READ firstRunTexts NOTIFY textsChanged)
     Q_PROPERTY(QVariantList firstRunSteps READ firstRunSteps NOTIFY textsChanged)
@@ -49,6 +51,7 @@ public:
     ReportRailModel* rail() { return &rail_; }
     QueueStatusModel* queue() { return &queue_; }
     DashboardNoticeRow* notice() { return &notice_; }
+    ReportStoreBanner* storeBanner() { return &storeBanner_; }
 
     // While the stored reports load, and while there are none.
     bool showsFirstRunCard() const;
@@ -82,6 +85,7 @@ private:
     ReportRailModel rail_;
     QueueStatusModel queue_;
     DashboardNoticeRow notice_;
+    ReportStoreBanner storeBanner_;
 };
 
 } // namespace parlavox::screens

@@ -17,6 +17,7 @@ Rectangle {
     readonly property real downloadProgress: root.controller?.downloadProgress ?? 0
     readonly property string errorCauseKey: root.controller?.errorCauseKey ?? ""
     readonly property bool settingsReset: root.controller?.settingsReset ?? false
+    readonly property string statusKey: root.controller?.statusKey ?? "splashPreloadModel"
 
     color: PxTheme.color["surface.window"]
     Component.onCompleted: root.controller.watchDestination()
@@ -70,8 +71,7 @@ Rectangle {
             spacing: 10
             PxSpinner { size: 11 }
             PxText {
-                text: Translator.translateKey(root.downloading ? "splashDownloadingModel"
-                                                                            : "splashPreloadModel")
+                text: Translator.translateKey(root.statusKey)
                 typeToken: "type.meta"
                 colorToken: "text.meta"
                 wrapMode: Text.NoWrap

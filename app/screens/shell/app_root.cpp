@@ -4,23 +4,29 @@
 #include "app/application/app_state.h"
 #include "app/application/dictation_controller.h"
 #include "app/application/overlay_host.h"
+#include "app/application/unsaved_edits_at_close.h"
 #include "app/application/window_bounds_service.h"
 #include "app/audio/recorder_session.h"
 #include "app/core/app_logger.h"
 #include "app/core/async.h"
+#include "app/core/console.h"
 #include "app/desktop/dictation_delivery_service.h"
 #include "app/desktop/global_hotkey_service.h"
 #include "app/desktop/overlay_client.h"
+#include "app/kit/px_dialogs.h"
 #include "app/kit/translator.h"
 #include "app/layout/llama_server_manager.h"
 #include "app/speech/transcription_engines.h"
 #include "app/storage/data_retention.h"
+#include "app/storage/database_provider.h"
+#include "app/storage/report_service.h"
 #include "qt_translations.h"
 #include "root_module.h"
 #include "update_offer.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
 
@@ -57,6 +63,7 @@ AppRoot::AppRoot(RootModule& modules, QWindow& window, QQmlEngine& engine, QObje
       shortcuts_(AppShortcuts::forEngine(&engine))
 {
     closing_ = makeCloseSequence();
+    unsavedEdits_ = makeUnsavedEditsCheck();
 }
 
 AppRoot::~AppRoot()
@@ -240,8 +247,43 @@ bool AppRoot::eventFilter(QObject* watched, QEvent* event)
 
 QCoro::Task<> AppRoot::handleWindowClose()
 {
+    if (isClosing() || checkingUnsavedEdits_) co_return;
+    checkingUnsavedEdits_ = true;
+    auto checking = unsavedEdits_->mayClose();
+    const bool mayClose = co_await std::move(checking);
+    checkingUnsavedEdits_ = false;
+    if (!mayClose) co_return;
     auto running = closing_->run();
     co_await std::move(running);
+}
+
+std::unique_ptr<application::UnsavedEditsAtClose> AppRoot::makeUnsavedEditsCheck()
+{
+    using Choice = application::UnsavedEditsAtClose::Choice;
+    RootModule& modules = modules_;
+    auto ask = [this](int unsaved) -> QCoro::Task<Choice> {
+        QPointer<QQuickItem> page(currentPage());
+        auto* component = new QQmlComponent(&engine_,
+                                            QUrl(QStringLiteral("qrc:/qt/qml/Parlavox/Screens/UnsavedEditsDialog.qml")),
+                                            QQmlComponent::PreferSynchronous, this);
+        QPointer<kit::PxDialogRoute> route = page ? kit::PxDialogs::openDialog(component, page.data()) : nullptr;
+        if (!route) {
+            // Nowhere to ask (no page shown): the close goes on, and says what is lost.
+            core::printLine(QStringLiteral("%1 report edit(s) could not be saved; closing without them.").arg(unsaved));
+            component->deleteLater();
+            co_return Choice::closeAnyway;
+        }
+        if (auto* content = route->popup() ? route->popup()->property("contentItem").value<QQuickItem*>() : nullptr)
+            content->setProperty("count", unsaved);
+        auto waiting = kit::PxDialogs::waitFor(route);
+        const std::optional<QVariant> answer = co_await std::move(waiting);
+        component->deleteLater();
+        if (!answer) co_return Choice::stay;
+        co_return answer->toString() == QLatin1String("close") ? Choice::closeAnyway : Choice::retry;
+    };
+    return std::make_unique<application::UnsavedEditsAtClose>(
+        modules.get<storage::ReportService>(), modules.get<storage::DatabaseProvider>(),
+        [&modules] { return modules.get<storage::DataRetention>().keepDataOnClose(); }, std::move(ask));
 }
 
 std::unique_ptr<application::CloseSequence> AppRoot::makeCloseSequence()

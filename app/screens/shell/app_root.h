@@ -18,6 +18,7 @@ class QQmlEngine;
 
 namespace parlavox::application {
 class OverlayHost;
+class UnsavedEditsAtClose;
 class WindowBoundsWatcher;
 } // namespace parlavox::application
 namespace parlavox::desktop {
@@ -67,7 +68,8 @@ public:
     void onWindowMinimize();
     void onWindowBlur();
     void onWindowFocus();
-    // The close sequence; a second call while it runs does nothing.
+    // The close sequence, once edits that could not be saved were written or given up by the
+    // user; a second call while either runs does nothing.
     QCoro::Task<> handleWindowClose();
     bool isClosing() const { return closing_ && closing_->isClosing(); }
     UpdateOffer* updateOffer() const { return updateOffer_; }
@@ -84,6 +86,7 @@ protected:
 
 private:
     std::unique_ptr<application::CloseSequence> makeCloseSequence();
+    std::unique_ptr<application::UnsavedEditsAtClose> makeUnsavedEditsCheck();
 
     RootModule& modules_;
     QPointer<QWindow> window_;
@@ -91,6 +94,8 @@ private:
     AppShortcuts* shortcuts_;
     std::unique_ptr<application::WindowBoundsWatcher> watcher_;
     std::unique_ptr<application::CloseSequence> closing_;
+    std::unique_ptr<application::UnsavedEditsAtClose> unsavedEdits_;
+    bool checkingUnsavedEdits_ = false;
     void startOfferOnFirstDashboardFrame();
 
     UpdateOffer* updateOffer_ = nullptr;

@@ -69,7 +69,8 @@ DashboardModule::DashboardModule(RootModule& root, QObject* parent) : PageModule
     exports_ = std::make_unique<exporting::ReportServiceAdapter>(
         [&reportService](QString takeId) { return reportService.readTakeAudio(std::move(takeId)); });
     clipboard_ = std::make_unique<desktop::RichClipboardClient>(root.get<engine::BinaryMessenger>());
-    reports_ = std::make_unique<application::ReportsController>(state, controller, reportService);
+    reports_ = std::make_unique<application::ReportsController>(state, controller, reportService,
+                                                                root.get<storage::DatabaseProvider>());
     editor_ = std::make_unique<DashboardEditorController>(DashboardEditorController::Services{
         state, controller, reportService, root.get<audio::TakePlayer>(), root.get<audio::TakeAudioCache>(),
         DashboardDictation{[&dictation](QString language) { return dictation.toggleRecording(std::move(language)); },
@@ -99,7 +100,12 @@ DashboardModule::DashboardModule(RootModule& root, QObject* parent) : PageModule
     DashboardPageState* page = pageState_.get();
     DashboardEditorController* editor = editor_.get();
     DashboardPageActions actions;
-    actions.addReport = [&controller](QString title) -> QCoro::Task<> {
+    actions.addReport = [&controller, &state, page](QString title) -> QCoro::Task<> {
+        // Refused, with the reason, while the report store is unavailable.
+        if (const std::optional<QString> refusal = state.newWorkRefusal()) {
+            page->showError(*refusal);
+            co_return;
+        }
         auto creating = controller.createReport(std::move(title));
         co_await creating;
     };

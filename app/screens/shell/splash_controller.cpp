@@ -47,6 +47,7 @@ SplashController::SplashController(application::AppState& state, application::Ap
     observe(state_.isDownloadingModelBindable(), [this] { emit changed(); });
     observe(state_.modelStatesBindable(), [this] { emit changed(); });
     observe(notices_.bindableNotices(), [this] { emit changed(); });
+    observe(state_.reportStoreBindable(), [this] { emit changed(); });
     core::startDetached(start(), QStringLiteral("the splash screen's start-up"));
 }
 
@@ -162,6 +163,14 @@ void SplashController::logStop() const
     if (settingsReset()) shown << application::AppController::settingsResetTitleKey;
     core::AppLogger::instance().info(QStringLiteral("Start-up stopped on the splash: ")
                                      + shown.join(QStringLiteral(", ")));
+}
+
+QString SplashController::statusKey() const
+{
+    if (state_.isDownloadingModel()) return QStringLiteral("splashDownloadingModel");
+    if (state_.reportStore().askingKeychain) return QStringLiteral("splashWaitingForKeychain");
+    if (state_.loadModelStatus() != LoadModelStatus::ready) return QStringLiteral("splashPreloadModel");
+    return QStringLiteral("splashOpeningReports");
 }
 
 } // namespace parlavox::screens

@@ -38,6 +38,7 @@ class SplashController : public QObject, public core::ReactiveController {
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY changed)
     Q_PROPERTY(QString errorCauseKey READ errorCauseKey NOTIFY changed)
     Q_PROPERTY(bool settingsReset READ settingsReset NOTIFY changed)
+    Q_PROPERTY(QString statusKey READ statusKey NOTIFY changed)
 
 public:
     enum class SplashDestination { wait, dashboard };
@@ -71,6 +72,9 @@ public:
     // The stored settings could not be read in this start and were reset to the defaults (the
     // model choice with them): said on the splash too when the start-up stops there.
     bool settingsReset() const;
+    // What the start-up waits for now, as a translation key: the model's download, the keychain
+    // (its unlock prompt may be up), the model, then the reports.
+    QString statusKey() const;
 
 signals:
     void changed();

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Layouts
+import Parlavox.Kit
+
+// Before the window closes: edits that could not be saved, another try or closing without them.
+// Closes with "retry" or "close"; dismissed, the window stays.
+PxModal {
+    id: root
+    property PxDialogRoute route: null
+    property int count: 0
+
+    requestedWidth: 480
+    requestedHeight: 220
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 26
+        spacing: 0
+
+        PxText {
+            Layout.fillWidth: true
+            text: Translator.translateKey("closeUnsavedTitle")
+            typeToken: "type.panelTitle"
+            colorToken: "text.title"
+        }
+        PxText {
+            Layout.topMargin: 10
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            verticalAlignment: Text.AlignTop
+            text: Translator.translate("closeUnsavedDescription", { "count": root.count })
+            typeToken: "type.meta"
+            colorToken: "text.secondary"
+        }
+        RowLayout {
+            Layout.topMargin: 16
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            PxButton {
+                objectName: "closeUnsavedDiscard"
+                kind: PxButtonKind.Danger
+                label: Translator.translateKey("closeUnsavedDiscard")
+                pressHandler: () => root.route.close("close")
+            }
+            PxButton {
+                objectName: "closeUnsavedRetry"
+                kind: PxButtonKind.App
+                label: Translator.translateKey("commonRetry")
+                pressHandler: () => root.route.close("retry")
+            }
+        }
+    }
+}

@@ -1,0 +1,125 @@
+// The executable on a session bus of its own: no keychain answers there at first, then one
+// appears. Nothing is dictated that could not be stored, and the reports come back without a
+// restart.
+#include "app_journey.h"
+
+#include "app/core/report.h"
+#include "app/storage/database_key.h"
+#include "support/fixed_key_store.h"
+#include "support/pipe_source.h"
+#include "support/private_session_bus.h"
+
+using namespace parlavox;
+using namespace parlavox::testing;
+
+namespace {
+
+// The reports of the database under `home`, opened with `key`.
+QList<core::ReportPtr> reportsWithKey(const Home& home, FixedKeyStore& key)
+{
+    storage::DatabaseProvider provider(key, home.supportDir() + "/databases");
+    storage::ReportRepository repository(provider);
+    const QList<core::ReportPtr> reports = await(repository.loadAll());
+    await(provider.close());
+    return reports;
+}
+
+} // namespace
+
+// Without a keychain, the physician can dictate nothing that would then be lost: the dashboard
+// says why and refuses the dictation. Once a keychain answers on the session bus, the banner's
+// retry opens the reports without a restart, and what is dictated then is stored with them.
+TEST(KeychainJourney, NoDictationIsTakenWhileTheKeychainIsMissing)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+    QTemporaryDir scratch;
+    const QByteArray speech = makeSpeechPcm(scratch, "Le patient présente une douleur thoracique depuis hier soir.");
+    PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    Home home;
+    home.installModel(microphone.deviceId());
+    {
+        QSettings settings(home.configFile(), QSettings::IniFormat);
+        settings.setValue("app_config",
+                          settings.value("app_config")
+                              .toString()
+                              .replace("\"hasCompletedSetup\":false", "\"hasCompletedSetup\":true"));
+    }
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+
+    // An earlier run left a report, its key in the keychain of this home.
+    FixedKeyStore key;
+    key.key = storage::generateDatabaseKey();
+    const core::ReportPtr earlier = core::Report::newReport(QStringLiteral("Consultation d'hier"));
+    {
+        storage::DatabaseProvider provider(key, home.supportDir() + "/databases");
+        storage::ReportRepository repository(provider);
+        await(repository.saveReport(earlier));
+        await(provider.close());
+    }
+    const QString database = home.supportDir() + "/databases/parlavox.db";
+    const auto bytes = [&] {
+        QFile file(database);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(bus.startKeyring(home.dir.path()));
+    ASSERT_EQ(bus.run("secret-tool",
+                      {"store", "--label=parlavox", "server", "parlavox", "user", storage::databaseKeyEntry, "type",
+                       "plaintext"},
+                      key.key.toUtf8()),
+              0);
+    bus.stopKeyring();
+
+    TestDesktop desktop;
+    TestKeyboard keyboard;
+    AppRun app(home, {}, bus.environment(home.environment()));
+    ASSERT_TRUE(app.saw("Route: /dashboard/")) << app.all().toStdString();
+    ASSERT_TRUE(app.saw("Could not load stored reports: ")) << app.all().toStdString();
+    unsigned long window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+    ASSERT_TRUE(app.saw("Global hotkey registered")) << app.all().toStdString();
+
+    // A dictation asked for now is refused, before anything is recorded.
+    pressGlobalHotkey(keyboard);
+    ASSERT_TRUE(app.saw("Dictation refused: the report store is unavailable (app.error.database_keychain_unavailable)"))
+        << app.all().toStdString();
+    EXPECT_TRUE(takesInAudioCache().isEmpty());
+    EXPECT_EQ(bytes(), before) << "the database is left as it was";
+
+    // The keychain comes up; the banner's retry (at the right end of the window's top row)
+    // opens the reports.
+    ASSERT_TRUE(bus.startKeyring(home.dir.path()));
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect area = desktop.geometry(window);
+        desktop.click(area.topLeft() + QPoint(area.width() - 35, 22));
+        return app.saw("Opening the report store again.", 2000);
+    })) << app.all().toStdString();
+    ASSERT_TRUE(app.saw("The report store is open: 1 report(s).")) << app.all().toStdString();
+
+    // Dictated now, the take is stored.
+    pressGlobalHotkey(keyboard);
+    ASSERT_TRUE(waitUntil([&] { return !takesInAudioCache().isEmpty(); })) << app.all().toStdString();
+    microphone.feed(speech);
+    ASSERT_TRUE(waitUntil([&] { return !microphone.isFeeding(); })) << app.all().toStdString();
+    pressGlobalHotkey(keyboard);
+    ASSERT_TRUE(waitUntil([&] { return takesInAudioCache().isEmpty(); }, 120000)) << app.all().toStdString();
+    desktop.close(window);
+    ASSERT_TRUE(app.finished()) << app.all().toStdString();
+    EXPECT_EQ(app.process.exitCode(), 0) << app.all().toStdString();
+    EXPECT_FALSE(app.all().contains("could not be saved")) << app.all().toStdString();
+    EXPECT_FALSE(app.all().contains(key.key)) << "the key is never written out";
+
+    const QList<core::ReportPtr> stored = reportsWithKey(home, key);
+    QStringList ids;
+    QStringList texts;
+    for (const core::ReportPtr& report : stored) {
+        ids << report->id;
+        for (const auto& take : report->transcriptions) texts << take->content;
+    }
+    EXPECT_TRUE(ids.contains(earlier->id)) << "the earlier report is kept";
+    ASSERT_EQ(texts.size(), 1) << "the one dictation accepted is stored";
+    EXPECT_FALSE(texts.first().trimmed().isEmpty());
+}
