@@ -6,6 +6,8 @@
 #include "app/application/reports_controller.h"
 #include "app/core/preferences_store.h"
 #include "support/app_controller_parts.h"
+#include "app/storage/database_error.h"
+#include "app/storage/qt_keychain_store.h"
 #include "app/storage/store_take_audio.h"
 
 #include "app/core/app_notices.h"
@@ -133,7 +135,7 @@ TEST(ReportsController, TakesTheLoadTheStartRuns)
     });
 
     // The dashboard mounts once the rows are shown, while the takes are still being read.
-    ReportsController controller(state, *parts.controller, *parts.reports);
+    ReportsController controller(state, *parts.controller, *parts.reports, *parts.provider);
     std::optional<QCoro::Task<>> mounting;
     bool mounted = false;
     QObject::connect(&state, &application::AppState::reportsChanged, [&] {
@@ -154,4 +156,54 @@ TEST(ReportsController, TakesTheLoadTheStartRuns)
     ASSERT_TRUE(state.selectedReport().hasValue());
     EXPECT_EQ((*state.selectedReport().value())->id, QStringLiteral("3000"));
     EXPECT_TRUE(state.reports().value()->contains(*state.selectedReport().value())) << "one object per report";
+}
+
+// The keychain is locked when the start reads the reports: the dashboard opens on none and the
+// store says why. Once it is unlocked, the retry reads the reports anew (the start's load is
+// over, so loading again would only follow it) and the store is open; a later load of the
+// dashboard follows that read instead of reading again.
+TEST(ReportsController, RetryReadsTheReportsOnceTheKeychainIsUnlocked)
+{
+    core::AppNotices notices;
+    application::AppState state;
+    PreferencesStore preferences;
+    PrefsAppConfigRepository configRepository(preferences);
+    QtKeychainStore keychain(freshKeychainService());
+    auto lockable = std::make_unique<LockableKeyStore>(keychain);
+    LockableKeyStore& keys = *lockable;
+    parlavox::testing::AppControllerParts parts(state, configRepository, notices, {}, std::move(lockable));
+    DatabaseProvider& provider = *parts.provider;
+    QObject::connect(&provider, &DatabaseProvider::statusChanged, &state, [&] {
+        state.setReportStore({provider.isAskingKeychain(), provider.openFailure()});
+    });
+
+    // An earlier run, its keychain unlocked, left a report.
+    keys.locked = false;
+    const core::ReportPtr earlier = core::Report::newReport(QStringLiteral("Consultation d'hier"));
+    await(parts.reports->create(earlier));
+    await(provider.close());
+    provider.askKeychainAgain();
+    keys.locked = true;
+
+    await(parts.controller->start());
+    EXPECT_TRUE(state.reports().value().value_or(QList<core::ReportPtr>{}).isEmpty());
+    ASSERT_TRUE(state.reportStore().unavailable.has_value());
+    EXPECT_EQ(state.reportStore().unavailable->code(), database_error::keychainUnavailable);
+    ReportsController controller(state, *parts.controller, *parts.reports, provider);
+    await(controller.loadReports());
+    EXPECT_TRUE(state.reportStore().unavailable.has_value());
+
+    keys.locked = false;
+    await(controller.reopenStore());
+    EXPECT_FALSE(state.reportStore().unavailable.has_value());
+    EXPECT_FALSE(state.reports().isLoading());
+    ASSERT_EQ(state.reports().value().value_or(QList<core::ReportPtr>{}).size(), 1);
+    EXPECT_EQ(state.reports().value()->first()->id, earlier->id);
+    ASSERT_TRUE(state.selectedReport().hasValue() && *state.selectedReport().value());
+    EXPECT_EQ((*state.selectedReport().value())->id, earlier->id);
+
+    int published = 0;
+    QObject::connect(&state, &application::AppState::reportsChanged, [&] { ++published; });
+    await(controller.loadReports());
+    EXPECT_EQ(published, 0) << "the reports were read again";
 }

@@ -13,32 +13,6 @@ using namespace parlavox::storage::testing;
 using application::UnsavedEditsAtClose;
 using parlavox::testing::await;
 
-namespace {
-
-// A keychain that answers like a locked one until it is unlocked.
-class LockableKeyStore final : public SecureKeyStore {
-public:
-    explicit LockableKeyStore(SecureKeyStore& inner) : inner_(inner) {}
-    QCoro::Task<std::optional<QString>> read(QString entry) override
-    {
-        if (locked) throw KeyStoreError(QStringLiteral("keychain error 4: the collection is locked"));
-        auto reading = inner_.read(entry);
-        co_return co_await reading;
-    }
-    QCoro::Task<> write(QString entry, QString value) override
-    {
-        if (locked) throw KeyStoreError(QStringLiteral("keychain error 4: the collection is locked"));
-        auto writing = inner_.write(entry, value);
-        co_await writing;
-    }
-    bool locked = true;
-
-private:
-    SecureKeyStore& inner_;
-};
-
-} // namespace
-
 // An edit that could not be written because the keychain was locked is tried again at close,
 // asking the keychain again; while it still fails the user is asked, and only their choice
 // lets the window go without it.

@@ -65,6 +65,28 @@ public:
     int writes = 0;
 };
 
+// A keychain that answers like a locked one until it is unlocked.
+class LockableKeyStore final : public SecureKeyStore {
+public:
+    explicit LockableKeyStore(SecureKeyStore& inner) : inner_(inner) {}
+    QCoro::Task<std::optional<QString>> read(QString entry) override
+    {
+        if (locked) throw KeyStoreError(QStringLiteral("keychain error 4: the collection is locked"));
+        auto reading = inner_.read(entry);
+        co_return co_await reading;
+    }
+    QCoro::Task<> write(QString entry, QString value) override
+    {
+        if (locked) throw KeyStoreError(QStringLiteral("keychain error 4: the collection is locked"));
+        auto writing = inner_.write(entry, value);
+        co_await writing;
+    }
+    bool locked = true;
+
+private:
+    SecureKeyStore& inner_;
+};
+
 // A write-behind timer that the test runs by hand: "the interval has passed" is fire().
 class ManualDebounceTimer final : public DebounceTimer {
 public:
