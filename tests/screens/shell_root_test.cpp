@@ -12,19 +12,27 @@
 #include "app/core/app_notices.h"
 #include "app/core/console.h"
 #include "app/core/preferences_store.h"
+#include "app/kit/translator.h"
 #include "app/desktop/dictation_target_client.h"
 #include "app/desktop/overlay_client.h"
 #include "app/models/model_catalogue.h"
 #include "app/screens/shell/app_root.h"
 #include "app/screens/shell/root_module.h"
+#include "app/storage/database_provider.h"
+#include "app/storage/report_repository.h"
+#include "app/storage/report_service.h"
 #include "engine/engine.h"
 
 #include "desktop/fake_channel.h"
 #include "support/async.h"
+#include "window_driver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickView>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -48,7 +56,8 @@ struct PrivateDataHome {
 };
 
 struct ShellRootFixture {
-    ShellRootFixture()
+    // `shown`: the root view is loaded and shown in the window, as the start-up does.
+    explicit ShellRootFixture(bool shown = false) : shown_(shown)
     {
         preferences.instance().remove(application::PrefsAppConfigRepository::preferenceKey);
         target.answer = [](const engine::MethodCall& call) {
@@ -59,10 +68,36 @@ struct ShellRootFixture {
             }
             return engine::ChannelReply::value();
         };
+        if (shown_) show();
         root.initState();
         await(controller().start());
     }
-    ~ShellRootFixture() { preferences.instance().remove(application::PrefsAppConfigRepository::preferenceKey); }
+    ~ShellRootFixture()
+    {
+        if (shown_) {
+            // The view first, then what it shows.
+            engine.view().setSource(QUrl());
+            QCoreApplication::processEvents();
+            for (const QString& warning : warnings) ADD_FAILURE() << "QML warning: " << warning.toStdString();
+        }
+        preferences.instance().remove(application::PrefsAppConfigRepository::preferenceKey);
+    }
+
+    void show()
+    {
+        QObject::connect(&engine.qmlEngine(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
+            for (const QQmlError& e : list) warnings << e.toString();
+        });
+        modules.setTranslator(*kit::Translator::forEngine(&engine.qmlEngine()));
+        modules.setEngine(&engine.qmlEngine());
+        kit::Translator::forEngine(&engine.qmlEngine())->setLocaleTag("fr");
+        QQuickView& view = engine.view();
+        view.setInitialProperties({{"appRoot", QVariant::fromValue<QObject*>(&root)}});
+        view.setSource(QUrl("qrc:/qt/qml/Parlavox/Screens/AppRoot.qml"));
+        EXPECT_EQ(view.status(), QQuickView::Ready);
+        view.resize(1280, 800);
+        view.show();
+    }
 
     application::AppController& controller() { return modules.get<application::AppController>(); }
     application::AppState& state() { return modules.get<application::AppState>(); }
@@ -104,6 +139,10 @@ struct ShellRootFixture {
     screens::RootModule modules{bootstrap, preferences, config, engine.messenger(),
                                 "parlavox-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces)};
     screens::AppRoot root{modules, engine.view(), engine.qmlEngine()};
+    QStringList warnings;
+
+private:
+    bool shown_ = false;
 };
 
 } // namespace
@@ -246,4 +285,78 @@ TEST(ShellRoot, TheWindowsFirstFrameOpensTheWayToThePreload)
     f.engine.view().resize(640, 480);
     f.engine.view().show();
     EXPECT_TRUE(waitUntil([&] { return f.modules.firstFrame().isOpen(); }));
+}
+
+// Edits that could not be written (the database cannot be opened) are not dropped silently at
+// close: the window asks first. Another try writes them once the database is back; closing
+// without them is the physician's choice.
+TEST(ShellRoot, ClosingAsksBeforeEditsThatCouldNotBeSavedAreLost)
+{
+    for (const bool closeWithout : {false, true}) {
+        SCOPED_TRACE(closeWithout ? "closed without them" : "tried again");
+        ShellRootFixture f(true);
+        await(f.controller().setConfigField(&application::AppConfig::hasCompletedSetup, true));
+        storage::DatabaseProvider& database = f.modules.get<storage::DatabaseProvider>();
+        storage::ReportService& reports = f.modules.get<storage::ReportService>();
+        const core::ReportPtr report = await(f.controller().createReport("Consultation"));
+        ASSERT_TRUE(report);
+        parlavox::testing::WindowDriver driver(&f.engine.view());
+        f.modules.router().navigateTo(screens::RootModule::dashboardPath);
+        ASSERT_TRUE(waitUntil([&] { return f.root.isOnDashboard(); }));
+
+        // The database folder goes (a file in its place): the next edit cannot be written.
+        await(database.close());
+        const QString folder = database.databaseDirectory();
+        ASSERT_TRUE(QDir().rename(folder, folder + ".aside"));
+        {
+            QFile blocker(folder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        report->title = "Consultation du matin";
+        reports.scheduleReportWrite(report);
+        await(reports.flush());
+        ASSERT_EQ(reports.pendingWriteCount(), 1);
+
+        bool closed = false;
+        core::startDetached(
+            [](screens::AppRoot* root, bool* done) -> QCoro::Task<> {
+                auto closing = root->handleWindowClose();
+                co_await closing;
+                *done = true;
+            }(&f.root, &closed),
+            QStringLiteral("the close"));
+        QQuickItem* retry = driver.waitFor("closeUnsavedRetry");
+        ASSERT_NE(retry, nullptr);
+        EXPECT_FALSE(f.root.isClosing()) << "nothing closes before the answer";
+        if (!closeWithout) {
+            QDir().mkpath(PARLAVOX_GALLERY_DIR "/screens");
+            EXPECT_TRUE(
+                f.engine.view().grabWindow().save(PARLAVOX_GALLERY_DIR "/screens/close_unsaved_edits_fr_light.png"));
+        }
+        if (closeWithout) {
+            driver.clickShown("closeUnsavedDiscard");
+        } else {
+            // Asked again while the database is still away, then once it is back.
+            const QPointer<QQuickItem> first(retry);
+            driver.click(retry);
+            ASSERT_TRUE(waitUntil([&] {
+                QQuickItem* again = driver.find("closeUnsavedRetry");
+                return first.isNull() && again && parlavox::testing::effectiveOpacity(again) >= 1.0;
+            })) << "asked again";
+            ASSERT_TRUE(QFile::remove(folder));
+            ASSERT_TRUE(QDir().rename(folder + ".aside", folder));
+            driver.clickShown("closeUnsavedRetry");
+        }
+        ASSERT_TRUE(waitUntil([&] { return closed; }, 20000));
+        if (closeWithout) {
+            ASSERT_TRUE(QFile::remove(folder));
+            ASSERT_TRUE(QDir().rename(folder + ".aside", folder));
+        }
+
+        storage::ReportRepository stored(database);
+        const QList<core::ReportPtr> after = await(stored.loadAll());
+        ASSERT_EQ(after.size(), 1);
+        EXPECT_EQ(after.first()->title, closeWithout ? "Consultation" : "Consultation du matin");
+        await(database.close());
+    }
 }
