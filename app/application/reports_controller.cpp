@@ -51,17 +51,20 @@ QCoro::Task<> ReportsController::loadReports()
 
 QCoro::Task<> ReportsController::readReports()
 {
-    // The dashboard shows the reports (titles, texts, dates) as soon as their rows are read;
-    // the load goes on for their takes.
-    auto firstScreen = [this](const QList<core::ReportPtr>& reports) {
-        state_.setReports(state_.reports().copyWith(reports, std::nullopt, true));
-        selectNewestWhenNoneSelected(state_);
+    // Only the store and the service once suspended: the controller may be gone by then, they
+    // live as long as the application. The dashboard shows the reports (titles, texts, dates)
+    // as soon as their rows are read; the load goes on for their takes.
+    AppState* state = &state_;
+    storage::ReportService* reports = &reports_;
+    auto firstScreen = [state](const QList<core::ReportPtr>& read) {
+        state->setReports(state->reports().copyWith(read, std::nullopt, true));
+        selectNewestWhenNoneSelected(*state);
     };
     auto track = core::trackObjectState<QList<core::ReportPtr>>(
-        [this] { return state_.reports(); }, [this, firstScreen] { return reports_.loadAll(firstScreen); },
-        [this](const ReportsState& value) { state_.setReports(value); });
+        [state] { return state->reports(); }, [reports, firstScreen] { return reports->loadAll(firstScreen); },
+        [state](const ReportsState& value) { state->setReports(value); });
     co_await track;
-    selectNewestWhenNoneSelected(state_);
+    selectNewestWhenNoneSelected(*state);
 }
 
 QCoro::Task<> ReportsController::reopenStore()

@@ -18,6 +18,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <array>
+#include <new>
+
 using namespace parlavox;
 using namespace parlavox::application;
 using namespace parlavox::storage;
@@ -206,4 +210,29 @@ TEST(ReportsController, RetryReadsTheReportsOnceTheKeychainIsUnlocked)
     QObject::connect(&state, &application::AppState::reportsChanged, [&] { ++published; });
     await(controller.loadReports());
     EXPECT_EQ(published, 0) << "the reports were read again";
+}
+
+// A controller that goes while it reads (the dashboard closed during the load) is never
+// touched again: its memory, overwritten, stays as it was left; the load still ends.
+TEST(ReportsController, AControllerGoneWhileItReadsIsNotTouchedAgain)
+{
+    ProviderFixture f;
+    ReportRepository repository(*f.provider);
+    ReportService service(repository, &f.notices, takeAudioStore(repository));
+    await(service.create(core::Report::newReport(QStringLiteral("Consultation"))));
+    application::AppState state;
+    PreferencesStore preferences;
+    PrefsAppConfigRepository configRepository(preferences);
+    parlavox::testing::AppControllerParts parts(state, configRepository, f.notices);
+
+    alignas(ReportsController) std::array<unsigned char, sizeof(ReportsController)> memory{};
+    auto* gone = new (memory.data()) ReportsController(state, *parts.controller, service, *f.provider);
+    QCoro::Task<> loading = gone->loadReports();
+    ASSERT_TRUE(state.reports().isLoading());
+    gone->~ReportsController();
+    memory.fill(0x5a);
+
+    ASSERT_TRUE(parlavox::testing::waitUntil([&] { return !state.reports().isLoading(); }));
+    EXPECT_EQ(state.reports().value().value_or(QList<core::ReportPtr>{}).size(), 1);
+    EXPECT_TRUE(std::all_of(memory.begin(), memory.end(), [](unsigned char byte) { return byte == 0x5a; }));
 }
