@@ -23,6 +23,7 @@
 #include "engine/engine.h"
 #include "runner/runner_services.h"
 
+#include "screens/root_view_fixture.h"
 #include "screens/window_driver.h"
 #include "support/async.h"
 
@@ -107,58 +108,12 @@ QStringList visibleTextsAmong(QQuickItem* root, const QSet<QString>& texts)
     return found;
 }
 
-class SettingsJourneyTest : public ::testing::Test {
+class SettingsJourneyTest : public parlavox::testing::RootViewFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
-        // A database of its own: each test's key is in a keychain entry of its own.
-        previousDataHome_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
-        preferences_.instance().remove(application::PrefsAppConfigRepository::preferenceKey);
-        QObject::connect(&engine_.qmlEngine(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
-            for (const QQmlError& e : list) warnings_ << e.toString();
-        });
-        runner_.registerChannels(engine_.messenger());
-        modules_ = std::make_unique<screens::RootModule>(bootstrap_, preferences_, config_, engine_.messenger(),
-                                                         "parlavox-test-"
-                                                             + QUuid::createUuid().toString(QUuid::WithoutBraces));
-        modules_->setTranslator(*kit::Translator::forEngine(&engine_.qmlEngine()));
-        modules_->setEngine(&engine_.qmlEngine());
-        root_ = std::make_unique<screens::AppRoot>(*modules_, engine_.view(), engine_.qmlEngine());
-        kit::Translator::forEngine(&engine_.qmlEngine())->setLocaleTag("fr");
-        QQuickView& view = engine_.view();
-        view.setInitialProperties({{"appRoot", QVariant::fromValue<QObject*>(root_.get())}});
-        view.setSource(QUrl("qrc:/qt/qml/Parlavox/Screens/AppRoot.qml"));
-        ASSERT_EQ(view.status(), QQuickView::Ready);
-        view.resize(1280, 800);
-        view.show();
-        root_->initState();
-        await(controller().start());
-        await(controller().setConfigField(&application::AppConfig::hasCompletedSetup, true));
-        router().navigateTo(screens::RootModule::dashboardPath);
-        ASSERT_TRUE(waitUntil([&] { return router().currentPath() == screens::RootModule::dashboardPath; }));
-    }
+    void SetUp() override { startRootView(); }
 
-    void TearDown() override
-    {
-        // The views first, then what they show.
-        engine_.view().setSource(QUrl());
-        QCoreApplication::processEvents();
-        root_.reset();
-        modules_.reset();
-        runner_.shutDown();
-        preferences_.instance().remove(application::PrefsAppConfigRepository::preferenceKey);
-        qputenv("XDG_DATA_HOME", previousDataHome_);
-        for (const QString& w : warnings_) ADD_FAILURE() << "QML warning: " << w.toStdString();
-    }
-
-    application::AppController& controller() { return modules_->get<application::AppController>(); }
-    application::AppState& state() { return modules_->get<application::AppState>(); }
     desktop::GlobalHotkeyService& hotkeys() { return modules_->get<desktop::GlobalHotkeyService>(); }
-    screens::AppRouter& router() { return modules_->router(); }
     kit::PxTheme& theme() { return *kit::PxTheme::forEngine(&engine_.qmlEngine()); }
-    pt::WindowDriver window() { return pt::WindowDriver(&engine_.view()); }
 
     screens::SettingsModule* settingsModule() const
     {
@@ -170,35 +125,7 @@ protected:
         return module && module->pageState() ? module->pageState()->sections() : nullptr;
     }
 
-    // Pushes the settings route as the dashboard does, and waits for its page on screen.
-    void openSettings(const QVariant& argument = {})
-    {
-        router().pushRoute(screens::RootModule::settingsPath, argument);
-        ASSERT_TRUE(waitUntil([&] { return router().currentPath() == screens::RootModule::settingsPath; }));
-        ASSERT_TRUE(window().item("settingsModal"));
-        window().settle();
-    }
-
-    // The record as stored, read back through a fresh repository.
-    application::AppConfig stored()
-    {
-        core::PreferencesStore fresh;
-        application::PrefsAppConfigRepository reader(fresh);
-        return await(reader.load());
-    }
-
     qsizetype openDialogs() { return engine_.view().contentItem()->findChildren<kit::PxDialogRoute*>().size(); }
-
-    QTemporaryDir home_;
-    QByteArray previousDataHome_;
-    core::BootstrapConfig bootstrap_;
-    core::PreferencesStore preferences_;
-    application::PrefsAppConfigRepository config_{preferences_};
-    engine::Engine engine_{QStringList()};
-    runner::RunnerServices runner_;
-    std::unique_ptr<screens::RootModule> modules_;
-    std::unique_ptr<screens::AppRoot> root_;
-    QStringList warnings_;
 };
 
 } // namespace
