@@ -82,4 +82,6 @@ TEST(SplashStart, AWindowThatShowsNoFrameDoesNotHoldThePreloadForEver)
 
     EXPECT_TRUE(waitUntil([&] { return log.contains(kPreloadRan); })) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(log.contains("No first frame of the main window yet"));
+    // The start's reads end before its services go.
+    EXPECT_TRUE(waitUntil([&] { return log.contains(kStartEnded); }));
 }
