@@ -4,8 +4,6 @@
 
 #include "screens/root_view_fixture.h"
 
-#include <QLocale>
-
 using namespace parlavox;
 using parlavox::testing::waitUntil;
 
@@ -36,22 +34,16 @@ TEST(AppLocale, TheStartSpeaksASupportedLanguageOrFrench)
 
 namespace {
 
-// The process runs in `name`'s locale until the end of the scope.
-struct ProcessLocale {
-    explicit ProcessLocale(const QString& name) { QLocale::setDefault(QLocale(name)); }
-    ~ProcessLocale() { QLocale::setDefault(previous); }
-    QLocale previous;
-};
-
 class ShellLocaleTest : public parlavox::testing::RootViewFixture, public ::testing::WithParamInterface<const char*> {};
 
 } // namespace
 
 TEST_P(ShellLocaleTest, UnderAnUnsupportedLocaleEverythingSpeaksFrenchAndTheWizardSaysSo)
 {
-    ProcessLocale locale(QString::fromLatin1(GetParam()));
+    // The start's resolution for a system in this locale and nothing saved. The process's own
+    // locale stays as it is: QLocale::setDefault races with every thread that reads it.
     preferences_.instance().remove(QStringLiteral("locale"));
-    startRootView(std::nullopt, false);
+    startRootView(screens::resolveAppLocale(std::nullopt, {QString::fromLatin1(GetParam())}), false);
     ASSERT_FALSE(HasFatalFailure());
 
     EXPECT_EQ(kit::Translator::forEngine(&engine_.qmlEngine())->currentLanguageCode(), QStringLiteral("fr"));
