@@ -160,19 +160,22 @@ void AppRoot::startOfferOnFirstDashboardFrame()
     auto* view = qobject_cast<QQuickWindow*>(window_.data());
     if (!view) return;
     offerStarted_ = true;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(view, &QQuickWindow::frameSwapped, this, [this, connection] {
-        disconnect(*connection);
-        core::AppLogger::instance().info(QStringLiteral("Dashboard first frame"));
-        // Once the frame is on screen, outside the render step.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                core::startDetached(updateOffer_->watchForUpdateOffer(QPointer<QQuickItem>(currentPage())),
-                                    QStringLiteral("the dashboard's update offer"));
-            },
-            Qt::QueuedConnection);
-    });
+    // Single shot where the render thread emits: a disconnect here would leave the frames it
+    // swapped meanwhile queued.
+    connect(
+        view, &QQuickWindow::frameSwapped, this,
+        [this] {
+            core::AppLogger::instance().info(QStringLiteral("Dashboard first frame"));
+            // Once the frame is on screen, outside the render step.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    core::startDetached(updateOffer_->watchForUpdateOffer(QPointer<QQuickItem>(currentPage())),
+                                        QStringLiteral("the dashboard's update offer"));
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::SingleShotConnection);
     view->update();
 }
 
