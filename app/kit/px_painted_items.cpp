@@ -233,28 +233,56 @@ QImage PxShadow::blurredBox(QSize canvas, QRectF box, double radius, double blur
     // A normal blur of radius b has sigma b × 0.57735 + 0.5; three box passes approach it.
     const double sigma = blur * 0.57735 + 0.5;
     const int boxRadius = std::max(1, int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0)));
+    const int span = 2 * boxRadius + 1;
     const int w = canvas.width(), h = canvas.height();
-    std::vector<int> line(size_t(std::max(w, h)));
-    const auto pass = [&](bool horizontal) {
-        const int outer = horizontal ? h : w;
-        const int inner = horizontal ? w : h;
-        for (int o = 0; o < outer; ++o) {
-            const auto at = [&](int i) -> uchar& { return horizontal ? mask.scanLine(o)[i] : mask.scanLine(i)[o]; };
-            for (int i = 0; i < inner; ++i) line[size_t(i)] = at(i);
+    const qsizetype stride = mask.bytesPerLine();
+    uchar* const bits = mask.bits();
+    // sum / span for every sum a window can hold.
+    std::vector<uchar> average(size_t(255 * span + 1));
+    for (size_t sum = 0; sum < average.size(); ++sum) average[sum] = uchar(sum / size_t(span));
+    // Each row in place, from a copy of it.
+    std::vector<int> line(static_cast<size_t>(w));
+    const auto horizontal = [&] {
+        for (int y = 0; y < h; ++y) {
+            uchar* row = bits + y * stride;
+            std::copy(row, row + w, line.begin());
             int sum = 0;
-            const int span = 2 * boxRadius + 1;
-            for (int i = -boxRadius; i <= boxRadius; ++i) sum += (i >= 0 && i < inner) ? line[size_t(i)] : 0;
-            for (int i = 0; i < inner; ++i) {
-                at(i) = uchar(sum / span);
+            for (int i = 0; i <= boxRadius && i < w; ++i) sum += line[size_t(i)];
+            for (int i = 0; i < w; ++i) {
+                row[i] = average[size_t(sum)];
                 const int add = i + boxRadius + 1, drop = i - boxRadius;
-                if (add < inner) sum += line[size_t(add)];
+                if (add < w) sum += line[size_t(add)];
                 if (drop >= 0) sum -= line[size_t(drop)];
             }
         }
     };
+    // Every column at once, row after row, from a copy of the mask: memory is read in order.
+    std::vector<uchar> source(size_t(stride) * size_t(h));
+    std::vector<int> sums(static_cast<size_t>(w));
+    const auto vertical = [&] {
+        std::copy(bits, bits + source.size(), source.begin());
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int j = 0; j <= boxRadius && j < h; ++j) {
+            const uchar* row = source.data() + j * stride;
+            for (int x = 0; x < w; ++x) sums[size_t(x)] += row[x];
+        }
+        for (int y = 0; y < h; ++y) {
+            uchar* out = bits + y * stride;
+            for (int x = 0; x < w; ++x) out[x] = average[size_t(sums[size_t(x)])];
+            const int add = y + boxRadius + 1, drop = y - boxRadius;
+            if (add < h) {
+                const uchar* row = source.data() + add * stride;
+                for (int x = 0; x < w; ++x) sums[size_t(x)] += row[x];
+            }
+            if (drop >= 0) {
+                const uchar* row = source.data() + drop * stride;
+                for (int x = 0; x < w; ++x) sums[size_t(x)] -= row[x];
+            }
+        }
+    };
     for (int k = 0; k < 3; ++k) {
-        pass(true);
-        pass(false);
+        horizontal();
+        vertical();
     }
     return mask;
 }

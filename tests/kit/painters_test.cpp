@@ -1,3 +1,4 @@
+#include "app/kit/px_painted_items.h"
 #include "app/kit/px_painters.h"
 
 #include <QImage>
@@ -209,4 +210,44 @@ TEST(Painters, RepaintRules)
     const PxGlyphPainter g1{PxGlyph::Play, kInk}, g2{PxGlyph::Play, kInk}, g3{PxGlyph::Pause, kInk};
     EXPECT_FALSE(g2.needsRepaint(g1));
     EXPECT_TRUE(g3.needsRepaint(g1));
+}
+
+TEST(Painters, ABlurredBoxIsOpaqueWithinClearWithoutHalfOnItsEdgesAndSymmetric)
+{
+    struct Case {
+        const char* why;
+        QSize canvas;
+        double margin;
+        double blur;
+        bool solidCentre;
+    };
+    const Case cases[] = {
+        {"a take tile's card", {1101, 181}, 30, 24, true},
+        {"rows padded to four bytes", {203, 77}, 20, 6, true},
+        {"a box thinner than the blur", {61, 45}, 18, 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QRectF box(c.margin, c.margin, c.canvas.width() - 2 * c.margin, c.canvas.height() - 2 * c.margin);
+        const QImage mask = PxShadow::blurredBox(c.canvas, box, 8, c.blur);
+        ASSERT_EQ(mask.size(), c.canvas);
+        const auto at = [&](int x, int y) { return int(mask.constScanLine(y)[x]); };
+        const int w = c.canvas.width(), h = c.canvas.height();
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                // Within the rasteriser's rounding of the box's curves.
+                ASSERT_NEAR(at(x, y), at(w - 1 - x, y), 1) << x << "," << y;
+                ASSERT_NEAR(at(x, y), at(x, h - 1 - y), 1) << x << "," << y;
+            }
+        }
+        if (c.solidCentre) {
+            EXPECT_EQ(at(0, 0), 0);
+            EXPECT_EQ(at(w / 2, h / 2), 255);
+            EXPECT_NEAR(at(int(c.margin), h / 2), 128, 24);
+            EXPECT_NEAR(at(w / 2, int(c.margin)), 128, 24);
+        } else {
+            EXPECT_GT(at(w / 2, h / 2), 0);
+            EXPECT_LT(at(w / 2, h / 2), 255);
+        }
+    }
 }
