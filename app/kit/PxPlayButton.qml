@@ -22,7 +22,7 @@ T.AbstractButton {
     padding: 0
 
     HoverHandler { enabled: root.enabled; cursorShape: Qt.PointingHandCursor }
-    PxTooltip { text: root.tooltipLabel; visible: !root.placeholder && root.hovered }
+    PxTooltipSlot { text: root.tooltipLabel; shown: !root.placeholder && root.hovered }
 
     background: Item {
         PxDashedRingCanvas {

@@ -26,7 +26,7 @@ T.AbstractButton {
     padding: 0
 
     HoverHandler { enabled: root.enabled; cursorShape: Qt.PointingHandCursor }
-    PxTooltip { text: root.tooltipLabel; visible: root.showTooltip && root.hovered }
+    PxTooltipSlot { text: root.tooltipLabel; shown: root.showTooltip && root.hovered }
 
     background: Item {
         PxShadow {

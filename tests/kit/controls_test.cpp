@@ -434,3 +434,31 @@ TEST_F(Controls, ChoiceCardsSideBySideKeepTheirTitlesLevel)
     EXPECT_GT(titleTop(shortCard), 0);
     EXPECT_DOUBLE_EQ(titleTop(shortCard), titleTop(longCard));
 }
+
+TEST_F(Controls, ATooltipIsMadeWhenThePointerRestsOnItsControlAndShowsItsLabel)
+{
+    const char* const controls[] = {"PxGlyphButton { showTooltip: true; tooltipLabel: \"Copier\" }",
+                                    "PxPlayButton { tooltipLabel: \"Copier\"; pressHandler: () => {} }"};
+    for (const char* control : controls) {
+        SCOPED_TRACE(control);
+        QQuickItem* button = load(QString::fromLatin1(control));
+        ASSERT_TRUE(button);
+        button->setPosition({100, 100});
+        show();
+        const auto tooltip = [&]() -> QObject* {
+            for (QObject* child : button->findChildren<QObject*>())
+                if (child->inherits("QQuickToolTip")) return child;
+            return nullptr;
+        };
+        QTest::mouseMove(window_.get(), QPoint(400, 400));
+        EXPECT_TRUE(parlavox::testing::waitUntil([&] { return tooltip() == nullptr; }))
+            << "none while the pointer is elsewhere";
+
+        QTest::mouseMove(window_.get(), QPoint(110, 110));
+        ASSERT_TRUE(parlavox::testing::waitUntil([&] { return tooltip() && tooltip()->property("visible").toBool(); }));
+        EXPECT_EQ(tooltip()->property("text").toString(), u"Copier"_qs);
+
+        QTest::mouseMove(window_.get(), QPoint(400, 400));
+        EXPECT_TRUE(parlavox::testing::waitUntil([&] { return tooltip() == nullptr; }));
+    }
+}
