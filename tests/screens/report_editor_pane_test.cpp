@@ -185,6 +185,29 @@ TEST_F(ReportEditorPaneTest, TheTakeListShowsThePlayersWarningAboveAndTheDropHin
     EXPECT_FALSE(takes()->playerErrorText().isEmpty());
 }
 
+TEST_F(ReportEditorPaneTest, AReportThatOpensOnItsNoteMakesItsTakeTilesOnlyWhenTheyShow)
+{
+    auto report = f.listedReport(u"A"_qs, {u"un"_qs, u"deux"_qs});
+    report->llmContent = u"Note."_qs;
+    f.select(report);
+    ASSERT_TRUE(loadPane());
+    ASSERT_TRUE(find(u"noteField"_qs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find(u"takeList"_qs), nullptr) << "the start waits for no tile it does not show";
+
+    f.editor.setMode(EditorTabMode::transcription);
+    QQuickItem* field = fieldOfRow(u"take:"_qs + report->transcriptions.first()->id);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), u"un"_qs);
+
+    // Kept from then on, scrolled where it was.
+    QQuickItem* list = find(u"takeList"_qs);
+    f.editor.setMode(EditorTabMode::llm);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find(u"takeList"_qs), list);
+    EXPECT_FALSE(list->isVisible());
+}
+
 TEST_F(ReportEditorPaneTest, TheNoteIsRefilledOnlyByANewLayoutOrAnotherReport)
 {
     auto report = f.listedReport(u"A"_qs, {u"un"_qs});

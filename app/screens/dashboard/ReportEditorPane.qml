@@ -69,7 +69,7 @@ Item {
                         spacing: PxTheme.space["space.14"]
                         NoteEditor {
                             Layout.fillWidth: true
-                            paneState: editorState
+                            paneState: editorState // qmllint disable unqualified
                         }
                         PxText {
                             Layout.fillWidth: true
@@ -81,12 +81,17 @@ Item {
                     }
                 }
 
-                TakeList {
+                // Made the first time the dictated tab shows, then kept: a report that opens on
+                // its note does not wait for the tiles of its takes.
+                Loader {
                     anchors.fill: parent
                     visible: !editorState.showsNote
-                    paneState: editorState
-                    onDownloadTakeAudioRequested: (takeId) => root.downloadTakeAudioRequested(takeId)
-                    onDeleteTakeRequested: (takeId) => root.deleteTakeRequested(takeId)
+                    active: visible || item !== null
+                    sourceComponent: TakeList {
+                        paneState: editorState // qmllint disable unqualified
+                        onDownloadTakeAudioRequested: (takeId) => root.downloadTakeAudioRequested(takeId) // qmllint disable unqualified
+                        onDeleteTakeRequested: (takeId) => root.deleteTakeRequested(takeId) // qmllint disable unqualified
+                    }
                 }
             }
 

@@ -136,17 +136,21 @@ PxCard {
             }
         }
 
-        PxBanner {
+        // Made only for a take that repeats itself.
+        Loader {
             Layout.fillWidth: true
-            visible: root.row.repetitionText !== ""
-            compact: true
-            tone: PxBannerTone.Warning
-            message: root.row.repetitionText
-            PxButton {
-                visible: root.row.retranscribeLabel !== ""
-                size: Number(PxButtonSize.Row)
-                label: root.row.retranscribeLabel
-                pressHandler: () => root.row.retranscribe()
+            active: root.row.repetitionText !== ""
+            visible: active
+            sourceComponent: PxBanner {
+                compact: true
+                tone: PxBannerTone.Warning
+                message: root.row.repetitionText // qmllint disable unqualified
+                PxButton {
+                    visible: root.row.retranscribeLabel !== "" // qmllint disable unqualified
+                    size: Number(PxButtonSize.Row)
+                    label: root.row.retranscribeLabel // qmllint disable unqualified
+                    pressHandler: () => root.row.retranscribe() // qmllint disable unqualified
+                }
             }
         }
         Item { implicitHeight: PxTheme.space["space.4"] }
