@@ -9,6 +9,10 @@
 #include "support/log_capture.h"
 #include "support/pipe_source.h"
 
+#include <QDir>
+
+#include <sched.h>
+
 namespace parlavox::screens {
 namespace {
 
@@ -16,6 +20,20 @@ using testing::await;
 using testing::waitUntil;
 
 using LivePreviewPaceTest = DictatePanelFixture;
+
+// Every thread of the process, and those they start, on the first two processors: the pace of
+// a two-core machine, whatever this one has (on eight free cores the model keeps pace).
+bool runOnTwoProcessors()
+{
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    CPU_SET(0, &two);
+    CPU_SET(1, &two);
+    bool all = true;
+    for (const QString& task : QDir(u"/proc/self/task"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        all = sched_setaffinity(pid_t(task.toInt()), sizeof two, &two) == 0 && all;
+    return all;
+}
 
 // A model of large-v3-turbo's size (its 32-layer encoder, 1280 wide, encodes a whole 30 s
 // window for every live window) on the processor cannot decode as fast as the physician speaks.
@@ -30,6 +48,7 @@ TEST_F(LivePreviewPaceTest, ALargeModelThatCannotKeepPaceStopsThePreviewAndSaysS
                                                      u"--mels"_qs, u"128"_qs});
     auto& whisper = f.parts.engines->whisper;
     await(whisper.load(model), 600000);
+    ASSERT_TRUE(runOnTwoProcessors());
     auto report = f.listedReport(u"Consultation"_qs);
     f.select(report);
     modelReady(true);
