@@ -271,6 +271,29 @@ TEST_F(ReportEditorPaneTest, TogglingRawShowsTheRawTextAndEditingItMarksTheTakeE
     EXPECT_TRUE(waitUntil([&] { return !row->editedPillText().isEmpty(); }));
 }
 
+TEST_F(ReportEditorPaneTest, OnlyATakeWhoseRepetitionWasCollapsedShowsTheWarning)
+{
+    auto report = f.listedReport(u"A"_qs, {u"un"_qs});
+    auto repeated = f.addTake(report, u"deux deux"_qs);
+    repeated->repetitionCollapsed = std::chrono::seconds(12);
+    f.select(report);
+    f.editor.setMode(EditorTabMode::transcription);
+    ASSERT_TRUE(loadPane());
+    ASSERT_TRUE(waitUntil([&] { return takes()->rowCount() == 2; }));
+    const QString warning = takes()->rowAt(1)->repetitionText();
+    ASSERT_FALSE(warning.isEmpty());
+    ASSERT_TRUE(fieldOfRow(u"take:"_qs + repeated->id));
+
+    QList<QQuickItem*> shown;
+    const std::function<void(QQuickItem*)> collectWarnings = [&](QQuickItem* item) {
+        if (item->isVisible() && item->property("message").toString() == warning) shown << item;
+        for (QQuickItem* child : item->childItems()) collectWarnings(child);
+    };
+    collectWarnings(window_->contentItem());
+    EXPECT_EQ(shown.size(), 1) << "the repeated take's tile, and only it";
+    saveToGallery(u"dashboard_editor_take_repetition_light"_qs);
+}
+
 TEST_F(ReportEditorPaneTest, GalleryOfTheEditor)
 {
     auto report = f.listedReport(u"Consultation du 12 mars"_qs,
