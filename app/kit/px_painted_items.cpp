@@ -13,15 +13,26 @@
 
 namespace parlavox::kit {
 
-namespace {
+namespace {} // namespace
 
-void setupItem(QQuickPaintedItem* item)
+PxPaintedItem::PxPaintedItem(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
-    item->setAntialiasing(true);
-    item->setFillColor(Qt::transparent);
+    setAntialiasing(true);
+    setFillColor(Qt::transparent);
 }
 
-} // namespace
+QSGNode* PxPaintedItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data)
+{
+    // A node once made is kept and updated as before.
+    if (!oldNode && !isVisible()) return nullptr;
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
+}
+
+void PxPaintedItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && value.boolValue) update();
+}
 
 QList<double> toNumberList(const QVariant& value)
 {
@@ -44,10 +55,7 @@ QList<double> toNumberList(const QVariant& value)
         if (replace(this, std::move(next))) emit changed();                                                            \
     }
 
-PxGlyphCanvas::PxGlyphCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setupItem(this);
-}
+PxGlyphCanvas::PxGlyphCanvas(QQuickItem* parent) : PxPaintedItem(parent) {}
 void PxGlyphCanvas::setGlyph(int glyph)
 {
     auto next = painter_;
@@ -60,10 +68,7 @@ void PxGlyphCanvas::paint(QPainter* p)
     painter_.paint(*p, size());
 }
 
-PxWaveformCanvas::PxWaveformCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setupItem(this);
-}
+PxWaveformCanvas::PxWaveformCanvas(QQuickItem* parent) : PxPaintedItem(parent) {}
 PX_PAINTER_SETTER(PxWaveformCanvas, setPeaks, const QList<double>&, peaks)
 PX_PAINTER_SETTER(PxWaveformCanvas, setIdleColor, const QColor&, idle)
 PX_PAINTER_SETTER(PxWaveformCanvas, setPlayedColor, const QColor&, played)
@@ -85,10 +90,7 @@ void PxWaveformCanvas::paint(QPainter* p)
     painter_.paint(*p, size());
 }
 
-PxLevelMeterCanvas::PxLevelMeterCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setupItem(this);
-}
+PxLevelMeterCanvas::PxLevelMeterCanvas(QQuickItem* parent) : PxPaintedItem(parent) {}
 PX_PAINTER_SETTER(PxLevelMeterCanvas, setLevels, const QList<double>&, levels)
 PX_PAINTER_SETTER(PxLevelMeterCanvas, setColor, const QColor&, color)
 void PxLevelMeterCanvas::paint(QPainter* p)
@@ -96,30 +98,21 @@ void PxLevelMeterCanvas::paint(QPainter* p)
     painter_.paint(*p, size());
 }
 
-PxDashedRingCanvas::PxDashedRingCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setupItem(this);
-}
+PxDashedRingCanvas::PxDashedRingCanvas(QQuickItem* parent) : PxPaintedItem(parent) {}
 PX_PAINTER_SETTER(PxDashedRingCanvas, setColor, const QColor&, color)
 void PxDashedRingCanvas::paint(QPainter* p)
 {
     painter_.paint(*p, size());
 }
 
-PxArcSpinnerCanvas::PxArcSpinnerCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setupItem(this);
-}
+PxArcSpinnerCanvas::PxArcSpinnerCanvas(QQuickItem* parent) : PxPaintedItem(parent) {}
 PX_PAINTER_SETTER(PxArcSpinnerCanvas, setColor, const QColor&, color)
 void PxArcSpinnerCanvas::paint(QPainter* p)
 {
     painter_.paint(*p, size());
 }
 
-PxMarkCanvas::PxMarkCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setupItem(this);
-}
+PxMarkCanvas::PxMarkCanvas(QQuickItem* parent) : PxPaintedItem(parent) {}
 PX_PAINTER_SETTER(PxMarkCanvas, setLowColor, const QColor&, low)
 PX_PAINTER_SETTER(PxMarkCanvas, setMidColor, const QColor&, mid)
 PX_PAINTER_SETTER(PxMarkCanvas, setHighColor, const QColor&, high)
@@ -128,10 +121,7 @@ void PxMarkCanvas::paint(QPainter* p)
     painter_.paint(*p, size());
 }
 
-PxDashedCardCanvas::PxDashedCardCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setupItem(this);
-}
+PxDashedCardCanvas::PxDashedCardCanvas(QQuickItem* parent) : PxPaintedItem(parent) {}
 PX_PAINTER_SETTER(PxDashedCardCanvas, setColor, const QColor&, color)
 PX_PAINTER_SETTER(PxDashedCardCanvas, setRadius, double, radius)
 void PxDashedCardCanvas::paint(QPainter* p)
@@ -141,9 +131,8 @@ void PxDashedCardCanvas::paint(QPainter* p)
 
 #undef PX_PAINTER_SETTER
 
-PxShadow::PxShadow(QQuickItem* parent) : QQuickPaintedItem(parent)
+PxShadow::PxShadow(QQuickItem* parent) : PxPaintedItem(parent)
 {
-    setupItem(this);
     connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
     connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
 }

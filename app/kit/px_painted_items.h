@@ -13,13 +13,27 @@ namespace parlavox::kit {
 // A list of numbers from QML (a JavaScript array, a list of reals or of variants).
 QList<double> toNumberList(const QVariant& value);
 
+// A painted item that makes no node (no image, no paint) until it is first shown: Qt Quick
+// would otherwise paint every hidden item's image, in the frame that first shows its window.
+class PxPaintedItem : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    explicit PxPaintedItem(QQuickItem* parent = nullptr);
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+};
+
 // Thin Qt Quick hosts of the plain painters: each keeps one painter, replaces it when a
-// value changes and asks for a new frame only when the painter says so.
+// value changes and asks for a new frame only when the painter says so. Their base is named
+// in full: Qt 6.4's QML type registrar finds a base class of the same namespace only so.
 template<typename Painter>
 class PainterHost {
 protected:
     // Returns true when the new painter must be painted.
-    bool replace(QQuickPaintedItem* item, Painter next)
+    bool replace(PxPaintedItem* item, Painter next)
     {
         const bool repaint = next.needsRepaint(painter_);
         painter_ = std::move(next);
@@ -29,7 +43,7 @@ protected:
     Painter painter_;
 };
 
-class PxGlyphCanvas : public QQuickPaintedItem, private PainterHost<PxGlyphPainter> {
+class PxGlyphCanvas : public parlavox::kit::PxPaintedItem, private PainterHost<PxGlyphPainter> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int glyph READ glyph WRITE setGlyph NOTIFY changed)
@@ -45,7 +59,7 @@ signals:
     void changed();
 };
 
-class PxWaveformCanvas : public QQuickPaintedItem, private PainterHost<PxWaveformPainter> {
+class PxWaveformCanvas : public parlavox::kit::PxPaintedItem, private PainterHost<PxWaveformPainter> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariant peaks READ peaksValue WRITE setPeaksValue NOTIFY changed)
@@ -72,7 +86,7 @@ signals:
     void changed();
 };
 
-class PxLevelMeterCanvas : public QQuickPaintedItem, private PainterHost<PxLevelMeterPainter> {
+class PxLevelMeterCanvas : public parlavox::kit::PxPaintedItem, private PainterHost<PxLevelMeterPainter> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariant levels READ levelsValue WRITE setLevelsValue NOTIFY changed)
@@ -90,7 +104,7 @@ signals:
     void changed();
 };
 
-class PxDashedRingCanvas : public QQuickPaintedItem, private PainterHost<PxDashedRingPainter> {
+class PxDashedRingCanvas : public parlavox::kit::PxPaintedItem, private PainterHost<PxDashedRingPainter> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
@@ -103,7 +117,7 @@ signals:
     void changed();
 };
 
-class PxArcSpinnerCanvas : public QQuickPaintedItem, private PainterHost<PxArcSpinnerPainter> {
+class PxArcSpinnerCanvas : public parlavox::kit::PxPaintedItem, private PainterHost<PxArcSpinnerPainter> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
@@ -116,7 +130,7 @@ signals:
     void changed();
 };
 
-class PxMarkCanvas : public QQuickPaintedItem, private PainterHost<PxMarkPainter> {
+class PxMarkCanvas : public parlavox::kit::PxPaintedItem, private PainterHost<PxMarkPainter> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor lowColor READ lowColor WRITE setLowColor NOTIFY changed)
@@ -135,7 +149,7 @@ signals:
     void changed();
 };
 
-class PxDashedCardCanvas : public QQuickPaintedItem, private PainterHost<PxDashedCardPainter> {
+class PxDashedCardCanvas : public parlavox::kit::PxPaintedItem, private PainterHost<PxDashedCardPainter> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
@@ -154,7 +168,7 @@ signals:
 // A painted drop shadow (or a halo when blur is 0) of a rounded box. Place it over the box
 // with `anchors.fill` and `anchors.margins: -extent`: the shadow spills out by `extent`.
 // The blurred mask is computed on the CPU and kept until a value or the size changes.
-class PxShadow : public QQuickPaintedItem {
+class PxShadow : public parlavox::kit::PxPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)

@@ -1,9 +1,11 @@
 #include "support/qml_fixture.h"
 
 #include "app/kit/px_dialogs.h"
+#include "app/kit/px_painted_items.h"
 #include "app/kit/px_style.h"
 
 #include <QCoroTask>
+#include <QPainter>
 #include <QSignalSpy>
 
 #include "support/async.h"
@@ -462,3 +464,55 @@ TEST_F(Controls, ATooltipIsMadeWhenThePointerRestsOnItsControlAndShowsItsLabel)
         EXPECT_TRUE(parlavox::testing::waitUntil([&] { return tooltip() == nullptr; }));
     }
 }
+
+namespace {
+
+// A card shadow that counts its paints.
+class CountedShadow : public PxShadow {
+    Q_OBJECT
+public:
+    using PxShadow::PxShadow;
+    void paint(QPainter* painter) override
+    {
+        ++paints;
+        PxShadow::paint(painter);
+    }
+    int paints = 0;
+};
+
+} // namespace
+
+TEST_F(Controls, AHiddenPaintedItemIsPaintedOnlyOnceShownAndThenWithItsLatestValues)
+{
+    qmlRegisterType<CountedShadow>("KitTests", 1, 0, "CountedShadow");
+    imports_ += QStringLiteral("import KitTests\n");
+    QQuickItem* host = load(QStringLiteral("Item {\n"
+                                           "  x: 40; y: 40; width: 200; height: 80; visible: false\n"
+                                           "  CountedShadow { objectName: 'shadow'; anchors.fill: parent;"
+                                           " elevation: 'elevation.card' }\n"
+                                           "}"));
+    ASSERT_TRUE(host);
+    auto* shadow = host->findChild<CountedShadow*>(QStringLiteral("shadow"));
+    ASSERT_TRUE(shadow);
+    show();
+    window_->grabWindow();
+    EXPECT_EQ(shadow->paints, 0) << "painted while hidden";
+
+    host->setVisible(true);
+    window_->grabWindow();
+    EXPECT_EQ(shadow->paints, 1);
+
+    // Hidden again, given another colour, then shown: the new colour is what shows.
+    host->setVisible(false);
+    window_->grabWindow();
+    shadow->setElevation(QString());
+    shadow->setColor(QColor(255, 0, 0, 255));
+    shadow->setBlur(0);
+    host->setVisible(true);
+    const QImage frame = window_->grabWindow();
+    const QColor centre = frame.pixelColor(140, 80);
+    EXPECT_EQ(centre.red(), 255);
+    EXPECT_EQ(centre.green(), 0);
+}
+
+#include "controls_test.moc"

@@ -291,6 +291,9 @@ TEST_F(ReportEditorPaneTest, OnlyATakeWhoseRepetitionWasCollapsedShowsTheWarning
     };
     collectWarnings(window_->contentItem());
     EXPECT_EQ(shown.size(), 1) << "the repeated take's tile, and only it";
+    // The waveforms drawn, whenever their peaks are read.
+    ASSERT_TRUE(
+        waitUntil([&] { return !takes()->rowAt(0)->peaks().isEmpty() && !takes()->rowAt(1)->peaks().isEmpty(); }));
     saveToGallery(u"dashboard_editor_take_repetition_light"_qs);
 }
 
