@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace parlavox;
 using namespace parlavox::screens;
 using namespace std::chrono_literals;
@@ -140,6 +142,26 @@ TEST_F(ReportRailModelTest, GroupsNewestFirstWithTheYesterdayDate)
     EXPECT_EQ(labels(*model),
               (QStringList{"# Today", "Now", "# Yesterday — December 15", "Late", "Early", "# Earlier", "Old"}));
     EXPECT_EQ(model->data(model->index(1), ReportRailModel::TimeTextRole).toString(), QStringLiteral("08:30"));
+}
+
+TEST_F(ReportRailModelTest, GroupsByTheDayOfTheSystemZoneWhereItIsNotTheUtcDay)
+{
+    // New Zealand in December is 13 hours ahead: 00:30 there is still the day before in UTC.
+    const QByteArray previous = qgetenv("TZ");
+    qputenv("TZ", "Pacific/Auckland");
+    tzset();
+    const auto utc = [](int d, int h, int min) { return QDateTime(QDate(2026, 12, d), QTime(h, min), Qt::UTC); };
+    now_ = utc(15, 20, 0); // 09:00 on the 16th there
+    setReports({reportAt("After midnight there", utc(15, 11, 30)), reportAt("Before midnight there", utc(15, 10, 30))});
+    auto model = makeModel();
+    const QStringList rows = labels(*model);
+    if (previous.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", previous);
+    tzset();
+    EXPECT_EQ(rows,
+              (QStringList{"# Today", "After midnight there", "# Yesterday — December 15", "Before midnight there"}));
 }
 
 TEST_F(ReportRailModelTest, TakesTextCountsAndSumsDurations)

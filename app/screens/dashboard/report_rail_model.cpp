@@ -136,12 +136,13 @@ void ReportRailModel::scheduleRebuild()
         Qt::QueuedConnection);
 }
 
-ReportRailModel::Cached& ReportRailModel::cachedFor(const core::ReportPtr& report)
+ReportRailModel::Cached& ReportRailModel::cachedFor(const core::ReportPtr& report, const QTimeZone& zone)
 {
     Cached& cached = cache_[report->id];
     if (cached.object != report) {
         const QString key = cached.key.isEmpty() ? QStringLiteral("report:") + report->id : cached.key;
-        cached = Cached{report, key, report->createdAt.toMSecsSinceEpoch(), report->createdAt.toLocalTime().date()};
+        cached = Cached{report, key, report->createdAt.toMSecsSinceEpoch(),
+                        (zone.isValid() ? report->createdAt.toTimeZone(zone) : report->createdAt.toLocalTime()).date()};
     }
     refreshTitle(cached, *report);
     return cached;
@@ -171,7 +172,11 @@ const std::vector<std::pair<core::ReportPtr, ReportRailModel::Cached*>>& ReportR
     // The order of AppState.reportsNewestFirst: by creation time, newest first, stable.
     newestFirst_.clear();
     newestFirst_.reserve(size_t(listed.size()));
-    for (const core::ReportPtr& report : listed) newestFirst_.emplace_back(report, &cachedFor(report));
+    cache_.reserve(size_t(listed.size()));
+    // The system zone's own rules: a conversion to local time asks the C library, which looks
+    // at the zone file again for every one of thousands of reports.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (const core::ReportPtr& report : listed) newestFirst_.emplace_back(report, &cachedFor(report, zone));
     std::stable_sort(newestFirst_.begin(), newestFirst_.end(),
                      [](const auto& a, const auto& b) { return a.second->createdAtMs > b.second->createdAtMs; });
     listed_ = listed;

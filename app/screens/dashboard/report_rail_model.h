@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QTimeZone>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -118,7 +119,7 @@ private:
         qint64 takeSeconds = -1;
         QString takesText;
     };
-    Cached& cachedFor(const core::ReportPtr& report);
+    Cached& cachedFor(const core::ReportPtr& report, const QTimeZone& zone);
     static void refreshTitle(Cached& cached, const core::Report& report);
     const QString& takesTextFor(const core::Report& report, Cached& cached, QHash<int, QString>& countTexts) const;
     // The reports newest first, sorted again only when the list holds other objects.
