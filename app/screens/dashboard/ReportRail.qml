@@ -107,19 +107,20 @@ Rectangle {
                     implicitHeight: header ? heading.implicitHeight + heading.topPadding + PxTheme.space["space.4"]
                                            : item.implicitHeight
 
+                    // Each row lays out the texts of what it shows only.
                     PxSectionTitle {
                         id: heading
                         visible: row.header
                         width: parent.width
                         leftPadding: PxTheme.space["space.10"]
                         topPadding: PxTheme.space["space.12"]
-                        text: row.label
+                        text: row.header ? row.label : ""
                     }
                     PxRailItem {
                         id: item
                         visible: !row.header
                         width: parent.width
-                        title: row.label
+                        title: row.header ? "" : row.label
                         subtitle: row.takesText
                         selected: row.selected
                         confirmLabel: root.rail.deleteLabel

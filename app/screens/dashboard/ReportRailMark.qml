@@ -21,11 +21,14 @@ Item {
         colorToken: root.activity === 2 ? "text.meta" : "text.faint"
         wrapMode: Text.NoWrap
     }
-    PxStatusDot {
+    // Made only for a report being worked on or recorded.
+    Loader {
         id: dot
-        visible: !root.textual
+        active: !root.textual
         anchors.verticalCenter: parent.verticalCenter
-        status: root.activity === 3 ? PxStatus.Recording : PxStatus.Working
-        size: root.activity === 3 ? 0 : 9
+        sourceComponent: PxStatusDot {
+            status: root.activity === 3 ? PxStatus.Recording : PxStatus.Working // qmllint disable unqualified
+            size: root.activity === 3 ? 0 : 9 // qmllint disable unqualified
+        }
     }
 }
