@@ -42,6 +42,13 @@ void AppNotices::dismissLatest()
     publish(std::move(copy));
 }
 
+void AppNotices::dismissDescribedBy(const QString& description)
+{
+    auto copy = notices_.value().items;
+    if (copy.removeIf([&](const AppNotice& notice) { return notice.description == description; }) == 0) return;
+    publish(std::move(copy));
+}
+
 QString AppNotices::latestTitleKey() const
 {
     const auto notice = latest();

@@ -40,6 +40,8 @@ public:
     void pushError(const QString& titleKey, const QString& description, const QVariantMap& args = {});
     void pushInfo(const QString& titleKey, const QString& description);
     Q_INVOKABLE void dismissLatest();
+    // Dismisses every notice whose description is this key.
+    void dismissDescribedBy(const QString& description);
 
     bool hasNotice() const { return !notices_.value().items.isEmpty(); }
     QString latestTitleKey() const;

@@ -327,6 +327,25 @@ TEST_F(DashboardPageTest, ErrorsReachBannersAsTextInEveryLanguage)
     EXPECT_TRUE(waitUntil([&] { return ui().find(QStringLiteral("reportStoreBanner")) == nullptr; }));
 }
 
+// The notices that gave the closed report store as their reason go once it opens; the others
+// stay.
+TEST_F(DashboardPageTest, NoticesOfTheUnavailableReportStoreGoWhenItOpens)
+{
+    const QString code = storage::database_error::keychainUnavailable;
+    notices_.pushInfo(QStringLiteral("errorSettingsResetTitle"), QString());
+    state_.setReportStore({false, core::AppError(code, QStringLiteral("detail"))});
+    notices_.pushError(storage::ReportService::loadFailureTitleKey, code); // the start's load
+    notices_.pushError(QStringLiteral("hotkeyErrorTitle"), code);          // a hot-key dictation refused
+    scaffold_->notice()->showNotice(translator_->translateKey(code), DashboardNoticeRow::Tone::error); // the page's
+    ASSERT_NE(ui().waitFor(QStringLiteral("reportStoreBanner")), nullptr);
+    ASSERT_NE(ui().waitFor(QStringLiteral("dashboardNotice")), nullptr);
+
+    state_.setReportStore({});
+    EXPECT_TRUE(waitUntil([&] { return ui().find(QStringLiteral("reportStoreBanner")) == nullptr; }));
+    EXPECT_EQ(scaffold_->notice()->message(), QStringLiteral("Settings reset"));
+    EXPECT_EQ(notices_.notices().size(), 1);
+}
+
 TEST_F(DashboardPageTest, MoreActionsMenuRunsTheChoice)
 {
     setReports({reportCreated(QStringLiteral("Alpha"), QDateTime::currentDateTime())});

@@ -60,4 +60,14 @@ void DashboardNoticeRow::close()
     notices_.dismissLatest();
 }
 
+void DashboardNoticeRow::forgetReason(const QString& key)
+{
+    // The page shows a reason as its text alone.
+    if (localNotice_ && localNotice_->message == translator_.translateKey(key)) {
+        localNotice_.reset();
+        emit changed();
+    }
+    notices_.dismissDescribedBy(key);
+}
+
 } // namespace parlavox::screens

@@ -41,6 +41,8 @@ public:
     void showNotice(const QString& message, Tone tone);
     // Clears the page's notice when it is shown, else dismisses the newest app notice.
     Q_INVOKABLE void close();
+    // Dismisses the notices that give this reason (an error key), once it no longer holds.
+    void forgetReason(const QString& key);
 
 signals:
     void changed();

@@ -20,6 +20,13 @@ DashboardScaffold::DashboardScaffold(application::AppState& state, core::AppNoti
         addSubscription(
             connect(recorder, &audio::RecorderSession::stateChanged, this, &DashboardScaffold::stateChanged));
     addSubscription(connect(&translator_, &kit::Translator::localeChanged, this, &DashboardScaffold::textsChanged));
+    // Once the report store opens, what said it could not is no longer true.
+    storeRefusal_ = state_.newWorkRefusal();
+    addSubscription(connect(&state_, &AppState::reportStoreChanged, this, [this] {
+        const std::optional<QString> refusal = state_.newWorkRefusal();
+        if (storeRefusal_ && refusal != storeRefusal_) notice_.forgetReason(*storeRefusal_);
+        storeRefusal_ = refusal;
+    }));
 }
 
 bool DashboardScaffold::showsFirstRunCard() const

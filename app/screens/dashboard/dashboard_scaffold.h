@@ -86,6 +86,7 @@ private:
     QueueStatusModel queue_;
     DashboardNoticeRow notice_;
     ReportStoreBanner storeBanner_;
+    std::optional<QString> storeRefusal_; // why new work is refused, while it is
 };
 
 } // namespace parlavox::screens
