@@ -225,6 +225,17 @@ TEST_F(DashboardPageTest, NewReportShortcutAsksForATitle)
         ASSERT_TRUE(waitUntil([&] { return ui().find(QStringLiteral("createReportTitle")) == nullptr; }));
     }
 
+    // While the report store cannot be opened, the creation goes straight to its refusal: no
+    // title is asked for a report that will not be made.
+    state_.setReportStore({false, core::AppError(storage::database_error::keychainUnavailable, QString())});
+    added_.clear();
+    page_->forceActiveFocus();
+    QTest::keyClick(window_.get(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !added_.isEmpty(); }));
+    settle();
+    EXPECT_EQ(ui().find(QStringLiteral("createReportTitle")), nullptr);
+    state_.setReportStore({});
+
     // Shortcuts off (the root view follows the setting): the chord does nothing.
     application::AppConfig config;
     config.askTitleOnCreate = false;

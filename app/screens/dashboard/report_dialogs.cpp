@@ -136,7 +136,8 @@ QCoro::Task<> ReportDialogs::createReport(QString title)
 QCoro::Task<> ReportDialogs::createReportFromShortcutFlow()
 {
     QString title = proposedTitle();
-    if (state_.askTitleOnCreate()) {
+    // While new work is refused, straight to the refusal: no title asked for nothing.
+    if (state_.askTitleOnCreate() && !state_.newWorkRefusal()) {
         QCoro::Task<std::optional<QString>> asking = showCreateReportDialog(title);
         const std::optional<QString> entered = co_await core::whileAlive(this, asking);
         if (!pageMounted()) co_return;
