@@ -2,6 +2,8 @@
 // Runner's services, shown by the X server under the harness's window manager, next to the
 // application's own file dialog and another application.
 #include "screens/root_view_fixture.h"
+#include "app_journey.h"
+#include "support/pipe_source.h"
 #include "x11_fixtures.h"
 
 #include <QDialogButtonBox>
@@ -11,6 +13,7 @@
 
 using namespace parlavox;
 using parlavox::testing::await;
+using parlavox::testing::pressGlobalHotkey;
 using parlavox::testing::TargetApp;
 using parlavox::testing::TestKeyboard;
 using parlavox::testing::waitUntil;
@@ -95,12 +98,25 @@ TEST_F(ShellWindowTest, TheExportDialogSpeaksTheInterfaceLanguageAndStartsInTheD
 TEST_F(ShellWindowTest, OurOwnDialogInFrontIsNoApplicationSwitch)
 {
     PrivateHome home(true);
+    parlavox::testing::PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    await(controller().setConfigField(&application::AppConfig::inputDeviceId, std::optional(microphone.deviceId())));
+    await(controller().setConfigField(&application::AppConfig::enableGlobalHotkey, true));
+    ASSERT_TRUE(waitUntil([&] { return runner_.globalHotkey().isRegistered(); }));
     QFileDialog* dialog = openExportDialog();
     ASSERT_TRUE(dialog);
     // The dialog has the focus and the window has drawn since: the overlay stays away.
     window().settle();
     window().settle();
     EXPECT_FALSE(overlayShown()) << "the overlay came up for our own dialog";
+
+    // A take started with the hot key meanwhile: the window's own dictate panel shows it.
+    pressGlobalHotkey(keyboard_);
+    ASSERT_TRUE(waitUntil([&] { return state().sessionRecorder()->isRecording(); }));
+    window().settle();
+    window().settle();
+    EXPECT_FALSE(overlayShown()) << "the overlay came up for a hot-key start over our own dialog";
+    await(state().sessionRecorder()->discard());
 
     // Another application in front: the overlay comes up.
     TargetApp other;

@@ -209,7 +209,10 @@ QString AppRoot::defaultReportTitle() const
 
 bool AppRoot::isMainWindowInFront() const
 {
-    return window_ && window_->isActive() && !window_->windowStates().testFlag(Qt::WindowMinimized);
+    // In front with its own dialogs (a file dialog has the focus): as for a blur, only another
+    // application's window takes the front.
+    return window_ && window_->isVisible() && !window_->windowStates().testFlag(Qt::WindowMinimized)
+        && (window_->isActive() || QGuiApplication::applicationState() == Qt::ApplicationActive);
 }
 
 void AppRoot::onWindowMinimize()
