@@ -13,8 +13,6 @@
 
 namespace parlavox::kit {
 
-namespace {} // namespace
-
 PxPaintedItem::PxPaintedItem(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);

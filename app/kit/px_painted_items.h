@@ -15,6 +15,8 @@ QList<double> toNumberList(const QVariant& value);
 
 // A painted item that makes no node (no image, no paint) until it is first shown: Qt Quick
 // would otherwise paint every hidden item's image, in the frame that first shows its window.
+// The items below name it in full: Qt 6.4's QML type registrar finds a base class of the
+// same namespace only so.
 class PxPaintedItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ANONYMOUS
@@ -27,8 +29,7 @@ protected:
 };
 
 // Thin Qt Quick hosts of the plain painters: each keeps one painter, replaces it when a
-// value changes and asks for a new frame only when the painter says so. Their base is named
-// in full: Qt 6.4's QML type registrar finds a base class of the same namespace only so.
+// value changes and asks for a new frame only when the painter says so.
 template<typename Painter>
 class PainterHost {
 protected:
