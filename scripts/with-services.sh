@@ -6,6 +6,13 @@
 #   scripts/with-services.sh COMMAND [ARGS...]
 set -euo pipefail
 
+# Some tests mount a small file system to fill it. A user other than root runs everything in a
+# user namespace of its own, where it may mount; what it writes stays the user's own.
+if [[ "$(id -u)" != "0" && "${PARLAVOX_IN_USER_NAMESPACE:-}" != "1" ]]; then
+  export PARLAVOX_IN_USER_NAMESPACE=1
+  exec unshare --user --map-root-user --mount "$0" "$@"
+fi
+
 if [[ "${PARLAVOX_IN_SERVICES:-}" != "1" ]]; then
   work="$(mktemp -d /tmp/parlavox-services.XXXXXX)"
   mkdir -p "$work/home" "$work/runtime"
