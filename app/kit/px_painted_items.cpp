@@ -6,6 +6,8 @@
 #include <QQmlEngine>
 #include <QJSValue>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGNinePatchNode>
 
 #include <algorithm>
 #include <cmath>
@@ -129,15 +131,21 @@ void PxDashedCardCanvas::paint(QPainter* p)
 
 #undef PX_PAINTER_SETTER
 
-PxShadow::PxShadow(QQuickItem* parent) : PxPaintedItem(parent)
+PxShadow::PxShadow(QQuickItem* parent) : QQuickItem(parent)
 {
-    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
-    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+    setFlag(ItemHasContents);
+    const auto resized = [this] {
+        // A patch stretched over both sides stays good for any larger size.
+        if (patchCanvas(size()) != patchSize_) patchDirty_ = true;
+        update();
+    };
+    connect(this, &QQuickItem::widthChanged, this, resized);
+    connect(this, &QQuickItem::heightChanged, this, resized);
 }
 
 void PxShadow::changedValue()
 {
-    cacheSize_ = {};
+    patchDirty_ = true;
     update();
     emit changed();
 }
@@ -183,7 +191,7 @@ void PxShadow::setElevation(const QString& token)
 
 void PxShadow::componentComplete()
 {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     resolveElevation();
 }
 
@@ -205,6 +213,18 @@ double PxShadow::extent() const
     return std::ceil(blur_ + spread_ + std::abs(offsetY_));
 }
 
+namespace {
+
+// The box radius of each of the three passes that approach a normal blur of radius `blur`.
+int blurBoxRadius(double blur)
+{
+    // A normal blur of radius b has sigma b × 0.57735 + 0.5; three box passes approach it.
+    const double sigma = blur * 0.57735 + 0.5;
+    return std::max(1, int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0)));
+}
+
+} // namespace
+
 QImage PxShadow::blurredBox(QSize canvas, QRectF box, double radius, double blur)
 {
     QImage mask(canvas, QImage::Format_Alpha8);
@@ -217,9 +237,7 @@ QImage PxShadow::blurredBox(QSize canvas, QRectF box, double radius, double blur
         p.drawRoundedRect(box, radius, radius);
     }
     if (blur <= 0) return mask;
-    // A normal blur of radius b has sigma b × 0.57735 + 0.5; three box passes approach it.
-    const double sigma = blur * 0.57735 + 0.5;
-    const int boxRadius = std::max(1, int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0)));
+    const int boxRadius = blurBoxRadius(blur);
     const int span = 2 * boxRadius + 1;
     const int w = canvas.width(), h = canvas.height();
     const qsizetype stride = mask.bytesPerLine();
@@ -274,25 +292,71 @@ QImage PxShadow::blurredBox(QSize canvas, QRectF box, double radius, double blur
     return mask;
 }
 
-void PxShadow::paint(QPainter* p)
+int PxShadow::stretchEdge() const
 {
-    const QSize canvas(int(std::ceil(width())), int(std::ceil(height())));
-    if (canvas.isEmpty() || color_.alpha() == 0) return;
-    if (cacheSize_ != canvas) {
-        const double e = extent();
-        const QRectF box = QRectF(e, e, width() - 2 * e, height() - 2 * e)
-                               .translated(0, offsetY_)
-                               .adjusted(-spread_, -spread_, spread_, spread_);
-        const QImage mask = blurredBox(canvas, box, radius_ + spread_, blur_);
-        cache_ = QImage(canvas, QImage::Format_ARGB32_Premultiplied);
-        cache_.fill(Qt::transparent);
-        QPainter tint(&cache_);
-        tint.drawImage(0, 0, mask);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(cache_.rect(), color_);
-        cacheSize_ = canvas;
+    // Past this distance from every edge of the patch, the box's corners, its offset and the
+    // blur's reach are behind: the rows (and columns) there are all alike.
+    const int reach = blur_ > 0 ? 3 * blurBoxRadius(blur_) : 0;
+    return int(std::ceil(extent() + std::abs(offsetY_) + radius_ + spread_)) + reach + 2;
+}
+
+QSize PxShadow::patchCanvas(QSizeF size) const
+{
+    const int edge = stretchEdge();
+    return {std::min(int(std::ceil(size.width())), 2 * edge + 1),
+            std::min(int(std::ceil(size.height())), 2 * edge + 1)};
+}
+
+PxShadow::Patch PxShadow::patch(QSizeF size) const
+{
+    const QSize whole(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    if (whole.isEmpty() || color_.alpha() == 0) return {};
+    const double e = extent();
+    const int edge = stretchEdge();
+    const QSize canvas = patchCanvas(size);
+    const QRectF box = QRectF(e, e, canvas.width() - 2 * e - (whole.width() - size.width()),
+                              canvas.height() - 2 * e - (whole.height() - size.height()))
+                           .translated(0, offsetY_)
+                           .adjusted(-spread_, -spread_, spread_, spread_);
+    const QImage mask = blurredBox(canvas, box, radius_ + spread_, blur_);
+    Patch made;
+    made.image = QImage(canvas, QImage::Format_ARGB32_Premultiplied);
+    made.image.fill(Qt::transparent);
+    QPainter tint(&made.image);
+    tint.drawImage(0, 0, mask);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(made.image.rect(), color_);
+    made.stretch = QSize(canvas.width() < whole.width() ? edge : 0, canvas.height() < whole.height() ? edge : 0);
+    return made;
+}
+
+QSGNode* PxShadow::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+{
+    // Nothing is made for a shadow never shown; a node once made is kept and updated.
+    if (!oldNode && !isVisible()) return nullptr;
+    auto* node = static_cast<QSGNinePatchNode*>(oldNode);
+    if (patchDirty_ || !node) {
+        Patch made = patch(size());
+        patchSize_ = patchCanvas(size());
+        patchDirty_ = false;
+        if (made.image.isNull()) {
+            delete node;
+            return nullptr;
+        }
+        if (!node) node = window()->createNinePatchNode();
+        node->setTexture(window()->createTextureFromImage(made.image));
+        node->setPadding(made.stretch.width(), made.stretch.height(), made.stretch.width(), made.stretch.height());
     }
-    p->drawImage(0, 0, cache_);
+    node->setBounds(QRectF(QPointF(0, 0), size()));
+    node->setDevicePixelRatio(1);
+    node->update();
+    return node;
+}
+
+void PxShadow::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && value.boolValue) update();
 }
 
 } // namespace parlavox::kit

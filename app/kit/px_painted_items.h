@@ -166,10 +166,12 @@ signals:
     void changed();
 };
 
-// A painted drop shadow (or a halo when blur is 0) of a rounded box. Place it over the box
-// with `anchors.fill` and `anchors.margins: -extent`: the shadow spills out by `extent`.
-// The blurred mask is computed on the CPU and kept until a value or the size changes.
-class PxShadow : public parlavox::kit::PxPaintedItem {
+// A drop shadow (or a halo when blur is 0) of a rounded box. Place it over the box with
+// `anchors.fill` and `anchors.margins: -extent`: the shadow spills out by `extent`.
+// The blurred mask is computed on the CPU for a patch no larger than the corners and their
+// blur need, and stretched over the box's straight edges: a box of any size costs the same.
+// It is made when the shadow is first shown and again only when a value changes.
+class PxShadow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
@@ -195,24 +197,39 @@ public:
     // An elevation token ("elevation.card"): colour, offset and blur follow the theme.
     QString elevation() const { return elevation_; }
     void setElevation(const QString& token);
-    void paint(QPainter* painter) override;
     void componentComplete() override;
 
     // The alpha mask of a rounded box blurred like a normal-style blur of `blur` radius.
     static QImage blurredBox(QSize canvas, QRectF box, double radius, double blur);
 
+    // The shadow of an item of `size`, tinted: the whole of it when it is small, else a patch
+    // whose rows and columns past `stretch` from each edge are all alike, for the middle
+    // row and column to be stretched over the rest (`stretch` is 0 where nothing is).
+    struct Patch {
+        QImage image;
+        QSize stretch;
+    };
+    Patch patch(QSizeF size) const;
+
 signals:
     void changed();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     void changedValue();
     void resolveElevation();
+    int stretchEdge() const;
+    QSize patchCanvas(QSizeF size) const;
     QString elevation_;
     QMetaObject::Connection themeConnection_;
     QColor color_ = Qt::transparent;
     double offsetY_ = 0, blur_ = 0, spread_ = 0, radius_ = 0;
-    QImage cache_;
-    QSize cacheSize_;
+    // The patch in the node was made for these values and this (stretched or exact) size.
+    bool patchDirty_ = true;
+    QSize patchSize_;
 };
 
 } // namespace parlavox::kit

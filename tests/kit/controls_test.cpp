@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 
+#include <cmath>
+
 #include "support/async.h"
 
 using namespace parlavox::kit;
@@ -467,22 +469,82 @@ TEST_F(Controls, ATooltipIsMadeWhenThePointerRestsOnItsControlAndShowsItsLabel)
 
 namespace {
 
-// A card shadow that counts its paints.
-class CountedShadow : public PxShadow {
+// A glyph that counts its paints.
+class CountedGlyph : public PxGlyphCanvas {
     Q_OBJECT
 public:
-    using PxShadow::PxShadow;
+    using PxGlyphCanvas::PxGlyphCanvas;
     void paint(QPainter* painter) override
     {
         ++paints;
-        PxShadow::paint(painter);
+        PxGlyphCanvas::paint(painter);
     }
     int paints = 0;
 };
 
+// A card shadow that counts the nodes it makes.
+class CountedShadow : public PxShadow {
+    Q_OBJECT
+public:
+    using PxShadow::PxShadow;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override
+    {
+        QSGNode* node = PxShadow::updatePaintNode(old, data);
+        if (node && node != old) ++made;
+        return node;
+    }
+    int made = 0;
+};
+
+// Pixels of `area` in `colour` (within a few steps per channel).
+int pixelsOf(const QImage& frame, const QRect& area, const QColor& colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 8 && std::abs(c.green() - colour.green()) < 8
+                && std::abs(c.blue() - colour.blue()) < 8)
+                ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 TEST_F(Controls, AHiddenPaintedItemIsPaintedOnlyOnceShownAndThenWithItsLatestValues)
+{
+    qmlRegisterType<CountedGlyph>("KitTests", 1, 0, "CountedGlyph");
+    imports_ += QStringLiteral("import KitTests\n");
+    QQuickItem* host = load(QStringLiteral("Rectangle {\n"
+                                           "  x: 40; y: 40; width: 80; height: 80; visible: false; color: 'white'\n"
+                                           "  CountedGlyph { objectName: 'glyph'; anchors.fill: parent;"
+                                           " glyph: PxGlyph.Play; color: 'blue' }\n"
+                                           "}"));
+    ASSERT_TRUE(host);
+    auto* glyph = host->findChild<CountedGlyph*>(QStringLiteral("glyph"));
+    ASSERT_TRUE(glyph);
+    show();
+    window_->grabWindow();
+    EXPECT_EQ(glyph->paints, 0) << "painted while hidden";
+
+    host->setVisible(true);
+    window_->grabWindow();
+    EXPECT_EQ(glyph->paints, 1);
+
+    // Hidden again, given another colour, then shown: the new colour is what shows.
+    host->setVisible(false);
+    window_->grabWindow();
+    glyph->setColor(QColor(255, 0, 0));
+    host->setVisible(true);
+    const QImage frame = window_->grabWindow();
+    const QRect area(40, 40, 80, 80);
+    EXPECT_GT(pixelsOf(frame, area, QColor(255, 0, 0)), 50);
+    EXPECT_EQ(pixelsOf(frame, area, QColor(0, 0, 255)), 0);
+}
+
+TEST_F(Controls, AHiddenShadowIsMadeOnlyOnceShownAndThenWithItsLatestValues)
 {
     qmlRegisterType<CountedShadow>("KitTests", 1, 0, "CountedShadow");
     imports_ += QStringLiteral("import KitTests\n");
@@ -496,11 +558,11 @@ TEST_F(Controls, AHiddenPaintedItemIsPaintedOnlyOnceShownAndThenWithItsLatestVal
     ASSERT_TRUE(shadow);
     show();
     window_->grabWindow();
-    EXPECT_EQ(shadow->paints, 0) << "painted while hidden";
+    EXPECT_EQ(shadow->made, 0) << "made while hidden";
 
     host->setVisible(true);
     window_->grabWindow();
-    EXPECT_EQ(shadow->paints, 1);
+    EXPECT_EQ(shadow->made, 1);
 
     // Hidden again, given another colour, then shown: the new colour is what shows.
     host->setVisible(false);

@@ -251,3 +251,59 @@ TEST(Painters, ABlurredBoxIsOpaqueWithinClearWithoutHalfOnItsEdgesAndSymmetric)
         }
     }
 }
+
+TEST(Painters, AShadowOfAnyHeightIsItsWholeBlurMadeOnceForItsCorners)
+{
+    struct Case {
+        const char* why;
+        double blur, offsetY, spread;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"a card's shadow", 16, 4, 0, QColor(0, 0, 0, 40)},
+        {"a selected card's halo", 0, 0, 3, QColor(80, 120, 240, 90)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        PxShadow shadow;
+        shadow.setColor(c.colour);
+        shadow.setBlur(c.blur);
+        shadow.setOffsetY(c.offsetY);
+        shadow.setSpread(c.spread);
+        shadow.setRadius(10);
+        const QSizeF size(420, 3000);
+        const PxShadow::Patch patch = shadow.patch(size);
+        ASSERT_FALSE(patch.image.isNull());
+        // The same patch for a box of 100,000: what it costs does not grow with the box.
+        EXPECT_EQ(shadow.patch(QSizeF(420, 100000)).image, patch.image);
+
+        // The whole box blurred and tinted, as one image.
+        const double e = shadow.extent();
+        const QRectF box = QRectF(e, e, size.width() - 2 * e, size.height() - 2 * e)
+                               .translated(0, c.offsetY)
+                               .adjusted(-c.spread, -c.spread, c.spread, c.spread);
+        QImage whole(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter tint(&whole);
+            tint.drawImage(0, 0, PxShadow::blurredBox(size.toSize(), box, 10 + c.spread, c.blur));
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(whole.rect(), c.colour);
+        }
+        // Each pixel of the whole is the patch's, the middle row and column stretched.
+        const QSize stretch = patch.stretch;
+        const int pw = patch.image.width(), ph = patch.image.height();
+        const auto source = [](int at, int length, int patchLength, int edge) {
+            if (edge == 0 || at < edge) return at;
+            if (at >= length - edge) return at - (length - patchLength);
+            return edge;
+        };
+        for (int y = 0; y < whole.height(); ++y) {
+            const int py = source(y, whole.height(), ph, stretch.height());
+            for (int x = 0; x < whole.width(); ++x) {
+                const int px = source(x, whole.width(), pw, stretch.width());
+                ASSERT_EQ(whole.pixel(x, y), patch.image.pixel(px, py)) << x << "," << y;
+            }
+        }
+    }
+}
