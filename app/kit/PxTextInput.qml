@@ -70,7 +70,7 @@ Item {
         TextEdit {
             id: edit
             Layout.fillWidth: true
-            Layout.maximumHeight: root.maximumLines > 1 ? root.maximumLines * root.lineHeightPx : 100000
+            Layout.maximumHeight: root.maximumLines > 1 ? root.maximumLines * root.lineHeightPx : Infinity
             clip: root.maximumLines > 0
             font: PxTheme.font[root.typeToken]
             color: root.elided ? "transparent" : PxTheme.color["text.body"]
@@ -84,6 +84,8 @@ Item {
                 width: 1.5
                 color: PxTheme.color["accent.app"]
             }
+            // A flickable around the field follows its cursor (typing, Ctrl+End, arrows).
+            onCursorRectangleChanged: if (activeFocus) PxTextFormatting.reveal(edit, cursorRectangle)
             onTextChanged: {
                 if (root.reformatting) return
                 const kept = activeFocus && !inputMethodComposing
@@ -112,7 +114,8 @@ Item {
                 objectName: "elidedText"
                 anchors.fill: parent
                 visible: root.elided
-                text: edit.text
+                // Laid out only while it shows: a long text costs nothing here.
+                text: root.elided ? edit.text : ""
                 font: edit.font
                 color: PxTheme.color["text.body"]
                 elide: Text.ElideRight
@@ -120,7 +123,7 @@ Item {
             }
             PxText {
                 anchors.fill: parent
-                visible: edit.text.length === 0 && root.hint !== ""
+                visible: edit.length === 0 && root.hint !== ""
                 text: root.hint
                 typeToken: root.typeToken
                 colorToken: "text.faint"

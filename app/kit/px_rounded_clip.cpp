@@ -179,6 +179,7 @@ private:
 PxRoundedClip::PxRoundedClip(QQuickItem* parent) : QQuickItem(parent)
 {
     const auto follow = [this] {
+        updateLayered();
         if (!restorer_) return;
         restorer_->setSize(size());
         restorer_->update();
@@ -194,14 +195,23 @@ void PxRoundedClip::itemChange(ItemChange change, const ItemChangeData& data)
     if (change != ItemSceneChange || !data.window) return;
     // The scene graph's backend is known once the item is in a window.
     QSGRendererInterface* renderer = data.window->rendererInterface();
-    const bool layered = renderer && QSGRendererInterface::isApiRhiBased(renderer->graphicsApi());
-    if (!layered && !restorer_) {
+    hardware_ = renderer && QSGRendererInterface::isApiRhiBased(renderer->graphicsApi());
+    if (!hardware_ && !restorer_) {
         corners_ = std::make_shared<RoundedCorners>();
         setFlag(ItemHasContents);
         restorer_ = new CornerRestorer(this, corners_);
         restorer_->setSize(size());
         update();
     }
+    updateLayered();
+}
+
+void PxRoundedClip::updateLayered()
+{
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const bool fits = std::max(width(), height()) * ratio <= maximumLayerSide;
+    const bool layered = hardware_ && fits;
+    setClip(hardware_ && !fits);
     if (layered == layered_) return;
     layered_ = layered;
     emit layeredChanged();

@@ -13,9 +13,11 @@ struct RoundedCorners;
 //
 // With the software renderer, the pixels under the four corners are kept before the children
 // paint, and what lies outside the rounded shape is put back after them. With a hardware
-// renderer `layered` is true (known once the item is in a window): the item is then drawn as a layer through
-// `PxRoundedMask`
-// (`layer.enabled: layered; layer.effect: PxRoundedMask { radius: ... }`).
+// renderer `layered` is true (known once the item is in a window) while the item fits in a
+// texture: the item is then drawn as a layer through `PxRoundedMask`
+// (`layer.enabled: layered; layer.effect: PxRoundedMask { radius: ... }`). A larger item (a
+// long text) is clipped to its rectangle instead: a layer taller than the graphics maximum
+// would show nothing, and one redrawn whole at each key costs what the whole text costs.
 class PxRoundedClip : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -27,6 +29,8 @@ public:
     double radius() const { return radius_; }
     void setRadius(double radius);
     bool layered() const { return layered_; }
+    // The largest side, in device pixels, drawn as a layer.
+    static constexpr double maximumLayerSide = 4096;
 
 signals:
     void radiusChanged();
@@ -37,7 +41,9 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private:
+    void updateLayered();
     double radius_ = 0;
+    bool hardware_ = false;
     bool layered_ = false;
     std::shared_ptr<RoundedCorners> corners_;
     QQuickItem* restorer_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QQmlListReference>
 
+#include <algorithm>
+
 namespace parlavox::kit {
 
 QString PxLengthLimitingFormatter::format(const QString& oldText, const QString& newText) const
@@ -91,6 +93,25 @@ Qt::InputMethodHints textInputHints(bool singleLine, PxTextCapitalization mode)
     case PxTextCapitalization::Characters: hints |= Qt::ImhUppercaseOnly; break;
     }
     return hints;
+}
+
+void revealInFlickable(QQuickItem* item, const QRectF& rect)
+{
+    if (!item) return;
+    QQuickItem* flickable = item->parentItem();
+    while (flickable && !flickable->inherits("QQuickFlickable")) flickable = flickable->parentItem();
+    if (!flickable) return;
+    auto* content = flickable->property("contentItem").value<QQuickItem*>();
+    if (!content) return;
+    // The content item moves by -contentY: its coordinates are those of contentY.
+    const QRectF target = item->mapRectToItem(content, rect);
+    const double top = flickable->property("contentY").toDouble();
+    const double height = flickable->height();
+    double next = top;
+    if (target.bottom() > top + height) next = target.bottom() - height;
+    if (target.top() < next) next = target.top();
+    next = std::max(next, flickable->property("originY").toDouble());
+    if (next != top) flickable->setProperty("contentY", next);
 }
 
 QString PxTextFormatting::formatEdit(const QString& oldText, const QString& newText, int capitalization,

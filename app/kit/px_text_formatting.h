@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QQmlListProperty>
+#include <QQuickItem>
 #include <QRegularExpression>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -70,6 +71,11 @@ QString formatEdit(const QString& oldText, const QString& newText, PxTextCapital
 // capitalisation mode.
 Qt::InputMethodHints textInputHints(bool singleLine, PxTextCapitalization mode);
 
+// Scrolls the nearest flickable holding `item` (a Flickable or a list) by the least that
+// brings `rect`, in the item's coordinates, into its view. A flickable does not follow the
+// cursor of a field inside it by itself.
+void revealInFlickable(QQuickItem* item, const QRectF& rect);
+
 // The same for QML.
 class PxTextFormatting : public QObject {
     Q_OBJECT
@@ -81,6 +87,7 @@ public:
     Q_INVOKABLE QString formatEdit(const QString& oldText, const QString& newText, int capitalization,
                                    const QVariant& formatters) const;
     Q_INVOKABLE int inputHints(bool singleLine, int capitalization) const;
+    Q_INVOKABLE void reveal(QQuickItem* item, const QRectF& rect) const { revealInFlickable(item, rect); }
 };
 
 } // namespace parlavox::kit

@@ -1,0 +1,218 @@
+// Long texts in the real root view, drawn through OpenGL as the application draws them: a note
+// and a take of 20,000 and 100,000 words are shown whole (text and actions on screen), Ctrl+End
+// brings the end of the text into view, and the whole text can be selected and copied.
+#include "app/application/app_state.h"
+#include "app/screens/dashboard/dashboard_editor_controller.h"
+#include "app/screens/dashboard/editor_tab_mode.h"
+#include "app/screens/shell/shell_modules.h"
+
+#include "screens/root_view_fixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSGRendererInterface>
+
+using namespace parlavox;
+using parlavox::testing::await;
+using parlavox::testing::waitUntil;
+
+namespace {
+
+// `words` words of a dictation; a line break every `paragraph` words (0: one paragraph).
+QString longText(int words, int paragraph)
+{
+    static const QStringList sentence = QStringLiteral("Patient vu ce jour pour contrôle, examen clinique sans "
+                                                       "particularité, tension artérielle douze sur huit.")
+                                            .split(QLatin1Char(' '));
+    QString text;
+    for (int i = 0; i < words; ++i) {
+        if (i > 0) text += paragraph > 0 && i % paragraph == 0 ? QLatin1Char('\n') : QLatin1Char(' ');
+        text += sentence[i % sentence.size()];
+    }
+    return text + QStringLiteral(" Fin.");
+}
+
+// Warnings of the graphics path (a layer it could not make, a texture too large).
+QStringList& graphicsWarnings()
+{
+    static QStringList list;
+    return list;
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+void collectGraphicsWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const QString category = QString::fromLatin1(context.category ? context.category : "");
+    if (type != QtDebugMsg && type != QtInfoMsg
+        && (message.contains(QLatin1String("texture"), Qt::CaseInsensitive) || category.startsWith(u"qt.rhi")
+            || category.startsWith(u"qt.scenegraph"))) {
+        graphicsWarnings() << message;
+    }
+    if (previousHandler) previousHandler(type, context, message);
+}
+
+// Pixels of `area` (scene coordinates) darker than the card's fill: the ink of text or glyphs.
+int inkIn(const QImage& frame, const QRectF& area)
+{
+    const QRect pixels = area.toAlignedRect().intersected(frame.rect());
+    int ink = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            if (frame.pixelColor(x, y).lightness() < 160) ++ink;
+        }
+    }
+    return ink;
+}
+
+QQuickItem* textEditOf(QQuickItem* field)
+{
+    for (QQuickItem* child : field->findChildren<QQuickItem*>()) {
+        if (child->inherits("QQuickTextEdit")) return child;
+    }
+    return nullptr;
+}
+
+QQuickItem* flickableOf(QQuickItem* item)
+{
+    for (QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (i->inherits("QQuickFlickable")) return i;
+    }
+    return nullptr;
+}
+
+class LongTextTest : public parlavox::testing::RootViewFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Before the first window: the default (hardware) scene graph, not the test harness's
+        // software one.
+        qunsetenv("QT_QUICK_BACKEND");
+    }
+
+    void SetUp() override
+    {
+        graphicsWarnings().clear();
+        previousHandler = qInstallMessageHandler(collectGraphicsWarnings);
+        startRootView();
+        await(controller().setConfigField(&application::AppConfig::askTitleOnCreate, false));
+    }
+
+    void TearDown() override
+    {
+        RootViewFixture::TearDown();
+        qInstallMessageHandler(previousHandler);
+        for (const QString& w : graphicsWarnings()) ADD_FAILURE() << "graphics warning: " << w.toStdString();
+    }
+
+    screens::DashboardEditorController* editor()
+    {
+        auto* module = qobject_cast<screens::DashboardModule*>(router().moduleOf(screens::RootModule::dashboardPath));
+        return module ? &module->editor() : nullptr;
+    }
+
+    // A new report, selected, whose note or single take holds `text`, on that tab.
+    void showReport(const QString& text, bool inTake)
+    {
+        const core::ReportPtr report = await(controller().createReport(QStringLiteral("Compte rendu long")));
+        ASSERT_TRUE(report);
+        if (inTake) {
+            report->addTranscription(std::make_shared<core::Transcription>(
+                text, text, std::chrono::minutes(60), QList<core::LexiconCorrection>(), std::nullopt, std::nullopt,
+                std::nullopt, std::nullopt, false, core::TakeAudioState::missing));
+            report->recomputeTexts();
+        } else {
+            report->llmContent = text;
+            report->formattingRevision += 1;
+        }
+        state().replaceReport(report);
+        ASSERT_TRUE(editor());
+        editor()->setModeIndex(int(inTake ? screens::EditorTabMode::transcription : screens::EditorTabMode::llm));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QQuickItem* field = window().find(inTake ? QStringLiteral("takeField") : QStringLiteral("noteField"));
+                return field && field->property("text").toString() == text;
+            },
+            60000));
+        window().settle();
+    }
+
+    // The part of `item` the viewport around it shows, in scene coordinates.
+    static QRectF shownPart(QQuickItem* item)
+    {
+        QRectF part = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (QQuickItem* view = flickableOf(item))
+            part &= view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        return part;
+    }
+};
+
+TEST_F(LongTextTest, ALongNoteOrTakeIsShownWholeAndItsEndReachedSelectedAndCopied)
+{
+    QSGRendererInterface* renderer = engine_.view().rendererInterface();
+    ASSERT_TRUE(renderer && QSGRendererInterface::isApiRhiBased(renderer->graphicsApi()))
+        << "the view is not drawn by the graphics hardware path";
+
+    struct Case {
+        const char* why;
+        bool inTake;
+        int words;
+    };
+    const Case cases[] = {
+        {"a note taller than a texture", false, 20000},
+        {"a take taller than a texture", true, 20000},
+        {"a note of 100,000 words", false, 100000},
+        {"a take of 100,000 words, one paragraph", true, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString text = longText(c.words, c.inTake ? 0 : 90);
+        showReport(text, c.inTake);
+        if (HasFatalFailure()) return;
+        const QString name = c.inTake ? QStringLiteral("takeField") : QStringLiteral("noteField");
+        QQuickItem* field = window().find(name);
+        ASSERT_TRUE(field);
+        QQuickItem* edit = textEditOf(field);
+        ASSERT_TRUE(edit);
+
+        // Its first lines and, for a take, its actions are drawn.
+        QImage frame = engine_.view().grabWindow();
+        EXPECT_GT(inkIn(frame, shownPart(field)), 500) << "no text drawn";
+        if (c.inTake) {
+            for (const char* action : {"toggleRawButton", "deleteButton"}) {
+                QQuickItem* button = window().find(QString::fromLatin1(action));
+                ASSERT_TRUE(button) << action;
+                EXPECT_GT(inkIn(frame, button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))), 0)
+                    << action << " not drawn";
+            }
+        }
+
+        // Ctrl+End: the cursor at the end of the text, in view, with the last lines drawn.
+        window().click(field, QPointF(10, 10));
+        QTest::keyClick(&engine_.view(), Qt::Key_End, Qt::ControlModifier);
+        window().settle();
+        EXPECT_EQ(edit->property("cursorPosition").toInt(), text.size());
+        QQuickItem* view = flickableOf(field);
+        ASSERT_TRUE(view);
+        const QRectF cursor = edit->mapRectToItem(view, edit->property("cursorRectangle").toRectF());
+        EXPECT_GE(cursor.top(), 0);
+        EXPECT_LE(cursor.bottom(), view->height());
+        frame = engine_.view().grabWindow();
+        const QRectF lastLines = edit->mapRectToScene(
+            QRectF(0, edit->property("cursorRectangle").toRectF().bottom() - 60, edit->width(), 60));
+        EXPECT_GT(inkIn(frame, lastLines & shownPart(field)), 50) << "the end of the text is not drawn";
+
+        // Everything selected and copied.
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&engine_.view(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&engine_.view(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == text; }))
+            << "copied " << QGuiApplication::clipboard()->text().size() << " of " << text.size() << " characters";
+        // Leave the field, so the next report starts unfocused.
+        QTest::keyClick(&engine_.view(), Qt::Key_Right);
+        window().settle();
+    }
+}
+
+} // namespace
