@@ -131,13 +131,17 @@ void QtMicrophoneRecorder::readAvailable()
     for (qsizetype i = 0; i < count; ++i) sum += double(samples[i]) * double(samples[i]);
     sumOfSquares_ += sum;
     samplesSinceReading_ += count;
+    bool fileFilled = false;
     if (writer_) {
         const bool wasWriting = !writer_->failed();
         writer_->append(chunk);
-        if (wasWriting && writer_->failed()) emit fileWriteFailed();
+        fileFilled = wasWriting && writer_->failed();
     } else {
         emit pcmChunk(chunk);
     }
+    // Told from the event loop: whoever stops the recording then must not take the audio
+    // source apart while it is still delivering this chunk.
+    if (fileFilled) QMetaObject::invokeMethod(this, &QtMicrophoneRecorder::fileWriteFailed, Qt::QueuedConnection);
 }
 
 void QtMicrophoneRecorder::emitAmplitude()
@@ -182,7 +186,8 @@ std::optional<QString> QtMicrophoneRecorder::finish()
         if (input_) disconnect(input_, nullptr, this, nullptr);
         source_->disconnect(this);
         source_->stop();
-        source_.reset();
+        // A stop may come from a slot of the source's own delivery: it goes once that returned.
+        source_.release()->deleteLater();
     }
     input_.clear();
     std::optional<QString> written;

@@ -113,7 +113,9 @@ void RecorderSession::onPcmChunk(const QByteArray& chunk)
 {
     if (writer_ && !writer_->failed()) {
         writer_->append(chunk);
-        if (writer_->failed()) emit takeFileFull();
+        // Told from the event loop, once the recorder has delivered this chunk: the take may be
+        // stopped from there.
+        if (writer_->failed()) QMetaObject::invokeMethod(this, &RecorderSession::takeFileFull, Qt::QueuedConnection);
     }
     static const QMetaMethod signal = QMetaMethod::fromSignal(&RecorderSession::pcmChunk);
     if (isSignalConnected(signal)) emit pcmChunk(chunk);
