@@ -41,6 +41,9 @@ DictationController::DictationController(AppState& state, AppController& control
 {
     connect(&recorder(), &audio::RecorderSession::takeFileFull, this,
             [this] { core::startDetached(stopOnFullCache(), QStringLiteral("the stop of a take on a full cache")); });
+    connect(&recorder(), &audio::RecorderSession::inputLost, this, [this](audio::MicrophoneFailure failure) {
+        core::startDetached(stopOnLostInput(failure), QStringLiteral("the stop of a take without its microphone"));
+    });
 }
 
 audio::RecorderSession& DictationController::recorder() const
@@ -156,6 +159,19 @@ QCoro::Task<> DictationController::stopOnFullCache()
                                   cacheFullDescriptionKey,
                                   core::AppNoticeTone::error,
                                   {{QStringLiteral("folder"), audio::audioCacheDirectoryPath()}}});
+    auto finishing = finishTake(takeLanguage_);
+    co_await finishing;
+}
+
+QCoro::Task<> DictationController::stopOnLostInput(audio::MicrophoneFailure failure)
+{
+    // A stop under way keeps the take already.
+    if (recorder().state() == audio::RecorderState::idle || transitioning_) co_return;
+    AppLogger::instance().error(QStringLiteral("The microphone was lost (") + audio::microphoneFailureName(failure)
+                                + QStringLiteral("): the take stops here and is kept"));
+    const QString key = audio::microphoneErrorKey(failure);
+    notices_.push(core::AppNotice{microphoneLostTitleKey, key, core::AppNoticeTone::error, {}});
+    emit takeInterrupted(key);
     auto finishing = finishTake(takeLanguage_);
     co_await finishing;
 }

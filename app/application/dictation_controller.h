@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/audio/microphone_error.h"
 #include "app/audio/wav_format.h"
 #include "app/core/app_notice.h"
 #include "app/core/dictation_target_arming.h"
@@ -48,6 +49,9 @@ public:
     // The audio cache filled up during a take (argument `folder`).
     static inline const QString cacheFullTitleKey = QStringLiteral("recordingCacheFullTitle");
     static inline const QString cacheFullDescriptionKey = QStringLiteral("recordingCacheFullDescription");
+    // The microphone went away or went silent during a take; the description is the
+    // microphone error's key.
+    static inline const QString microphoneLostTitleKey = QStringLiteral("recordingMicrophoneLostTitle");
 
     DictationController(AppState& state, AppController& controller, audio::RecorderService& recorderService,
                         speech::LiveTranscriber& liveTranscriber, desktop::DictationDeliveryService& delivery,
@@ -83,6 +87,11 @@ public:
     // still goes. Never throws.
     QCoro::Task<> importAudioFiles(QStringList paths, QString language);
 
+Q_SIGNALS:
+    // A take ended by itself (its microphone was lost): the description key of why, told where
+    // the take was shown.
+    void takeInterrupted(const QString& descriptionKey);
+
 private:
     audio::RecorderSession& recorder() const;
     // Why no take or import is taken now (logged), or none.
@@ -92,6 +101,9 @@ private:
     QCoro::Task<> finishTake(QString language);
     // The take's file is full: the take ends there, is kept and queued, and the user is told.
     QCoro::Task<> stopOnFullCache();
+    // The take's microphone went away or went silent: the take ends there, is kept and
+    // queued, and the user is told.
+    QCoro::Task<> stopOnLostInput(audio::MicrophoneFailure failure);
 
     AppState& state_;
     AppController& controller_;

@@ -58,6 +58,9 @@ void OverlayHost::start()
     }));
     addSubscription(connect(&delivery_, &desktop::DictationDeliveryService::lastResultChanged, this,
                             &OverlayHost::onInsertionResult));
+    // A take that ends by itself says why on the panel too.
+    addSubscription(connect(&dictation_, &DictationController::takeInterrupted, this,
+                            [this](const QString& descriptionKey) { showTransientMessage(descriptionKey); }));
 }
 
 bool OverlayHost::isOverlayWanted() const

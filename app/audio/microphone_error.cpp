@@ -19,6 +19,8 @@ QString microphoneFailureName(MicrophoneFailure failure)
     case MicrophoneFailure::unavailable: return QStringLiteral("unavailable");
     case MicrophoneFailure::noDevice: return QStringLiteral("noDevice");
     case MicrophoneFailure::permissionDenied: return QStringLiteral("permissionDenied");
+    case MicrophoneFailure::disconnected: return QStringLiteral("disconnected");
+    case MicrophoneFailure::silent: return QStringLiteral("silent");
     }
     return {};
 }
@@ -39,7 +41,12 @@ QString MicrophoneError::toString() const
 
 QString MicrophoneError::errorKey() const
 {
-    return QStringLiteral("errorMicrophone_") + microphoneFailureName(failure_);
+    return microphoneErrorKey(failure_);
+}
+
+QString microphoneErrorKey(MicrophoneFailure failure)
+{
+    return QStringLiteral("errorMicrophone_") + microphoneFailureName(failure);
 }
 
 } // namespace parlavox::audio

@@ -8,11 +8,14 @@
 
 namespace parlavox::audio {
 
-enum class MicrophoneFailure { unavailable, noDevice, permissionDenied };
+// The last two end a take under way: its device went away, or it stopped sending samples.
+enum class MicrophoneFailure { unavailable, noDevice, permissionDenied, disconnected, silent };
 
 QString microphoneFailureName(MicrophoneFailure failure);
 // "MicrophoneFailure.noDevice"
 QString toString(MicrophoneFailure failure);
+// The translation key that tells the user: "errorMicrophone_noDevice"
+QString microphoneErrorKey(MicrophoneFailure failure);
 
 // The microphone could not be used for a take or a test.
 class MicrophoneError : public core::Error {

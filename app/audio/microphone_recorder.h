@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/audio/input_device.h"
+#include "app/audio/microphone_error.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -58,6 +59,12 @@ Q_SIGNALS:
     // File mode: the WAV file could not take more audio (its disk is full); what was written
     // stays and nothing more is. Once per recording.
     void fileWriteFailed();
+    // The bytes of PCM that arrived from the device, in both modes, as they arrive.
+    void audioReceived(qint64 bytes);
+    // The device of the recording went away (`disconnected`), or stopped sending samples for
+    // about a second after it had sent some (`silent`). Nothing more of it is recorded: the
+    // sound server may have moved the stream to another device. Once per recording.
+    void inputLost(parlavox::audio::MicrophoneFailure failure);
 };
 
 } // namespace parlavox::audio

@@ -6,6 +6,7 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -41,6 +42,8 @@ QString audioErrorName(QAudio::Error error)
 QtMicrophoneRecorder::QtMicrophoneRecorder(QObject* parent) : MicrophoneRecorder(parent)
 {
     connect(&amplitudeTimer_, &QTimer::timeout, this, &QtMicrophoneRecorder::emitAmplitude);
+    flowTimer_.setInterval(kSilenceLimit / 4);
+    connect(&flowTimer_, &QTimer::timeout, this, &QtMicrophoneRecorder::checkSamplesFlow);
 }
 
 QtMicrophoneRecorder::~QtMicrophoneRecorder()
@@ -106,6 +109,7 @@ void QtMicrophoneRecorder::startSource(const RecordingConfig& config)
         if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError) {
             core::AppLogger::instance().warning(QStringLiteral("Microphone stopped: ")
                                                 + audioErrorName(source_->error()));
+            loseInput(MicrophoneFailure::disconnected);
         }
     });
     QIODevice* input = source->start();
@@ -118,6 +122,49 @@ void QtMicrophoneRecorder::startSource(const RecordingConfig& config)
     input_ = input;
     sumOfSquares_ = 0.0;
     samplesSinceReading_ = 0;
+    deviceId_ = device.id();
+    lost_ = false;
+    sinceSamples_.invalidate();
+    if (!devices_) {
+        devices_ = std::make_unique<QMediaDevices>();
+        connect(devices_.get(), &QMediaDevices::audioInputsChanged, this, &QtMicrophoneRecorder::checkDevicePresent);
+    }
+    flowTimer_.start();
+}
+
+void QtMicrophoneRecorder::checkDevicePresent()
+{
+    if (!source_ || lost_) return;
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    const bool present = std::any_of(inputs.cbegin(), inputs.cend(),
+                                     [this](const QAudioDevice& device) { return device.id() == deviceId_; });
+    if (!present) {
+        core::AppLogger::instance().warning(QStringLiteral("The microphone of the recording is gone: ")
+                                            + QString::fromUtf8(deviceId_));
+        loseInput(MicrophoneFailure::disconnected);
+    }
+}
+
+void QtMicrophoneRecorder::checkSamplesFlow()
+{
+    // The device list changes without a signal on some sound servers.
+    checkDevicePresent();
+    if (!source_ || lost_ || !sinceSamples_.isValid()) return;
+    if (std::chrono::milliseconds(sinceSamples_.elapsed()) < kSilenceLimit) return;
+    // A busy event loop may not have read what did arrive.
+    readAvailable();
+    if (std::chrono::milliseconds(sinceSamples_.elapsed()) < kSilenceLimit) return;
+    core::AppLogger::instance().warning(
+        QStringLiteral("The microphone sent no samples for %1 ms").arg(sinceSamples_.elapsed()));
+    loseInput(MicrophoneFailure::silent);
+}
+
+void QtMicrophoneRecorder::loseInput(MicrophoneFailure failure)
+{
+    if (lost_) return;
+    lost_ = true;
+    flowTimer_.stop();
+    emit inputLost(failure);
 }
 
 void QtMicrophoneRecorder::readAvailable()
@@ -125,6 +172,7 @@ void QtMicrophoneRecorder::readAvailable()
     if (!input_) return;
     const QByteArray chunk = input_->readAll();
     if (chunk.isEmpty()) return;
+    sinceSamples_.start();
     const auto* samples = reinterpret_cast<const qint16*>(chunk.constData());
     const qsizetype count = chunk.size() / 2;
     double sum = 0.0;
@@ -139,6 +187,7 @@ void QtMicrophoneRecorder::readAvailable()
     } else {
         emit pcmChunk(chunk);
     }
+    emit audioReceived(chunk.size());
     // Told from the event loop: whoever stops the recording then must not take the audio
     // source apart while it is still delivering this chunk.
     if (fileFilled) QMetaObject::invokeMethod(this, &QtMicrophoneRecorder::fileWriteFailed, Qt::QueuedConnection);
@@ -170,6 +219,7 @@ QCoro::Task<> QtMicrophoneRecorder::pause()
         readAvailable();
         source_->suspend();
     }
+    sinceSamples_.invalidate();
     co_return;
 }
 
@@ -181,6 +231,7 @@ QCoro::Task<> QtMicrophoneRecorder::resume()
 
 std::optional<QString> QtMicrophoneRecorder::finish()
 {
+    flowTimer_.stop();
     if (source_) {
         readAvailable();
         if (input_) disconnect(input_, nullptr, this, nullptr);

@@ -4,6 +4,8 @@
 #include "app/audio/wav_stream_writer.h"
 
 #include <QAudioSource>
+#include <QElapsedTimer>
+#include <QMediaDevices>
 #include <QPointer>
 #include <QTimer>
 
@@ -18,6 +20,9 @@ class QtMicrophoneRecorder : public MicrophoneRecorder {
     Q_OBJECT
 
 public:
+    // Longer than this without a sample, a device that was sending is taken as lost.
+    static constexpr std::chrono::milliseconds kSilenceLimit{1000};
+
     explicit QtMicrophoneRecorder(QObject* parent = nullptr);
     ~QtMicrophoneRecorder() override;
 
@@ -37,6 +42,9 @@ private:
     void startSource(const RecordingConfig& config);
     void readAvailable();
     void emitAmplitude();
+    void checkDevicePresent();
+    void checkSamplesFlow();
+    void loseInput(MicrophoneFailure failure);
     // Stops the source and closes the file; the path written in file mode.
     std::optional<QString> finish();
 
@@ -47,6 +55,13 @@ private:
     QTimer amplitudeTimer_;
     double sumOfSquares_ = 0.0;
     qint64 samplesSinceReading_ = 0;
+    // The device recorded from, and whether it was lost; the time since the last samples
+    // (invalid before the first ones and while paused).
+    QByteArray deviceId_;
+    bool lost_ = false;
+    std::unique_ptr<QMediaDevices> devices_;
+    QElapsedTimer sinceSamples_;
+    QTimer flowTimer_;
 };
 
 } // namespace parlavox::audio

@@ -44,8 +44,13 @@ RecorderSession::RecorderSession(std::unique_ptr<MicrophoneRecorder> recorder, Q
 {
     history_.reserve(2 * kMaxLevels);
     elapsedTimer_.setInterval(kElapsedTick);
-    connect(&elapsedTimer_, &QTimer::timeout, this, [this] { elapsed_.setValue(stopwatchElapsed()); });
+    connect(&elapsedTimer_, &QTimer::timeout, this, [this] { elapsed_.setValue(recordedElapsed()); });
     connect(recorder_.get(), &MicrophoneRecorder::fileWriteFailed, this, &RecorderSession::takeFileFull);
+    connect(recorder_.get(), &MicrophoneRecorder::audioReceived, this,
+            [this](qint64 bytes) { recordedBytes_ += bytes; });
+    connect(recorder_.get(), &MicrophoneRecorder::inputLost, this, [this](MicrophoneFailure failure) {
+        if (state() != RecorderState::idle) emit inputLost(failure);
+    });
 }
 
 RecorderSession::~RecorderSession()
@@ -77,6 +82,7 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
         path = QDir(folder).filePath(QStringLiteral("recording_%1.wav").arg(stamp++));
     } while (QFileInfo::exists(path));
     currentPath_ = path;
+    recordedBytes_ = 0;
     startLevels();
 
     try {
@@ -162,6 +168,12 @@ void RecorderSession::startElapsedTimer()
     elapsedTimer_.start();
 }
 
+std::chrono::milliseconds RecorderSession::recordedElapsed() const
+{
+    constexpr qint64 bytesPerMs = qint64(WavStreamWriter::kSampleRate) * 2 / 1000;
+    return std::chrono::milliseconds(recordedBytes_ / bytesPerMs);
+}
+
 std::chrono::milliseconds RecorderSession::stopwatchElapsed() const
 {
     return stopwatchBanked_
@@ -240,6 +252,7 @@ QCoro::Task<> RecorderSession::discard()
     state_.setValue(RecorderState::idle);
     stopwatch_.invalidate();
     stopwatchBanked_ = std::chrono::milliseconds{0};
+    recordedBytes_ = 0;
     elapsed_.setValue(std::chrono::milliseconds{0});
     elapsedTimer_.stop();
     QObject::disconnect(amplitudeConnection_);

@@ -28,8 +28,9 @@ struct RecordedTake {
 };
 
 // The dictation recorder: one take at a time into a 16 kHz mono 16-bit WAV in the audio cache
-// folder, with its state, recorded time and input levels calibrated against the room noise
-// measured at the start of each take. In stream mode (live preview) the App writes the file
+// folder, with its state, recorded time (the length of the audio received, not the time on
+// the wall) and input levels calibrated against the room noise measured at the start of each
+// take. In stream mode (live preview) the App writes the file
 // and republishes each PCM chunk through pcmChunk. UI thread only.
 class RecorderSession : public QObject {
     Q_OBJECT
@@ -93,6 +94,9 @@ Q_SIGNALS:
     // The take's file could not take more audio (the audio cache is full): what was recorded
     // stays in it and nothing more is written. Once per take.
     void takeFileFull();
+    // The take's microphone went away or went silent (MicrophoneRecorder::inputLost): what was
+    // recorded stays and nothing more is. Once per take.
+    void inputLost(parlavox::audio::MicrophoneFailure failure);
 
 private:
     void startLevels();
@@ -103,6 +107,8 @@ private:
     void closeStreams();
     void startElapsedTimer();
     std::chrono::milliseconds stopwatchElapsed() const;
+    // How long the audio received so far lasts.
+    std::chrono::milliseconds recordedElapsed() const;
 
     std::unique_ptr<MicrophoneRecorder> recorder_;
     bool starting_ = false;
@@ -116,6 +122,7 @@ private:
     std::optional<QString> currentPath_;
     QElapsedTimer stopwatch_;
     std::chrono::milliseconds stopwatchBanked_{0};
+    qint64 recordedBytes_ = 0;
     QTimer elapsedTimer_;
 
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(RecorderSession, RecorderState, state_, RecorderState::idle,

@@ -98,7 +98,9 @@ public:
         } else {
             emit pcmChunk(chunk);
         }
+        emit audioReceived(chunk.size());
     }
+    void loseInput(audio::MicrophoneFailure failure) { emit inputLost(failure); }
 
 Q_SIGNALS:
     void released();

@@ -308,7 +308,7 @@ TEST_F(RecorderOverPulseAudioTest, RecordsExactlyTheSpeechFedToTheMicrophone)
         await(session.start(InputDevice{microphone.deviceId(), QStringLiteral("TestMic")}, live));
         ASSERT_EQ(session.state(), RecorderState::recording);
         const QString path = *session.currentPath();
-        microphone.feed(speech);
+        microphone.feed(speech, /*thenNothing=*/true);
         const auto recorded = [&] { return live ? received.size() : QFileInfo(path).size() - kCanonicalWavHeaderSize; };
         ASSERT_TRUE(waitUntil([&] { return recorded() >= speech.size(); }, 30000))
             << recorded() << " of " << speech.size();

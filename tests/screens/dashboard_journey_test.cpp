@@ -248,11 +248,9 @@ TEST_F(DashboardJourneyTest, ReportFromCreationToDeletion)
         scratch_, QStringLiteral("Le genou droit est sans épanchement virgule ligaments intacts point"));
     ui().clickShown(QStringLiteral("recordButton"));
     ASSERT_TRUE(waitUntil([&] { return state().sessionRecorder()->state() == audio::RecorderState::recording; }));
+    // The physician stops a while after the last word, the microphone hearing the quiet room.
     microphone_.feed(speech);
     ASSERT_NE(ui().waitFor(QStringLiteral("dictateRecordingPanel")), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !microphone_.isFeeding(); }, 60000));
-    // The physician stops a while after the last word: the microphone sends nothing more, so
-    // the take's audio is shorter than the time on the clock.
     const qint64 spokenMs = speech.size() * 1000 / (16000 * 2);
     ASSERT_TRUE(waitUntil([&] { return state().sessionRecorder()->elapsedMs() >= spokenMs + 2500; }, 60000));
     ui().clickShown(QStringLiteral("transcribeButton"));

@@ -1,7 +1,9 @@
 // Takes that end by themselves, in the real root view with the Runner's overlay and the
 // recorder over the harness's PulseAudio pipe source: the audio folder fills up (a small RAM
-// file system).
+// file system), or the microphone goes away, unplugged (the module unloaded: PulseAudio moves
+// the stream to another source) or suspended (nothing more is fed).
 #include "app/application/dictation_controller.h"
+#include "app/application/overlay_host.h"
 #include "app/audio/recorder_session.h"
 #include "app/audio/wav_format.h"
 
@@ -52,6 +54,66 @@ protected:
 };
 
 } // namespace
+
+TEST_F(TakeInterruptionsTest, ATakeWhoseMicrophoneGoesAwayStopsAtOnceSaysWhyAndIsKept)
+{
+    struct Case {
+        const char* why;
+        bool unplug;
+        QString descriptionKey;
+    };
+    const Case cases[] = {
+        {"unplugged: PulseAudio moves the stream to another source", true, u"errorMicrophone_disconnected"_qs},
+        {"suspended: no sample arrives any more", false, u"errorMicrophone_silent"_qs},
+    };
+    audio::RecorderSession& recorder = *state().sessionRecorder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        parlavox::testing::PipeSource microphone;
+        ASSERT_TRUE(microphone.isReady());
+        useMicrophone(microphone.deviceId());
+        const qsizetype queued = state().operationQueue().size();
+
+        window().click("recordButton");
+        ASSERT_TRUE(waitUntil([&] { return recorder.state() == audio::RecorderState::recording; }));
+        await(root_->overlayHost()->present(desktop::OverlayTrigger::minimize));
+        // What the clock showed, at its longest.
+        qint64 clockMs = 0;
+        const QMetaObject::Connection watching = QObject::connect(
+            &recorder, &audio::RecorderSession::elapsedChanged,
+            [&] { clockMs = std::max(clockMs, recorder.elapsedMs()); });
+        microphone.feed(speech_, /*thenNothing=*/!c.unplug);
+        if (c.unplug) {
+            ASSERT_TRUE(waitUntil([&] { return recorder.elapsedMs() >= 1500; }));
+            microphone.unplug();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !microphone.isFeeding(); }, 60000));
+        }
+
+        // The take ends by itself, and both the dashboard and the overlay say why.
+        EXPECT_TRUE(waitUntil([&] { return recorder.state() == audio::RecorderState::idle; }, 10000))
+            << "the take goes on without its microphone";
+        QObject::disconnect(watching);
+        const QString told = translated(c.descriptionKey);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(root_->overlayHost()->errorMessage().value_or(QString()), told);
+        EXPECT_TRUE(waitUntil([&] {
+            QQuickItem* notice = window().find("dashboardNotice");
+            return notice && notice->property("message").toString().contains(told);
+        })) << "the dashboard says nothing";
+
+        // What was recorded is kept and queued for the report; the clock showed its length.
+        ASSERT_TRUE(waitUntil([&] { return state().operationQueue().size() == queued + 1; }));
+        const auto take = std::dynamic_pointer_cast<core::PendingTranscription>(state().operationQueue().last());
+        ASSERT_TRUE(take);
+        EXPECT_TRUE(QFileInfo::exists(take->audioPath));
+        const std::optional<audio::Microseconds> recorded = audio::readWavDuration(take->audioPath);
+        ASSERT_TRUE(recorded);
+        EXPECT_GT(recorded->count(), 1'000'000);
+        EXPECT_LE(clockMs, recorded->count() / 1000 + 150) << "the clock ran on past the audio";
+        await(root_->overlayHost()->dismiss());
+    }
+}
 
 TEST_F(TakeInterruptionsTest, TakesOnAFullAudioFolderStopAndAreKeptAndTheApplicationGoesOn)
 {

@@ -70,8 +70,10 @@ public:
         return {};
     }
 
-    // Starts writing `pcm` at real-time pace; returns at once.
-    void feed(const QByteArray& pcm)
+    // Starts writing `pcm` at real-time pace; returns at once. Then, as a microphone in a quiet
+    // room, the source goes on with silence until the next feed, unless `thenNothing`: then
+    // it sends nothing more, as a suspended device.
+    void feed(const QByteArray& pcm, bool thenNothing = false)
     {
         const QString file = dir_.filePath(QStringLiteral("feed%1.raw").arg(++feeds_));
         QFile out(file);
@@ -79,12 +81,27 @@ public:
             onFailure_(QStringLiteral("cannot stage the feed"));
         out.close();
         feeder_ = std::make_unique<QProcess>();
-        feeder_->start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(PARLAVOX_TOOLS_DIR "/feed_pipe_source.py"), fifo_, file});
+        spoken_ = false;
+        QObject::connect(feeder_.get(), &QProcess::readyReadStandardOutput,
+                         [this] { spoken_ = spoken_ || feeder_->readAllStandardOutput().contains("spoken"); });
+        QStringList arguments{QStringLiteral(PARLAVOX_TOOLS_DIR "/feed_pipe_source.py")};
+        if (!thenNothing) arguments << QStringLiteral("--then-silence");
+        feeder_->start(QStringLiteral("/usr/bin/python3"), arguments << fifo_ << file);
         if (!feeder_->waitForStarted(10000)) onFailure_(QStringLiteral("the feeder did not start"));
     }
 
-    bool isFeeding() const { return feeder_ && feeder_->state() != QProcess::NotRunning; }
+    // The fed PCM is still being played (the silence after it does not count).
+    bool isFeeding() const { return feeder_ && feeder_->state() != QProcess::NotRunning && !spoken_; }
+
+    // Removes the source from PulseAudio, as unplugging a microphone does: PulseAudio moves
+    // the streams recording from it to another source.
+    void unplug()
+    {
+        if (module_.isEmpty()) return;
+        if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module_}) != 0)
+            onFailure_(QStringLiteral("pactl unload-module failed"));
+        module_.clear();
+    }
 
 private:
     FailureHandler onFailure_;
@@ -93,6 +110,7 @@ private:
     QString fifo_;
     QString module_;
     bool ready_ = false;
+    bool spoken_ = false;
     int feeds_ = 0;
     std::unique_ptr<QProcess> feeder_;
 };
