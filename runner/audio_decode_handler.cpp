@@ -1,6 +1,8 @@
 #include "audio_decode_handler.h"
 
+#include <QCoreApplication>
 #include <QFuture>
+#include <QPointer>
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -61,8 +63,8 @@ using DecodeResult = std::variant<AudioDecodeOutcome, AudioDecodeFailure>;
 
 } // namespace
 
-AudioDecodeHandler::AudioDecodeHandler(QString allowedFolder, QObject* parent)
-    : QObject(parent), decoder_(std::make_shared<const AudioDecoder>(std::move(allowedFolder)))
+AudioDecodeHandler::AudioDecodeHandler(QString allowedFolder, engine::BinaryMessenger* messenger, QObject* parent)
+    : QObject(parent), decoder_(std::make_shared<const AudioDecoder>(std::move(allowedFolder))), messenger_(messenger)
 {
     queue_.setObjectName(QStringLiteral("fr.parlavox.audio_decode"));
     queue_.setMaxThreadCount(1);
@@ -71,7 +73,18 @@ AudioDecodeHandler::AudioDecodeHandler(QString allowedFolder, QObject* parent)
 
 AudioDecodeHandler::~AudioDecodeHandler()
 {
+    stopping_->store(true);
     queue_.waitForDone();
+}
+
+void AudioDecodeHandler::tellProgress(const QString& destination, double fraction)
+{
+    if (!messenger_) return;
+    messenger_->sendToApp(channelName,
+                          engine::MethodCall{progressMethod,
+                                             QVariantMap{{QStringLiteral("destination"), destination},
+                                                         {QStringLiteral("fraction"), fraction}}},
+                          [](const engine::ChannelReply&) {});
 }
 
 engine::MethodHandler AudioDecodeHandler::methodHandler()
@@ -91,16 +104,29 @@ void AudioDecodeHandler::handle(const engine::MethodCall& call, engine::MethodRe
         respond(engine::ChannelReply::error(QStringLiteral("decode_failed"), kIncomplete));
         return;
     }
-    QFuture<DecodeResult> decoding = QtConcurrent::run(&queue_,
-                                                       [decoder = decoder_, request = *request]() -> DecodeResult {
-                                                           try {
-                                                               return decoder->decode(request);
-                                                           } catch (const AudioDecodeError& error) {
-                                                               return error.failure();
-                                                           } catch (...) {
-                                                               return AudioDecodeFailure::decodeFailed;
-                                                           }
-                                                       });
+    AudioDecodeRequest decode = *request;
+    // Told on the UI thread, while this handler lives; a stop answers false.
+    QPointer<AudioDecodeHandler> self(this);
+    decode.progress = [self, stopping = stopping_, destination = decode.destination](double fraction) {
+        if (stopping->load()) return false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, destination, fraction] {
+                if (self) self->tellProgress(destination, fraction);
+            },
+            Qt::QueuedConnection);
+        return true;
+    };
+    QFuture<DecodeResult> decoding = QtConcurrent::run(
+        &queue_, [decoder = decoder_, request = std::move(decode)]() -> DecodeResult {
+            try {
+                return decoder->decode(request);
+            } catch (const AudioDecodeError& error) {
+                return error.failure();
+            } catch (...) {
+                return AudioDecodeFailure::decodeFailed;
+            }
+        });
     decoding.then(this, [respond](DecodeResult result) {
         if (const auto* failure = std::get_if<AudioDecodeFailure>(&result)) {
             respond(engine::ChannelReply::error(audioDecodeFailureCode(*failure), kCouldNotDecode));

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace parlavox::runner {
 
 // One file to decode into the samples of a WAV file whose header the App writes.
@@ -14,6 +16,9 @@ struct AudioDecodeRequest {
     quint32 channels = 1;
     qint64 headerBytes = 44; // the samples start here; the bytes before are not touched
     double maxSeconds = 0;   // 0: no limit
+    // Told now and then, from the decoding thread, the share of the source read so far (0 to
+    // 1); answering false stops the decode (decodeFailed). None: not told.
+    std::function<bool(double fraction)> progress;
 };
 
 enum class AudioDecodeFailure { unsupportedFormat, noAudio, tooLong, unreadable, writeFailed, decodeFailed };

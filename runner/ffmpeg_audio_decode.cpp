@@ -12,7 +12,9 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +33,8 @@ namespace {
 constexpr const char* kAudioContainers = "wav,w64,mp3,mov,aac,amr,amrnb,amrwb,aiff,caf,flac,ogg,asf";
 // Output is gathered into writes of this size.
 constexpr std::size_t kWriteBlock = 1 << 16;
+// How often the share of the source read is told.
+constexpr std::chrono::milliseconds kProgressInterval{250};
 // Slack over the limit while counting decoded samples: encoder padding is not a longer file.
 constexpr double kLimitSlackSeconds = 1.0;
 
@@ -305,10 +309,23 @@ AudioDecodeOutcome decode(const AudioDecodeRequest& request, const QString& allo
         }
     };
 
+    // The share of the source read, told at most every kProgressInterval.
+    const qint64 sourceBytes = format->pb ? avio_size(format->pb) : -1;
+    auto lastTold = std::chrono::steady_clock::now();
+    const auto tellProgress = [&] {
+        if (!request.progress || sourceBytes <= 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastTold < kProgressInterval) return;
+        lastTold = now;
+        const double fraction = std::clamp(double(avio_tell(format->pb)) / double(sourceBytes), 0.0, 1.0);
+        if (!request.progress(fraction)) fail(AudioDecodeFailure::decodeFailed, QStringLiteral("stopped"));
+    };
+
     for (;;) {
         const int read = av_read_frame(format.get(), packet.get());
         // The end of the file, or a read error, ends the input.
         if (read < 0) break;
+        tellProgress();
         if (packet->stream_index == streamIndex) {
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());

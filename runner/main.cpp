@@ -41,7 +41,8 @@ int main(int argc, char** argv)
     services.registerChannels(mainEngine.messenger());
     // At termination the panel is hidden and the hot key released.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&services] { services.shutDown(); });
-    parlavox::runner::AudioDecodeHandler audioDecode(parlavox::audio::audioCacheDirectoryPath());
+    parlavox::runner::AudioDecodeHandler audioDecode(parlavox::audio::audioCacheDirectoryPath(),
+                                                     &mainEngine.messenger());
     parlavox::runner::AudioDecodeBridge::setDecoder(mainEngine.messenger(), audioDecode.methodHandler());
 
     auto started = parlavox::application::main(mainEngine, parlavox::screens::startAppRoot);

@@ -1,6 +1,7 @@
 #include "app/application/app_controller.h"
 
 #include "app/application/app_config_repository.h"
+#include "app/audio/staged_recording.h"
 #include "app/core/app_logger.h"
 #include "app/core/async.h"
 #include "app/core/app_notices.h"
@@ -195,14 +196,23 @@ QCoro::Task<> AppController::runTranscription(std::shared_ptr<core::PendingTrans
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    // The queue's failure notice says the recording is kept.
-    keepTakeFile(job->audioPath);
+    // The queue's failure notice says the recording is kept, for its report.
+    keepTakeFile(job->audioPath, job->report ? std::optional<QString>(job->report->id) : std::nullopt);
     std::rethrow_exception(failure);
 }
 
-void AppController::keepTakeFile(const QString& audioPath)
+void AppController::keepTakeFile(const QString& audioPath, std::optional<QString> reportId)
 {
-    if (!audioPath.isEmpty() && !keptTakeFiles_.contains(audioPath)) keptTakeFiles_.append(audioPath);
+    if (audioPath.isEmpty()) return;
+    if (!keptTakeFiles_.contains(audioPath)) keptTakeFiles_.append(audioPath);
+    if (reportId) keptTakeReports_.insert(audioPath, *reportId);
+}
+
+std::optional<QString> AppController::keptTakeReportId(const QString& audioPath) const
+{
+    const auto kept = keptTakeReports_.constFind(audioPath);
+    if (kept != keptTakeReports_.cend()) return *kept;
+    return audio::stagedTakeReportId(audioPath);
 }
 
 void AppController::emitOutcome(core::TranscriptionPtr take, std::optional<core::DictationTargetArming> dictationTarget)

@@ -15,6 +15,7 @@
 #include "app/models/model_descriptor.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -102,14 +103,19 @@ public:
     // its close, not queued, or whose transcription failed. Closing leaves them in the audio
     // cache for the next start.
     QStringList keptTakeFiles() const { return keptTakeFiles_; }
-    // Keeps a take's audio file through the next closes, until it is added or discarded.
-    void keepTakeFile(const QString& audioPath);
+    // Keeps a take's audio file through the next closes, until it is added or discarded, with
+    // the report it is for when known.
+    void keepTakeFile(const QString& audioPath, std::optional<QString> reportId = std::nullopt);
+    // The report a kept take is for: the one it was kept with, else the one its file names.
+    std::optional<QString> keptTakeReportId(const QString& audioPath) const;
 
     // Finished transcriptions for delivery into another application.
     TranscriptionOutcomes& outcomes() { return *outcomes_; }
     void emitOutcome(core::TranscriptionPtr take, std::optional<core::DictationTargetArming> dictationTarget);
     // Who gives capture tokens back to the Runner (the delivery service).
     void setTargetReleaser(ReleaseTarget release);
+    // Gives a captured target back (a take that ends without an outcome). Never throws.
+    void releaseTarget(const core::DictationTargetArming& target) const;
 
     // Runs a model layout after every model layout asked for before it has ended.
     QCoro::Task<layout::FormattingOutcome>
@@ -167,7 +173,6 @@ private:
     QCoro::Task<> runJob(core::PendingOperationPtr job);
     // A new take's job; a failure keeps its audio file before it reaches the queue.
     QCoro::Task<> runTranscription(std::shared_ptr<core::PendingTranscription> job);
-    void releaseTarget(const core::DictationTargetArming& target) const;
 
     AppState& state_;
     speech::TranscriptionEngines& engines_;
@@ -188,6 +193,7 @@ private:
     OperationQueueRunner queue_;
     ReleaseTarget releaseTarget_;
     QStringList keptTakeFiles_;
+    QHash<QString, QString> keptTakeReports_;
     bool started_ = false;
 
     QCoro::Task<> loadReports();

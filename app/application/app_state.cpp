@@ -267,6 +267,22 @@ std::shared_ptr<core::PendingRetranscription> AppState::pendingRetranscriptionFo
     return nullptr;
 }
 
+core::ReportPtr AppState::findReport(const QString& reportId) const
+{
+    const auto& reports = reports_.value().value();
+    if (!reports) return nullptr;
+    for (const core::ReportPtr& report : *reports) {
+        if (report->id == reportId) return report;
+    }
+    return nullptr;
+}
+
+bool AppState::holdsTakeFor(const QString& reportId) const
+{
+    if (!sessionRecorder_ || !sessionRecorder_->currentPath()) return false;
+    return sessionRecorder_->currentReportId() == reportId;
+}
+
 void AppState::replaceReport(const core::ReportPtr& report)
 {
     const ReportsState current = reports_.value();
@@ -341,6 +357,18 @@ QString text(const std::optional<T>& value)
     return value ? value->toString() : QStringLiteral("null");
 }
 
+QString text(const std::optional<double>& value)
+{
+    return value ? QString::number(*value) : QStringLiteral("null");
+}
+
+QString text(const core::ImportsUnderWay& value)
+{
+    QStringList entries;
+    for (const auto& import : value) entries << import.id + QStringLiteral(" for ") + import.reportId;
+    return QStringLiteral("[") + entries.join(QStringLiteral(", ")) + QStringLiteral("]");
+}
+
 template<typename T>
 QString text(const core::ObjectState<T>& value)
 {
@@ -392,6 +420,8 @@ QString AppState::toString() const
     PARLAVOX_ENTRY(selectedReport);
     PARLAVOX_ENTRY(operationQueue);
     PARLAVOX_ENTRY(currentOperation);
+    PARLAVOX_ENTRY(currentProgress);
+    PARLAVOX_ENTRY(importsUnderWay);
     PARLAVOX_ENTRY(availableUpdate);
     PARLAVOX_ENTRY(reportStore);
 #define PARLAVOX_DERIVED_ENTRY(Type, name, visibility, source, field) PARLAVOX_ENTRY(name);

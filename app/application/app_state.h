@@ -138,6 +138,10 @@ class AppState : public QObject {
     PARLAVOX_STATE_VALUE(SelectedReportState, selectedReport)
     PARLAVOX_STATE_VALUE(OperationQueue, operationQueue)
     PARLAVOX_STATE_VALUE(core::PendingOperationPtr, currentOperation)
+    // The share of the current operation done, while its engine tells it.
+    PARLAVOX_STATE_VALUE(std::optional<double>, currentProgress)
+    // The dropped files being converted, in drop order.
+    PARLAVOX_STATE_VALUE(core::ImportsUnderWay, importsUnderWay)
     PARLAVOX_STATE_VALUE(OptionalAvailableUpdate, availableUpdate)
     PARLAVOX_STATE_VALUE(ReportStoreStatus, reportStore)
 
@@ -163,6 +167,8 @@ public:
     void setLoadModelFailure(std::optional<models::LoadModelFailure> value) { loadModelFailure_.setValue(value); }
     void setSelectedReport(const SelectedReportState& value) { selectedReport_.setValue(value); }
     void setCurrentOperation(const core::PendingOperationPtr& value) { currentOperation_.setValue(value); }
+    void setCurrentProgress(std::optional<double> value) { currentProgress_.setValue(value); }
+    void setImportsUnderWay(const core::ImportsUnderWay& value) { importsUnderWay_.setValue(value); }
     void setAvailableUpdate(const OptionalAvailableUpdate& value) { availableUpdate_.setValue(value); }
     void setReportStore(const ReportStoreStatus& value) { reportStore_.setValue(value); }
 
@@ -179,6 +185,10 @@ public:
     OptionalModelState modelStateOf(const OptionalModelDescriptor& descriptor) const;
     core::ReportFormattingMode effectiveFormattingMode(core::ReportFormattingMode mode) const;
     QList<core::ReportPtr> reportsNewestFirst() const;
+    // The listed report with that id, or none.
+    core::ReportPtr findReport(const QString& reportId) const;
+    // Whether the recorder holds a take (recording or paused) for that report.
+    bool holdsTakeFor(const QString& reportId) const;
     bool isRetranscriptionPending(const QString& transcriptionId) const;
     bool isFormattingPending(const std::optional<QString>& reportId) const;
     bool isTranscriptionPending(const std::optional<QString>& reportId) const;

@@ -7,15 +7,19 @@
 #include "app/audio/microphone_error.h"
 #include "app/audio/recorder_service.h"
 #include "app/audio/recorder_session.h"
+#include "app/audio/staged_recording.h"
 #include "app/core/app_error.h"
 #include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
 #include "app/core/async.h"
+#include "app/core/row_id.h"
 #include "app/desktop/dictation_delivery_service.h"
 #include "app/speech/live_transcriber.h"
 
+#include <QCoroSignal>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace parlavox::application {
 
@@ -121,7 +125,10 @@ QCoro::Task<std::optional<QString>> DictationController::startRecording(QString 
         const bool livePreview = liveTranscriber_.isAvailable();
         auto resolving = recorderService_.resolveInputDevice();
         const std::optional<audio::InputDevice> device = co_await resolving;
-        auto starting = recorder().start(device, livePreview);
+        // The take is for the report selected now, wherever the selection goes meanwhile.
+        const core::ReportPtr report = selectedReportOf(state_);
+        auto starting = recorder().start(device, livePreview,
+                                         report ? std::optional<QString>(report->id) : std::nullopt);
         co_await starting;
         if (livePreview) liveTranscriber_.start(language);
         takeLanguage_ = language;
@@ -192,18 +199,27 @@ QCoro::Task<> DictationController::finishTake(QString language)
         auto releasing = delivery_.releaseArming();
         co_await releasing;
     } else {
-        auto queueing = enqueueTake(take->path, language, delivery_.takeArming(), take->duration);
+        auto queueing = enqueueTake(take->path, language, take->reportId, delivery_.takeArming(), take->duration);
         co_await queueing;
     }
     auto resetting = liveTranscriber_.reset();
     co_await resetting;
 }
 
-QCoro::Task<> DictationController::enqueueTake(QString path, QString language,
+QCoro::Task<> DictationController::enqueueTake(QString path, QString language, std::optional<QString> reportId,
                                                std::optional<core::DictationTargetArming> target,
                                                std::optional<audio::Microseconds> duration)
 {
-    const core::ReportPtr report = selectedReportOf(state_);
+    const core::ReportPtr report = reportId ? state_.findReport(*reportId) : selectedReportOf(state_);
+    if (!report && reportId) {
+        AppLogger::instance().warning(
+            QStringLiteral("Report ") + *reportId
+            + QStringLiteral(" was deleted before its take was queued; the take is dropped."));
+        audio::removeStagedRecording(path);
+        notices_.pushError(reportGoneTitleKey, reportGoneDescriptionKey);
+        if (target) controller_.releaseTarget(*target);
+        co_return;
+    }
     if (!report) {
         controller_.reportUnqueuedTake(path, std::move(target));
         co_return;
@@ -229,7 +245,8 @@ QCoro::Task<> DictationController::layOutSelectedReport(QString language)
     co_return;
 }
 
-QCoro::Task<std::optional<core::AppNotice>> DictationController::importAudioFile(QString path, QString language)
+QCoro::Task<std::optional<core::AppNotice>> DictationController::importAudioFile(QString path, QString language,
+                                                                                 core::ReportPtr report)
 {
     if (const std::optional<QString> refused = refusal()) {
         co_return core::AppNotice{audio::kImportAudioTitleKey, *refused, core::AppNoticeTone::error, {}};
@@ -238,20 +255,71 @@ QCoro::Task<std::optional<core::AppNotice>> DictationController::importAudioFile
         co_return core::AppNotice{
             audio::kImportAudioTitleKey, importModelNotReadyDescriptionKey, core::AppNoticeTone::error, {}};
     }
-    auto preparing = importer_.prepare(path);
+    const auto reportGone = [&]() -> std::optional<core::AppNotice> {
+        if (report && state_.findReport(report->id)) return std::nullopt;
+        AppLogger::instance().warning(QStringLiteral("The report of an import was deleted; nothing is imported."));
+        return audio::AudioImportResult::failure(path, importReportGoneDescriptionKey,
+                                                 {{QStringLiteral("report"), report ? report->title : QString()}})
+            .notice;
+    };
+    if (std::optional<core::AppNotice> gone = reportGone()) co_return gone;
+    // Shown with its report until its take is queued, with the share converted.
+    const QString importId = core::newRowId();
+    updateImports([&](core::ImportsUnderWay& imports) {
+        imports.append(core::ImportUnderWay{importId, report->id, QFileInfo(path).fileName(), std::nullopt});
+    });
+    auto forget = qScopeGuard([this, importId] {
+        updateImports([&](core::ImportsUnderWay& imports) {
+            imports.removeIf([&](const core::ImportUnderWay& import) { return import.id == importId; });
+        });
+    });
+    auto preparing = importer_.prepare(path, report->id, [this, importId](double fraction) {
+        updateImports([&](core::ImportsUnderWay& imports) {
+            for (core::ImportUnderWay& import : imports) {
+                if (import.id == importId) import.fraction = fraction;
+            }
+        });
+    });
     const audio::AudioImportResult result = co_await preparing;
     if (!result.path) co_return result.notice;
-    auto queueing = enqueueTake(*result.path, language);
+    // Deleted during the conversion: the converted file goes, the source stays where it is.
+    if (std::optional<core::AppNotice> gone = reportGone()) {
+        audio::removeStagedRecording(*result.path);
+        co_return gone;
+    }
+    auto queueing = enqueueTake(*result.path, language, report->id);
     co_await queueing;
     co_return result.notice;
 }
 
-QCoro::Task<> DictationController::importAudioFiles(QStringList paths, QString language)
+void DictationController::updateImports(const std::function<void(core::ImportsUnderWay&)>& change)
 {
+    core::ImportsUnderWay imports = state_.importsUnderWay();
+    change(imports);
+    state_.setImportsUnderWay(imports);
+}
+
+QCoro::Task<> DictationController::importsSettled()
+{
+    while (importing_ > 0) {
+        auto settled = qCoro(this, &DictationController::importingChanged);
+        co_await std::move(settled);
+    }
+}
+
+QCoro::Task<> DictationController::importAudioFiles(QStringList paths, QString language, core::ReportPtr report)
+{
+    ++importing_;
+    emit importingChanged();
+    auto settle = qScopeGuard([this] {
+        --importing_;
+        // Told from the event loop: a waiter never resumes inside this frame's end.
+        QTimer::singleShot(0, this, &DictationController::importingChanged);
+    });
     for (const QString& path : paths) {
         std::optional<core::AppNotice> notice;
         try {
-            auto importing = importAudioFile(path, language);
+            auto importing = importAudioFile(path, language, report);
             notice = co_await importing;
         } catch (...) {
             // A file error of this file (its header, the cache folder): the next files still go.

@@ -4,6 +4,7 @@
 #include "app/audio/wav_format.h"
 #include "app/core/app_notice.h"
 #include "app/core/dictation_target_arming.h"
+#include "app/core/pending_operation.h"
 #include "app/desktop/dictation_toggle.h"
 
 #include <QCoroTask>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace parlavox::audio {
@@ -52,6 +54,12 @@ public:
     // The microphone went away or went silent during a take; the description is the
     // microphone error's key.
     static inline const QString microphoneLostTitleKey = QStringLiteral("recordingMicrophoneLostTitle");
+    // A finished take whose report was deleted meanwhile: it lands nowhere.
+    static inline const QString reportGoneTitleKey = QStringLiteral("takeReportDeletedTitle");
+    static inline const QString reportGoneDescriptionKey = QStringLiteral("takeReportDeletedDescription");
+    // An import whose report was deleted before its take was queued (arguments `file`, `report`).
+    static inline const QString importReportGoneDescriptionKey = QStringLiteral(
+        "errorImportAudioReportDeletedDescription");
 
     DictationController(AppState& state, AppController& controller, audio::RecorderService& recorderService,
                         speech::LiveTranscriber& liveTranscriber, desktop::DictationDeliveryService& delivery,
@@ -71,23 +79,32 @@ public:
     // Ends the take and queues it with the target captured at its start; nothing while no
     // model is ready.
     QCoro::Task<> stopAndTranscribe(QString language);
-    // Queues a WAV for the selected report; without one, the user is told and the target
-    // released.
-    QCoro::Task<> enqueueTake(QString path, QString language,
+    // Queues a WAV for the report `reportId` it is bound to, whatever is selected by now. A
+    // take whose report was deleted meanwhile lands nowhere: its staged file goes and the user
+    // is told. A take bound to no report (a file of an earlier version) goes to the selected
+    // report; without one, the user is told and the target released.
+    QCoro::Task<> enqueueTake(QString path, QString language, std::optional<QString> reportId,
                               std::optional<core::DictationTargetArming> target = std::nullopt,
                               std::optional<audio::Microseconds> duration = std::nullopt);
     // Drops the take: the target is released before the recorder is reset; nothing is queued.
     QCoro::Task<> cancel();
     QCoro::Task<> layOutSelectedReport(QString language);
 
-    // Imports one file into the selected report; the notice to show when it was not queued, or
-    // what to know about the file that was (only part of it was there).
-    QCoro::Task<std::optional<core::AppNotice>> importAudioFile(QString path, QString language);
-    // Imports each file in turn; the notice of a file that fails is posted and the next file
-    // still goes. Never throws.
-    QCoro::Task<> importAudioFiles(QStringList paths, QString language);
+    // Imports one file into `report`, the report it was given to, whatever is selected when
+    // its conversion ends; the notice to show when it was not queued (the report was deleted
+    // meanwhile, among others), or what to know about the file that was (only part of it was
+    // there).
+    QCoro::Task<std::optional<core::AppNotice>> importAudioFile(QString path, QString language, core::ReportPtr report);
+    // Imports each file in turn into `report`; the notice of a file that fails is posted and
+    // the next file still goes. Never throws.
+    QCoro::Task<> importAudioFiles(QStringList paths, QString language, core::ReportPtr report);
+    // Files are being imported (converted, until their takes are queued).
+    bool isImporting() const { return importing_ > 0; }
+    // Completes once no file is being imported.
+    QCoro::Task<> importsSettled();
 
 Q_SIGNALS:
+    void importingChanged();
     // A take ended by itself (its microphone was lost): the description key of why, told where
     // the take was shown.
     void takeInterrupted(const QString& descriptionKey);
@@ -104,6 +121,7 @@ private:
     // The take's microphone went away or went silent: the take ends there, is kept and
     // queued, and the user is told.
     QCoro::Task<> stopOnLostInput(audio::MicrophoneFailure failure);
+    void updateImports(const std::function<void(core::ImportsUnderWay&)>& change);
 
     AppState& state_;
     AppController& controller_;
@@ -116,6 +134,8 @@ private:
     bool transitioning_ = false;
     // The language the current take was started in.
     QString takeLanguage_;
+    // The imports under way.
+    int importing_ = 0;
 };
 
 } // namespace parlavox::application

@@ -41,13 +41,11 @@ KeptTakes::KeptTakes(AppState& state, AppController& controller, ImportFiles imp
     for (const QString& path : takesLeftInAudioCache()) controller_.keepTakeFile(path);
 }
 
-void KeptTakes::announceLeftTakes(const QStringList& left, const QString& folder, core::AppNotices& notices)
+void KeptTakes::announceLeftTakes(const QStringList& left, core::AppNotices& notices)
 {
     if (left.isEmpty()) return;
-    notices.push(core::AppNotice{leftTitleKey,
-                                 leftDescriptionKey,
-                                 core::AppNoticeTone::info,
-                                 {{QStringLiteral("count"), int(left.size())}, {QStringLiteral("folder"), folder}}});
+    notices.push(core::AppNotice{
+        leftTitleKey, leftDescriptionKey, core::AppNoticeTone::info, {{QStringLiteral("count"), int(left.size())}}});
 }
 
 QStringList KeptTakes::files() const
@@ -63,6 +61,26 @@ QStringList KeptTakes::files() const
         if (file.isFile() && !queued.contains(file.absoluteFilePath())) files << path;
     }
     return files;
+}
+
+QList<KeptTakes::Destination> KeptTakes::destinations() const
+{
+    const auto& selected = state_.selectedReport().value();
+    const core::ReportPtr fallback = selected && *selected ? *selected : nullptr;
+    QList<Destination> destinations;
+    const auto into = [&destinations](const core::ReportPtr& report, bool ownReport) -> Destination& {
+        for (Destination& destination : destinations) {
+            if (destination.report == report && destination.ownReport == ownReport) return destination;
+        }
+        destinations.append(Destination{report, ownReport, {}});
+        return destinations.last();
+    };
+    for (const QString& path : files()) {
+        const std::optional<QString> reportId = controller_.keptTakeReportId(path);
+        const core::ReportPtr own = reportId ? state_.findReport(*reportId) : nullptr;
+        into(own ? own : fallback, own != nullptr).files << path;
+    }
+    return destinations;
 }
 
 bool KeptTakes::concerns(const core::AppNotice& notice) const
@@ -81,13 +99,16 @@ QCoro::Task<> KeptTakes::addToReport(QString language, QString newReportTitle)
         auto repairing = audio::checkRecordingHeader(path, std::nullopt, *rate);
         co_await repairing;
     }
-    const auto& selected = state_.selectedReport().value();
-    if (!selected || !*selected) {
-        auto creating = controller_.createReport(std::move(newReportTitle));
-        co_await creating;
+    // Decided before a new report is made: making it selects it.
+    QList<Destination> destinations = this->destinations();
+    for (Destination& destination : destinations) {
+        if (!destination.report) {
+            auto creating = controller_.createReport(newReportTitle);
+            destination.report = co_await creating;
+        }
+        auto importing = importFiles_(destination.files, language, destination.report);
+        co_await importing;
     }
-    auto importing = importFiles_(takes, std::move(language));
-    co_await importing;
 }
 
 void KeptTakes::discard()

@@ -97,7 +97,11 @@ QCoro::Task<> OperationQueueRunner::runQueue()
                                    + models::loadModelStatusName(state_.loadModelStatus()) + QStringLiteral(")."));
         co_return;
     }
-    state_.setCurrentOperation(job);
+    {
+        StateAction action;
+        state_.setCurrentProgress(std::nullopt);
+        state_.setCurrentOperation(job);
+    }
     job->startedAt = QDateTime::currentDateTime();
     AppLogger::instance().info(QStringLiteral("Running ") + job->toString());
 
@@ -122,6 +126,7 @@ QCoro::Task<> OperationQueueRunner::runQueue()
     {
         StateAction action;
         state_.setCurrentOperation(nullptr);
+        state_.setCurrentProgress(std::nullopt);
         OperationQueue remaining = state_.operationQueue();
         if (!remaining.isEmpty() && remaining.first() == job) state_.removeOperation(job);
     }

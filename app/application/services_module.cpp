@@ -147,8 +147,8 @@ void ServicesModule::startDictationServices()
     make<DictationController>(state, controller, get<audio::RecorderService>(), get<speech::LiveTranscriber>(),
                               get<desktop::DictationDeliveryService>(), get<audio::AudioImporter>(), inputs_.notices);
     DictationController* dictation = &get<DictationController>();
-    make<KeptTakes>(state, controller, [dictation](QStringList paths, QString language) {
-        return dictation->importAudioFiles(std::move(paths), std::move(language));
+    make<KeptTakes>(state, controller, [dictation](QStringList paths, QString language, core::ReportPtr report) {
+        return dictation->importAudioFiles(std::move(paths), std::move(language), std::move(report));
     });
     make<desktop::GlobalHotkeyClient>(inputs_.messenger);
     make<desktop::GlobalHotkeyService>(

@@ -5,6 +5,7 @@
 #include "app/core/preferences_store.h"
 
 #include "app/audio/audio_cache_directory.h"
+#include "app/audio/staged_recording.h"
 #include "app/audio/take_audio_cache.h"
 #include "app/storage/database_files.h"
 
@@ -60,9 +61,12 @@ QStringList takesLeftInAudioCache()
     const QDir folder(audio::audioCacheDirectoryPath());
     QStringList takes;
     if (QFileInfo(folder.path()).isSymLink()) return takes;
-    const QFileInfoList entries = folder.entryInfoList({QStringLiteral("recording_*.wav")},
-                                                       QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
-    for (const QFileInfo& entry : entries) takes << entry.absoluteFilePath();
+    const QFileInfoList entries = folder.entryInfoList(
+        {QStringLiteral("recording_*.wav"), QStringLiteral("import_*.wav")}, QDir::Files | QDir::NoSymLinks,
+        QDir::Time | QDir::Reversed);
+    for (const QFileInfo& entry : entries) {
+        if (audio::isStagedTakeName(entry.fileName())) takes << entry.absoluteFilePath();
+    }
     return takes;
 }
 

@@ -19,8 +19,8 @@ bool shouldKeepStoredData(core::PreferencesStore& store);
 // stay in the audio cache folder, whatever the policy, until the next close.
 void purgeDataAtStartup(core::PreferencesStore& store);
 
-// The takes left in the audio cache folder by a previous run ("recording_*.wav", regular
-// files only), oldest first.
+// The takes left in the audio cache folder by a previous run (recorded or converted for an
+// import: "recording_*.wav", "import_*.wav", regular files only), oldest first.
 QStringList takesLeftInAudioCache();
 
 } // namespace parlavox::application

@@ -14,6 +14,9 @@
 #include "app/text/transcript_post_processor.h"
 #include "app/text/vocabulary_correction.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 namespace parlavox::application {
 
 using core::AppLogger;
@@ -51,7 +54,17 @@ QCoro::Task<core::RetranscriptionResult> TranscriptionJobs::transcribeFile(QStri
         models::ModelCatalogue::defaultTranscriptionModel());
     speech::TranscriptionEngine& engine = engineFor_(model.engine);
 
-    auto transcribing = engine.transcribe(speech::buildTranscriptionRequest(path, language));
+    speech::TranscriptionRequest request = speech::buildTranscriptionRequest(path, language);
+    // Told from the decoding thread; shown while the job that asked is the current one.
+    request.progress = [state = QPointer<AppState>(&state_), job = state_.currentOperation()](double fraction) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [state, job, fraction] {
+                if (state && job && state->currentOperation() == job) state->setCurrentProgress(fraction);
+            },
+            Qt::QueuedConnection);
+    };
+    auto transcribing = engine.transcribe(std::move(request));
     const speech::TranscriptionResult heard = co_await transcribing;
     const speech::LoopCheckResult loops = speech::detectTranscriptionLoops(heard, notices_);
     auto correcting = text::correctVocabulary(corrector_, loops.result, language, state_.enableLexiconCorrection());

@@ -2,15 +2,18 @@
 
 #include "app/core/error.h"
 #include "app/audio/audio_cache_directory.h"
+#include "app/audio/staged_recording.h"
 #include "app/audio/wav_decoder.h"
 #include "app/audio/wav_format.h"
 #include "app/core/app_logger.h"
 #include "engine/method_channel.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <algorithm>
 
 namespace parlavox::audio {
 
@@ -143,7 +146,22 @@ AudioImportResult AudioImportResult::failure(const QString& source, const QStrin
     return {std::nullopt, core::AppNotice{kImportAudioTitleKey, descriptionKey, core::AppNoticeTone::error, args}};
 }
 
-QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source)
+AudioImporter::AudioImporter(engine::BinaryMessenger& messenger) : messenger_(messenger)
+{
+    engine::MethodChannel(messenger_, kChannel)
+        .setAppCallHandler([listeners = progress_](const engine::MethodCall& call, engine::MethodResponder respond) {
+            respond(engine::ChannelReply::value());
+            if (call.method != QStringLiteral("decodeProgress")) return;
+            const QVariantMap map = call.arguments.toMap();
+            const auto listener = listeners->constFind(map.value(QStringLiteral("destination")).toString());
+            bool ok = false;
+            const double fraction = map.value(QStringLiteral("fraction")).toDouble(&ok);
+            if (listener != listeners->cend() && *listener && ok) (*listener)(std::clamp(fraction, 0.0, 1.0));
+        });
+}
+
+QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source, std::optional<QString> reportId,
+                                                      Progress progress)
 {
     if (!isSupportedAudioFile(source)) {
         co_return AudioImportResult::failure(
@@ -182,8 +200,10 @@ QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source)
     const auto imported = [&cutShort](QString path) { return AudioImportResult{std::move(path), cutShort}; };
     if (isCanonicalWav(source)) co_return imported(source);
 
-    const QString destination = newImportPath();
+    const QString destination = newImportPath(reportId);
     std::optional<AudioImportError> refused;
+    if (progress) progress_->insert(destination, std::move(progress));
+    auto forget = qScopeGuard([listeners = progress_, destination] { listeners->remove(destination); });
     try {
         auto converting = convert(source, destination);
         co_return imported(co_await converting);
@@ -217,10 +237,9 @@ AudioImportResult AudioImporter::cacheFullFailure(const QString& source)
     AppLogger::instance().error(
         QStringLiteral("Could not import %1: the audio cache %2 is full").arg(source, audioCacheDirectoryPath()));
     const qint64 megabytes = (audioCacheBytesFor(kImportMaxSeconds) + 999'999) / 1'000'000;
-    return AudioImportResult::failure(source, cacheFullDescriptionKey,
-                                      {{QStringLiteral("folder"), audioCacheDirectoryPath()},
-                                       {QStringLiteral("minutes"), kImportMaxMinutes},
-                                       {QStringLiteral("megabytes"), megabytes}});
+    return AudioImportResult::failure(
+        source, cacheFullDescriptionKey,
+        {{QStringLiteral("minutes"), kImportMaxMinutes}, {QStringLiteral("megabytes"), megabytes}});
 }
 
 bool AudioImporter::isCanonicalWav(const QString& path)
@@ -236,15 +255,9 @@ bool AudioImporter::isCanonicalWav(const QString& path)
     }
 }
 
-QString AudioImporter::newImportPath()
+QString AudioImporter::newImportPath(const std::optional<QString>& reportId)
 {
-    const QDir folder(audioCacheDirectory());
-    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
-    QString path;
-    do {
-        path = folder.filePath(QStringLiteral("import_%1.wav").arg(stamp++));
-    } while (QFileInfo::exists(path));
-    return path;
+    return newStagedTakePath(kImportedTakeKind, reportId);
 }
 
 QCoro::Task<QString> AudioImporter::convert(QString source, QString destination)

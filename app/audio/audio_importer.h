@@ -5,10 +5,13 @@
 #include "app/core/error.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -79,7 +82,10 @@ inline constexpr Microseconds kShortestCutShortImport{1'000'000};
 // file of the audio cache folder whose header is written here. UI thread only.
 class AudioImporter {
 public:
-    explicit AudioImporter(engine::BinaryMessenger& messenger) : messenger_(messenger) {}
+    // Told the share of a conversion done (0 to 1), as the Runner's decoder reports it.
+    using Progress = std::function<void(double fraction)>;
+
+    explicit AudioImporter(engine::BinaryMessenger& messenger);
 
     // A WAV file at a rate outside isUsableSampleRate (argument `rate`).
     static inline const QString sampleRateDescriptionKey = QStringLiteral("errorImportAudioSampleRateDescription");
@@ -88,18 +94,20 @@ public:
     // A WAV file cut short whose audio is imported (arguments `file`, `present`, `announced`).
     static inline const QString cutShortTitleKey = QStringLiteral("importAudioCutShortTitle");
     static inline const QString cutShortDescriptionKey = QStringLiteral("importAudioCutShortDescription");
-    // The audio cache had no room for the converted file (arguments `folder`, `minutes` and
-    // `megabytes`, what the longest import needs there).
+    // The audio cache had no room for the converted file (arguments `minutes` and `megabytes`,
+    // what the longest import needs there).
     static inline const QString cacheFullDescriptionKey = QStringLiteral("errorImportAudioCacheFullDescription");
 
     // Expected failures become the result's notice; other errors (file errors while writing
-    // the header) are thrown after the half-written file is removed.
-    QCoro::Task<AudioImportResult> prepare(QString source);
+    // the header) are thrown after the half-written file is removed. A converted file names
+    // the report `reportId` it is for (newStagedTakePath).
+    QCoro::Task<AudioImportResult> prepare(QString source, std::optional<QString> reportId = std::nullopt,
+                                           Progress progress = {});
 
     // A 16 kHz mono 16-bit PCM WAV (read from its first 64 KiB). Never throws.
     static bool isCanonicalWav(const QString& path);
-    // "import_<ms>.wav" in the audio cache folder (created when missing).
-    static QString newImportPath();
+    // "import_<ms>_<report id>.wav" in the audio cache folder (created when missing).
+    static QString newImportPath(const std::optional<QString>& reportId = std::nullopt);
     QCoro::Task<QString> convert(QString source, QString destination);
     QCoro::Task<DecodedAudio> decodeToWav(QString destination, QString source);
     static void removePartial(const QString& path);
@@ -107,7 +115,12 @@ public:
     static AudioImportResult cacheFullFailure(const QString& source);
 
 private:
+    // The conversions under way that want to be told, by destination.
+    using Listeners = QHash<QString, Progress>;
+
     engine::BinaryMessenger& messenger_;
+    // Shared with the channel's handler, which may outlive this importer.
+    std::shared_ptr<Listeners> progress_ = std::make_shared<Listeners>();
 };
 
 } // namespace parlavox::audio

@@ -5,13 +5,11 @@
 #include "app/audio/usable_input_devices.h"
 #include "app/audio/microphone_error.h"
 #include "app/audio/qt_microphone_recorder.h"
+#include "app/audio/staged_recording.h"
 #include "app/audio/wav_header_repair.h"
 #include "app/core/app_logger.h"
 #include "app/core/error.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QMetaMethod>
 
 #include <algorithm>
@@ -59,7 +57,8 @@ RecorderSession::~RecorderSession()
     QObject::disconnect(pcmConnection_);
 }
 
-QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool livePreview)
+QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool livePreview,
+                                     std::optional<QString> reportId)
 {
     if (state() != RecorderState::idle || starting_) co_return;
     FlagScope starting(starting_);
@@ -74,15 +73,10 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
         config.device = device;
     }
 
-    const QString folder = audioCacheDirectory();
-    // Named by the time; a take still waiting in the cache is never overwritten.
-    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
-    QString path;
-    do {
-        path = QDir(folder).filePath(QStringLiteral("recording_%1.wav").arg(stamp++));
-    } while (QFileInfo::exists(path));
+    const QString path = newStagedTakePath(kRecordedTakeKind, reportId);
     currentPath_ = path;
     recordedBytes_ = 0;
+    currentReportId_ = reportId;
     startLevels();
 
     try {
@@ -97,6 +91,7 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
         resetLevels();
         closeStreams();
         currentPath_.reset();
+        currentReportId_.reset();
         throw MicrophoneError(MicrophoneFailure::unavailable, core::failureText(error));
     }
 
@@ -222,6 +217,7 @@ QCoro::Task<std::optional<RecordedTake>> RecorderSession::stop()
     if (!currentPath_) co_return std::nullopt;
 
     QString path = *currentPath_;
+    const std::optional<QString> reportId = currentReportId_;
     if (state() != RecorderState::idle) {
         std::optional<QString> answered;
         try {
@@ -235,6 +231,7 @@ QCoro::Task<std::optional<RecordedTake>> RecorderSession::stop()
         stopwatch_.invalidate();
         // The take is let go before the state says so: observers of the state see no take held.
         currentPath_.reset();
+        currentReportId_.reset();
         state_.setValue(RecorderState::idle);
         if (answered) path = *answered;
     }
@@ -243,12 +240,13 @@ QCoro::Task<std::optional<RecordedTake>> RecorderSession::stop()
     // The take lasts as long as its audio, which the stopwatch overstates when the stream
     // starts late or loses buffers: the tile, the rail and the player then agree.
     if (const std::optional<Microseconds> recorded = readWavDuration(path)) duration = recorded;
-    co_return RecordedTake{path, duration};
+    co_return RecordedTake{path, duration, reportId};
 }
 
 QCoro::Task<> RecorderSession::discard()
 {
     currentPath_.reset();
+    currentReportId_.reset();
     state_.setValue(RecorderState::idle);
     stopwatch_.invalidate();
     stopwatchBanked_ = std::chrono::milliseconds{0};
@@ -267,6 +265,7 @@ QCoro::Task<> RecorderSession::dispose(QStringList keep)
 {
     closeStreams();
     currentPath_.reset();
+    currentReportId_.reset();
     QObject::disconnect(amplitudeConnection_);
     recorder_->dispose();
     stopwatch_.invalidate();

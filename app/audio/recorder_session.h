@@ -21,10 +21,12 @@
 
 namespace parlavox::audio {
 
-// A finished take: its WAV file and the time recorded (none below 1 ms).
+// A finished take: its WAV file, the time recorded (none below 1 ms) and the report it was
+// started for (none: started for no report).
 struct RecordedTake {
     QString path;
     std::optional<Microseconds> duration;
+    std::optional<QString> reportId;
 };
 
 // The dictation recorder: one take at a time into a 16 kHz mono 16-bit WAV in the audio cache
@@ -50,10 +52,12 @@ public:
     explicit RecorderSession(std::unique_ptr<MicrophoneRecorder> recorder, QObject* parent = nullptr);
     ~RecorderSession() override;
 
-    // Starts a take (the device is used when it is listed, else the system default). Nothing
-    // happens unless idle, or while an earlier start is still under way. Throws
-    // MicrophoneError.
-    QCoro::Task<> start(std::optional<InputDevice> device, bool livePreview);
+    // Starts a take for the report `reportId` (the device is used when it is listed, else the
+    // system default): the take's file names that report from its creation on, so that a take
+    // left by an interrupted run still goes back to it. Nothing happens unless idle, or while
+    // an earlier start is still under way. Throws MicrophoneError.
+    QCoro::Task<> start(std::optional<InputDevice> device, bool livePreview,
+                        std::optional<QString> reportId = std::nullopt);
     QCoro::Task<> pause();
     QCoro::Task<> resume();
     // Ends the take and checks its header; none when no take is held.
@@ -77,6 +81,8 @@ public:
     qint64 elapsedMs() const { return elapsed().count(); }
     QBindable<std::chrono::milliseconds> bindableElapsed() { return &elapsed_; }
     const std::optional<QString>& currentPath() const { return currentPath_; }
+    // The report the take held (recording or paused) was started for.
+    const std::optional<QString>& currentReportId() const { return currentReportId_; }
     double levelFloor() const { return levelFloor_; }
     MicrophoneRecorder& recorder() { return *recorder_; }
 
@@ -120,6 +126,7 @@ private:
     QMetaObject::Connection pcmConnection_;
     std::unique_ptr<WavStreamWriter> writer_;
     std::optional<QString> currentPath_;
+    std::optional<QString> currentReportId_;
     QElapsedTimer stopwatch_;
     std::chrono::milliseconds stopwatchBanked_{0};
     qint64 recordedBytes_ = 0;

@@ -4,11 +4,57 @@
 
 #include "app/core/app_logger.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace parlavox::audio {
+
+namespace {
+
+// The name of a staged take bound to a report.
+const QRegularExpression& boundTakePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^(?:recording|import)_[0-9]+_([0-9A-Za-z-]{1,64})\\.wav$"));
+    return pattern;
+}
+
+bool isNameableReportId(const QString& id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Za-z-]{1,64}$"));
+    return pattern.match(id).hasMatch();
+}
+
+} // namespace
+
+QString newStagedTakePath(const QString& kind, const std::optional<QString>& reportId)
+{
+    const QDir folder(audioCacheDirectory());
+    const QString binding = reportId && isNameableReportId(*reportId) ? QLatin1Char('_') + *reportId : QString();
+    // Named by the time; a take still waiting in the cache is never overwritten.
+    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
+    QString path;
+    do {
+        path = folder.filePath(QStringLiteral("%1_%2%3.wav").arg(kind).arg(stamp++).arg(binding));
+    } while (QFileInfo::exists(path));
+    return path;
+}
+
+std::optional<QString> stagedTakeReportId(const QString& path)
+{
+    const QRegularExpressionMatch match = boundTakePattern().match(QFileInfo(path).fileName());
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1);
+}
+
+bool isStagedTakeName(const QString& fileName)
+{
+    return (fileName.startsWith(kRecordedTakeKind + QLatin1Char('_'))
+            || fileName.startsWith(kImportedTakeKind + QLatin1Char('_')))
+        && fileName.endsWith(QStringLiteral(".wav"));
+}
 
 bool isStagedRecording(const QString& path)
 {

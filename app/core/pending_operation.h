@@ -5,6 +5,7 @@
 #include "app/core/dictation_target_arming.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -89,5 +90,18 @@ public:
     ReportFormattingMode mode = ReportFormattingMode::local;
     bool beautify = false;
 };
+
+// A dropped file being converted for a report, until its take is queued.
+struct ImportUnderWay {
+    QString id;
+    QString reportId;
+    // The file's base name.
+    QString fileName;
+    // The share of the conversion done, once the decoder tells it.
+    std::optional<double> fraction;
+
+    bool operator==(const ImportUnderWay&) const = default;
+};
+using ImportsUnderWay = QList<ImportUnderWay>;
 
 } // namespace parlavox::core

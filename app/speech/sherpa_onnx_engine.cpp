@@ -174,7 +174,8 @@ void freeSherpaRecognizer(const NativeLibrary& library, quintptr recognizer)
     }
 }
 
-TranscriptionResult decodeWithSherpa(const NativeLibrary& library, quintptr recognizer, const AudioSource& audio)
+TranscriptionResult decodeWithSherpa(const NativeLibrary& library, quintptr recognizer, const AudioSource& audio,
+                                     const std::function<void(double)>& progress)
 {
     const PcmAudio pcm = loadPcmAudio(audio);
     if (pcm.isEmpty()) return TranscriptionResult::empty();
@@ -184,6 +185,7 @@ TranscriptionResult decodeWithSherpa(const NativeLibrary& library, quintptr reco
     QStringList texts;
     TranscriptionResult result;
     for (const SpeechSegment& chunk : planSpeechChunks(samples)) {
+        if (progress) progress(double(chunk.start) / double(samples.size()));
         const TranscriptionResult part = decodeSherpaChunk(
             b, recognizer, samples.subspan(std::size_t(chunk.start), std::size_t(chunk.end - chunk.start)));
         if (part.text.isEmpty()) continue;
@@ -295,15 +297,17 @@ namespace {
 
 // Outside the coroutine on purpose: the worker gets the only other hold on the model.
 QCoro::Task<TranscriptionResult> startSherpaDecode(std::shared_ptr<LoadedModel> model, const AudioSource& audio,
+                                                   std::function<void(double)> progress,
                                                    std::shared_ptr<std::atomic<int>> counter)
 {
-    return core::runOnWorker(QThreadPool::globalInstance(),
-                             [model = std::move(model), audio, counter = std::move(counter)]() mutable {
-                                 DecodeScope running(counter);
-                                 // Let go of the model here, whatever the decode ends with.
-                                 const std::shared_ptr<LoadedModel> held = std::move(model);
-                                 return decodeWithSherpa(held->library(), held->handle(), audio);
-                             });
+    return core::runOnWorker(
+        QThreadPool::globalInstance(),
+        [model = std::move(model), audio, progress = std::move(progress), counter = std::move(counter)]() mutable {
+            DecodeScope running(counter);
+            // Let go of the model here, whatever the decode ends with.
+            const std::shared_ptr<LoadedModel> held = std::move(model);
+            return decodeWithSherpa(held->library(), held->handle(), audio, progress);
+        });
 }
 
 } // namespace
@@ -311,7 +315,8 @@ QCoro::Task<TranscriptionResult> startSherpaDecode(std::shared_ptr<LoadedModel> 
 QCoro::Task<TranscriptionResult> SherpaOnnxEngine::transcribe(TranscriptionRequest request)
 {
     if (!isLoaded()) throw TranscriptionError(QStringLiteral("No transcription model is loaded."));
-    QCoro::Task<TranscriptionResult> decoding = startSherpaDecode(model(), request.audio, decodeCounter());
+    QCoro::Task<TranscriptionResult> decoding = startSherpaDecode(model(), request.audio, request.progress,
+                                                                  decodeCounter());
     co_return co_await decoding;
 }
 

@@ -46,7 +46,9 @@ QString checkSherpaOnnxLibrary(const QString& libraryPath);
 // Worker steps, usable on any thread.
 quintptr createSherpaRecognizer(const NativeLibrary& candidate, const ParakeetModelFiles& files,
                                 const QString& provider, int threads);
-TranscriptionResult decodeWithSherpa(const NativeLibrary& library, quintptr recognizer, const AudioSource& audio);
+// `progress`, when given, is told the share of the audio decoded before each chunk.
+TranscriptionResult decodeWithSherpa(const NativeLibrary& library, quintptr recognizer, const AudioSource& audio,
+                                     const std::function<void(double)>& progress = {});
 void freeSherpaRecognizer(const NativeLibrary& library, quintptr recognizer);
 
 } // namespace parlavox::speech

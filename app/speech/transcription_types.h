@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <chrono>
 #include <variant>
 
@@ -29,6 +31,8 @@ struct TranscriptionRequest {
     QString language; // empty or "auto": detect
     double entropyThreshold = 2.6;
     int beamSize = 5; // below 2: greedy
+    // Told now and then, from the decoding thread, the share of the audio decoded (0 to 1).
+    std::function<void(double fraction)> progress;
 };
 
 // Request of a transcription job for a take's file.

@@ -234,6 +234,12 @@ TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr con
     };
     try {
         applyWhisperRequest(*params, request, threads, language);
+        if (request.progress) {
+            params->progress_callback = [](whisper_context*, whisper_state*, int percent, void* told) {
+                (*static_cast<const std::function<void(double)>*>(told))(percent / 100.0);
+            };
+            params->progress_callback_user_data = const_cast<std::function<void(double)>*>(&request.progress);
+        }
         if (model) state = reinterpret_cast<whisper_state*>(model->takeIdleState());
         if (!state) state = b.whisper_init_state(asContext(context));
         if (!state) throw TranscriptionError(QStringLiteral("whisper_init_state returned null."));

@@ -2,6 +2,7 @@
 // starting creates and selects a report, the toggle table, discarding, hand-over without a
 // report, layout requests and imports of several files.
 
+#include "app/audio/audio_cache_directory.h"
 #include "app/audio/wav_format.h"
 #include "app/core/pending_operation.h"
 #include "app/storage/database_error.h"
@@ -261,19 +262,67 @@ TEST_F(DictationControllerTest, StopWithoutAReadyModelDoesNothingAtAll)
     await(f_->dictation.cancel());
 }
 
-TEST_F(DictationControllerTest, ATakeHandedOverWithNoReportSelectedIsKeptAndItsTargetReleased)
+// A finished take is queued for the report it was recorded into, whatever is selected when it
+// is handed over; its report deleted meanwhile, nothing is queued and the physician is told.
+TEST_F(DictationControllerTest, AFinishedTakeGoesToItsOwnReportWhateverIsSelected)
 {
-    f_->selectNewReport();
-    f_->setModelReady(true);
-    ASSERT_EQ(toggle(), std::nullopt);
-    speak();
-    const QString path = *f_->recorder().currentPath();
-    f_->state.setSelectedReport(f_->state.selectedReport().copyWith(std::nullopt));
+    enum class Then { nothingSelected, anotherSelected, itsReportDeleted };
+    for (const Then then : {Then::nothingSelected, Then::anotherSelected, Then::itsReportDeleted}) {
+        SCOPED_TRACE(int(then));
+        f_->releases.clear();
+        const core::ReportPtr own = f_->selectNewReport(QStringLiteral("Dupont"));
+        f_->setModelReady(true);
+        ASSERT_EQ(toggle(), std::nullopt);
+        speak();
+        const QString path = *f_->recorder().currentPath();
+        if (then == Then::nothingSelected) {
+            f_->state.setSelectedReport(f_->state.selectedReport().copyWith(std::nullopt));
+        } else {
+            f_->selectNewReport(QStringLiteral("Martin"));
+        }
+        if (then == Then::itsReportDeleted) f_->state.removeReport(own->id);
+        core::ReportPtr queuedFor;
+        QMetaObject::Connection watching = QObject::connect(&f_->state, &application::AppState::operationQueueChanged,
+                                                            [&] {
+                                                                for (const auto& take : f_->queuedTakes())
+                                                                    queuedFor = take->report;
+                                                            });
 
-    await(f_->dictation.stopAndTranscribe(QStringLiteral("fr")));
+        await(f_->dictation.stopAndTranscribe(QStringLiteral("fr")));
+        QObject::disconnect(watching);
+
+        if (then == Then::itsReportDeleted) {
+            EXPECT_FALSE(queuedFor);
+            ASSERT_EQ(f_->releases.size(), 1) << "its target goes back";
+            ASSERT_TRUE(f_->notices.latest());
+            EXPECT_EQ(f_->notices.latest()->titleKey, DictationController::reportGoneTitleKey);
+            EXPECT_FALSE(QFile::exists(path)) << "nothing is left that no take or notice refers to";
+        } else {
+            EXPECT_EQ(queuedFor, own);
+        }
+        ASSERT_TRUE(waitUntil([&] { return f_->queueIsIdle(); }, kSpeechTimeoutMs));
+        QFile::remove(path);
+    }
+}
+
+// A take that names no report (left by an earlier version) goes to the selected report; with
+// none, it is kept, the physician is told and its target goes back.
+TEST_F(DictationControllerTest, ATakeOfNoReportHandedOverWithNoneSelectedIsKeptAndItsTargetReleased)
+{
+    f_->setModelReady(true);
+    const QString path = QDir(audio::audioCacheDirectory()).filePath(QStringLiteral("recording_1700000000000.wav"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(audio::buildWavHeader(1, 32000, 16000) + QByteArray(32000, '\0'));
+    }
+    core::DictationTargetArming target;
+    target.token = QStringLiteral("tok-1");
+
+    await(f_->dictation.enqueueTake(path, QStringLiteral("fr"), std::nullopt, target));
 
     EXPECT_TRUE(f_->state.operationQueue().isEmpty());
-    ASSERT_EQ(f_->releases.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return f_->releases.size() == 1; }));
     EXPECT_EQ(f_->releases[0].token, QStringLiteral("tok-1"));
     ASSERT_TRUE(f_->notices.latest());
     EXPECT_EQ(f_->notices.latest()->titleKey, application::AppController::takeNotQueuedTitleKey);
@@ -313,7 +362,7 @@ TEST_F(DictationControllerTest, NothingIsTakenWhileTheReportStoreIsUnavailable)
     EXPECT_EQ(toggle(QStringLiteral("Hot key")), why);
     EXPECT_EQ(await(f_->dictation.toggleRecording(QStringLiteral("fr"))), why);
     const std::optional<core::AppNotice> imported = await(
-        f_->dictation.importAudioFile(QStringLiteral("/nowhere/take.wav"), QStringLiteral("fr")));
+        f_->dictation.importAudioFile(QStringLiteral("/nowhere/take.wav"), QStringLiteral("fr"), nullptr));
     ASSERT_TRUE(imported.has_value());
     EXPECT_EQ(imported->description, why);
     EXPECT_EQ(await(f_->controller().createReport(QStringLiteral("New"))), nullptr);
@@ -333,9 +382,9 @@ TEST_F(DictationControllerTest, ImportsWithoutAModelGetOneNoticeEachAndConvertNo
     QTemporaryDir scratch;
     const QStringList files{scratch.filePath("a.mp3"), scratch.filePath("b.ogg")};
     parlavox::testing::FakeChannel decoder(f_->messenger, runner::AudioDecodeHandler::channelName);
-    f_->selectNewReport();
+    const core::ReportPtr report = f_->selectNewReport();
 
-    await(f_->dictation.importAudioFiles(files, QStringLiteral("fr")));
+    await(f_->dictation.importAudioFiles(files, QStringLiteral("fr"), report));
 
     EXPECT_TRUE(decoder.calls.isEmpty());
     ASSERT_EQ(f_->notices.notices().size(), 2);
@@ -376,7 +425,7 @@ TEST_F(DictationControllerTest, AFileErrorInOneFileOfADropPostsItsNoticeAndTheNe
     const core::ReportPtr report = f_->selectNewReport();
     f_->setModelReady(true);
 
-    await(f_->dictation.importAudioFiles({broken, refused, canonical}, QStringLiteral("fr")));
+    await(f_->dictation.importAudioFiles({broken, refused, canonical}, QStringLiteral("fr"), report));
 
     ASSERT_EQ(destinations.size(), 2);
     QDir(destinations[0]).removeRecursively();

@@ -4,6 +4,7 @@
 
 #include "app/application/transcription_outcomes.h"
 #include "app/audio/audio_importer.h"
+#include "app/kit/translator.h"
 #include "app/audio/wav_format.h"
 #include "runner/audio_decode_handler.h"
 
@@ -121,7 +122,7 @@ TEST(DictationEndToEnd, AnImportedMp3ReachesItsReportAsText)
     readyToTranscribe(f, decoder, scratch);
     const core::ReportPtr report = f.selectNewReport();
 
-    await(f.dictation.importAudioFiles({mp3}, QStringLiteral("fr")), kSpeechTimeoutMs);
+    await(f.dictation.importAudioFiles({mp3}, QStringLiteral("fr"), report), kSpeechTimeoutMs);
     EXPECT_TRUE(f.notices.notices().isEmpty());
     ASSERT_EQ(f.queuedTakes().size(), 1);
     const QString converted = f.queuedTakes().first()->audioPath;
@@ -157,7 +158,7 @@ TEST(DictationEndToEnd, ImportedWavFilesThatCannotBeTranscribedSayWhyAndLeaveNoT
     readyToTranscribe(f, decoder, scratch);
     const core::ReportPtr report = f.selectNewReport();
 
-    await(f.dictation.importAudioFiles(files, QStringLiteral("fr")), kSpeechTimeoutMs);
+    await(f.dictation.importAudioFiles(files, QStringLiteral("fr"), report), kSpeechTimeoutMs);
     ASSERT_TRUE(waitUntil([&] { return f.queueIsIdle(); }, kSpeechTimeoutMs));
     // One notice per file, naming why; none says a recording was kept, for nothing was.
     const QList<core::AppNotice> notices = f.notices.notices();
@@ -227,7 +228,7 @@ TEST(DictationEndToEnd, OnAFullAudioCacheATakeStopsAndIsKeptAndAnImportSaysWhy)
     EXPECT_EQ(stored.first()->transcriptions.size(), 1);
 
     // An import needs room for its converted file: it is refused, saying why and what it needs.
-    await(f.dictation.importAudioFiles({mp3}, QStringLiteral("fr")), kSpeechTimeoutMs);
+    await(f.dictation.importAudioFiles({mp3}, QStringLiteral("fr"), report), kSpeechTimeoutMs);
     ASSERT_EQ(f.notices.notices().size(), 2);
     const core::AppNotice refused = f.notices.notices().last();
     EXPECT_EQ(refused.titleKey, audio::kImportAudioTitleKey);
@@ -235,6 +236,14 @@ TEST(DictationEndToEnd, OnAFullAudioCacheATakeStopsAndIsKeptAndAnImportSaysWhy)
     EXPECT_EQ(refused.args.value("file").toString(), QStringLiteral("Consultation.mp3"));
     EXPECT_EQ(refused.args.value("minutes").toString(), QStringLiteral("240"));
     EXPECT_EQ(refused.args.value("megabytes").toLongLong(), 461) << "14,400 s of 16 kHz 16-bit mono";
+    // What the physician reads names no internal folder, in any language.
+    kit::Translator translator(kit::TranslationCatalog::instance());
+    for (const QString& language : kit::TranslationCatalog::languages()) {
+        translator.setLocaleTag(language);
+        const QString text = translator.translate(refused.description, refused.args);
+        EXPECT_FALSE(text.contains(audio::audioCacheDirectoryPath()) || text.contains(runtime.path()))
+            << text.toStdString();
+    }
     EXPECT_TRUE(f.queuedTakes().isEmpty());
     EXPECT_TRUE(QDir(audio::audioCacheDirectoryPath()).entryList({"import_*"}, QDir::Files).isEmpty());
     EXPECT_EQ(report->transcriptions.size(), 1);

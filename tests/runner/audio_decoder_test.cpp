@@ -5,6 +5,7 @@
 #include "support/pipe_source.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QVariantMap>
@@ -274,6 +275,39 @@ TEST_F(AudioDecodeHandlerTest, AnswersTheOutcomeOrTheFailureCode)
     EXPECT_TRUE(call(QStringLiteral("decodeToWav"), limited).isValue());
     EXPECT_EQ(call(QStringLiteral("decodeToWav"), arguments(source("notes.mp3"), destination())).errorCode(),
               QStringLiteral("no_audio"));
+}
+
+// The App is told how far a long decode has come; a handler that goes (the process ends) stops
+// the decode under way instead of waiting for the whole file.
+TEST_F(AudioDecodeHandlerTest, TellsHowFarADecodeHasComeAndStopsItWhenItGoes)
+{
+    // Three hours and a half of tone: long enough to be under way when the handler goes.
+    const QString hours = sources_->filePath(QStringLiteral("hours.mp3"));
+    runProgram(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=8000:duration=12600"),
+                QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-b:a"), QStringLiteral("8k"), hours},
+               600000);
+    const QString to = destination(QStringLiteral("hours.wav"));
+    parlavox::engine::BinaryMessenger messenger;
+    QList<double> told;
+    parlavox::engine::MethodChannel(messenger, AudioDecodeHandler::channelName)
+        .setAppCallHandler([&](const MethodCall& call, parlavox::engine::MethodResponder respond) {
+            const QVariantMap map = call.arguments.toMap();
+            if (call.method == AudioDecodeHandler::progressMethod && map.value("destination") == to) {
+                told << map.value("fraction").toDouble();
+            }
+            respond(ChannelReply::value());
+        });
+    auto handler = std::make_unique<AudioDecodeHandler>(cache_.path(), &messenger);
+    handler->handle(MethodCall{QStringLiteral("decodeToWav"), arguments(hours, to)}, [](ChannelReply) {});
+
+    ASSERT_TRUE(waitUntil([&] { return told.size() >= 2; }, 60000)) << "told while it decodes";
+    EXPECT_GT(told.first(), 0.0);
+    EXPECT_LT(told.first(), told.last());
+    EXPECT_LT(told.last(), 1.0);
+    handler.reset();
+    EXPECT_LT(QFileInfo(to).size(), 44 + 12600 * 16000 * 2) << "the decode stopped with its handler";
 }
 
 } // namespace

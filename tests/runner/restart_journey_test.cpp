@@ -59,6 +59,16 @@ std::optional<QByteArray> storedAudio(const Home& home, const QString& takeId)
     return audio;
 }
 
+// Writes a report into the application's encrypted database, as a run that made it would.
+void storeReport(const Home& home, const core::ReportPtr& report)
+{
+    storage::QtKeychainStore keys;
+    storage::DatabaseProvider provider(keys, home.supportDir() + "/databases");
+    storage::ReportRepository repository(provider);
+    await(repository.saveReport(report));
+    await(provider.close());
+}
+
 void pressKey(TestKeyboard& keyboard, unsigned long keysym)
 {
     keyboard.press(keysym);
@@ -161,4 +171,32 @@ TEST_F(RestartJourney, AddsAnInterruptedTakeToAReportFromItsNotice)
     EXPECT_GT(info.dataLength, 16000) << "the samples recorded before the end";
     EXPECT_EQ(qFromLittleEndian<quint32>(audio->constData() + info.dataOffset - 4), quint32(info.dataLength))
         << "its header counts them";
+}
+
+// The take goes back to the report it was dictated into, whichever report the restart shows:
+// here another one, newer, that the physician made after the end.
+TEST_F(RestartJourney, AnInterruptedTakeGoesBackToTheReportItWasDictatedInto)
+{
+    QList<core::ReportPtr> reports = home.storedReports();
+    ASSERT_EQ(reports.size(), 1) << "the hot key made the report it dictated into";
+    const QString dictatedInto = reports.first()->id;
+    const core::ReportPtr other = core::Report::newReport(QStringLiteral("Neuer Bericht"));
+    storeReport(home, other);
+
+    TestKeyboard keyboard;
+    startAndClose([&](AppRun& app, unsigned long window) {
+        ASSERT_TRUE(keyboard.waitActive(window));
+        pressKey(keyboard, XK_Tab);
+        pressKey(keyboard, XK_space);
+        ASSERT_TRUE(waitUntil([&] { return !QFile::exists(take); }, 120000))
+            << "the take is stored and leaves the audio cache: " << app.all().toStdString();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    reports = home.storedReports();
+    ASSERT_EQ(reports.size(), 2);
+    for (const core::ReportPtr& report : reports) {
+        SCOPED_TRACE(report->title.toStdString());
+        EXPECT_EQ(report->transcriptions.size(), report->id == dictatedInto ? 1 : 0);
+    }
 }

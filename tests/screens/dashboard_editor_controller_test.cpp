@@ -216,10 +216,12 @@ TEST_F(DashboardEditorControllerTest, DroppedAudioGoesToTheSelectedReportOnly)
 {
     await(editor.importAudioFiles({u"/x/a.wav"_qs}, u"fr"_qs));
     EXPECT_TRUE(f.dictation.imports.isEmpty()) << "no report to receive it";
-    f.select(f.listedReport(u"A"_qs));
+    const core::ReportPtr report = f.listedReport(u"A"_qs);
+    f.select(report);
     await(editor.importAudioFiles({u"/x/a.wav"_qs, u"/x/b.mp3"_qs}, u"fr"_qs));
     ASSERT_EQ(f.dictation.imports.size(), 1);
     EXPECT_EQ(f.dictation.imports[0], (QStringList{u"/x/a.wav"_qs, u"/x/b.mp3"_qs}));
+    EXPECT_EQ(f.dictation.importReports[0], report) << "for the report they were dropped on";
 }
 
 TEST(TakeDuration, ShowsMinutesAndTwoDigitSeconds)

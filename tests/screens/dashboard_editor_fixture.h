@@ -47,6 +47,7 @@ struct RecordedDictation {
     QStringList transcribes;
     int cancels = 0;
     QList<QStringList> imports;
+    QList<core::ReportPtr> importReports;
     std::optional<QString> toggleAnswer;
 
     screens::DashboardDictation calls()
@@ -63,8 +64,9 @@ struct RecordedDictation {
                     ++cancels;
                     co_return;
                 },
-                [this](QStringList paths, QString) -> QCoro::Task<> {
+                [this](QStringList paths, QString, core::ReportPtr report) -> QCoro::Task<> {
                     imports << paths;
+                    importReports << report;
                     co_return;
                 }};
     }

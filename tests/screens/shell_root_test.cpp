@@ -1,6 +1,7 @@
 // The root view over the application's own modules, as the start-up builds them: the real
 // store, encrypted database, keychain and services, with the Runner's channels played by fakes.
 #include "app/application/app_controller.h"
+#include "app/application/dictation_controller.h"
 #include "app/application/kept_takes.h"
 #include "app/application/app_state.h"
 #include "app/application/operation_queue_runner.h"
@@ -17,6 +18,7 @@
 #include "app/desktop/overlay_client.h"
 #include "app/models/model_catalogue.h"
 #include "app/screens/shell/app_root.h"
+#include "app/speech/transcription_engines.h"
 #include "app/screens/shell/root_module.h"
 #include "app/storage/database_provider.h"
 #include "app/storage/report_repository.h"
@@ -24,7 +26,9 @@
 #include "engine/engine.h"
 
 #include "desktop/fake_channel.h"
+#include "speech/speech_fixtures.h"
 #include "support/async.h"
+#include "support/pipe_source.h"
 #include "window_driver.h"
 
 #include <QDir>
@@ -47,17 +51,22 @@ using parlavox::testing::waitUntil;
 
 namespace {
 
-// A data folder of its own (database, models) for one fixture.
+// A data folder (database, models) of its own for one fixture, or the one given.
 struct PrivateDataHome {
-    PrivateDataHome() : previous(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", dir.path().toUtf8()); }
+    explicit PrivateDataHome(const QString& given = {}) : given(given), previous(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", (given.isEmpty() ? dir.path() : given).toUtf8());
+    }
     ~PrivateDataHome() { qputenv("XDG_DATA_HOME", previous); }
     QTemporaryDir dir;
+    QString given;
     QByteArray previous;
 };
 
 struct ShellRootFixture {
-    // `shown`: the root view is loaded and shown in the window, as the start-up does.
-    explicit ShellRootFixture(bool shown = false) : shown_(shown)
+    // `shown`: the root view is loaded and shown in the window, as the start-up does. `data`:
+    // the data folder of an earlier run to start on.
+    explicit ShellRootFixture(bool shown = false, const QString& data = {}) : dataHome(data), shown_(shown)
     {
         preferences.instance().remove(application::PrefsAppConfigRepository::preferenceKey);
         target.answer = [](const engine::MethodCall& call) {
@@ -101,6 +110,20 @@ struct ShellRootFixture {
 
     application::AppController& controller() { return modules.get<application::AppController>(); }
     application::AppState& state() { return modules.get<application::AppState>(); }
+    bool queueIsIdle() { return state().operationQueue().isEmpty() && !state().currentOperation(); }
+
+    // The generated whisper.cpp model, loaded and selected: takes are transcribed.
+    void loadWhisperModel(const QTemporaryDir& scratch)
+    {
+        await(modules.get<speech::TranscriptionEngines>().whisper.load(
+                  parlavox::testing::makeWhisperModel(scratch, QStringLiteral("whisper.bin"))),
+              240000);
+        application::StateAction action;
+        for (const auto& model : models::ModelCatalogue::transcriptionModels()) {
+            if (model.engine == models::ModelEngine::whisperCpp) state().setSelectedModel(model);
+        }
+        state().setLoadModelStatus(models::LoadModelStatus::ready);
+    }
     int noticesTitled(const QString& key)
     {
         int count = 0;
@@ -136,12 +159,18 @@ struct ShellRootFixture {
     engine::Engine engine{QStringList()};
     FakeChannel target{engine.messenger(), desktop::DictationTargetClient::channelName};
     FakeChannel overlay{engine.messenger(), desktop::OverlayClient::channelName};
-    screens::RootModule modules{bootstrap, preferences, config, engine.messenger(),
-                                "parlavox-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    screens::RootModule modules{bootstrap, preferences, config, engine.messenger(), keyName(dataHome.given)};
     screens::AppRoot root{modules, engine.view(), engine.qmlEngine()};
     QStringList warnings;
 
 private:
+    // The keychain entry of the database key: the data folder of an earlier run keeps its own.
+    static QString keyName(const QString& data)
+    {
+        return "parlavox-test-"
+            + (data.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : QFileInfo(data).fileName());
+    }
+
     bool shown_ = false;
 };
 
@@ -359,4 +388,86 @@ TEST(ShellRoot, ClosingAsksBeforeEditsThatCouldNotBeSavedAreLost)
         EXPECT_EQ(after.first()->title, closeWithout ? "Consultation" : "Consultation du matin");
         await(database.close());
     }
+}
+
+// Closing on a full disk without saving keeps a take's audio; the next start adds it to the
+// report it was dictated into, not to the report selected then.
+TEST(ShellRoot, ATakeKeptByAClosingWithoutSavingGoesBackToItsReport)
+{
+    for (const QString& path : application::takesLeftInAudioCache()) QFile::remove(path);
+    QTemporaryDir scratch;
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(scratch, QStringLiteral("Douleur thoracique."));
+    parlavox::testing::PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    QString dictatedInto;
+    QTemporaryDir data;
+    {
+        ShellRootFixture f(true, data.path());
+        await(f.controller().updateConfig([&](application::AppConfig& config) {
+            config.hasCompletedSetup = true;
+            config.inputDeviceId = microphone.deviceId();
+            config.insertIntoActiveApp = false;
+        }));
+        f.loadWhisperModel(scratch);
+        const core::ReportPtr report = await(f.controller().createReport("Consultation M. Dupont - thorax"));
+        ASSERT_TRUE(report);
+        dictatedInto = report->id;
+        parlavox::testing::WindowDriver driver(&f.engine.view());
+        f.modules.router().navigateTo(screens::RootModule::dashboardPath);
+        ASSERT_TRUE(waitUntil([&] { return f.root.isOnDashboard(); }));
+
+        // The disk fills up (the database folder becomes a file): the dictated take is
+        // transcribed, but neither it nor its audio can be written.
+        storage::DatabaseProvider& database = f.modules.get<storage::DatabaseProvider>();
+        await(database.close());
+        const QString folder = database.databaseDirectory();
+        ASSERT_TRUE(QDir().rename(folder, folder + ".aside"));
+        {
+            QFile blocker(folder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        auto& dictation = f.modules.get<application::DictationController>();
+        ASSERT_EQ(await(dictation.toggle("fr", "Nouveau compte rendu")), std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return f.state().sessionRecorder()->isRecording(); }));
+        microphone.feed(speech);
+        ASSERT_TRUE(waitUntil([&] { return !microphone.isFeeding(); }));
+        ASSERT_EQ(await(dictation.toggle("fr", "Nouveau compte rendu")), std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return f.queueIsIdle(); }, 240000));
+        const QStringList unstored = f.modules.get<storage::ReportService>().unstoredAudioFiles();
+        ASSERT_EQ(unstored.size(), 1);
+
+        // Closed without saving: the take's audio stays for the next start.
+        bool closed = false;
+        core::startDetached(
+            [](screens::AppRoot* root, bool* done) -> QCoro::Task<> {
+                auto closing = root->handleWindowClose();
+                co_await closing;
+                *done = true;
+            }(&f.root, &closed),
+            QStringLiteral("the close"));
+        driver.clickShown("closeUnsavedDiscard");
+        ASSERT_TRUE(waitUntil([&] { return closed; }, 20000));
+        ASSERT_TRUE(QFile::remove(folder));
+        ASSERT_TRUE(QDir().rename(folder + ".aside", folder));
+        ASSERT_TRUE(QFile::exists(unstored.first()));
+    }
+
+    // The next start shows another report, newer; adding the kept take puts it in its own.
+    ShellRootFixture next(false, data.path());
+    next.loadWhisperModel(scratch);
+    const core::ReportPtr other = await(next.controller().createReport("Neuer Bericht"));
+    ASSERT_TRUE(other);
+    auto& kept = next.modules.get<application::KeptTakes>();
+    ASSERT_EQ(kept.files().size(), 1);
+    await(kept.addToReport("fr", "Nouveau compte rendu"), 240000);
+    ASSERT_TRUE(waitUntil([&] { return next.queueIsIdle(); }, 240000));
+    core::ReportPtr dictated;
+    for (const core::ReportPtr& report : next.state().reports().value().value_or(QList<core::ReportPtr>())) {
+        if (report->id == dictatedInto) dictated = report;
+    }
+    ASSERT_TRUE(dictated);
+    EXPECT_EQ(dictated->transcriptions.size(), 1);
+    EXPECT_TRUE(other->transcriptions.isEmpty());
+    EXPECT_TRUE(kept.files().isEmpty());
+    await(next.root.handleWindowClose());
 }

@@ -17,6 +17,7 @@ PxModal {
         spacing: PxTheme.space["space.10"]
         PxText { text: root.dialogs.confirmTitle; typeToken: "type.panelTitle"; colorToken: "text.title"; Layout.fillWidth: true }
         PxText {
+            objectName: "confirmDescription"
             text: root.dialogs.confirmDescription
             typeToken: "type.meta"
             colorToken: "text.secondary"

@@ -3,11 +3,13 @@ import QtQuick.Layouts
 import Parlavox.Kit
 import Parlavox.Screens
 
-// A take waiting for (queued) or undergoing (transcribing) transcription.
+// A take waiting for (queued) or undergoing (transcribing) transcription, or a dropped file
+// being converted; the share of the work done shows once it is known.
 PxCard {
     id: root
     required property TakeRow row
     readonly property bool transcribing: row.kind === 1
+    readonly property bool measured: row.workFraction !== undefined
 
     muted: true
     dashed: !transcribing
@@ -66,8 +68,24 @@ PxCard {
             }
         }
         PxSkeletonLines {
-            visible: root.transcribing
+            visible: root.transcribing && !root.measured
             Layout.fillWidth: true
+        }
+        RowLayout {
+            objectName: "takeWorkProgress"
+            visible: root.measured
+            Layout.fillWidth: true
+            spacing: PxTheme.space["space.10"]
+            PxProgressTrack {
+                objectName: "takeWorkBar"
+                Layout.fillWidth: true
+                fraction: root.measured ? root.row.workFraction : 0
+            }
+            PxText {
+                text: root.row.workText
+                typeToken: "mono.meta"
+                colorToken: "text.faint"
+            }
         }
     }
 }

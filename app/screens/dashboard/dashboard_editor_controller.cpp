@@ -4,6 +4,7 @@
 #include "app/application/app_state.h"
 #include "app/audio/audio_importer.h"
 #include "app/audio/take_audio_cache.h"
+#include "app/audio/staged_recording.h"
 #include "app/audio/take_player.h"
 #include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
@@ -218,13 +219,18 @@ QCoro::Task<> DashboardEditorController::deleteReport(std::optional<QString> rep
 {
     const std::optional<QString> id = reportId ? reportId : selectedReportId();
     if (!id) co_return;
+    // A take being recorded or paused for this report goes with it, and so do its dictation
+    // target and live preview (the confirmation said so).
+    if (state_.holdsTakeFor(*id)) {
+        const std::optional<QString> take = state_.sessionRecorder()->currentPath();
+        auto cancelling = dictation_.cancel();
+        co_await core::whileAlive(this, cancelling);
+        // Gone with its report: nothing offers it again after an interrupted run.
+        if (take) audio::removeStagedRecording(*take);
+    }
     if (id == selectedReportId()) {
         auto stopping = player_.stop();
         co_await core::whileAlive(this, stopping);
-        // A take being recorded or paused belongs to this report: it goes with it, and so
-        // does its dictation target and live preview.
-        auto cancelling = dictation_.cancel();
-        co_await core::whileAlive(this, cancelling);
         const QStringList ids = peaks_.keys() + durations_.keys();
         peaks_.clear();
         durations_.clear();
@@ -327,8 +333,11 @@ QCoro::Task<bool> DashboardEditorController::saveTakeAudio(QString takeId, QStri
 
 QCoro::Task<> DashboardEditorController::importAudioFiles(QStringList paths, QString language)
 {
-    if (!selectedReport()) co_return;
-    auto importing = dictation_.importAudioFiles(std::move(paths), std::move(language));
+    // The files go to the report they were dropped on, whatever is selected by the time each
+    // is converted.
+    const ReportPtr report = selectedReport();
+    if (!report) co_return;
+    auto importing = dictation_.importAudioFiles(std::move(paths), std::move(language), report);
     co_await importing;
 }
 

@@ -132,8 +132,8 @@ public:
     // Export.
     QCoro::Task<bool> saveTakeAudio(QString takeId, QString path);
 
-    // Dropped audio files: the dictation workflow imports each in turn into the selected
-    // report; the files that are not audio are named in one notice.
+    // Dropped audio files: the dictation workflow imports each in turn into the report selected
+    // at the drop; the files that are not audio are named in one notice.
     QCoro::Task<> importAudioFiles(QStringList paths, QString language);
     void notifyUnsupportedAudioFiles(const QStringList& paths);
 

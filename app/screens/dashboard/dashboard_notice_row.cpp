@@ -21,6 +21,9 @@ QString DashboardNoticeRow::message() const
     if (localNotice_) return localNotice_->message;
     const std::optional<core::AppNotice> latest = notices_.latest();
     if (!latest) return {};
+    if (describe_) {
+        if (std::optional<QString> described = describe_(*latest)) return *described;
+    }
     const QString title = translator_.translateKey(latest->titleKey);
     if (latest->description.isEmpty()) return title;
     return title + QLatin1Char(' ') + translator_.translate(latest->description, latest->args);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 namespace parlavox::kit {
@@ -37,6 +38,16 @@ public:
     int tone() const;
     QString closeLabel() const;
 
+    // Words some notices from what holds now (none: the notice's own texts); `changed` of
+    // `source` says when its wording may have changed.
+    using Describe = std::function<std::optional<QString>(const core::AppNotice& notice)>;
+    template<typename Source>
+    void setDescriber(Describe describe, Source* source, void (Source::*changed)())
+    {
+        describe_ = std::move(describe);
+        addSubscription(connect(source, changed, this, &DashboardNoticeRow::changed));
+    }
+
     // Replaces the page's own notice.
     void showNotice(const QString& message, Tone tone);
     // Clears the page's notice when it is shown, else dismisses the newest app notice.
@@ -56,6 +67,7 @@ private:
     core::AppNotices& notices_;
     kit::Translator& translator_;
     std::optional<LocalNotice> localNotice_;
+    Describe describe_;
 };
 
 } // namespace parlavox::screens

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/app_notice.h"
 #include "app/core/reactive_controller.h"
 
 #include <QCoroTask>
@@ -7,9 +8,13 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <optional>
+
 namespace parlavox::application {
+class AppState;
 class KeptTakes;
-}
+} // namespace parlavox::application
 namespace parlavox::core {
 class AppNotices;
 }
@@ -20,8 +25,9 @@ class Translator;
 namespace parlavox::screens {
 
 // The two actions the dashboard's notice row offers while the notice it shows is about kept
-// takes: add them to the selected report (a new one when none is), or discard them. Either
-// closes the notice.
+// takes: add each to its report (the selected or a new one for a take whose report is gone),
+// or discard them once the physician confirms. Either closes the notice. Also words the notice
+// of the takes an earlier run left: how many, and where each goes, as the reports stand now.
 class KeptTakesOffer : public QObject, public core::ReactiveController {
     Q_OBJECT
     QML_ELEMENT
@@ -31,14 +37,22 @@ class KeptTakesOffer : public QObject, public core::ReactiveController {
     Q_PROPERTY(QString discardLabel READ discardLabel NOTIFY changed)
 
 public:
-    KeptTakesOffer(application::KeptTakes& takes, core::AppNotices& notices, kit::Translator& translator,
-                   QObject* parent = nullptr);
+    // Asks the physician (title, description, confirm label): true when confirmed.
+    using Confirm = std::function<QCoro::Task<bool>(QString title, QString description, QString confirmLabel)>;
+
+    KeptTakesOffer(application::AppState& state, application::KeptTakes& takes, core::AppNotices& notices,
+                   kit::Translator& translator, Confirm confirm = {}, QObject* parent = nullptr);
 
     bool offered() const;
     QString addLabel() const;
     QString discardLabel() const;
+    // The whole text of a notice about the takes an earlier run left; none for other notices,
+    // or once no kept take is left.
+    std::optional<QString> describe(const core::AppNotice& notice) const;
 
     QCoro::Task<> addToReport();
+    // Discards the kept takes once the physician confirms.
+    QCoro::Task<> discardAfterConfirmation();
     Q_INVOKABLE void add();
     Q_INVOKABLE void discard();
 
@@ -46,9 +60,13 @@ signals:
     void changed();
 
 private:
+    QString translate(const QString& key, const QVariantMap& named = {}) const;
+
+    application::AppState& state_;
     application::KeptTakes& takes_;
     core::AppNotices& notices_;
     kit::Translator& translator_;
+    Confirm confirm_;
 };
 
 } // namespace parlavox::screens

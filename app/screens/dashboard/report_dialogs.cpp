@@ -168,9 +168,16 @@ QCoro::Task<> ReportDialogs::confirmDeleteTakeFlow(QString takeId)
 
 QCoro::Task<> ReportDialogs::confirmDeleteReportFlow(std::optional<QString> reportId)
 {
+    const auto& selected = state_.selectedReport().value();
+    const std::optional<QString> id = reportId ? reportId
+        : selected && *selected                ? std::optional<QString>((*selected)->id)
+                                               : std::nullopt;
+    // A take being recorded into the report would go with it: the physician is told first.
+    const QString description = id && state_.holdsTakeFor(*id)
+        ? QStringLiteral("recordInfoDeleteReportRecordingDescription")
+        : QStringLiteral("recordInfoDeleteReportDescription");
     QCoro::Task<bool> asking = confirmAction(translate(QStringLiteral("recordInfoDeleteReportTitle")),
-                                             translate(QStringLiteral("recordInfoDeleteReportDescription")),
-                                             translate(QStringLiteral("commonDelete")));
+                                             translate(description), translate(QStringLiteral("commonDelete")));
     const bool confirmed = co_await core::whileAlive(this, asking);
     if (!confirmed || !pageMounted() || !actions_.deleteReport) co_return;
     QCoro::Task<> deleting = actions_.deleteReport(std::move(reportId));

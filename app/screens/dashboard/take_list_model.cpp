@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace parlavox::screens {
 
 using core::TakeAudioState;
@@ -45,6 +47,8 @@ TakeListModel::TakeListModel(DashboardEditorController* controller, QObject* par
     connect(&state, &application::AppState::selectedReportContentChanged, this, later);
     connect(&state, &application::AppState::operationQueueChanged, this, later);
     connect(&state, &application::AppState::currentOperationChanged, this, later);
+    connect(&state, &application::AppState::currentProgressChanged, this, later);
+    connect(&state, &application::AppState::importsUnderWayChanged, this, later);
     connect(&state, &application::AppState::selectedModelChanged, this, later);
     connect(controller->store(), &DashboardEditorScreenStateImpl::rawTakeIdsChanged, this, later);
     connect(controller, &DashboardEditorController::waveformChanged, this, later);
@@ -102,6 +106,14 @@ void TakeListModel::scheduleRebuild()
         rebuildQueued_ = false;
         rebuild();
     });
+}
+
+void TakeListModel::showWork(TakeRowData& data, std::optional<double> fraction) const
+{
+    if (!fraction) return;
+    data.workFraction = std::clamp(*fraction, 0.0, 1.0);
+    data.workText = tr(QStringLiteral("takeWorkPercent"),
+                       {{QStringLiteral("percent"), QString::number(int(data.workFraction * 100))}});
 }
 
 QList<TakeListModel::Wanted> TakeListModel::wantedRows()
@@ -195,6 +207,18 @@ QList<TakeListModel::Wanted> TakeListModel::wantedRows()
         row.data.label = tr(QStringLiteral("takeTranscribing"));
         row.data.modelLabel = modelLabel;
         row.data.durationText = formatTakeDuration(transcription->duration.value_or(std::chrono::microseconds{0}));
+        if (state.currentOperation() == operation) showWork(row.data, state.currentProgress());
+        wanted.append(row);
+    }
+    // Files dropped on this report, still being converted.
+    for (const core::ImportUnderWay& import : state.importsUnderWay()) {
+        if (import.reportId != report->id) continue;
+        Wanted row;
+        row.key = QStringLiteral("import:") + import.id;
+        row.data.kind = TakeRowData::transcribing;
+        row.data.label = tr(QStringLiteral("takeConverting"));
+        row.data.modelLabel = import.fileName;
+        showWork(row.data, import.fraction);
         wanted.append(row);
     }
     return wanted;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <optional>
+#include <optional>
 
 namespace parlavox::screens {
 
@@ -65,6 +66,8 @@ private:
         int revision = 0;
     };
     QList<Wanted> wantedRows();
+    // A placeholder's share of work done, as its bar and its text show it.
+    void showWork(TakeRowData& data, std::optional<double> fraction) const;
     void apply(QList<Wanted> wanted);
     void tellArrival(const QStringList& before, const QString& reportId);
     void scheduleRebuild();

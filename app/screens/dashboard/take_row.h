@@ -39,6 +39,9 @@ struct TakeRowData {
     QString retranscribeLabel;
     QString label;
     QString modelLabel;
+    // A placeholder's work done (its conversion or transcription), when known.
+    double workFraction = -1; // none
+    QString workText;
 
     bool operator==(const TakeRowData&) const = default;
 };
@@ -75,6 +78,8 @@ class TakeRow : public QObject {
     Q_PROPERTY(QString retranscribeLabel READ retranscribeLabel NOTIFY changed)
     Q_PROPERTY(QString label READ label NOTIFY changed)
     Q_PROPERTY(QString modelLabel READ modelLabel NOTIFY changed)
+    Q_PROPERTY(QVariant workFraction READ workFraction NOTIFY changed)
+    Q_PROPERTY(QString workText READ workText NOTIFY changed)
     Q_PROPERTY(QString fieldText READ fieldText NOTIFY refill)
 
 public:
@@ -107,6 +112,8 @@ public:
     QString retranscribeLabel() const { return data_.retranscribeLabel; }
     QString label() const { return data_.label; }
     QString modelLabel() const { return data_.modelLabel; }
+    QVariant workFraction() const { return data_.workFraction < 0 ? QVariant() : QVariant(data_.workFraction); }
+    QString workText() const { return data_.workText; }
     QString fieldText() const { return fieldText_; }
 
     // The field's text changed: edits of the user reach the take (by its id); the refills of

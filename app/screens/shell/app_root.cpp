@@ -255,12 +255,34 @@ QCoro::Task<> AppRoot::handleWindowClose()
 {
     if (isClosing() || checkingUnsavedEdits_) co_return;
     checkingUnsavedEdits_ = true;
+    auto importing = waitForImports();
+    co_await std::move(importing);
     auto checking = unsavedEdits_->mayClose();
     const bool mayClose = co_await std::move(checking);
     checkingUnsavedEdits_ = false;
     if (!mayClose) co_return;
     auto running = closing_->run();
     co_await std::move(running);
+}
+
+QCoro::Task<> AppRoot::waitForImports()
+{
+    auto& dictation = modules_.get<application::DictationController>();
+    if (!dictation.isImporting()) co_return;
+    // A file half converted would be lost: its conversion ends first, and its queued take is
+    // kept by the close for the next start. The physician sees why the window stays.
+    core::AppLogger::instance().info(QStringLiteral("The close waits for the imports under way."));
+    QPointer<QQuickItem> page(currentPage());
+    auto* component = new QQmlComponent(&engine_,
+                                        QUrl(QStringLiteral("qrc:/qt/qml/Parlavox/Screens/CloseAfterImportDialog.qml")),
+                                        QQmlComponent::PreferSynchronous, this);
+    QPointer<kit::PxDialogRoute> route = page
+        ? kit::PxDialogs::openDialog(component, page.data(), kit::PxDialogs::kDefaultBarrierLabel, false)
+        : nullptr;
+    auto settling = dictation.importsSettled();
+    co_await std::move(settling);
+    if (route) route->close();
+    component->deleteLater();
 }
 
 std::unique_ptr<application::UnsavedEditsAtClose> AppRoot::makeUnsavedEditsCheck()

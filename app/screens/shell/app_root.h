@@ -68,8 +68,8 @@ public:
     void onWindowMinimize();
     void onWindowBlur();
     void onWindowFocus();
-    // The close sequence, once edits that could not be saved were written or given up by the
-    // user; a second call while either runs does nothing.
+    // The close sequence, once the files being imported are converted and edits that could not
+    // be saved were written or given up by the user; a second call meanwhile does nothing.
     QCoro::Task<> handleWindowClose();
     bool isClosing() const { return closing_ && closing_->isClosing(); }
     UpdateOffer* updateOffer() const { return updateOffer_; }
@@ -87,6 +87,8 @@ protected:
 private:
     std::unique_ptr<application::CloseSequence> makeCloseSequence();
     std::unique_ptr<application::UnsavedEditsAtClose> makeUnsavedEditsCheck();
+    // Shows why the window stays while dropped files are still being converted, until they are.
+    QCoro::Task<> waitForImports();
 
     RootModule& modules_;
     QPointer<QWindow> window_;

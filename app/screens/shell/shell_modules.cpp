@@ -76,8 +76,9 @@ DashboardModule::DashboardModule(RootModule& root, QObject* parent) : PageModule
         DashboardDictation{[&dictation](QString language) { return dictation.toggleRecording(std::move(language)); },
                            [&dictation](QString language) { return dictation.stopAndTranscribe(std::move(language)); },
                            [&dictation]() { return dictation.cancel(); },
-                           [&dictation](QStringList paths, QString language) {
-                               return dictation.importAudioFiles(std::move(paths), std::move(language));
+                           [&dictation](QStringList paths, QString language, core::ReportPtr report) {
+                               return dictation.importAudioFiles(std::move(paths), std::move(language),
+                                                                 std::move(report));
                            }},
         *exports_, root.get<speech::LiveTranscriber>(), notices});
     scaffold_ = std::make_unique<DashboardScaffold>(state, notices, translator);
@@ -120,7 +121,15 @@ DashboardModule::DashboardModule(RootModule& root, QObject* parent) : PageModule
                             QStringLiteral("Retranscribing the report"));
     };
     dialogs_ = std::make_unique<ReportDialogs>(state, translator, std::move(actions));
-    keptTakes_ = std::make_unique<KeptTakesOffer>(root.get<application::KeptTakes>(), notices, translator);
+    ReportDialogs* dialogs = dialogs_.get();
+    keptTakes_ = std::make_unique<KeptTakesOffer>(
+        state, root.get<application::KeptTakes>(), notices, translator,
+        [dialogs](QString title, QString description, QString confirmLabel) {
+            return dialogs->confirmAction(std::move(title), std::move(description), std::move(confirmLabel));
+        });
+    KeptTakesOffer* keptTakes = keptTakes_.get();
+    noticeRow->setDescriber([keptTakes](const core::AppNotice& notice) { return keptTakes->describe(notice); },
+                            keptTakes, &KeptTakesOffer::changed);
 
     // The page only borrows these: QML never takes them over.
     for (QObject* object : {static_cast<QObject*>(editor_.get()), static_cast<QObject*>(scaffold_.get()),
@@ -137,10 +146,11 @@ DashboardModule::~DashboardModule()
     scaffold_->dispose();
     reports_->dispose();
     keptTakes_->dispose();
-    keptTakes_.reset();
     dialogs_.reset();
     pageState_.reset();
+    // The notice row words its notices through the offer: the offer goes after it.
     scaffold_.reset();
+    keptTakes_.reset();
     editor_.reset();
 }
 

@@ -6,7 +6,6 @@
 #include "app/application/model_activation.h"
 #include "app/application/startup_purge.h"
 #include "app/application/update_checker.h"
-#include "app/audio/audio_cache_directory.h"
 #include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
 #include "app/core/async.h"
@@ -69,8 +68,7 @@ QCoro::Task<> SplashController::start()
         QStringLiteral("the update check"));
 
     // Announced before the loads: the splash may be gone when they end.
-    application::KeptTakes::announceLeftTakes(application::takesLeftInAudioCache(), audio::audioCacheDirectoryPath(),
-                                              notices_);
+    application::KeptTakes::announceLeftTakes(application::takesLeftInAudioCache(), notices_);
 
     // The model loads while the reports are still being read: it needs only the configuration
     // and the model states. The splash leaves once both are shown, before the loads end.
