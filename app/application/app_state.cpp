@@ -280,7 +280,10 @@ core::ReportPtr AppState::findReport(const QString& reportId) const
 bool AppState::holdsTakeFor(const QString& reportId) const
 {
     if (!sessionRecorder_ || !sessionRecorder_->currentPath()) return false;
-    return sessionRecorder_->currentReportId() == reportId;
+    if (const std::optional<QString>& bound = sessionRecorder_->currentReportId()) return *bound == reportId;
+    // A take started for no report belongs to the one shown.
+    const auto& selected = selectedReport_.value().value();
+    return selected && *selected && (*selected)->id == reportId;
 }
 
 void AppState::replaceReport(const core::ReportPtr& report)

@@ -187,7 +187,8 @@ public:
     QList<core::ReportPtr> reportsNewestFirst() const;
     // The listed report with that id, or none.
     core::ReportPtr findReport(const QString& reportId) const;
-    // Whether the recorder holds a take (recording or paused) for that report.
+    // Whether the recorder holds a take (recording or paused) for that report (the selected
+    // one for a take started for none).
     bool holdsTakeFor(const QString& reportId) const;
     bool isRetranscriptionPending(const QString& transcriptionId) const;
     bool isFormattingPending(const std::optional<QString>& reportId) const;

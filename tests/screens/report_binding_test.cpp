@@ -40,12 +40,10 @@ protected:
         for (const QString& path : application::takesLeftInAudioCache()) QFile::remove(path);
         startRootView();
         // The decoder answers once the test lets a call through.
-        runner::AudioDecodeBridge::setDecoder(engine_.messenger(),
-                                              [this](const engine::MethodCall& call, engine::MethodResponder respond) {
-                                                  held_.push_back([this, call, respond] {
-                                                      decoder_.handle(call, respond);
-                                                  });
-                                              });
+        runner::AudioDecodeBridge::setDecoder(
+            engine_.messenger(), [this](const engine::MethodCall& call, engine::MethodResponder respond) {
+                held_.push_back([this, call, respond] { decoder_.handle(call, respond); });
+            });
         await(controller().updateConfig([](application::AppConfig& config) {
             config.insertIntoActiveApp = false;
             config.enableLiveTranscription = false;
@@ -74,11 +72,11 @@ protected:
     QString speechMp3(const QString& name)
     {
         const QString wav = parlavox::testing::makeSpeechWav(scratch_, name + QStringLiteral(".wav"),
-                                                              QStringLiteral("Le patient ne présente aucune douleur."));
+                                                             QStringLiteral("Le patient ne présente aucune douleur."));
         const QString mp3 = scratch_.filePath(name + QStringLiteral(".mp3"));
-        parlavox::testing::runProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"),
-                                                                 QStringLiteral("error"), QStringLiteral("-i"), wav,
-                                                                 QStringLiteral("-ar"), QStringLiteral("44100"), mp3});
+        parlavox::testing::runProgram(QStringLiteral("ffmpeg"),
+                                      {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                       QStringLiteral("-i"), wav, QStringLiteral("-ar"), QStringLiteral("44100"), mp3});
         return mp3;
     }
 
@@ -119,7 +117,10 @@ protected:
     }
 
     // Waits until the decoder was asked to convert a file, which then waits for release().
-    void waitForConversion() { ASSERT_TRUE(waitUntil([&] { return !held_.empty(); })); }
+    void waitForConversion()
+    {
+        ASSERT_TRUE(waitUntil([&] { return !held_.empty(); }));
+    }
     void release()
     {
         auto calls = std::move(held_);
@@ -210,7 +211,8 @@ TEST_F(ReportBindingTest, AFileWhoseReportIsDeletedDuringItsConversionLandsNowhe
     EXPECT_TRUE(other->transcriptions.isEmpty());
     EXPECT_TRUE(application::takesLeftInAudioCache().isEmpty());
     const QString notice = window().item(QStringLiteral("dashboardNotice"))->property("message").toString();
-    EXPECT_TRUE(notice.contains(QStringLiteral("Dupont.mp3")) && notice.contains(dupont->title)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("Dupont.mp3")) && notice.contains(dupont->title))
+        << notice.toStdString();
 }
 
 // Closing while a dropped file is converted: the window says why it stays, closes once the
@@ -355,23 +357,23 @@ TEST_F(ReportBindingTest, TheNoticeOfLeftTakesNamesTheirReportsAndAddingFilesEac
         file.close();
         controller().keepTakeFile(file.fileName());
     }
-    application::KeptTakes::announceLeftTakes(application::takesLeftInAudioCache(),
-                                              modules_->get<core::AppNotices>());
+    application::KeptTakes::announceLeftTakes(application::takesLeftInAudioCache(), modules_->get<core::AppNotices>());
 
     QQuickItem* notice = window().waitFor(QStringLiteral("dashboardNotice"));
     ASSERT_NE(notice, nullptr);
     const QString message = notice->property("message").toString();
-    EXPECT_EQ(message, QStringLiteral("Prises conservées 3 prises non transcrites au dernier arrêt de Parlavox sont "
-                                      "conservées jusqu'à ce que vous les ajoutiez ou les supprimiez ; si Parlavox "
-                                      "efface ses données à la fermeture, elles seront effacées à la prochaine "
-                                      "fermeture. 2 prises retourneront dans leur compte rendu « Consultation M. "
-                                      "Dupont - thorax ». 1 prise dont le compte rendu n'existe plus ira dans le "
-                                      "compte rendu sélectionné « Consultation Mme Martin »."));
+    EXPECT_EQ(message,
+              QStringLiteral("Prises conservées 3 prises non transcrites au dernier arrêt de Parlavox sont "
+                             "conservées jusqu'à ce que vous les ajoutiez ou les supprimiez ; si Parlavox "
+                             "efface ses données à la fermeture, elles seront effacées à la prochaine "
+                             "fermeture. 2 prises retourneront dans leur compte rendu « Consultation M. "
+                             "Dupont - thorax ». 1 prise dont le compte rendu n'existe plus ira dans le "
+                             "compte rendu sélectionné « Consultation Mme Martin »."));
     EXPECT_FALSE(message.contains(cache.path()));
 
     window().clickShown(QStringLiteral("dashboardNoticeAddKeptTakes"));
-    ASSERT_TRUE(waitUntil([&] { return queueIsIdle() && application::takesLeftInAudioCache().isEmpty(); },
-                          kSpeechTimeoutMs));
+    ASSERT_TRUE(
+        waitUntil([&] { return queueIsIdle() && application::takesLeftInAudioCache().isEmpty(); }, kSpeechTimeoutMs));
     EXPECT_EQ(dupont->transcriptions.size(), 2);
     EXPECT_EQ(martin->transcriptions.size(), 1);
 }

@@ -221,8 +221,9 @@ QCoro::Task<> DashboardEditorController::deleteReport(std::optional<QString> rep
     if (!id) co_return;
     // A take being recorded or paused for this report goes with it, and so do its dictation
     // target and live preview (the confirmation said so).
-    if (state_.holdsTakeFor(*id)) {
-        const std::optional<QString> take = state_.sessionRecorder()->currentPath();
+    const std::optional<QString> held = state_.sessionRecorder()->currentPath();
+    if (state_.holdsTakeFor(*id) || (!held && id == selectedReportId())) {
+        const std::optional<QString> take = held;
         auto cancelling = dictation_.cancel();
         co_await core::whileAlive(this, cancelling);
         // Gone with its report: nothing offers it again after an interrupted run.
