@@ -6,8 +6,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 #include <memory>
 
@@ -28,19 +31,36 @@ QCoro::Task<> run(QKeychain::Job* job)
     QObject::disconnect(connection);
 }
 
-// QtKeychain answers "entry not found" also when no keychain service is on the session bus:
-// that answer only counts when a service is there to have given it.
-bool keychainServiceReachable()
+const QString kSecretService = QStringLiteral("org.freedesktop.secrets");
+
+bool isRegistered(const QString& name)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()) return false;
-    for (const char* name : {"org.freedesktop.secrets", "org.kde.kwalletd6", "org.kde.kwalletd5"}) {
-        if (bus.interface()->isServiceRegistered(QString::fromLatin1(name)).value()) return true;
-    }
-    return false;
+    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(name).value();
 }
 
-const QString kSecretService = QStringLiteral("org.freedesktop.secrets");
+// Whether the Secret Service holds the entry in a locked collection. libsecret answers a lookup
+// whose unlock prompt was cancelled or refused as if nothing were stored, and so does
+// QtKeychain; the service's own search tells them apart, without a prompt or a secret.
+QCoro::Task<bool> isEntryLocked(QString service, QString entry, std::chrono::milliseconds timeout)
+{
+    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(registered);
+    QDBusMessage search = QDBusMessage::createMethodCall(kSecretService, QStringLiteral("/org/freedesktop/secrets"),
+                                                         QStringLiteral("org.freedesktop.Secret.Service"),
+                                                         QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(
+        QMap<QString, QString>{{QStringLiteral("user"), entry}, {QStringLiteral("server"), service}});
+    QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> call = QDBusConnection::sessionBus().asyncCall(
+        search, int(timeout.count()));
+    QDBusPendingCallWatcher watcher(call);
+    if (!call.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    if (call.isError()) {
+        throw KeyStoreError(QStringLiteral("the keychain did not say whether it holds the entry: ")
+                            + call.error().message());
+    }
+    co_return !call.argumentAt<1>().isEmpty();
+}
 
 // A Secret Service that the bus can start but that never comes up makes every keychain call
 // wait for the bus's own 25 s: it is started here first, with a bounded wait.
@@ -94,10 +114,23 @@ QCoro::Task<std::optional<QString>> QtKeychainStore::read(QString entry)
     QCoro::Task<> running = run(job.get());
     co_await running;
     std::optional<QString> value = interpretRead(job->error(), job->errorString(), job->textData());
-    if (!value && !keychainServiceReachable()) {
+    if (value) co_return value;
+    // "Not found" counts only when a keychain service was there to say it, and, for the Secret
+    // Service, when the entry is not merely locked away.
+    if (isRegistered(kSecretService)) {
+        auto searching = isEntryLocked(service_, entry, startTimeout_);
+        const bool locked = co_await std::move(searching);
+        if (locked) {
+            throw KeyStoreError(
+                QStringLiteral("the keychain is locked: its unlock was cancelled or refused, or no unlock prompt "
+                               "could be shown"));
+        }
+        co_return std::nullopt;
+    }
+    if (!isRegistered(QStringLiteral("org.kde.kwalletd6")) && !isRegistered(QStringLiteral("org.kde.kwalletd5"))) {
         throw KeyStoreError(QStringLiteral("no keychain service on the session bus"));
     }
-    co_return value;
+    co_return std::nullopt;
 }
 
 QCoro::Task<> QtKeychainStore::write(QString entry, QString value)

@@ -1,6 +1,6 @@
-// The executable on a session bus of its own: no keychain answers there at first, then one
-// appears. Nothing is dictated that could not be stored, and the reports come back without a
-// restart.
+// The executable on a session bus of its own, whose keychain is missing or locked. Nothing is
+// dictated that could not be stored, the reason given is the real one, and the reports come
+// back without a restart.
 #include "app_journey.h"
 
 #include "app/core/report.h"
@@ -24,7 +24,72 @@ QList<core::ReportPtr> reportsWithKey(const Home& home, FixedKeyStore& key)
     return reports;
 }
 
+// A home whose setup is done, with the generated model, a hot key and no microphone.
+void prepareHome(Home& home)
+{
+    home.installModel(QString());
+    QSettings settings(home.configFile(), QSettings::IniFormat);
+    settings.setValue(
+        "app_config",
+        settings.value("app_config").toString().replace("\"hasCompletedSetup\":false", "\"hasCompletedSetup\":true"));
+}
+
+// An earlier run left a report in the database under `home`, written with `key`.
+void saveEarlierReport(const Home& home, FixedKeyStore& key)
+{
+    storage::DatabaseProvider provider(key, home.supportDir() + "/databases");
+    storage::ReportRepository repository(provider);
+    await(repository.saveReport(core::Report::newReport(QStringLiteral("Consultation d'hier"))));
+    await(provider.close());
+}
+
 } // namespace
+
+// A keychain whose unlock prompt was cancelled is locked, not empty: the application says
+// so, in its log and by the reason of its refusals, and does not speak of a missing key.
+TEST(KeychainJourney, ALockedKeychainIsToldAsLocked)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+    Home home;
+    prepareHome(home);
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    FixedKeyStore key;
+    key.key = storage::generateDatabaseKey();
+    saveEarlierReport(home, key);
+    ASSERT_TRUE(bus.startKeyring(home.dir.path()));
+    ASSERT_EQ(bus.run("secret-tool",
+                      {"store", "--label=parlavox", "server", "parlavox", "user", storage::databaseKeyEntry, "type",
+                       "plaintext"},
+                      key.key.toUtf8()),
+              0);
+    // Locked: the unlock prompt that the read brings up cannot be shown here, which ends it
+    // as a cancel does.
+    ASSERT_EQ(bus.run("dbus-send",
+                      {"--bus=" + bus.address(), "--print-reply", "--dest=org.freedesktop.secrets",
+                       "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                       "array:objpath:/org/freedesktop/secrets/collection/login"}),
+              0);
+
+    TestDesktop desktop;
+    TestKeyboard keyboard;
+    AppRun app(home, {}, bus.environment(home.environment()));
+    ASSERT_TRUE(app.saw("Could not load stored reports: ")) << app.all().toStdString();
+    EXPECT_TRUE(app.all().contains("The keychain did not give the database key: the keychain is locked"))
+        << app.all().toStdString();
+    EXPECT_FALSE(app.all().contains("has no database key")) << app.all().toStdString();
+    unsigned long window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+    ASSERT_TRUE(app.saw("Global hotkey registered")) << app.all().toStdString();
+    pressGlobalHotkey(keyboard);
+    ASSERT_TRUE(app.saw("Dictation refused: the report store is unavailable (app.error.database_keychain_unavailable)"))
+        << app.all().toStdString();
+
+    desktop.close(window);
+    ASSERT_TRUE(app.finished()) << app.all().toStdString();
+    EXPECT_EQ(app.process.exitCode(), 0) << app.all().toStdString();
+    EXPECT_FALSE(app.all().contains(key.key)) << "the key is never written out";
+}
 
 // Without a keychain, the physician can dictate nothing that would then be lost: the dashboard
 // says why and refuses the dictation. Once a keychain answers on the session bus, the banner's
