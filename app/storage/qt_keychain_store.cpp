@@ -11,6 +11,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QLibrary>
 
 #include <memory>
 
@@ -37,6 +38,17 @@ bool isRegistered(const QString& name)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(name).value();
+}
+
+// QtKeychain reaches the Secret Service through libsecret, which keeps one connection with its
+// session for the whole process: once the service is replaced (its daemon restarted), every
+// call fails with "The session does not exist". Dropping it makes the next call open a new one.
+void dropSecretServiceSession()
+{
+    using Disconnect = void (*)();
+    static const auto disconnect = reinterpret_cast<Disconnect>(
+        QLibrary::resolve(QStringLiteral("secret-1"), 0, "secret_service_disconnect"));
+    if (disconnect) disconnect();
 }
 
 // Whether the Secret Service holds the entry in a locked collection. libsecret answers a lookup
@@ -107,6 +119,7 @@ QCoro::Task<std::optional<QString>> QtKeychainStore::read(QString entry)
 {
     auto starting = startSecretService(startTimeout_);
     co_await std::move(starting);
+    dropSecretServiceSession();
     std::unique_ptr<QKeychain::ReadPasswordJob, JobDeleter> job(new QKeychain::ReadPasswordJob(service_));
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
@@ -137,6 +150,7 @@ QCoro::Task<> QtKeychainStore::write(QString entry, QString value)
 {
     auto starting = startSecretService(startTimeout_);
     co_await std::move(starting);
+    dropSecretServiceSession();
     std::unique_ptr<QKeychain::WritePasswordJob, JobDeleter> job(new QKeychain::WritePasswordJob(service_));
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
@@ -153,6 +167,7 @@ QCoro::Task<> QtKeychainStore::remove(QString entry)
 {
     auto starting = startSecretService(startTimeout_);
     co_await std::move(starting);
+    dropSecretServiceSession();
     std::unique_ptr<QKeychain::DeletePasswordJob, JobDeleter> job(new QKeychain::DeletePasswordJob(service_));
     job->setAutoDelete(false);
     job->setInsecureFallback(false);

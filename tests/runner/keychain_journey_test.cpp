@@ -1,6 +1,6 @@
-// The executable on a session bus of its own, whose keychain is missing or locked. Nothing is
-// dictated that could not be stored, the reason given is the real one, and the reports come
-// back without a restart.
+// The executable on a session bus of its own, whose keychain is missing, locked, or replaced
+// while it runs. Nothing is dictated that could not be stored, the reason given is the real
+// one, and the reports come back without a restart.
 #include "app_journey.h"
 
 #include "app/core/report.h"
@@ -43,11 +43,29 @@ void saveEarlierReport(const Home& home, FixedKeyStore& key)
     await(provider.close());
 }
 
+// Clicks the banner's retry (at the right end of the window's top row) until the application
+// starts opening the report store again, then waits for the outcome.
+bool retryFromBanner(AppRun& app, TestDesktop& desktop, unsigned long window)
+{
+    if (!waitUntil([&] {
+            const QRect area = desktop.geometry(window);
+            desktop.click(area.topLeft() + QPoint(area.width() - 35, 22));
+            return app.saw("Opening the report store again.", 2000);
+        }))
+        return false;
+    return waitUntil([&] {
+        return app.all().contains("The report store is open")
+            || app.all().contains("The report store is still unavailable");
+    });
+}
+
 } // namespace
 
 // A keychain whose unlock prompt was cancelled is locked, not empty: the application says
-// so, in its log and by the reason of its refusals, and does not speak of a missing key.
-TEST(KeychainJourney, ALockedKeychainIsToldAsLocked)
+// so, in its log and by the reason of its refusals, and does not speak of a missing key. When
+// the Secret Service is then replaced by a new one (its daemon restarted, unlocked), the
+// banner's retry asks it afresh and the reports open.
+TEST(KeychainJourney, ALockedKeychainIsToldAsLockedAndRetryAsksAReplacedOneAfresh)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
     Home home;
@@ -85,6 +103,11 @@ TEST(KeychainJourney, ALockedKeychainIsToldAsLocked)
     ASSERT_TRUE(app.saw("Dictation refused: the report store is unavailable (app.error.database_keychain_unavailable)"))
         << app.all().toStdString();
 
+    // Another daemon takes the Secret Service's name, its keyring unlocked.
+    ASSERT_TRUE(bus.startKeyring(home.dir.path()));
+    ASSERT_TRUE(retryFromBanner(app, desktop, window)) << app.all().toStdString();
+    EXPECT_TRUE(app.all().contains("The report store is open: 1 report(s).")) << app.all().toStdString();
+    EXPECT_FALSE(app.all().contains("The session does not exist")) << app.all().toStdString();
     desktop.close(window);
     ASSERT_TRUE(app.finished()) << app.all().toStdString();
     EXPECT_EQ(app.process.exitCode(), 0) << app.all().toStdString();
