@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -49,22 +50,33 @@ void makePrivateFile(const QString& path)
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
     ::close(fd);
 }
-} // namespace
 
-std::unique_ptr<Connection> Connection::open(const QString& path, bool readOnly)
+sqlite3* openHandle(const QByteArray& name, int flags)
 {
-    if (!readOnly && path != QLatin1String(":memory:")) makePrivateFile(path);
     sqlite3* db = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
-        | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         throw SqliteError(rc & 0xff, message);
     }
     sqlite3_extended_result_codes(db, 0);
-    return std::unique_ptr<Connection>(new Connection(db));
+    return db;
+}
+} // namespace
+
+std::unique_ptr<Connection> Connection::open(const QString& path, bool readOnly)
+{
+    if (!readOnly && path != QLatin1String(":memory:")) makePrivateFile(path);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    return std::unique_ptr<Connection>(new Connection(openHandle(path.toUtf8(), flags)));
+}
+
+std::unique_ptr<Connection> Connection::openImmutable(const QString& path)
+{
+    // A URI whose path is percent-encoded: no character of the path reads as a parameter.
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+    return std::unique_ptr<Connection>(new Connection(openHandle(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)));
 }
 
 void Connection::close()

@@ -63,6 +63,9 @@ public:
     // Opens (creating when missing) the file at `path`, read-write; or an existing file
     // read-only, which never changes the file or its companions.
     static std::unique_ptr<Connection> open(const QString& path, bool readOnly = false);
+    // Opens an existing file read-only as it lies on disk, its companions (a hot journal, a
+    // WAL) neither read nor replayed nor touched.
+    static std::unique_ptr<Connection> openImmutable(const QString& path);
 
     bool isOpen() const { return db_ != nullptr; }
     void close();

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <tuple>
@@ -141,6 +143,62 @@ std::shared_ptr<Connection> openDatabase(const QString& path, const QString& key
     return connection;
 }
 
+namespace {
+
+// Whether `key` decrypts the first page of the file at `path` as it lies on disk (its
+// companions neither read nor replayed): the error when it does not.
+std::optional<QString> firstPageRefusesKey(const QString& path, const QString& key)
+{
+    try {
+        auto probe = Connection::openImmutable(path);
+        probe->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
+        probe->applyKey(key);
+        // Reads the first page alone.
+        probe->query(QStringLiteral("PRAGMA user_version"));
+    } catch (const std::exception& error) {
+        if (isNotADatabaseError(error)) return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
+}
+
+// The image that page 1 had before the write a crash interrupted, as the rollback journal at
+// `journal` keeps it; empty when it keeps none. A journal is a run of segments, each a header
+// sector (magic, record count, checksum seed, size, sector size, page size) and its records
+// (page number, page, checksum).
+QByteArray journaledFirstPage(const QString& journal)
+{
+    QFile file(journal);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
+    const qint64 size = file.size();
+    const auto number = [](const QByteArray& bytes, qsizetype at) {
+        return qFromBigEndian<quint32>(bytes.constData() + at);
+    };
+    qint64 offset = 0;
+    while (offset + 28 <= size) {
+        file.seek(offset);
+        const QByteArray header = file.read(28);
+        if (header.size() < 28 || !header.startsWith(magic)) return {};
+        const quint32 records = number(header, 8);
+        const quint32 sector = number(header, 20);
+        const quint32 pageSize = number(header, 24);
+        if (sector < 32 || sector > 65536 || pageSize < 512 || pageSize > 65536) return {};
+        offset += sector;
+        const qint64 recordSize = qint64(pageSize) + 8;
+        // A journal written without syncs has its records up to its end.
+        const qint64 count = records == 0xffffffffu ? (size - offset) / recordSize : qint64(records);
+        for (qint64 i = 0; i < count && offset + recordSize <= size; ++i, offset += recordSize) {
+            file.seek(offset);
+            const QByteArray page = file.read(4);
+            if (page.size() == 4 && number(page, 0) == 1) return file.read(pageSize);
+        }
+        offset = (offset + sector - 1) / sector * sector;
+    }
+    return {};
+}
+
+} // namespace
+
 std::optional<QString> refusesKey(const QString& path, const QString& key)
 {
     // Without companions a read-write open with a wrong key changes nothing: no check needed.
@@ -150,16 +208,19 @@ std::optional<QString> refusesKey(const QString& path, const QString& key)
         if (QFileInfo::exists(path + QLatin1String(suffix))) companions = true;
     }
     if (!companions) return std::nullopt;
-    try {
-        auto probe = Connection::open(path, /*readOnly=*/true);
-        probe->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
-        probe->applyKey(key);
-        probe->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    } catch (const std::exception& error) {
-        // Anything else (a hot journal that needs a writer, ...) is left to the real open.
-        if (isNotADatabaseError(error)) return QString::fromUtf8(error.what());
-    }
-    return std::nullopt;
+    // The file's first page as it lies on disk: a hot journal left by a crash is replayed only
+    // by a writer, which a wrong key must never be (it would change the file, then fail as a
+    // "malformed" image).
+    std::optional<QString> refused = firstPageRefusesKey(path, key);
+    if (!refused) return std::nullopt;
+    // The crash may have cut the write of page 1 itself: its former image, in the journal, then
+    // tells whether the key is the database's.
+    const QByteArray former = journaledFirstPage(path + QStringLiteral("-journal"));
+    if (former.isEmpty()) return refused;
+    QTemporaryFile image(QFileInfo(path).absolutePath() + QStringLiteral("/.page-XXXXXX"));
+    if (!image.open() || image.write(former) != former.size() || !image.flush()) return refused;
+    if (!firstPageRefusesKey(image.fileName(), key)) return std::nullopt;
+    return refused;
 }
 
 namespace {

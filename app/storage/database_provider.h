@@ -125,8 +125,8 @@ private:
 std::shared_ptr<Connection> openDatabase(const QString& path, const QString& key);
 
 // The error when an existing file with companions (journal, WAL) refuses the key (wrong key or
-// not a database), found through a read-only connection so that the companions are not removed
-// by a read-write open that fails; none otherwise.
+// not a database), found without replaying or removing the companions, which a read-write open
+// with a wrong key would do before it fails; none otherwise.
 std::optional<QString> refusesKey(const QString& path, const QString& key);
 
 // When none of `files` exists: moves back into their place the newest set-aside database that

@@ -1,10 +1,11 @@
-// The executable on a session bus of its own, whose keychain is missing, locked, or replaced
-// while it runs. Nothing is dictated that could not be stored, the reason given is the real
-// one, and the reports come back without a restart.
+// The executable on a session bus of its own, whose keychain is missing, locked, replaced while
+// it runs, or holds a key that is not the database's. Nothing is dictated that could not be
+// stored, the reason given is the real one, and the reports come back without a restart.
 #include "app_journey.h"
 
 #include "app/core/report.h"
 #include "app/storage/database_key.h"
+#include "storage/storage_test_support.h"
 #include "support/fixed_key_store.h"
 #include "support/pipe_source.h"
 #include "support/private_session_bus.h"
@@ -41,6 +42,12 @@ void saveEarlierReport(const Home& home, FixedKeyStore& key)
     storage::ReportRepository repository(provider);
     await(repository.saveReport(core::Report::newReport(QStringLiteral("Consultation d'hier"))));
     await(provider.close());
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Clicks the banner's retry (at the right end of the window's top row) until the application
@@ -112,6 +119,42 @@ TEST(KeychainJourney, ALockedKeychainIsToldAsLockedAndRetryAsksAReplacedOneAfres
     ASSERT_TRUE(app.finished()) << app.all().toStdString();
     EXPECT_EQ(app.process.exitCode(), 0) << app.all().toStdString();
     EXPECT_FALSE(app.all().contains(key.key)) << "the key is never written out";
+}
+
+// A valid key that is not the database's, while a crash left a hot journal beside it, is told
+// as the wrong key, as it is without the journal; both files stay as they were.
+TEST(KeychainJourney, AWrongKeyOverAHotJournalIsToldAsTheWrongKey)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+    Home home;
+    prepareHome(home);
+    const QString database = home.supportDir() + "/databases/parlavox.db";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(database).path()));
+    storage::testing::leaveHotJournal(database, storage::generateDatabaseKey());
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray file = bytesOf(database);
+    const QByteArray journal = bytesOf(database + "-journal");
+    ASSERT_FALSE(journal.isEmpty());
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    ASSERT_TRUE(bus.startKeyring(home.dir.path()));
+    ASSERT_EQ(bus.run("secret-tool",
+                      {"store", "--label=parlavox", "server", "parlavox", "user", storage::databaseKeyEntry, "type",
+                       "plaintext"},
+                      storage::generateDatabaseKey().toUtf8()),
+              0);
+
+    TestDesktop desktop;
+    AppRun app(home, {}, bus.environment(home.environment()));
+    ASSERT_TRUE(app.saw("Could not load stored reports: ")) << app.all().toStdString();
+    EXPECT_TRUE(app.all().contains("The key in the keychain does not open the database")) << app.all().toStdString();
+    EXPECT_FALSE(app.all().contains("malformed")) << app.all().toStdString();
+    unsigned long window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+    desktop.close(window);
+    ASSERT_TRUE(app.finished()) << app.all().toStdString();
+    EXPECT_EQ(bytesOf(database), file);
+    EXPECT_EQ(bytesOf(database + "-journal"), journal);
 }
 
 // Without a keychain, the physician can dictate nothing that would then be lost: the dashboard

@@ -166,6 +166,8 @@ TEST(DatabaseProvider, AFileTheKeyDoesNotOpenIsLeftUntouched)
              other->close();
          },
          false},
+        {"another key, and a crash left a hot journal",
+         [](const QString& path) { leaveHotJournal(path, generateDatabaseKey()); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -199,6 +201,29 @@ TEST(DatabaseProvider, AFileTheKeyDoesNotOpenIsLeftUntouched)
             QStringLiteral("The database cannot be decrypted with the stored key; it is left untouched. "
                            "file is not a database")));
         EXPECT_FALSE(log.text().contains(key));
+    }
+}
+
+// With its own key, a database that a crash left with a hot journal opens, the interrupted
+// write undone, also when the crash cut the write of its first page.
+TEST(DatabaseProvider, TheRightKeyRollsBackWhatACrashLeftHalfWritten)
+{
+    for (const bool firstPageCut : {false, true}) {
+        SCOPED_TRACE(firstPageCut ? "first page cut" : "pages whole");
+        ProviderFixture f;
+        const QString key = generateDatabaseKey();
+        await(f.keys.write(databaseKeyEntry, key));
+        QDir().mkpath(f.directory());
+        leaveHotJournal(f.provider->databasePath(), key);
+        if (firstPageCut) {
+            QFile file(f.provider->databasePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.seek(1024);
+            file.write(QByteArray(2048, '\0'));
+        }
+        EXPECT_EQ(countRows(*f.provider, QStringLiteral("reports")), 0);
+        await(f.provider->close());
+        EXPECT_EQ(filesIn(f.directory()), QStringList{QStringLiteral("parlavox.db")});
     }
 }
 

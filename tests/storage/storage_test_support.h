@@ -9,6 +9,7 @@
 #include "support/async.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -117,6 +118,29 @@ inline std::unique_ptr<Connection> openRaw(const QString& path, const QString& k
     connection->executeScript(QStringLiteral("PRAGMA cipher = 'chacha20'"));
     connection->applyKey(key);
     return connection;
+}
+
+// The database at `path`, written with `key`, as a crash in the middle of a write leaves it:
+// changed pages already in the file and their former content in a hot journal beside it.
+inline void leaveHotJournal(const QString& path, const QString& key)
+{
+    const QString writing = path + QStringLiteral(".writing");
+    openDatabase(writing, key)->close();
+    auto c = openRaw(writing, key);
+    // A cache of a few pages spills the change into the file before any commit.
+    c->execute(QStringLiteral("PRAGMA cache_size = 2"));
+    c->execute(QStringLiteral("BEGIN"));
+    for (int i = 0; i < 64; ++i) {
+        c->execute(QStringLiteral("INSERT INTO reports (id, title, created_at) VALUES (?, ?, 1)"),
+                   {QString::number(i), QString(2000, QLatin1Char('x'))});
+    }
+    ASSERT_TRUE(QFileInfo::exists(writing + QStringLiteral("-journal")));
+    // The files as they are at this moment are what a kill leaves.
+    ASSERT_TRUE(QFile::copy(writing, path));
+    ASSERT_TRUE(QFile::copy(writing + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+    c->execute(QStringLiteral("ROLLBACK"));
+    c->close();
+    for (const char* suffix : {"", "-journal"}) QFile::remove(writing + QLatin1String(suffix));
 }
 
 inline qint64 scalar(Connection& connection, const QString& sql, const QVariantList& args = {})
