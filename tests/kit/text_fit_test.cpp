@@ -26,6 +26,8 @@ TEST_F(TextFit, FindsEachWayATextIsCutOrCovered)
         {"a parent that clips", "Item { width: 40; height: 40; clip: true; Text { text: 'Pendant l enregistrement' } }",
          "is cut off by"},
         {"a text over another", "Text { text: 'Pendant' } Text { x: 10; text: 'Toujours' }", "overlaps"},
+        {"a row narrower than its text", "RowLayout { width: 40; Text { text: 'Pendant l enregistrement' } }",
+         "runs past its layout"},
         {"a hidden text is left out", "Text { text: 'Pendant' } Text { x: 10; visible: false; text: 'Toujours' }", ""},
         {"a one-line field holding more than it shows", "TextInput { text: 'Consultation M. Dupont'; width: 40 }",
          "runs past its field"},
@@ -34,6 +36,7 @@ TEST_F(TextFit, FindsEachWayATextIsCutOrCovered)
          " Text { y: 60; text: 'Plus bas' } } Text { y: 60; text: 'Dessous' }",
          ""},
     };
+    imports_ += QStringLiteral("import QtQuick.Layouts\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         QQuickItem* root = load(QStringLiteral("Item { width: 300; height: 200; %1 }").arg(QLatin1String(c.children)));

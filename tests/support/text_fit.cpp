@@ -67,6 +67,15 @@ void collect(QQuickItem* item, QQuickItem* root, QStringList& faults, QList<Show
     if (!text.trimmed().isEmpty()) {
         const QRectF glyphs = item->boundingRect();
         if (const QString cut = cutOf(item, glyphs); !cut.isEmpty()) faults << quoted(text) + QLatin1Char(' ') + cut;
+        // A layout narrower than what it holds places it past its own edge, over what is beside it
+        // (a button's border, say), whether or not anything clips there.
+        QQuickItem* parent = item->parentItem();
+        if (parent && parent->inherits("QQuickLayout")
+            && runsPast(item->mapRectToItem(parent, glyphs), QRectF(0, 0, parent->width(), parent->height()), false))
+            faults << quoted(text)
+                    + QStringLiteral(" runs past its layout (%1 wide, %2 given)")
+                          .arg(glyphs.width())
+                          .arg(parent->width());
         const QRectF drawn = item->mapRectToItem(root, glyphs);
         QRectF visible = drawn;
         for (QQuickItem* a = item->parentItem(); a && a != root->parentItem(); a = a->parentItem()) {
