@@ -5,10 +5,12 @@
 #include "runner/channel_arguments.h"
 
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace parlavox::runner {
 
@@ -51,8 +53,36 @@ bool OverlayPanelController::ensureCreated()
     view.setTitle(QString());
     view.setColor(Qt::transparent);
     view.resize(defaultSize);
+    QObject::connect(&view, &QQuickView::statusChanged, &view, [this] { followContent(); });
     started_.emplace(entryPoint_(*engine_));
+    followContent();
     return true;
+}
+
+void OverlayPanelController::followContent()
+{
+    QQuickItem* content = engine_ ? engine_->view().rootObject() : nullptr;
+    if (!content || content == followed_) return;
+    followed_ = content;
+    QObject::connect(content, &QQuickItem::implicitHeightChanged, &engine_->view(), [this] {
+        if (engine_ && engine_->view().isVisible()) place();
+    });
+}
+
+int OverlayPanelController::contentHeight() const
+{
+    const QQuickItem* content = engine_ ? engine_->view().rootObject() : nullptr;
+    return content ? int(std::ceil(content->implicitHeight())) : 0;
+}
+
+void OverlayPanelController::place()
+{
+    QQuickView& view = engine_->view();
+    // Where the panel at its asked size has its top-left corner.
+    const QPoint base = placedAt_.value_or(view.position() + QPoint(0, grownBy_));
+    const QSize size(askedSize_.width(), std::max(askedSize_.height(), contentHeight()));
+    grownBy_ = size.height() - askedSize_.height();
+    view.setGeometry(QRect(clamp(base - QPoint(0, grownBy_), size), size));
 }
 
 QPoint OverlayPanelController::clamp(std::optional<QPoint> origin, QSize size)
@@ -81,15 +111,14 @@ QPoint OverlayPanelController::clamp(std::optional<QPoint> origin, QSize size)
 void OverlayPanelController::show(std::optional<QSizeF> size, std::optional<QPointF> position)
 {
     ensureCreated();
-    const QSize panelSize = size ? size->toSize() : defaultSize;
+    askedSize_ = size ? size->toSize() : defaultSize;
     std::optional<QPoint> origin;
     if (position) origin = position->toPoint() + appOrigin();
-    QQuickView& view = engine_->view();
-    const QPoint placed = clamp(origin, panelSize);
-    view.setGeometry(QRect(placed, panelSize));
     // Qt's idea of the window's position lags the server's and may still replay earlier
     // moves, so the panel is where this show put it until the user drags it.
-    placedAt_ = placed;
+    placedAt_ = clamp(origin, askedSize_);
+    place();
+    QQuickView& view = engine_->view();
     view.show();
     view.raise();
 }
@@ -102,7 +131,7 @@ void OverlayPanelController::hide()
 std::optional<QPointF> OverlayPanelController::position() const
 {
     if (!engine_) return std::nullopt;
-    return QPointF(placedAt_.value_or(engine_->view().position()) - appOrigin());
+    return QPointF(placedAt_.value_or(engine_->view().position() + QPoint(0, grownBy_)) - appOrigin());
 }
 
 void OverlayPanelController::startDrag()
@@ -120,6 +149,7 @@ void OverlayPanelController::dispose()
     engine_.reset();
     started_.reset();
     placedAt_.reset();
+    grownBy_ = 0;
 }
 
 engine::MethodHandler OverlayPanelController::methodHandler()

@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
+#include <QQuickItem>
 #include <QSize>
 
 #include <functional>
@@ -23,6 +25,9 @@ namespace parlavox::runner {
 // the focus, whose whole content is a second engine running the App with the single argument
 // "--parlavox-overlay". Created on the first "show", kept hidden between shows, until
 // dispose(). Positions are top-left corners in points from the top left of the primary screen.
+// The panel is as high as asked, or as its content's implicit height when that is more (a long
+// message): it then grows upwards, its bottom edge where it was, and its position stays that of
+// the panel at the asked size.
 class OverlayPanelController {
 public:
     static constexpr QSize defaultSize{400, 92};
@@ -58,6 +63,12 @@ public:
     static QPoint clamp(std::optional<QPoint> origin, QSize size);
 
 private:
+    // Follows the content's implicit height once the engine has its root item.
+    void followContent();
+    int contentHeight() const;
+    // Frames the panel at its asked size from its position, grown to its content.
+    void place();
+
     EntryPoint entryPoint_;
     std::unique_ptr<engine::Engine> engine_;
     std::optional<QCoro::Task<>> started_;
@@ -65,6 +76,10 @@ private:
     // a move only when the server has made it and Qt has read the server's events, which may
     // still report earlier moves.
     std::optional<QPoint> placedAt_;
+    QPointer<QQuickItem> followed_;
+    QSize askedSize_ = defaultSize;
+    // How much higher than asked the panel is now.
+    int grownBy_ = 0;
 };
 
 } // namespace parlavox::runner

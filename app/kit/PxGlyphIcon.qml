@@ -17,8 +17,10 @@ Item {
         glyph: root.glyph
         color: root.color
     }
+    // As high as its line, which is higher than the icon: centred on it, it draws inside its
+    // own box.
     Text {
-        anchors.fill: parent
+        anchors.centerIn: parent
         visible: root.glyph === PxGlyph.Pilcrow
         text: "¶"
         font: PxStyle.sizedFont(PxTheme.font["mono.meta"], root.size)

@@ -1,12 +1,20 @@
+#include "app/application/dictation_controller.h"
+#include "app/application/overlay_host.h"
+#include "app/audio/microphone_error.h"
+#include "app/desktop/dictation_insertion_result.h"
 #include "app/desktop/overlay_command.h"
 #include "app/desktop/overlay_panel_state.h"
 #include "app/kit/translator.h"
 #include "app/screens/overlay/overlay_panel_view_store.h"
+#include "app/storage/database_error.h"
 #include "engine/port_registry.h"
+#include "screens/root_view_fixture.h"
 #include "support/qml_fixture.h"
+#include "support/text_fit.h"
 
 #include <QQuickWindow>
 
+using namespace parlavox;
 using parlavox::desktop::OverlayAction;
 using parlavox::desktop::OverlayCommand;
 using parlavox::desktop::OverlayPanelState;
@@ -14,6 +22,7 @@ using parlavox::desktop::OverlayRecorderState;
 using parlavox::engine::PortRegistry;
 using parlavox::engine::ReceivePort;
 using parlavox::screens::OverlayPanelViewStore;
+using parlavox::testing::await;
 using parlavox::testing::waitUntil;
 
 namespace {
@@ -327,6 +336,10 @@ TEST_F(OverlayPanelTest, Gallery)
     busy.isBusy = true;
     OverlayPanelState error = make(recording, true);
     error.errorMessage = "Aucun modèle de transcription n'est encore prêt.";
+    OverlayPanelState longError = make(idle, false);
+    longError.errorMessage = "Der Schlüssel im Schlüsselbund öffnet die verschlüsselte Berichtsdatenbank nicht. Die "
+                             "Datenbank bleibt unverändert erhalten; nichts wird gespeichert, bis der richtige "
+                             "Schlüssel zurück ist.";
     OverlayPanelState inserted = make(idle, false);
     inserted.insertionMessage = "Texte inséré";
     const Shot shots[] = {
@@ -336,13 +349,84 @@ TEST_F(OverlayPanelTest, Gallery)
         {"overlay_paused_dark", make(paused, true)},
         {"overlay_busy_dark", busy},
         {"overlay_error_dark", error},
+        {"overlay_long_error_dark", longError},
         {"overlay_insertion_dark", inserted},
     };
     for (const auto& shot : shots) {
         SCOPED_TRACE(shot.name);
         receive(shot.state);
+        // As high as the Runner makes the panel for it.
+        const int height = std::max(92, int(std::ceil(root_->implicitHeight())));
+        root_->setHeight(height);
+        resizeWindow(400, height);
         saveToGallery(shot.name);
     }
+}
+
+// Every message the host can put on the panel: the reasons a dictation does not start, the
+// answers of a delivery, and why the report store refuses new work.
+QStringList everyOverlayMessageKey()
+{
+    using application::DictationController;
+    QStringList keys{DictationController::modelNotReadyDescriptionKey,
+                     DictationController::recordingUnknownDescriptionKey, core::AppError::unknownCode};
+    for (const auto failure : {audio::MicrophoneFailure::unavailable, audio::MicrophoneFailure::noDevice,
+                               audio::MicrophoneFailure::permissionDenied})
+        keys << audio::MicrophoneError(failure).errorKey();
+    for (int status = 0; status <= int(desktop::DictationInsertionStatus::failed); ++status)
+        keys << desktop::dictationInsertionDescriptionKey(desktop::DictationInsertionStatus(status));
+    keys << storage::database_error::codes;
+    return keys;
+}
+
+class OverlayPanelInTheApp : public parlavox::testing::RootViewFixture {};
+
+// The real panel, shown by the host over the Runner: every message reads whole, the panel as
+// high as it needs, at the three interface sizes in the five languages.
+TEST_F(OverlayPanelInTheApp, EveryMessageShowsWhole)
+{
+    startRootView();
+    ASSERT_FALSE(HasFatalFailure());
+    await(controller().setConfigField(&application::AppConfig::useOverlayMode, true));
+    await(controller().createReport(QStringLiteral("Genou droit")));
+    application::OverlayHost& host = *root_->overlayHost();
+    await(host.present(desktop::OverlayTrigger::minimize));
+    QQuickView* panel = runner_.overlayPanel().panel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitUntil([&] { return panel->isExposed(); }));
+    QQuickItem* status = parlavox::testing::findItem(panel->contentItem(), "overlayStatusText");
+    ASSERT_TRUE(status);
+    kit::Translator& translator = *kit::Translator::forEngine(&engine_.qmlEngine());
+
+    QStringList faults;
+    for (const QString language : {"fr", "en", "de", "it", "es"}) {
+        translator.setLocaleTag(language);
+        for (const auto size :
+             {core::InterfaceSize::compact, core::InterfaceSize::standard, core::InterfaceSize::large}) {
+            await(controller().setConfigField(&application::AppConfig::interfaceSize, size));
+            for (const QString& key : everyOverlayMessageKey()) {
+                const QString message = translator.translateKey(key);
+                const QString where = QStringLiteral("%1 %2 %3: ").arg(language, core::enumName(size), key);
+                host.showTransientMessage(key);
+                // Laid out: the line as high as its text, the panel as high as its content.
+                const bool shown = waitUntil([&] {
+                    return status->property("text").toString() == message
+                        && status->height() + 1 >= status->implicitHeight()
+                        && panel->height() >= std::ceil(panel->rootObject()->implicitHeight());
+                });
+                if (!shown) {
+                    faults << where
+                            + QStringLiteral("the panel (%1 high) does not show it whole (%2 needed)")
+                                  .arg(panel->height())
+                                  .arg(panel->rootObject()->implicitHeight());
+                    continue;
+                }
+                for (const QString& fault : parlavox::testing::unreadableTexts(panel->contentItem()))
+                    faults << where + fault;
+            }
+        }
+    }
+    EXPECT_EQ(faults, QStringList());
 }
 
 } // namespace

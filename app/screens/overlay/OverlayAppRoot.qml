@@ -13,7 +13,11 @@ PxThemeScope {
         id: panelStore
     }
 
+    // The panel's window is at least as high as the view needs.
+    implicitHeight: panelView.implicitHeight
+
     OverlayPanelView {
+        id: panelView
         anchors.fill: parent
         store: panelStore
     }

@@ -5,14 +5,17 @@ import Parlavox.Screens
 
 // The mini-recorder: a header band (mark, product name, status line, grip) over the record
 // button, the meter with the elapsed time and the three action buttons. Every press sends one
-// command through the store.
+// command through the store. A message in the status line shows whole, on as many lines as it
+// takes: the view's implicit height grows with it, and the panel with that.
 PxCard {
     id: root
     required property OverlayPanelViewStore store
 
     padding: PxTheme.space["space.10"]
+    implicitHeight: panelColumn.implicitHeight + 2 * root.padding
 
     ColumnLayout {
+        id: panelColumn
         width: root.width - 2 * root.padding
         height: root.height - 2 * root.padding
         spacing: PxTheme.space["space.6"]
@@ -22,33 +25,50 @@ PxCard {
             Layout.fillWidth: true
             spacing: PxTheme.space["space.6"]
 
-            PxSignalBars {
-                barHeight: 12
+            // The mark, the name and the dot stay beside the first line of a long message.
+            RowLayout {
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredHeight: grip.implicitHeight
+                spacing: PxTheme.space["space.6"]
+
+                PxSignalBars {
+                    barHeight: 12
+                }
+                PxText {
+                    text: "Parlavox"
+                    typeToken: "type.label"
+                    colorToken: "text.title"
+                    wrapMode: Text.NoWrap
+                }
+                PxStatusDot {
+                    objectName: "overlayStatusDot"
+                    Layout.leftMargin: PxTheme.space["space.4"]
+                    status: root.store.statusDot
+                    size: 7
+                }
             }
             PxText {
-                text: "Parlavox"
-                typeToken: "type.label"
-                colorToken: "text.title"
-                wrapMode: Text.NoWrap
-            }
-            PxStatusDot {
-                objectName: "overlayStatusDot"
-                Layout.leftMargin: PxTheme.space["space.4"]
-                status: root.store.statusDot
-                size: 7
-            }
-            PxText {
+                id: statusText
                 objectName: "overlayStatusText"
                 Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                // Its first line centred on the band of the mark and the grip.
+                topPadding: Math.max(0, (grip.implicitHeight - statusMetrics.height) / 2)
                 text: root.store.statusText
                 typeToken: "type.small"
                 colorToken: root.store.statusColorToken
-                wrapMode: Text.NoWrap
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                wrapMode: root.store.statusIsMessage ? Text.Wrap : Text.NoWrap
+                elide: root.store.statusIsMessage ? Text.ElideNone : Text.ElideRight
+
+                FontMetrics {
+                    id: statusMetrics
+                    font: statusText.font
+                }
             }
             Rectangle {
+                id: grip
                 objectName: "overlayGrip"
+                Layout.alignment: Qt.AlignTop
                 implicitWidth: 20
                 implicitHeight: 18
                 radius: PxTheme.radius["radius.pill"]

@@ -113,4 +113,10 @@ QString OverlayPanelViewStore::statusColorToken() const
     return QStringLiteral("text.meta");
 }
 
+bool OverlayPanelViewStore::statusIsMessage() const
+{
+    const StatusRule rule = statusRule();
+    return rule == StatusRule::error || rule == StatusRule::insertion;
+}
+
 } // namespace parlavox::screens

@@ -38,6 +38,9 @@ class OverlayPanelViewStore : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int statusDot READ statusDotIndex NOTIFY stateChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
     Q_PROPERTY(QString statusColorToken READ statusColorToken NOTIFY stateChanged)
+    // The status line is a message (an error, a delivery) and shows whole, on as many lines as
+    // it takes; otherwise (a title, a state) it is one line.
+    Q_PROPERTY(bool statusIsMessage READ statusIsMessage NOTIFY stateChanged)
 
 public:
     static inline const QString panelPortName = QStringLiteral("parlavox.overlay.panel");
@@ -73,6 +76,7 @@ public:
     int statusDotIndex() const { return int(statusDot()); }
     QString statusText() const;
     QString statusColorToken() const;
+    bool statusIsMessage() const;
 
     // The minutes and remaining seconds of a duration, each with at least two digits: "03:07",
     // "125:04".
