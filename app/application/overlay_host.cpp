@@ -63,11 +63,15 @@ void OverlayHost::start()
                             [this](const QString& descriptionKey) { showTransientMessage(descriptionKey); }));
 }
 
-bool OverlayHost::isOverlayWanted() const
+bool OverlayHost::isOverlayModeOn() const
 {
     const std::optional<AppConfig>& config = state_.appConfig().value();
-    return config && config->useOverlayMode && state_.selectedReport().value().has_value()
-        && *state_.selectedReport().value();
+    return config && config->useOverlayMode;
+}
+
+bool OverlayHost::isOverlayWanted() const
+{
+    return isOverlayModeOn() && state_.selectedReport().value().has_value() && *state_.selectedReport().value();
 }
 
 bool OverlayHost::isDictationActive() const
@@ -87,6 +91,20 @@ bool OverlayHost::shouldPresent(OverlayTrigger trigger) const
 QCoro::Task<> OverlayHost::present(OverlayTrigger trigger)
 {
     if (shown_ || disposed_ || !isOverlayWanted() || !shouldPresent(trigger)) co_return;
+    QCoro::Task<> showing = showPanel();
+    co_await showing;
+}
+
+QCoro::Task<> OverlayHost::presentMessage(QString translationKey)
+{
+    showTransientMessage(translationKey);
+    if (shown_ || disposed_ || !isOverlayModeOn()) co_return;
+    QCoro::Task<> showing = showPanel();
+    co_await showing;
+}
+
+QCoro::Task<> OverlayHost::showPanel()
+{
     std::optional<desktop::OverlayPanelPosition> position;
     const AppConfig config = *state_.appConfig().value();
     if (config.overlayX && config.overlayY)

@@ -65,6 +65,9 @@ public:
     QCoro::Task<> dismiss();
     // An error text for 5 s; also the global hot key's error callback.
     void showTransientMessage(const QString& translationKey);
+    // The error text for 5 s, on a panel shown for it when the overlay is on, with or without a
+    // report: the hot key's answer while the main window is away.
+    QCoro::Task<> presentMessage(QString translationKey);
     // At window close: stops listening and refreshing, keeps the position, hides the panel.
     QCoro::Task<> dispose();
 
@@ -82,6 +85,8 @@ public:
     const std::optional<QString>& insertionMessage() const { return insertionMessage_; }
 
 private:
+    bool isOverlayModeOn() const;
+    QCoro::Task<> showPanel();
     void onInsertionResult();
     QMap<QString, QString> labels() const;
     bool canGenerateReport() const;

@@ -2,8 +2,10 @@
 // Runner's services, shown by the X server under the harness's window manager, next to the
 // application's own file dialog and another application.
 #include "screens/root_view_fixture.h"
+#include "app/storage/database_files.h"
 #include "app_journey.h"
 #include "support/pipe_source.h"
+#include "support/text_fit.h"
 #include "x11_fixtures.h"
 
 #include <QDialogButtonBox>
@@ -128,4 +130,61 @@ TEST_F(ShellWindowTest, OurOwnDialogInFrontIsNoApplicationSwitch)
     dialog->reject();
     ASSERT_TRUE(keyboard_.waitActive(engine_.view().winId()));
     EXPECT_TRUE(waitUntil([&] { return !overlayShown(); }));
+}
+
+namespace {
+
+// The root view while its report store cannot be opened: a database is there whose key the
+// keychain does not hold. The overlay is on and the hot key registered.
+class UnavailableStoreWindowTest : public parlavox::testing::RootViewFixture {
+protected:
+    void SetUp() override
+    {
+        const QString directory = storage::databaseDirectory();
+        ASSERT_TRUE(QDir().mkpath(directory));
+        QFile file(directory + QStringLiteral("/parlavox.db"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'z'));
+        file.close();
+        startRootView("de");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(waitUntil([&] { return state().newWorkRefusal().has_value(); }));
+        await(controller().setConfigField(&application::AppConfig::useOverlayMode, true));
+        await(controller().setConfigField(&application::AppConfig::enableGlobalHotkey, true));
+        ASSERT_TRUE(waitUntil([&] { return runner_.globalHotkey().isRegistered(); }));
+    }
+
+    QQuickView* shownPanel()
+    {
+        QQuickView* panel = runner_.overlayPanel().panel();
+        return panel && panel->isVisible() && keyboard_.isViewable(panel->winId()) ? panel : nullptr;
+    }
+
+    TestKeyboard keyboard_;
+};
+
+} // namespace
+
+// With another application in front, a hot-key press that the unavailable report store
+// refuses says why on the overlay panel, whole, and the application in front keeps the focus.
+TEST_F(UnavailableStoreWindowTest, TheHotKeysRefusalShowsOnThePanelOverAnotherApplication)
+{
+    TargetApp other;
+    ASSERT_TRUE(other.waitReady());
+    ASSERT_TRUE(keyboard_.waitActive(other.window()));
+    // The application has seen the focus go.
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
+    EXPECT_EQ(shownPanel(), nullptr) << "no report to dictate into: no panel for the switch alone";
+
+    pressGlobalHotkey(keyboard_);
+    ASSERT_TRUE(waitUntil([&] { return shownPanel() != nullptr; })) << "no sign of the refusal over the application";
+    QQuickItem* status = parlavox::testing::findItem(shownPanel()->contentItem(), "overlayStatusText");
+    ASSERT_TRUE(status);
+    const QString reason = kit::Translator::forEngine(&engine_.qmlEngine())->translateKey(*state().newWorkRefusal());
+    EXPECT_TRUE(waitUntil([&] { return status->property("text").toString() == reason; }))
+        << status->property("text").toString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shownPanel()->height() >= shownPanel()->rootObject()->implicitHeight(); }));
+    EXPECT_EQ(parlavox::testing::unreadableTexts(shownPanel()->contentItem()), QStringList());
+    EXPECT_EQ(keyboard_.activeWindow(), other.window());
+    EXPECT_NE(QGuiApplication::focusWindow(), shownPanel());
 }

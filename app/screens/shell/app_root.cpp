@@ -129,7 +129,8 @@ void AppRoot::initState()
     overlayHost_->start();
     // 6. The global hot key: a press toggles dictation, shows the panel when a recording starts
     // away from the main window (in front, the window's own dictate panel shows the take), and
-    // its errors on the panel.
+    // its errors on the panel, shown for them away from the main window (a refusal while the
+    // report store is unavailable, say).
     application::OverlayHost* host = overlayHost_.get();
     core::startDetached(modules_.get<desktop::GlobalHotkeyService>().start(
                             [this]() -> std::optional<QString> { return dictationLanguage(); },
@@ -139,7 +140,14 @@ void AppRoot::initState()
                                 core::startDetached(host->present(desktop::OverlayTrigger::hotkey),
                                                     QStringLiteral("presenting the overlay panel"));
                             },
-                            [host](const QString& key) { host->showTransientMessage(key); }),
+                            [this, host](const QString& key) {
+                                if (isMainWindowInFront()) {
+                                    host->showTransientMessage(key);
+                                    return;
+                                }
+                                core::startDetached(host->presentMessage(key),
+                                                    QStringLiteral("presenting the overlay panel"));
+                            }),
                         QStringLiteral("the global hot key"));
     // The dashboard's first frame opens the setup wizard or offers an update.
     updateOffer_ = new UpdateOffer(modules_, engine_, {}, this);
