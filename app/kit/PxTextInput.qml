@@ -27,7 +27,10 @@ Item {
     readonly property real lineHeightPx: Math.max(edit.font.pixelSize, fontInfo.height)
 
     implicitWidth: bare ? edit.implicitWidth : row.implicitWidth + 2 * PxTheme.space["space.10"]
-    implicitHeight: bare ? edit.implicitHeight : row.implicitHeight + 2 * PxTheme.space["space.8"]
+    // An empty field of several lines is as high as its hint, which may take more than one.
+    implicitHeight: Math.max(bare ? edit.implicitHeight : row.implicitHeight,
+                             !singleLine && hintText.visible ? hintText.implicitHeight : 0)
+                    + (bare ? 0 : 2 * PxTheme.space["space.8"])
 
     function forceInputFocus() { edit.forceActiveFocus() }
 
@@ -122,10 +125,16 @@ Item {
                 textFormat: Text.PlainText
             }
             PxText {
-                anchors.fill: parent
+                id: hintText
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
                 visible: edit.length === 0 && root.hint !== ""
                 text: root.hint
                 typeToken: root.typeToken
+                // Its lines where the field's own would be.
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 1
                 colorToken: "text.faint"
                 wrapMode: root.singleLine ? Text.NoWrap : Text.Wrap
                 elide: Text.ElideRight

@@ -9,8 +9,12 @@
 #include "app/screens/dashboard/dashboard_scaffold.h"
 #include "app/screens/dashboard/report_dialogs.h"
 
+#include "app/desktop/window_placement.h"
+#include "app/storage/database_error.h"
+
 #include "support/pipe_source.h"
 #include "support/qml_fixture.h"
+#include "support/text_fit.h"
 #include "window_driver.h"
 
 #include <QQmlContext>
@@ -86,15 +90,17 @@ protected:
         QmlFixture::TearDown();
     }
 
-    // The page alone in the window, built in that look.
-    void showPage(const Look& look)
+    // The page alone in a window of that size, built in that look.
+    void showPage(const Look& look, QSize size = {1152, 720})
     {
         items_.clear();
         translator_->setLocaleTag(look.language);
         theme().setScope(look.brightness, look.scale);
-        resizeWindow(1152, 720);
-        ASSERT_NE(load(QStringLiteral("DashboardPage { width: 1152; height: 720; scaffold: testScaffold;"
-                                      " dialogs: testDialogs; pageState: testPageState }")),
+        resizeWindow(size.width(), size.height());
+        ASSERT_NE(load(QStringLiteral("DashboardPage { width: %1; height: %2; scaffold: testScaffold;"
+                                      " dialogs: testDialogs; pageState: testPageState }")
+                           .arg(size.width())
+                           .arg(size.height())),
                   nullptr);
         show();
         ASSERT_TRUE(waitUntil([&] { return f.state.reports().hasValue() && !f.state.reports().isLoading(); }));
@@ -118,6 +124,78 @@ protected:
     std::unique_ptr<ReportDialogs> dialogs_;
     std::unique_ptr<DashboardPageState> pageState_;
 };
+
+// Every text of the page reads whole in its main states, at the three interface sizes in the
+// five languages, in the smallest window the application allows.
+TEST_F(DashboardGalleryTest, NoTextIsCutOrDrawnOverAnother)
+{
+    struct State {
+        const char* name;
+        std::function<void()> enter;
+        const char* shownItem;
+    };
+    testing::PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    core::ReportPtr withTakes;
+    const State states[] = {
+        {"first run", [] {}, "firstRunCard"},
+        {"empty report",
+         [&] {
+             f.listedReport(u"Consultation cardiologie"_qs, {u"Souffle systolique."_qs});
+             f.select(f.listedReport(u"Échographie abdominale"_qs));
+         },
+         "dictateIdleCard"},
+        {"report with takes",
+         [&] {
+             withTakes = f.listedReport(u"Scanner thoracique"_qs,
+                                        {u"Foie de taille normale, contours réguliers, pas de lésion focale."_qs,
+                                         u"Vésicule biliaire alithiasique. Voies biliaires non dilatées."_qs});
+             f.select(withTakes);
+         },
+         "takeField"},
+        {"recording, with jobs in the queue",
+         [&] {
+             f.state.appendOperation(std::make_shared<core::PendingFormatting>(
+                 u"j1"_qs, withTakes, u"fr"_qs, core::ReportFormattingMode::local, false));
+             f.state.appendOperation(std::make_shared<core::PendingRetranscription>(
+                 u"j2"_qs, withTakes, u"fr"_qs, withTakes->transcriptions.first()->id, true));
+             await(f.state.sessionRecorder()->start(audio::InputDevice{microphone.deviceId(), u"TestMic"_qs}, false));
+         },
+         "dictateRecordingPanel"},
+        {"report store unavailable, with a notice",
+         [&] {
+             application::ReportStoreStatus store;
+             store.unavailable = core::AppError(storage::database_error::keychainUnavailable);
+             f.state.setReportStore(store);
+             f.notices.pushError(u"errorTranscriptionFailedTitle"_qs, u"errorRecordingUnknownDescription"_qs);
+         },
+         "reportStoreBanner"},
+    };
+    const QSize smallest = desktop::kMinimumWindowSize.toSize();
+    QStringList faults;
+    for (const State& state : states) {
+        state.enter();
+        for (const char* language : {"fr", "en", "de", "it", "es"}) {
+            for (const char* size : {"s", "m", "l"}) {
+                const Look l = look("light", size, language);
+                showPage(l, smallest);
+                if (!ui().waitFor(QString::fromLatin1(state.shownItem))) {
+                    faults << QStringLiteral("%1 %2: no %3").arg(l.name, state.name, state.shownItem);
+                    continue;
+                }
+                waitUntil([&] { return f.editor.isSettled(); });
+                ui().settle();
+                for (const QString& fault : testing::unreadableTexts(window_->contentItem()))
+                    faults << QStringLiteral("%1 %2: %3").arg(l.name, state.name, fault);
+            }
+        }
+    }
+    EXPECT_EQ(faults, QStringList());
+    for (const core::PendingOperationPtr& job : f.state.operationQueue()) f.state.removeOperation(job);
+    const std::optional<QString> take = f.state.sessionRecorder()->currentPath();
+    await(f.state.sessionRecorder()->discard());
+    if (take) QFile::remove(*take);
+}
 
 TEST_F(DashboardGalleryTest, EmptyReport)
 {

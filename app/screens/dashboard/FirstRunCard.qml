@@ -100,6 +100,8 @@ Flickable {
                     PxButton {
                         objectName: "firstRunSettings"
                         Layout.fillWidth: true
+                        // Its label whole: in a narrow card the texts beside it wrap instead.
+                        Layout.minimumWidth: implicitWidth
                         label: root.texts.openSettings
                         pressHandler: () => root.openSettingsRequested()
                     }

@@ -16,11 +16,21 @@ ColumnLayout {
 
     spacing: 0
 
-    RowLayout {
+    // The actions beside the title, or under it when beside it the title would neither show
+    // whole nor keep half the row (a narrow window, a large interface).
+    GridLayout {
+        id: titleRow
+        objectName: "reportTitleRow"
+        readonly property real roomBeside: width - actions.implicitWidth - columnSpacing
+        readonly property bool stacked: roomBeside < Math.min(titleBlock.implicitWidth, width / 2)
+
         Layout.fillWidth: true
-        spacing: PxTheme.space["space.16"]
+        columns: stacked ? 1 : 2
+        columnSpacing: PxTheme.space["space.16"]
+        rowSpacing: PxTheme.space["space.12"]
 
         ColumnLayout {
+            id: titleBlock
             Layout.fillWidth: true
             spacing: PxTheme.space["space.4"]
             PxTextInput {
@@ -46,7 +56,8 @@ ColumnLayout {
         }
 
         RowLayout {
-            Layout.alignment: Qt.AlignTop | Qt.AlignRight
+            id: actions
+            Layout.alignment: Qt.AlignTop | (titleRow.stacked ? Qt.AlignLeft : Qt.AlignRight)
             spacing: PxTheme.space["space.8"]
             PxButton {
                 objectName: "writeNoteButton"
