@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -47,8 +48,8 @@ protected:
     }
     void storeConfig(const QString& json) { store_.instance().setValue("app_config", json); }
 
-    // Creates the database file and its companions except "-journal", and an imported file in
-    // the audio cache.
+    // Creates the database file and its companions except "-journal", and a file in the audio
+    // cache that is no take.
     static void createStoredData()
     {
         ASSERT_TRUE(QDir().mkpath(storage::databaseDirectory()));
@@ -56,8 +57,8 @@ protected:
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
-        QFile import(audio::audioCacheDirectory() + "/import_1.wav");
-        ASSERT_TRUE(import.open(QIODevice::WriteOnly));
+        QFile test(audio::audioCacheDirectory() + "/microphone_test.wav");
+        ASSERT_TRUE(test.open(QIODevice::WriteOnly));
         // A copy of the database set aside because the key did not open it.
         QFile aside(storage::databaseDirectory() + "/parlavox.unreadable-20260101-120000.db");
         ASSERT_TRUE(aside.open(QIODevice::WriteOnly));
@@ -118,15 +119,18 @@ TEST_F(StartupPurgeTest, TakesLeftWaitingByTheLastRunAreKept)
 {
     storeConfig(R"({"keepDataOnClose": false})");
     createStoredData();
-    const QString take = audio::audioCacheDirectory() + "/recording_1700000000000.wav";
-    QFile file(take);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    const QStringList takes{audio::audioCacheDirectory() + "/recording_1700000000000.wav",
+                            audio::audioCacheDirectory() + "/import_1700000000001_report-1.wav"};
+    for (const QString& take : takes) {
+        QFile file(take);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
 
     purgeDataAtStartup(store_);
 
-    EXPECT_EQ(takesLeftInAudioCache(), QStringList{take});
-    EXPECT_FALSE(QFileInfo::exists(audio::audioCacheDirectoryPath() + "/import_1.wav"));
+    const QStringList left = takesLeftInAudioCache();
+    EXPECT_EQ(QSet<QString>(left.begin(), left.end()), QSet<QString>(takes.begin(), takes.end()));
+    EXPECT_FALSE(QFileInfo::exists(audio::audioCacheDirectoryPath() + "/microphone_test.wav"));
     for (const QString& path : storage::databaseFiles()) EXPECT_FALSE(QFileInfo::exists(path));
     audio::clearAudioCache();
     EXPECT_TRUE(takesLeftInAudioCache().isEmpty());
