@@ -184,7 +184,9 @@ TEST_F(UnavailableStoreWindowTest, TheHotKeysRefusalShowsOnThePanelOverAnotherAp
     EXPECT_TRUE(waitUntil([&] { return status->property("text").toString() == reason; }))
         << status->property("text").toString().toStdString();
     EXPECT_TRUE(waitUntil([&] { return shownPanel()->height() >= shownPanel()->rootObject()->implicitHeight(); }));
-    EXPECT_EQ(parlavox::testing::unreadableTexts(shownPanel()->contentItem()), QStringList());
+    // The panel's layout settles on the next polish after the text changes.
+    EXPECT_TRUE(waitUntil([&] { return parlavox::testing::unreadableTexts(shownPanel()->contentItem()).isEmpty(); }))
+        << parlavox::testing::unreadableTexts(shownPanel()->contentItem()).join('\n').toStdString();
     EXPECT_EQ(keyboard_.activeWindow(), other.window());
     EXPECT_NE(QGuiApplication::focusWindow(), shownPanel());
 }
