@@ -125,3 +125,21 @@ TEST(StartFailureJourney, TheSettingsFileIsTheUsersOnly)
         EXPECT_EQ(modeOf(folder), 0700);
     }
 }
+
+// The stored settings record cannot be read: the reset forgets which model was used. Offline,
+// the model on disk and verified is used again, not the catalogue's default, which would have
+// to be downloaded.
+TEST(StartFailureJourney, AfterASettingsResetTheVerifiedModelOnDiskIsUsed)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+    Home home;
+    home.installModel(QString());
+    QSettings(home.configFile(), QSettings::IniFormat).setValue("app_config", QStringLiteral("{\"theme\":"));
+
+    AppRun app(home, {});
+    ASSERT_TRUE(app.saw("Route: /dashboard/", 120000)) << app.all().toStdString();
+    EXPECT_FALSE(app.all().contains("Start-up stopped on the splash")) << app.all().toStdString();
+    EXPECT_TRUE(home.setting("app_config").toString().contains(R"("transcription":"parakeet-tdt-0.6b-v3")"))
+        << "the model used is remembered again";
+    closeTheWindow(app);
+}
