@@ -1,8 +1,9 @@
 // The `parlavox` executable started where the start-up cannot end well: no model on disk and
-// no network (every model host is this machine, where nothing answers), or a settings file
-// that cannot be read. The splash says why it stops, a reset of the settings is told once, and
-// the settings file stays the user's only.
+// no network (every model host is this machine, where nothing answers), a settings file that
+// cannot be read, or a cache folder on a full disk. The splash says why it stops, a reset of
+// the settings is told once, and the settings file stays the user's only.
 #include "app_journey.h"
+#include "support/sized_tmpfs.h"
 
 #include <QRegularExpression>
 
@@ -142,4 +143,37 @@ TEST(StartFailureJourney, AfterASettingsResetTheVerifiedModelOnDiskIsUsed)
     EXPECT_TRUE(home.setting("app_config").toString().contains(R"("transcription":"parakeet-tdt-0.6b-v3")"))
         << "the model used is remembered again";
     closeTheWindow(app);
+}
+
+// The cache folder on a file system with no room left: the application starts and works (the
+// graphics driver's shader cache is left out), and says nothing of it.
+TEST(StartFailureJourney, AFullCacheFolderDoesNotStopTheStart)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+    SizedTmpfs cache(512 * 1024);
+    ASSERT_TRUE(cache.isMounted()) << cache.error().toStdString();
+    {
+        QFile filler(cache.path() + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    Home home;
+    home.installModel(QString(), R"("hasCompletedSetup":true)");
+    QProcessEnvironment environment = home.environment();
+    environment.insert("XDG_CACHE_HOME", cache.path());
+    // Drawn with OpenGL, as on the physician's desktop (the tests' own windows are not).
+    environment.remove("QT_QUICK_BACKEND");
+
+    AppRun app(home, {}, environment);
+    ASSERT_TRUE(waitUntil(
+        [&] { return app.all().contains("Route: /dashboard/") || app.process.state() == QProcess::NotRunning; },
+        120000));
+    ASSERT_EQ(app.process.state(), QProcess::Running)
+        << "it ended before its dashboard: " << (app.process.exitStatus() == QProcess::CrashExit ? "crash" : "exit")
+        << " " << app.process.exitCode() << "\n"
+        << app.all().toStdString();
+    closeTheWindow(app);
+    EXPECT_FALSE(app.all().contains("cache", Qt::CaseInsensitive)) << app.all().toStdString();
 }
