@@ -2,7 +2,8 @@
 //  - our whisper.cpp wrapper (WAV loading, resampling, decode, result reading) against a raw
 //    whisper_full call on the same 16 kHz samples, with the generated model at whisper-tiny
 //    dimensions (384 wide, 4 layers) and at base dimensions (512 wide, 6 layers);
-//  - loadPcmAudio of 10 minutes of 44.1 kHz stereo (reading, decoding, resampling).
+//  - loadPcmAudio of 10 minutes of 44.1 kHz stereo (reading, decoding, resampling), and of
+//    a 68-byte file at an odd rate (383,998 Hz), whose cost should follow its length.
 // The models have random weights; their decoder emits one short scripted segment, so the
 // decode is dominated by the encoder over the 30-second window, as with real speech.
 
@@ -158,6 +159,18 @@ void resampleOnly(benchmark::State& state)
     }
 }
 
+// A tiny file at a rate whose period of output positions is long: its one output sample
+// costs no weight table.
+void resampleTinyOddRate(benchmark::State& state)
+{
+    const std::vector<float> samples(24, 0.125f);
+    for (auto _ : state) {
+        auto out = resampleTo16k(samples, 383998);
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["table_weights"] = double(resamplerTableWeights(383998, samples.size()));
+}
+
 void writeLongStereo(const QString& path)
 {
     const qint64 frames = 44100LL * 600;
@@ -220,6 +233,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("resampleTo16k/10min_44k1_mono", resampleOnly)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("resampleTo16k/68B_383998Hz", resampleTinyOddRate)
+        ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
 
     benchmark::Initialize(&argc, argv);

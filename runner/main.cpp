@@ -6,6 +6,7 @@
 #include "runner/runner_services.h"
 #include "runner/audio_decode_bridge.h"
 #include "runner/audio_decode_handler.h"
+#include "runner/shader_cache.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -30,6 +31,8 @@ QStringList appArguments(QStringList arguments)
 
 int main(int argc, char** argv)
 {
+    // Before anything loads the graphics stack.
+    parlavox::runner::disableShaderCacheOnAFullCacheFolder();
     parlavox::core::GuardedApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Parlavox"));
     QApplication::setApplicationName(QStringLiteral("parlavox"));

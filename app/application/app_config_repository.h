@@ -23,6 +23,8 @@ public:
 
     // Told when an unreadable stored record was set aside and replaced by the defaults.
     virtual void setCorruptRecordHandler(CorruptRecordHandler handler) { (void)handler; }
+    // Whether this run replaced an unreadable record (or settings file) by the defaults.
+    virtual bool wasReset() const { return false; }
 };
 
 } // namespace parlavox::application

@@ -209,9 +209,10 @@ core::ReportFormattingMode AppState::effectiveFormattingMode(core::ReportFormatt
 
 QString ReportStoreStatus::toString() const
 {
-    return QStringLiteral("ReportStoreStatus(askingKeychain: %1, unavailable: %2)")
+    return QStringLiteral("ReportStoreStatus(askingKeychain: %1, unavailable: %2, writeFailure: %3)")
         .arg(askingKeychain ? QStringLiteral("true") : QStringLiteral("false"),
-             unavailable ? unavailable->toString() : QStringLiteral("null"));
+             unavailable ? unavailable->toString() : QStringLiteral("null"),
+             writeFailure.value_or(QStringLiteral("null")));
 }
 
 std::optional<QString> AppState::newWorkRefusal() const

@@ -39,10 +39,12 @@ private:
 };
 
 // Whether the report database can take work: the keychain is being asked for its key (an
-// unlock prompt may be up), or why it could not be opened. Both clear once it is open.
+// unlock prompt may be up), or why it could not be opened. Both clear once it is open. Then,
+// while its writes fail, why (the key of its description); that clears once one succeeds.
 struct ReportStoreStatus {
     bool askingKeychain = false;
     std::optional<core::AppError> unavailable;
+    std::optional<QString> writeFailure;
 
     bool operator==(const ReportStoreStatus&) const = default;
     QString toString() const;

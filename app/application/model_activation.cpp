@@ -12,7 +12,11 @@
 #include "app/speech/transcription_engines.h"
 #include "app/speech/transcription_error.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
+#include <QPromise>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -150,6 +154,15 @@ QCoro::Task<> ModelActivation::preloadSelectedModel()
     const QList<models::ModelDescriptor>& catalogue = manager_.catalogue();
     std::optional<models::ModelDescriptor> descriptor = models::findModelDescriptor(
         id, models::ModelKind::transcription, catalogue);
+    // The reset forgot which model was used: one already on disk, rather than one to download.
+    if (!descriptor && config_.wasReset()) {
+        QCoro::Task<std::optional<models::ModelDescriptor>> finding = verifiedTranscriptionModelOnDisk();
+        descriptor = co_await finding;
+        if (descriptor) {
+            core::AppLogger::instance().info(QStringLiteral("The settings were reset: ") + descriptor->id
+                                             + QStringLiteral(", on disk and verified, is preloaded."));
+        }
+    }
     if (!descriptor) descriptor = models::firstModelOfKind(models::ModelKind::transcription, catalogue);
     if (!descriptor) {
         core::AppLogger::instance().warning(QStringLiteral("The catalogue holds no transcription model to preload."));
@@ -157,6 +170,36 @@ QCoro::Task<> ModelActivation::preloadSelectedModel()
     }
     QCoro::Task<bool> activating = activateModel(*descriptor);
     co_await activating;
+}
+
+QCoro::Task<std::optional<models::ModelDescriptor>> ModelActivation::verifiedTranscriptionModelOnDisk()
+{
+    QList<models::ModelDescriptor> candidates;
+    for (const models::ModelDescriptor& descriptor : manager_.catalogue()) {
+        if (descriptor.kind == models::ModelKind::transcription) candidates.append(descriptor);
+    }
+    const auto verifying = [this, &candidates] {
+        return std::any_of(candidates.begin(), candidates.end(), [this](const models::ModelDescriptor& d) {
+            return manager_.stateOf(d).availability() == models::ModelAvailability::verifying;
+        });
+    };
+    // Settings read anew have no record of earlier verifications: the copies are hashed again.
+    // Awaited through a promise: the states change several times in a row, and each change is
+    // looked at as it comes.
+    if (verifying()) {
+        auto settled = std::make_shared<QPromise<void>>();
+        settled->start();
+        QObject watch;
+        QObject::connect(&manager_, &models::ModelManager::stateChanged, &watch, [&verifying, settled] {
+            if (!settled->future().isFinished() && !verifying()) settled->finish();
+        });
+        QFuture<void> done = settled->future();
+        co_await done;
+    }
+    for (const models::ModelDescriptor& descriptor : std::as_const(candidates)) {
+        if (manager_.stateOf(descriptor).availability() == models::ModelAvailability::ready) co_return descriptor;
+    }
+    co_return std::nullopt;
 }
 
 std::optional<models::LoadModelFailure> loadModelFailureOf(std::exception_ptr error)

@@ -43,7 +43,9 @@ public:
 
     // True when the model is loaded and active.
     QCoro::Task<bool> activateModel(models::ModelDescriptor descriptor);
-    // Activates the configured transcription model, else the catalogue's default.
+    // Activates the configured transcription model, else the catalogue's default. When none is
+    // configured because the settings were reset, a transcription model on disk that passes
+    // its verification comes first (the first in catalogue order).
     QCoro::Task<> preloadSelectedModel();
     // After a failed activation: the previous model again when its engine still holds a model.
     std::optional<models::ModelDescriptor> restorePreviousModel(const std::optional<models::ModelDescriptor>& previous);
@@ -57,6 +59,10 @@ public:
     static void clearSelectedModelId(AppConfig& config, models::ModelKind kind, const QString& modelId);
 
 private:
+    // The first transcription model of the catalogue whose copy on disk is verified, once the
+    // verifications under way have ended; none when no copy passes.
+    QCoro::Task<std::optional<models::ModelDescriptor>> verifiedTranscriptionModelOnDisk();
+
     AppState& state_;
     AppController& controller_;
     AppConfigRepository& config_;

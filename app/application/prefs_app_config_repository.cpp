@@ -84,6 +84,7 @@ AppConfig PrefsAppConfigRepository::recoverFromCorruptRecord(const QString& text
 
 void PrefsAppConfigRepository::announceReset(const core::AppError& error)
 {
+    reset_ = true;
     if (corruptRecordHandler_) {
         corruptRecordHandler_(error);
     } else {

@@ -30,6 +30,7 @@ public:
     QCoro::Task<AppConfig> load() override;
     QCoro::Task<AppConfig> save(AppConfig config) override;
     void setCorruptRecordHandler(CorruptRecordHandler handler) override;
+    bool wasReset() const override { return reset_; }
 
     // Migrates and decodes a stored text; throws when it is unreadable.
     static AppConfig decodeStored(const QString& text);
@@ -43,6 +44,7 @@ private:
     CorruptRecordHandler corruptRecordHandler_;
     std::optional<core::AppError> undeliveredCorruption_;
     bool unreadableFileAnnounced_ = false;
+    bool reset_ = false;
 };
 
 } // namespace parlavox::application

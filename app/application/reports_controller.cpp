@@ -86,4 +86,11 @@ QCoro::Task<> ReportsController::reopenStore()
     co_await flushing;
 }
 
+QCoro::Task<> ReportsController::retryWrites()
+{
+    core::AppLogger::instance().info(QStringLiteral("Writing the reports again."));
+    auto flushing = reports_.flush();
+    co_await flushing;
+}
+
 } // namespace parlavox::application

@@ -28,6 +28,8 @@ public:
     // is followed instead), so that after an unlock the store opens without a restart; then
     // writes what waits to be written.
     QCoro::Task<> reopenStore();
+    // Writes what waits to be written (after a failure: once there is room again, say).
+    QCoro::Task<> retryWrites();
 
 private:
     QCoro::Task<> readReports();

@@ -56,15 +56,18 @@ ServicesModule::ServicesModule(const ConfigModule& config, ServicesModuleInputs 
     make<ManagedInstructModelFiles>(get<models::ModelManager>());
     make<layout::LlamaServerManager>(get<ManagedInstructModelFiles>());
     make<audio::AudioImporter>(inputs_.messenger);
-    // The store hears what the report database waits for and why it could not be opened.
-    storage::DatabaseProvider& database = inputs_.database;
-    QObject::connect(&database, &storage::DatabaseProvider::statusChanged, &inputs_.state,
-                     [&state = inputs_.state, &database] {
-                         state.setReportStore({database.isAskingKeychain(), database.openFailure()});
-                     });
     make<storage::ReportRepository>(inputs_.database);
     make<storage::ReportService>(get<storage::ReportRepository>(), &inputs_.notices,
                                  storage::takeAudioStore(get<storage::ReportRepository>()));
+    // The store hears what the report database waits for, why it could not be opened and why
+    // its writes fail.
+    storage::DatabaseProvider& database = inputs_.database;
+    storage::ReportService& reports = get<storage::ReportService>();
+    const auto publishStoreStatus = [&state = inputs_.state, &database, &reports] {
+        state.setReportStore({database.isAskingKeychain(), database.openFailure(), reports.writeFailure()});
+    };
+    QObject::connect(&database, &storage::DatabaseProvider::statusChanged, &inputs_.state, publishStoreStatus);
+    QObject::connect(&reports, &storage::ReportService::writeFailureChanged, &inputs_.state, publishStoreStatus);
     make<audio::TakeAudioCache>([repository = &get<storage::ReportRepository>()](const QString& takeId) {
         return repository->readRecordingAudio(takeId);
     });

@@ -1,13 +1,40 @@
 #include "preferences_store.h"
 
 #include "app/core/app_logger.h"
+#include "app/core/error.h"
+#include "app/core/private_folder.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace parlavox::core {
+
+namespace {
+
+// The settings file is the user's only, and so is its folder when it is the application's own:
+// both are made so before QSettings first writes, and its rewrites (a new file renamed into
+// place) keep the mode of the file they replace.
+void keepPrivate(const QString& file)
+{
+    try {
+        const QString folder = QFileInfo(file).absolutePath();
+        const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        if (QDir(folder) == QDir(configHome)) {
+            makePrivateDirectory(folder);
+        } else {
+            ensurePrivateDirectory(folder);
+        }
+        ensurePrivateFile(file);
+    } catch (const std::exception& e) {
+        AppLogger::instance().warning(QStringLiteral("The settings file could not be made private: ") + failureText(e));
+    }
+}
+
+} // namespace
 
 PreferencesStore::PreferencesStore() = default;
 PreferencesStore::~PreferencesStore() = default;
@@ -21,6 +48,7 @@ QSettings& PreferencesStore::instance()
 void PreferencesStore::open()
 {
     settings_ = std::make_unique<QSettings>();
+    keepPrivate(settings_->fileName());
     // QSettings reads its file on first access; only then does its status tell.
     settings_->allKeys();
     if (settings_->status() != QSettings::FormatError) return;
@@ -42,6 +70,7 @@ void PreferencesStore::open()
                                       + file.absoluteFilePath());
     }
     settings_ = std::make_unique<QSettings>();
+    keepPrivate(settings_->fileName());
 }
 
 std::optional<QString> PreferencesStore::unreadableFile()

@@ -10,7 +10,8 @@ class QSettings;
 namespace parlavox::core {
 
 // Holds the key-value preferences (QSettings in the user's config folder), obtained on first
-// use and kept. Every store reaches the same settings file. UI thread only.
+// use and kept. Every store reaches the same settings file. UI thread only. The file is
+// readable by the user only (0600), in a folder of the user only (0700).
 //
 // A settings file that cannot be read (QSettings finds a format error on first use) would be
 // overwritten by the first write: it is moved aside first ("parlavox.unreadable-<time>.conf"

@@ -68,6 +68,26 @@ void ensurePrivateDirectory(const QString& path)
     }
 }
 
+void ensurePrivateFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          0600);
+    if (fd < 0) throw systemError("Cannot open file", path, errno);
+    struct stat st {};
+    std::string problem;
+    if (::fstat(fd, &st) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = "it is not a plain file";
+    } else if (st.st_uid != ::geteuid()) {
+        problem = "it belongs to another user";
+    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
+        problem = std::string("its mode cannot be made private: ") + std::strerror(errno);
+    }
+    ::close(fd);
+    if (!problem.empty()) throw core::Error("Unsafe file " + path.toStdString() + ": " + problem);
+}
+
 QString applicationSupportPath()
 {
     const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -12,6 +12,11 @@ void makePrivateDirectory(const QString& path);
 // Throws core::Error when the folder is a link, someone else's, or cannot be tightened.
 void ensurePrivateDirectory(const QString& path);
 
+// A file of this user, readable by the user only (0600): created empty when missing, tightened
+// when it is not (without following a link). Throws core::Error when it is a link, someone
+// else's, or cannot be created or tightened.
+void ensurePrivateFile(const QString& path);
+
 // The application-support folder (QStandardPaths::AppDataLocation), not created. Throws
 // core::Error when the platform does not know it.
 QString applicationSupportPath();

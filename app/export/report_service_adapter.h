@@ -21,9 +21,17 @@ struct ExportArchiveSummary {
 };
 
 // An export that could not be written (the message says why; no file is left behind).
+// `fullFolder` is the destination folder when its disk had no room left for it.
 class ExportException : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ExportException(const std::string& message, std::optional<QString> fullFolder = std::nullopt)
+        : std::runtime_error(message), fullFolder_(std::move(fullFolder))
+    {}
+
+    const std::optional<QString>& fullFolder() const { return fullFolder_; }
+
+private:
+    std::optional<QString> fullFolder_;
 };
 
 // The two exports of a report: one take's stored WAV, and the zip archive of the report.

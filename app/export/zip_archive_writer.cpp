@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -20,6 +22,28 @@ namespace {
 QString zipErrorText(zip_t* archive)
 {
     return QString::fromUtf8(zip_strerror(archive));
+}
+
+// After a write into `folder` failed: whether its disk has no room left for `bytes`.
+bool lacksRoom(const QString& folder, qint64 bytes)
+{
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() < bytes;
+}
+
+// The folder of `target`, when its disk had no room left for a write of `bytes` that failed
+// with `systemError` (0 when unknown).
+std::optional<QString> fullFolder(const QString& target, qint64 bytes, int systemError = 0)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    if (systemError == ENOSPC || systemError == EDQUOT || lacksRoom(folder, bytes)) return folder;
+    return std::nullopt;
+}
+
+int systemErrorOf(zip_t* archive)
+{
+    zip_error_t* error = zip_get_error(archive);
+    return zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
 }
 
 // A reserved temporary name beside the target; removed unless released.
@@ -87,7 +111,10 @@ void writeZipArchive(const QString& target, const QList<ZipEntry>& entries)
         }
     }
     if (zip_close(archive) != 0) {
-        throw ExportException(("Cannot write the archive: " + zipErrorText(archive)).toStdString());
+        qint64 bytes = 0;
+        for (const ZipEntry& entry : entries) bytes += entry.bytes.size();
+        throw ExportException(("Cannot write the archive: " + zipErrorText(archive)).toStdString(),
+                              fullFolder(target, bytes, systemErrorOf(archive)));
     }
     guard.release();
     temporary.moveTo(target);
@@ -103,10 +130,12 @@ void writeFileAtomically(const QString& target, const QByteArray& bytes)
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
-        throw ExportException(("Cannot write " + target + ": " + error).toStdString());
+        throw ExportException(("Cannot write " + target + ": " + error).toStdString(),
+                              fullFolder(target, bytes.size()));
     }
     if (!file.commit()) {
-        throw ExportException(("Cannot save " + target + ": " + file.errorString()).toStdString());
+        throw ExportException(("Cannot save " + target + ": " + file.errorString()).toStdString(),
+                              fullFolder(target, bytes.size()));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <numbers>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 namespace parlavox::speech {
 
@@ -84,14 +85,32 @@ struct PhaseTable {
 };
 
 constexpr std::int64_t kMaxTablePeriod = 8192;
+// 8 MiB of weights at most, whatever the rate and the length.
+constexpr std::int64_t kMaxTableWeights = std::int64_t(1) << 20;
 
-std::optional<PhaseTable> buildPhaseTable(int sampleRate, int halfWidth, double cutoff)
+int halfWidthFor(double cutoff)
+{
+    return static_cast<int>(std::ceil(16.0 / cutoff));
+}
+
+// The table's period and step when it pays: its period is short, it holds no more weights than
+// computing each output's weights in place would (a period no longer than the output) and it
+// stays under kMaxTableWeights. Else none: the weights are computed in place.
+std::optional<std::pair<std::int64_t, std::int64_t>> tableShape(int sampleRate, std::int64_t outputLength,
+                                                                int halfWidth)
 {
     const std::int64_t divisor = std::gcd<std::int64_t>(kDecoderSampleRate, sampleRate);
+    const std::int64_t period = kDecoderSampleRate / divisor;
+    if (period > kMaxTablePeriod || period > outputLength) return std::nullopt;
+    if (period * (2 * std::int64_t(halfWidth) + 2) > kMaxTableWeights) return std::nullopt;
+    return std::pair{period, sampleRate / divisor};
+}
+
+PhaseTable buildPhaseTable(std::int64_t period, std::int64_t step, int halfWidth, double cutoff)
+{
     PhaseTable table;
-    table.period = kDecoderSampleRate / divisor;
-    table.step = sampleRate / divisor;
-    if (table.period > kMaxTablePeriod) return std::nullopt;
+    table.period = period;
+    table.step = step;
     table.phases.resize(static_cast<std::size_t>(table.period));
     for (std::int64_t m = 0; m < table.period; ++m) {
         const double fraction = double(m * table.step) / double(table.period);
@@ -122,14 +141,15 @@ std::vector<float> resampleTo16k(std::span<const float> samples, int sampleRate)
     const auto outputLength = static_cast<std::int64_t>(std::floor(double(samples.size()) * ratio));
     if (outputLength < 1) return {};
     const double cutoff = ratio < 1.0 ? ratio : 1.0;
-    const int halfWidth = static_cast<int>(std::ceil(16.0 / cutoff));
+    const int halfWidth = halfWidthFor(cutoff);
     const auto inputLength = static_cast<std::int64_t>(samples.size());
     std::vector<float> output(static_cast<std::size_t>(outputLength));
 
-    if (const auto table = buildPhaseTable(sampleRate, halfWidth, cutoff)) {
+    if (const auto shape = tableShape(sampleRate, outputLength, halfWidth)) {
+        const PhaseTable table = buildPhaseTable(shape->first, shape->second, halfWidth, cutoff);
         for (std::int64_t j = 0; j < outputLength; ++j) {
-            const auto& phase = table->phases[static_cast<std::size_t>(j % table->period)];
-            const std::int64_t base = (j / table->period) * table->step + phase.firstOffset;
+            const auto& phase = table.phases[static_cast<std::size_t>(j % table.period)];
+            const std::int64_t base = (j / table.period) * table.step + phase.firstOffset;
             const auto count = static_cast<std::int64_t>(phase.weights.size());
             const std::int64_t from = std::max<std::int64_t>(0, -base);
             const std::int64_t to = std::min<std::int64_t>(count, inputLength - base);
@@ -157,7 +177,7 @@ std::vector<float> resampleTo16k(std::span<const float> samples, int sampleRate)
         return output;
     }
 
-    // Rates without a short period: every weight computed in place.
+    // Rates without a short period, and outputs shorter than one: every weight computed in place.
     for (std::int64_t j = 0; j < outputLength; ++j) {
         const double centre = double(j) / ratio;
         const auto first = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(centre)) - halfWidth, 0);
@@ -174,6 +194,16 @@ std::vector<float> resampleTo16k(std::span<const float> samples, int sampleRate)
         output[static_cast<std::size_t>(j)] = normalised(accumulator, weightSum);
     }
     return output;
+}
+
+std::size_t resamplerTableWeights(int sampleRate, std::size_t inputLength)
+{
+    if (sampleRate <= 0 || inputLength == 0) return 0;
+    const double ratio = double(kDecoderSampleRate) / sampleRate;
+    const auto outputLength = static_cast<std::int64_t>(std::floor(double(inputLength) * ratio));
+    const int halfWidth = halfWidthFor(ratio < 1.0 ? ratio : 1.0);
+    const auto shape = tableShape(sampleRate, outputLength, halfWidth);
+    return shape ? static_cast<std::size_t>(shape->first * (2 * std::int64_t(halfWidth) + 2)) : 0;
 }
 
 } // namespace parlavox::speech

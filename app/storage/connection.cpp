@@ -25,6 +25,15 @@ bool isNotADatabaseError(const std::exception& error)
     return QString::fromUtf8(error.what()).contains(QLatin1String("file is not a database"));
 }
 
+bool isDiskFullError(const std::exception& error)
+{
+    const auto* sqlite = dynamic_cast<const SqliteError*>(&error);
+    if (!sqlite) return false;
+    if (sqlite->code() == SQLITE_FULL) return true;
+    // An I/O error's system error is the write's own; with other codes it may be an older one.
+    return sqlite->code() == SQLITE_IOERR && (sqlite->systemError() == ENOSPC || sqlite->systemError() == EDQUOT);
+}
+
 Connection::Connection(sqlite3* db) : db_(db) {}
 
 Connection::~Connection()
@@ -93,7 +102,7 @@ void Connection::close()
 void Connection::fail(int rc) const
 {
     const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
-    throw SqliteError(rc & 0xff, message);
+    throw SqliteError(rc & 0xff, message, db_ ? sqlite3_system_errno(db_) : 0);
 }
 
 sqlite3_stmt* Connection::prepare(const QString& sql)
@@ -308,7 +317,7 @@ void Connection::executeScript(const QString& sql, const QString& skipError,
             if (!skipError.isEmpty() && message.contains(skipError)) {
                 if (onSkipped) onSkipped(message);
             } else {
-                throw SqliteError(rc & 0xff, message);
+                throw SqliteError(rc & 0xff, message, sqlite3_system_errno(db_));
             }
         } else {
             sqlite3_finalize(statement);

@@ -5,6 +5,7 @@
 #include "app/core/app_error.h"
 #include "app/core/app_logger.h"
 #include "app/core/file_logging.h"
+#include "app/storage/sqlite_error.h"
 
 #include <QCoroFuture>
 
@@ -91,11 +92,26 @@ bool ReportService::isDeleted(const ReportPtr& report) const
     return deletedReports_.contains(report->id);
 }
 
-void ReportService::noteFailure()
+std::optional<QString> ReportService::writeFailure() const
 {
-    if (failing_) return;
+    if (!failing_) return std::nullopt;
+    return failureReason_;
+}
+
+void ReportService::noteFailure(const QString& reason)
+{
+    if (failing_ && failureReason_ == reason) return;
     failing_ = true;
-    if (notices_) notices_->pushError(failureTitleKey, failureDescriptionKey);
+    failureReason_ = reason;
+    emit writeFailureChanged();
+}
+
+void ReportService::noteSuccess()
+{
+    if (!failing_) return;
+    failing_ = false;
+    failureReason_.clear();
+    emit writeFailureChanged();
 }
 
 void ReportService::keepReport(const ReportPtr& report)
@@ -118,16 +134,21 @@ void ReportService::forgetTake(const QString& takeId)
 QCoro::Task<bool> ReportService::runPersistence(QString name, QCoro::Task<> write)
 {
     InFlight counted(*this);
+    QString reason = failureDescriptionKey;
     try {
         co_await std::move(write);
-        failing_ = false;
+        noteSuccess();
         co_return true;
-    } catch (...) {
-        const QString error = core::failureText(std::current_exception());
+    } catch (const std::exception& e) {
+        if (isDiskFullError(e)) reason = diskFullDescriptionKey;
         AppLogger::instance().error(QStringLiteral("Report persistence failed during ") + name + QStringLiteral(": ")
-                                    + error + QStringLiteral("\n") + core::currentStackTrace());
+                                    + core::failureText(e) + QStringLiteral("\n") + core::currentStackTrace());
+    } catch (...) {
+        AppLogger::instance().error(QStringLiteral("Report persistence failed during ") + name + QStringLiteral(": ")
+                                    + core::failureText(std::current_exception()) + QStringLiteral("\n")
+                                    + core::currentStackTrace());
     }
-    noteFailure();
+    noteFailure(reason);
     co_return false;
 }
 
@@ -298,7 +319,7 @@ QCoro::Task<> ReportService::writePending()
     try {
         auto batch = repository_.saveEdits(takes, reports);
         co_await std::move(batch);
-        failing_ = false;
+        noteSuccess();
         co_return;
     } catch (...) {
     }

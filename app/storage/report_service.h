@@ -74,12 +74,14 @@ private:
 
 // The persistence facade for reports. Every write is a named operation whose failure is
 // logged and never reaches the caller; edits are written behind a 750 ms debounce. A write
-// that fails stays pending for the next flush, and the user hears once that saving fails.
+// that fails stays pending for the next flush; while writes fail, writeFailure says why (once,
+// and again when the reason changes) until a write succeeds.
 // Writes of reports (and takes) deleted since they were asked for are dropped.
 //
 // A new take's staged WAV belongs to the service from saveTranscription on: it is deleted
 // once the take's audio is committed, and kept (and written again with the take) until then.
 class ReportService : public QObject, public core::ReactiveController {
+    Q_OBJECT
 
 public:
     using StoreTakeAudio = storage::StoreTakeAudio;
@@ -87,6 +89,7 @@ public:
     static constexpr std::chrono::milliseconds flushDelay{750};
     static inline const QString failureTitleKey = QStringLiteral("reportPersistenceFailedTitle");
     static inline const QString failureDescriptionKey = QStringLiteral("reportPersistenceFailedDescription");
+    static inline const QString diskFullDescriptionKey = QStringLiteral("reportPersistenceFailedDiskFullDescription");
     static inline const QString loadFailureTitleKey = QStringLiteral("reportLoadFailedTitle");
 
     // `storeTakeAudio` is required (see takeAudioStore); the flush timer is a QtDebounceTimer of
@@ -135,10 +138,16 @@ public:
         return dirtyReports_.size() + pendingTakes_.size() + pendingDeletions_.size();
     }
     bool isFailing() const { return failing_; }
+    // While writes fail: why, as the key of its description (diskFullDescriptionKey when the
+    // database's disk has no room left, else failureDescriptionKey). None once a write succeeds.
+    std::optional<QString> writeFailure() const;
     // Takes whose audio waits to be stored with them.
     qsizetype unstoredAudioCount() const { return unstoredAudio_.size(); }
     // Their staged WAV files.
     QStringList unstoredAudioFiles() const { return unstoredAudio_.values(); }
+
+Q_SIGNALS:
+    void writeFailureChanged();
 
 private:
     class InFlight;
@@ -150,7 +159,8 @@ private:
     QCoro::Task<> writePending();
     void restartTimer();
     bool isDeleted(const core::ReportPtr& report) const;
-    void noteFailure();
+    void noteFailure(const QString& reason);
+    void noteSuccess();
     void keepReport(const core::ReportPtr& report);
     void keepTake(const core::ReportPtr& report, const core::TranscriptionPtr& take);
     void forgetTake(const QString& takeId);
@@ -168,6 +178,7 @@ private:
     QSet<QString> deletedReports_;
     QSet<QString> deletedTakes_;
     bool failing_ = false;
+    QString failureReason_;
     bool stopped_ = false;
     int inFlight_ = 0;
     quint64 scheduled_ = 0;

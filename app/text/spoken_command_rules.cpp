@@ -261,22 +261,24 @@ bool isAnyOf(QStringView word, std::initializer_list<QStringView> words)
                        [word](QStringView w) { return word.compare(w, Qt::CaseInsensitive) == 0; });
 }
 
-// "deux points" before "de" or "d'" and a noun is a count ("deux points de suture", "deux
-// points d'entrée"). Before an article ("des", "du", "de la") it is a count only inside a noun
-// phrase, which a determiner or a preposition opens ("les deux points des cicatrices");
-// otherwise the article begins what follows the colon ("auscultation deux points des râles").
+// "deux points" right after a determiner or a preposition is a count, whatever follows it ("un
+// gain de deux points en six mois", "avec deux points rouges", "les deux points des
+// cicatrices"): no colon is dictated there. Elsewhere, before "de" or "d'" and a noun it is a
+// count too ("deux points de suture", "deux points d'entrée"), but before an article ("des",
+// "du", "de la") the article begins what follows the colon ("auscultation deux points des râles").
 bool refusesFrenchColonAsCount(const SpokenCommandProfile&, const RuleMatch& match)
 {
+    if (isAnyOf(wordBeforeSpokenForm(match),
+                {u"les",  u"des",   u"ces",   u"ses",  u"mes",  u"tes",    u"nos",    u"vos",  u"leurs", u"aux",
+                 u"de",   u"à",     u"par",   u"avec", u"sur",  u"sous",   u"entre",  u"pour", u"sans",  u"en",
+                 u"dans", u"après", u"avant", u"vers", u"chez", u"contre", u"depuis", u"dès",  u"parmi", u"selon"})) {
+        return true;
+    }
     static const QRegularExpression article = guardPattern(
         uR"([^\S\r\n]+(?:des|du|de[^\S\r\n]+la)\b|[^\S\r\n]+de[^\S\r\n]+l['’])");
     static const QRegularExpression count = guardPattern(uR"([^\S\r\n]+(?:de\b|d['’]))");
     const qsizetype end = spokenFormEnd(match);
-    if (guardMatchesAt(article, match, end)) {
-        return isAnyOf(wordBeforeSpokenForm(match),
-                       {u"les", u"des", u"ces",  u"ses", u"mes",  u"tes",   u"nos",  u"vos",  u"leurs", u"aux", u"de",
-                        u"à",   u"par", u"avec", u"sur", u"sous", u"entre", u"pour", u"sans", u"en",    u"dans"});
-    }
-    return guardMatchesAt(count, match, end);
+    return !guardMatchesAt(article, match, end) && guardMatchesAt(count, match, end);
 }
 
 } // namespace
@@ -289,7 +291,8 @@ bool refusesFrenchColonAsCount(const SpokenCommandProfile&, const RuleMatch& mat
 //  - a full-stop or colon word before "de", "di", "del"... is a count or a noun ("deux points
 //    de compression", "punto di sutura"), the French colon before an article only inside a
 //    noun phrase; a full-stop word after a determiner or a preposition is a noun ("faire le
-//    point", "a questo punto", "en punto"): no sentence ends with them;
+//    point", "a questo punto", "en punto"), and so is the French colon word ("de deux points
+//    en six mois"): no sentence ends with them;
 //  - a guard's look-ahead never crosses a line break: a break written by a command ("point
 //    à la ligne des ...") ends the phrase;
 //  - a line command is a command right after a punctuation command, whatever follows.

@@ -45,18 +45,33 @@ protected:
     {
         preferences.instance().remove(VerificationCache::preferenceKey);
         preferences.instance().remove(QStringLiteral("app_config"));
-        ModelManager::Options options;
-        options.catalogue = loopbackCatalogue();
-        options.applicationSupportDirectory = root.filePath("support");
-        options.resourcesDirectory = root.filePath("bundled");
-        manager = std::make_unique<ModelManager>(preferences, options);
         repository = std::make_unique<application::PrefsAppConfigRepository>(preferences);
         parts = std::make_unique<pt::AppControllerParts>(state, *repository, notices);
         engines = std::make_unique<speech::TranscriptionEngines>(pt::binaryFolder());
+        useCatalogue(loopbackCatalogue());
+    }
+    void TearDown() override
+    {
+        await(engines->release());
+        for (const QString& key : preferences.instance().allKeys()) {
+            if (key.startsWith(application::PrefsAppConfigRepository::corruptBackupKey)) {
+                preferences.instance().remove(key);
+            }
+        }
+    }
+
+    // A manager of this catalogue on the test's folders, and the activation over it.
+    void useCatalogue(const QList<ModelDescriptor>& catalogue)
+    {
+        activation.reset();
+        ModelManager::Options options;
+        options.catalogue = catalogue;
+        options.applicationSupportDirectory = root.filePath("support");
+        options.resourcesDirectory = root.filePath("bundled");
+        manager = std::make_unique<ModelManager>(preferences, options);
         activation = std::make_unique<ModelActivation>(state, *parts->controller, *repository, notices, *manager,
                                                        *engines);
     }
-    void TearDown() override { await(engines->release()); }
 
     // The catalogue with every source on the loopback server, where nothing is routed: a test
     // that falls back to a catalogue model never reaches the network.
@@ -239,6 +254,34 @@ TEST_F(ActivationTest, PreloadFallsBackToTheDefaultModel)
         EXPECT_EQ(state.selectedModel()->primaryUrl.host(), u"127.0.0.1") << "the manager's catalogue";
         EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::error);
     }
+}
+
+// The settings were reset (an unreadable record replaced by the defaults): no model is named,
+// and a verified copy on disk is used rather than the default one that would be downloaded.
+TEST_F(ActivationTest, AfterASettingsResetPreloadTakesAVerifiedModelOnDisk)
+{
+    // Both after the catalogue's default, both on disk; the first copy no longer matches its digest.
+    const ModelDescriptor damaged = pt::singleFileModel("damaged", tinyB_, server.url("/damaged"),
+                                                        server.url("/mirror/damaged"));
+    const ModelDescriptor kept = pt::singleFileModel("kept", tinyA_, server.url("/kept"), server.url("/mirror/kept"));
+    useCatalogue(loopbackCatalogue() << damaged << kept);
+    pt::writeFile(manager->locator().modelsDirectory() + "/damaged.bin", tinyA_);
+    pt::writeFile(manager->locator().modelsDirectory() + "/kept.bin", tinyA_);
+    // No record of earlier verifications: both copies are being hashed when the preload starts
+    // (the scan ends at once; the hashes come back through the event loop).
+    QCoro::Task<> scanning = manager->initialise();
+    ASSERT_TRUE(scanning.isReady());
+    ASSERT_EQ(manager->stateOf(kept).availability(), ModelAvailability::verifying);
+    preferences.instance().setValue(application::PrefsAppConfigRepository::preferenceKey, QStringLiteral("{"));
+
+    await(activation->preloadSelectedModel(), 60000);
+    EXPECT_TRUE(repository->wasReset());
+    ASSERT_TRUE(state.selectedModel());
+    EXPECT_EQ(state.selectedModel()->id, kept.id);
+    EXPECT_EQ(state.loadModelStatus(), LoadModelStatus::ready);
+    EXPECT_EQ(engines->whisper.loadedPath(), manager->locator().modelsDirectory() + "/kept.bin");
+    EXPECT_TRUE(server.requests.isEmpty()) << "nothing was downloaded";
+    EXPECT_EQ(configuredTranscriptionId(), "kept");
 }
 
 TEST(ModelSelectionTest, ClearSelectedModelIdOnlyRemovesThatModel)

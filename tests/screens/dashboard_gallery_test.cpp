@@ -296,6 +296,33 @@ TEST_F(DashboardGalleryTest, RecordingWithTheLivePreview)
     if (left) QFile::remove(*left);
 }
 
+// More reports than the rail shows: its scroll bar beside the rows, at each size and in both
+// themes, and under the pointer.
+TEST_F(DashboardGalleryTest, ALongRailHasAScrollBar)
+{
+    QList<core::ReportPtr> reports;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 80; ++i) {
+        auto report = core::Report::newReport(u"Consultation %1"_qs.arg(i + 1));
+        report->createdAt = report->updatedAt = report->readAt = now.addSecs(-3600LL * 7 * i);
+        reports.append(report);
+    }
+    f.state.setReports(f.state.reports().loaded(reports));
+    f.select(reports.first());
+    for (const Look& l : {look("light", "m"), look("dark", "m"), look("light", "s"), look("light", "l")}) {
+        SCOPED_TRACE(l.name.toStdString());
+        showPage(l);
+        QQuickItem* bar = ui().waitFor(u"railScrollBar"_qs);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return f.editor.isSettled(); }));
+        saveToGallery(u"dashboard_long_rail_"_qs + l.name);
+    }
+    QQuickItem* bar = ui().find(u"railScrollBar"_qs);
+    QTest::mouseMove(window_.get(), bar->mapToScene(QPointF(bar->width() / 2, 30)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return bar->property("hovered").toBool(); }));
+    saveToGallery(u"dashboard_long_rail_hovered_light_l"_qs);
+}
+
 // A title longer than the header ends in an ellipsis while it is not edited, and shows whole
 // again in the field once the physician edits it.
 TEST_F(DashboardGalleryTest, ALongTitleEndsInAnEllipsis)

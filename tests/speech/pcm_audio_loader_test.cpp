@@ -2,6 +2,7 @@
 #include "app/speech/pcm_audio_loader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <QTemporaryDir>
 
@@ -116,6 +117,52 @@ TEST(Resampler, KeepsALowToneAndItsLevel)
     for (size_t j = 100; j < out.size() - 100; j += 97) {
         EXPECT_NEAR(out[j], 0.5 * std::sin(2 * std::numbers::pi * 440.0 * double(j) / 16000), 0.01) << j;
     }
+}
+
+TEST(Resampler, AOneKilohertzToneStaysOneAtTheSameLevelFromTheCommonRates)
+{
+    for (const int rate : {48000, 44100}) {
+        SCOPED_TRACE(rate);
+        std::vector<float> tone(static_cast<size_t>(rate));
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 1000.0 * double(i) / rate));
+        const auto out = resampleTo16k(tone, rate);
+        ASSERT_EQ(out.size(), 16000u);
+        double power = 0.0;
+        for (size_t j = 100; j < out.size() - 100; ++j) {
+            ASSERT_NEAR(out[j], 0.5 * std::sin(2 * std::numbers::pi * 1000.0 * double(j) / 16000), 0.005) << j;
+            power += double(out[j]) * out[j];
+        }
+        EXPECT_NEAR(std::sqrt(power / double(out.size() - 200)), 0.5 / std::numbers::sqrt2, 0.002) << "its level";
+    }
+}
+
+// The filter's weights kept in memory stay within 8 MiB whatever the rate, and a short file
+// at an odd rate keeps none: its few outputs cost less than a table would.
+TEST(Resampler, ItsWeightTableIsBoundedAndNoLargerThanTheAudioNeeds)
+{
+    constexpr std::size_t kBound = 8u * 1024 * 1024 / sizeof(double);
+    for (const int rate : {383998, 255998, 127998, 63998, 44057, 88200, 44100, 48000, 22050, 11025, 8000, 4001}) {
+        for (const std::size_t seconds : {1u, 3600u}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(seconds) + " s");
+            EXPECT_LE(resamplerTableWeights(rate, std::size_t(rate) * seconds), kBound);
+        }
+    }
+
+    // 24 bytes of 8-bit samples at 383,998 Hz, 68 bytes in all: one output sample.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("odd.wav");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray bytes = parlavox::audio::buildWavHeader(1, 24, 383998);
+    qToLittleEndian<quint16>(8, bytes.data() + 34);      // bits per sample
+    qToLittleEndian<quint16>(1, bytes.data() + 32);      // block align
+    qToLittleEndian<quint32>(383998, bytes.data() + 28); // bytes per second
+    file.write(bytes + QByteArray(24, '\x90'));
+    file.close();
+    ASSERT_EQ(QFileInfo(path).size(), 68);
+    EXPECT_EQ(loadPcmAudio(WavFileAudioSource{path}).samples.size(), 1u);
+    EXPECT_EQ(resamplerTableWeights(383998, 24), 0u);
 }
 
 TEST(LoadPcmAudio, PassesSixteenKilohertzThroughAndResamplesTheRest)

@@ -82,12 +82,10 @@ struct ServiceFixture : ProviderFixture {
     {
         return await(repository.readRecordingAudio(takeId));
     }
-    int failureNotices() const
-    {
-        int n = 0;
-        for (const auto& notice : notices.notices()) n += notice.titleKey == ReportService::failureTitleKey;
-        return n;
-    }
+    // How often the service told that its writes fail, or that they work again.
+    int failureChanges = 0;
+    QMetaObject::Connection countingChanges = QObject::connect(&service, &ReportService::writeFailureChanged,
+                                                               [this] { ++failureChanges; });
 };
 
 } // namespace
@@ -152,7 +150,7 @@ TEST(ReportService, DirectWriteCancelsTheDebouncedOne)
     EXPECT_EQ(f.storedTitle(report->id), QStringLiteral("b"));
 }
 
-TEST(ReportService, FailedWritesStayPendingWithOneNotice)
+TEST(ReportService, FailedWritesStayPendingAndAreToldOnce)
 {
     ServiceFixture f;
     auto report = makeReport(QStringLiteral("ok"));
@@ -172,7 +170,8 @@ TEST(ReportService, FailedWritesStayPendingWithOneNotice)
         await(f.service.flush());
         EXPECT_EQ(f.service.pendingWriteCount(), 2);
         EXPECT_TRUE(f.service.isFailing());
-        EXPECT_EQ(f.failureNotices(), 1);
+        EXPECT_EQ(f.service.writeFailure(), ReportService::failureDescriptionKey);
+        EXPECT_EQ(f.failureChanges, 1);
         // Each failure is logged with its operation's name, the error and a stack trace.
         for (const char* name : {"flushTranscription", "flush"}) {
             EXPECT_TRUE(log.text().contains(
@@ -192,7 +191,8 @@ TEST(ReportService, FailedWritesStayPendingWithOneNotice)
     EXPECT_FALSE(f.service.isFailing());
     EXPECT_EQ(f.storedTitle(report->id), QStringLiteral("boom"));
     EXPECT_EQ(f.storedTitle(other->id), QStringLiteral("boom"));
-    EXPECT_EQ(f.failureNotices(), 1);
+    EXPECT_EQ(f.service.writeFailure(), std::nullopt);
+    EXPECT_EQ(f.failureChanges, 2) << "told once more: the writes work again";
 }
 
 TEST(ReportService, WritesOfDeletedReportsAreDropped)
@@ -516,7 +516,8 @@ TEST(DataRetention, UnsavedEditsAtCloseAreReported)
     await(f.retention.applyOnClose());
     core::setPrintHook(previous);
     EXPECT_TRUE(printed.contains(QStringLiteral("1 report edit(s) could not be saved before closing.")));
-    EXPECT_EQ(f.failureNotices(), 1);
+    EXPECT_EQ(f.service.writeFailure(), ReportService::failureDescriptionKey);
+    EXPECT_EQ(f.failureChanges, 1);
     EXPECT_FALSE(f.provider->hasConnection());
 }
 

@@ -108,6 +108,22 @@ TEST(SpokenCommandGuards, ColonWordsBeforeDeAreACount)
                    });
 }
 
+// Right after a preposition or a determiner the colon words are a count, whatever follows them.
+TEST(SpokenCommandGuards, FrenchColonWordsAfterAPrepositionOrADeterminerAreACount)
+{
+    expectCommands(
+        "fr",
+        {
+            {"de, then en", "un gain de deux points en six mois", "Un gain de deux points en six mois"},
+            {"avec, then an adjective", "avec deux points rouges sur la peau", "Avec deux points rouges sur la peau"},
+            {"de, at the end", "le score a baissé de deux points", "Le score a baissé de deux points"},
+            {"sur, then a number", "sur deux points trois sont acquis", "Sur deux points trois sont acquis"},
+            {"les, then a verb", "les deux points restent douloureux", "Les deux points restent douloureux"},
+            {"a comma before: still the colon", "examen de la peau, deux points rien", "Examen de la peau: rien"},
+            {"a noun before: still the colon", "examen de la peau deux points rien", "Examen de la peau: rien"},
+        });
+}
+
 // An article after the colon words begins what is dictated after the colon.
 TEST(SpokenCommandGuards, FrenchColonBeforeAnArticle)
 {

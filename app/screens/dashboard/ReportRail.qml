@@ -1,11 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Parlavox.Kit
 import Parlavox.Screens
 
 // The report rail: brand, new-report button, search, the reports grouped by age with their
-// activity marks, and the settings row. A right click on a row offers its deletion.
+// activity marks and a scroll bar, and the settings row. A right click on a row offers its
+// deletion.
 Rectangle {
     id: root
     required property ReportRailModel rail
@@ -92,6 +94,7 @@ Rectangle {
                 spacing: PxTheme.space["space.2"]
                 model: root.rail
                 boundsBehavior: Flickable.StopAtBounds
+                T.ScrollBar.vertical: railScrollBar
                 delegate: Item {
                     id: row
                     required property string key
@@ -133,6 +136,14 @@ Rectangle {
                         }
                     }
                 }
+            }
+            // In the list's right margin, beside the rows.
+            PxScrollBar {
+                id: railScrollBar
+                objectName: "railScrollBar"
+                anchors.top: list.top
+                anchors.bottom: list.bottom
+                anchors.right: parent.right
             }
         }
 

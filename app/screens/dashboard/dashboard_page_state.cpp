@@ -12,6 +12,8 @@
 #include "app/screens/dashboard/dashboard_editor_controller.h"
 #include "app/screens/settings/settings_section.h"
 
+#include <QDir>
+
 namespace parlavox::screens {
 
 DashboardPageState::DashboardPageState(application::AppState& appState, core::AppNotices& notices,
@@ -85,8 +87,8 @@ QCoro::Task<> DashboardPageState::exportReportArchive()
         auto writing = exports_.writeReportArchive(*path, current);
         summary = co_await core::whileAlive(this, writing);
     } catch (...) {
-        // Logged by the writer; the user hears that nothing was saved.
-        if (isMounted()) showNotice(tr(QStringLiteral("notificationExportErrorDescription")), kit::PxBannerTone::Error);
+        // Logged by the writer; the user hears that nothing was saved, and why when the disk is full.
+        if (isMounted()) showNotice(exportFailureText(std::current_exception()), kit::PxBannerTone::Error);
         co_return;
     }
     if (!isMounted() || !editor_.selectedReport()) co_return;
@@ -123,7 +125,7 @@ QCoro::Task<> DashboardPageState::downloadTakeAudio(QString takeId)
     } catch (...) {
         core::AppLogger::instance().error(QStringLiteral("Could not save the take's audio: ")
                                           + core::failureText(std::current_exception()));
-        if (isMounted()) showNotice(tr(QStringLiteral("notificationExportErrorDescription")), kit::PxBannerTone::Error);
+        if (isMounted()) showNotice(exportFailureText(std::current_exception()), kit::PxBannerTone::Error);
         co_return;
     }
     if (!isMounted()) co_return;
@@ -132,6 +134,20 @@ QCoro::Task<> DashboardPageState::downloadTakeAudio(QString takeId)
     } else {
         showNotice(tr(QStringLiteral("recordTakeAudioMissing")), kit::PxBannerTone::Warning);
     }
+}
+
+QString DashboardPageState::exportFailureText(std::exception_ptr failure) const
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const exporting::ExportException& e) {
+        if (e.fullFolder()) {
+            return tr(QStringLiteral("notificationExportDiskFullDescription"),
+                      {{QStringLiteral("folder"), QDir::toNativeSeparators(*e.fullFolder())}});
+        }
+    } catch (...) {
+    }
+    return tr(QStringLiteral("notificationExportErrorDescription"));
 }
 
 void DashboardPageState::requestExportReportArchive()
@@ -184,6 +200,10 @@ void DashboardPageState::openFormattingSettings()
 
 void DashboardPageState::retryReportStore()
 {
+    if (!appState_.reportStore().unavailable && appState_.reportStore().writeFailure) {
+        core::startDetached(reports_.retryWrites(), QStringLiteral("Writing the reports again"));
+        return;
+    }
     core::startDetached(reports_.reopenStore(), QStringLiteral("Opening the report store again"));
 }
 

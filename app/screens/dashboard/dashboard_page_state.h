@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 
 #include <optional>
@@ -95,7 +96,8 @@ public:
     // The settings route, at that section when one is named.
     Q_INVOKABLE void openSettings(const QString& section = QString());
     Q_INVOKABLE void openFormattingSettings();
-    // The store banner's retry: the keychain is asked again and the reports loaded anew.
+    // The store banner's retry: the keychain is asked again and the reports loaded anew, or,
+    // when the store is open but its writes fail, what waits is written again.
     Q_INVOKABLE void retryReportStore();
 
 Q_SIGNALS:
@@ -103,6 +105,9 @@ Q_SIGNALS:
 
 private:
     QString tr(const QString& key, const QVariantMap& named = {}) const;
+    // What a failed export tells: nothing was saved, and that the chosen folder's disk is full
+    // when it is.
+    QString exportFailureText(std::exception_ptr failure) const;
 
     application::AppState& appState_;
     core::AppNotices& notices_;

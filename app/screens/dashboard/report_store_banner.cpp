@@ -13,15 +13,19 @@ ReportStoreBanner::ReportStoreBanner(application::AppState& state, kit::Translat
 
 bool ReportStoreBanner::shown() const
 {
-    return state_.newWorkRefusal().has_value();
+    return state_.newWorkRefusal().has_value() || state_.reportStore().writeFailure.has_value();
 }
 
 QString ReportStoreBanner::message() const
 {
-    const std::optional<QString> reason = state_.newWorkRefusal();
-    if (!reason) return {};
-    return translator_.translateKey(QStringLiteral("reportStoreUnavailableTitle")) + QLatin1Char(' ')
-        + translator_.translateKey(*reason);
+    if (const std::optional<QString> reason = state_.newWorkRefusal()) {
+        return translator_.translateKey(QStringLiteral("reportStoreUnavailableTitle")) + QLatin1Char(' ')
+            + translator_.translateKey(*reason);
+    }
+    // The reason says what was not saved; a title before it would only repeat it.
+    if (const std::optional<QString> reason = state_.reportStore().writeFailure)
+        return translator_.translateKey(*reason);
+    return {};
 }
 
 QString ReportStoreBanner::retryLabel() const

@@ -14,7 +14,9 @@ class Translator;
 namespace parlavox::screens {
 
 // The dashboard's banner while the report store is unavailable: that no dictation and no new
-// report is taken, why, and a retry, offered unless the keychain is being asked already.
+// report is taken, why, and a retry, offered unless the keychain is being asked already. Once
+// it is open, the banner holds while its writes fail: that edits are not saved, why (a full
+// disk named as such), and a retry of the writes; it goes once a write succeeds.
 class ReportStoreBanner : public QObject, public core::ReactiveController {
     Q_OBJECT
     QML_ELEMENT

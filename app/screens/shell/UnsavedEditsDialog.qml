@@ -2,17 +2,20 @@ import QtQuick
 import QtQuick.Layouts
 import Parlavox.Kit
 
-// Before the window closes: edits that could not be saved, another try or closing without them.
-// Closes with "retry" or "close"; dismissed, the window stays.
+// Before the window closes: edits that could not be saved (and why, when the disk is full),
+// another try or closing without them. Closes with "retry" or "close"; dismissed, the window stays.
 PxModal {
     id: root
     property PxDialogRoute route: null
     property int count: 0
+    property bool diskFull: false
 
     requestedWidth: 480
-    requestedHeight: 220
+    // As tall as its text needs, in every language and size.
+    requestedHeight: Math.max(220, layout.implicitHeight + 2 * 26)
 
     ColumnLayout {
+        id: layout
         anchors.fill: parent
         anchors.margins: 26
         spacing: 0
@@ -24,11 +27,13 @@ PxModal {
             colorToken: "text.title"
         }
         PxText {
+            objectName: "closeUnsavedDescription"
             Layout.topMargin: 10
             Layout.fillWidth: true
             Layout.fillHeight: true
             verticalAlignment: Text.AlignTop
-            text: Translator.translate("closeUnsavedDescription", { "count": root.count })
+            text: Translator.translate(root.diskFull ? "closeUnsavedDiskFullDescription" : "closeUnsavedDescription",
+                                       { "count": root.count })
             typeToken: "type.meta"
             colorToken: "text.secondary"
         }

@@ -298,6 +298,9 @@ std::unique_ptr<application::UnsavedEditsAtClose> AppRoot::makeUnsavedEditsCheck
     using Choice = application::UnsavedEditsAtClose::Choice;
     RootModule& modules = modules_;
     auto ask = [this](int unsaved) -> QCoro::Task<Choice> {
+        // Why they are unsaved, when it is known: a full disk and what to do about it.
+        const bool diskFull = modules_.get<storage::ReportService>().writeFailure()
+            == storage::ReportService::diskFullDescriptionKey;
         QPointer<QQuickItem> page(currentPage());
         auto* component = new QQmlComponent(&engine_,
                                             QUrl(QStringLiteral("qrc:/qt/qml/Parlavox/Screens/UnsavedEditsDialog.qml")),
@@ -309,8 +312,10 @@ std::unique_ptr<application::UnsavedEditsAtClose> AppRoot::makeUnsavedEditsCheck
             component->deleteLater();
             co_return Choice::closeAnyway;
         }
-        if (auto* content = route->popup() ? route->popup()->property("contentItem").value<QQuickItem*>() : nullptr)
+        if (auto* content = route->popup() ? route->popup()->property("contentItem").value<QQuickItem*>() : nullptr) {
             content->setProperty("count", unsaved);
+            content->setProperty("diskFull", diskFull);
+        }
         auto waiting = kit::PxDialogs::waitFor(route);
         const std::optional<QVariant> answer = co_await std::move(waiting);
         component->deleteLater();

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Parlavox.Kit
 
 GalleryPage {
@@ -88,6 +89,41 @@ GalleryPage {
                 PxText { text: "Le contenu d'une boîte modale."; typeToken: "type.body"; Layout.fillWidth: true }
                 Item { Layout.fillHeight: true }
                 PxButton { label: "Fermer"; kind: PxButtonKind.App; pressHandler: page.noop; Layout.alignment: Qt.AlignRight }
+            }
+        }
+    }
+    GallerySection {
+        caption: "PxScrollBar beside a list longer than its view: at the top, half way"
+        Repeater {
+            model: [0, 0.5]
+            Rectangle {
+                id: frame
+                required property real modelData
+                width: 240
+                height: 160
+                color: PxTheme.color["surface.rail"]
+                ListView {
+                    id: list
+                    anchors.fill: parent
+                    anchors.rightMargin: PxTheme.space["space.8"]
+                    clip: true
+                    model: 30
+                    Component.onCompleted: list.contentY = frame.modelData * (30 * 24 - list.height)
+                    delegate: PxText {
+                        required property int index
+                        leftPadding: 10
+                        height: 24
+                        text: "Compte rendu " + (index + 1)
+                        typeToken: "type.control"
+                    }
+                    T.ScrollBar.vertical: bar
+                }
+                PxScrollBar {
+                    id: bar
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    anchors.right: parent.right
+                }
             }
         }
     }
