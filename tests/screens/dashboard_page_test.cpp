@@ -297,7 +297,7 @@ TEST_F(DashboardPageTest, ClosingNoticesRevealsTheOnesBehind)
 
     const QStringList expected = {
         QStringLiteral("Settings reset"),
-        QStringLiteral("Repetitive transcription A 4 s loop was removed from the transcription.")};
+        QStringLiteral("Repetitive transcription. A 4 s loop was removed from the transcription.")};
     for (const QString& message : expected) {
         ui().click(close);
         ASSERT_TRUE(waitUntil([&] { return scaffold_->notice()->message() == message; })) << message.toStdString();

@@ -26,7 +26,10 @@ QString DashboardNoticeRow::message() const
     }
     const QString title = translator_.translateKey(latest->titleKey);
     if (latest->description.isEmpty()) return title;
-    return title + QLatin1Char(' ') + translator_.translate(latest->description, latest->args);
+    // The title is a sentence of its own unless it ends in its punctuation.
+    static const QString closing = QStringLiteral(".:!?…");
+    const QString separator = !title.isEmpty() && closing.contains(title.back()) ? QStringLiteral(" ") : QStringLiteral(". ");
+    return title + separator + translator_.translate(latest->description, latest->args);
 }
 
 int DashboardNoticeRow::tone() const
