@@ -28,7 +28,8 @@ QString DashboardNoticeRow::message() const
     if (latest->description.isEmpty()) return title;
     // The title is a sentence of its own unless it ends in its punctuation.
     static const QString closing = QStringLiteral(".:!?…");
-    const QString separator = !title.isEmpty() && closing.contains(title.back()) ? QStringLiteral(" ") : QStringLiteral(". ");
+    const QString separator = !title.isEmpty() && closing.contains(title.back()) ? QStringLiteral(" ")
+                                                                                 : QStringLiteral(". ");
     return title + separator + translator_.translate(latest->description, latest->args);
 }
 
