@@ -170,6 +170,18 @@ TEST_F(DashboardGalleryTest, NoTextIsCutOrDrawnOverAnother)
              f.notices.pushError(u"errorTranscriptionFailedTitle"_qs, u"errorRecordingUnknownDescription"_qs);
          },
          "reportStoreBanner"},
+        {"a rail longer than the window, with its scroll bar",
+         [&] {
+             QList<core::ReportPtr> reports = f.state.reports().value().value_or(QList<core::ReportPtr>());
+             const QDateTime now = QDateTime::currentDateTime();
+             for (int day = 1; day <= 60; day += 2) {
+                 auto report = core::Report::newReport(u"Consultation %1"_qs.arg(day));
+                 report->createdAt = report->updatedAt = report->readAt = now.addDays(-day);
+                 reports.append(report);
+             }
+             f.state.setReports(f.state.reports().loaded(reports));
+         },
+         "railScrollBar"},
     };
     const QSize smallest = desktop::kMinimumWindowSize.toSize();
     QStringList faults;
