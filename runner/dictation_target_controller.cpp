@@ -214,7 +214,9 @@ QCoro::Task<bool> DictationTargetController::waitForModifierRelease()
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    while (display_->keyboardState().pressedModifiers != 0) {
+    // The hot key that stopped the take may still be down: until its release, the keys sent
+    // would come back to its grab.
+    while (display_->keyboardState().pressedModifiers != 0 || display_->holdsGrabbedKey()) {
         if (std::chrono::milliseconds(elapsed.elapsed()) >= modifierTimeout) co_return false;
         auto polling = pause(std::chrono::milliseconds(20));
         co_await polling;

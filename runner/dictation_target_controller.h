@@ -26,7 +26,8 @@ public:
     // The window manager may take a moment under load: a second rather than a quarter.
     std::chrono::milliseconds activationTimeout{1000};
     std::chrono::milliseconds activationPoll{10};
-    // How long held modifiers may take to be released before a delivery gives up.
+    // How long held modifiers, and the hot key's own key, may take to be released before a
+    // delivery gives up.
     std::chrono::milliseconds modifierTimeout{2000};
     // How long the target may take to fetch the pasted text.
     std::chrono::milliseconds pasteFetchTimeout{2000};

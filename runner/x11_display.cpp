@@ -35,6 +35,15 @@ int recordError(Display* display, XErrorEvent* event)
     return previousHandler ? previousHandler(display, event) : 0;
 }
 
+// Follows the grab of a key through the events still queued; matches none of them.
+Bool followGrab(Display*, XEvent* event, XPointer grabbedKey)
+{
+    auto* key = reinterpret_cast<unsigned*>(grabbedKey);
+    if (event->type == KeyPress && *key == 0) *key = event->xkey.keycode;
+    if (event->type == KeyRelease && event->xkey.keycode == *key) *key = 0;
+    return False;
+}
+
 } // namespace
 
 std::unique_ptr<X11Display> X11Display::open()
@@ -89,6 +98,9 @@ void X11Display::dispatchEvents()
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == KeyPress || event.type == KeyRelease) {
+            // Only grabs bring key events here; a grab lasts until the release of its key.
+            if (event.type == KeyPress && grabbedKey_ == 0) grabbedKey_ = event.xkey.keycode;
+            if (event.type == KeyRelease && event.xkey.keycode == grabbedKey_) grabbedKey_ = 0;
             emit keyEvent(event.type == KeyPress, event.xkey.keycode, event.xkey.state);
         } else if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
@@ -230,6 +242,9 @@ bool X11Display::hasFocus(XWindowId window) const
 
 bool X11Display::keyboardGrabbedByOther() const
 {
+    // Grabbing the keyboard would end our own grab, and the release of its key would go to
+    // another window: the hot key would wait for it forever.
+    if (holdsGrabbedKey()) return false;
     const int status = XGrabKeyboard(display_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     if (status == GrabSuccess) {
         XUngrabKeyboard(display_, CurrentTime);
@@ -237,6 +252,16 @@ bool X11Display::keyboardGrabbedByOther() const
         return false;
     }
     return status == AlreadyGrabbed || status == GrabFrozen;
+}
+
+bool X11Display::holdsGrabbedKey() const
+{
+    // A press the server sent before now has started its grab, read or not.
+    XSync(display_, False);
+    unsigned key = grabbedKey_;
+    XEvent unused;
+    XCheckIfEvent(display_, &unused, &followGrab, reinterpret_cast<XPointer>(&key));
+    return key != 0;
 }
 
 void X11Display::requestActivation(XWindowId window) const

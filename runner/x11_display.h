@@ -44,6 +44,9 @@ public:
     bool hasFocus(XWindowId window) const;
     // Another client holds an active grab of the keyboard (a password prompt, a menu).
     bool keyboardGrabbedByOther() const;
+    // The key of one of this connection's grabs is down: the keyboard is ours until its
+    // release, and what is typed meanwhile comes here, not to the focused window.
+    bool holdsGrabbedKey() const;
     // Asks the window manager to activate the window, as a pager would.
     void requestActivation(XWindowId window) const;
     // The modifiers currently pressed and whether Caps Lock is locked.
@@ -84,6 +87,8 @@ private:
 
     bool hasXTest_ = false;
     bool watchesPingAnswers_ = false;
+    // The key whose press started the grab under way, 0 for none.
+    unsigned grabbedKey_ = 0;
     unsigned long pingSerial_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "fake_microphone_recorder.h"
 #include "support/async.h"
 #include "support/pipe_source.h"
+#include "support/sized_tmpfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace parlavox::audio;
 using parlavox::testing::await;
@@ -326,6 +328,57 @@ TEST_F(RecorderOverPulseAudioTest, RecordsExactlyTheSpeechFedToTheMicrophone)
             EXPECT_EQ(wav.mid(kCanonicalWavHeaderSize), received);
         }
         await(session.discard());
+    }
+}
+
+TEST_F(RecorderOverPulseAudioTest, AFullFileStopsTheTakeFromItsSignalAndTheMicrophoneGoesOn)
+{
+    // The audio folder on a RAM file system with room for about a second and a half.
+    constexpr qint64 kSize = 1024 * 1024;
+    constexpr qint64 kRoom = 48 * 1024;
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(
+        dir_, QStringLiteral("Le genou droit est sans épanchement, les ligaments sont intacts."));
+    ASSERT_GT(speech.size(), kRoom);
+    parlavox::testing::PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    parlavox::testing::SizedTmpfs runtime(kSize);
+    ASSERT_TRUE(runtime.isMounted()) << "mounting a tmpfs needs root: " << runtime.error().toStdString();
+    parlavox::testing::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+    QFile filler(runtime.path() + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    ASSERT_EQ(filler.write(QByteArray(kSize - kRoom, '\x01')), kSize - kRoom);
+    filler.flush();
+
+    for (bool live : {false, true, false}) {
+        SCOPED_TRACE(live ? "stream mode" : "file mode");
+        RecorderSession session;
+        // Whoever hears of the full file stops the take there, as the dictation does; the
+        // microphone may still be delivering the chunk that did not fit (a memory checker
+        // sees the audio source used after it was freed when it is taken apart there).
+        std::optional<QCoro::Task<std::optional<RecordedTake>>> stopping;
+        QObject::connect(&session, &RecorderSession::takeFileFull, [&] {
+            if (!stopping) stopping.emplace(session.stop());
+        });
+        await(session.start(InputDevice{microphone.deviceId(), QStringLiteral("TestMic")}, live));
+        ASSERT_EQ(session.state(), RecorderState::recording);
+        microphone.feed(speech);
+        ASSERT_TRUE(waitUntil([&] { return stopping && stopping->isReady(); }, 30000))
+            << "the recording goes on while nothing more can be written";
+        const std::optional<RecordedTake> take = await(std::move(*stopping));
+        ASSERT_TRUE(take.has_value());
+        ASSERT_TRUE(take->duration.has_value());
+        EXPECT_GT(take->duration->count(), 500'000) << "the seconds that fitted are kept";
+        await(session.discard());
+        // The microphone, stopped in the middle of its delivery, records the next take.
+        ASSERT_TRUE(QFile::remove(take->path));
+        await(session.start(InputDevice{microphone.deviceId(), QStringLiteral("TestMic")}, live));
+        ASSERT_EQ(session.state(), RecorderState::recording);
+        const QString path = *session.currentPath();
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > kCanonicalWavHeaderSize + 16000; }, 30000));
+        const auto next = await(session.stop());
+        ASSERT_TRUE(next.has_value());
+        await(session.discard());
+        ASSERT_TRUE(QFile::remove(next->path));
     }
 }
 

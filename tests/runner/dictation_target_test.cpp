@@ -1,6 +1,7 @@
 #include "support/log_capture.h"
 #include "runner/clipboard_lease.h"
 #include "runner/dictation_target_controller.h"
+#include "runner/global_hotkey_controller.h"
 #include "runner/key_typer.h"
 #include "runner/process_identity.h"
 #include "runner/x11_display.h"
@@ -202,6 +203,39 @@ TEST_F(DictationTarget, WaitsForAHeldModifierToBeReleased)
     keyboard_.release(XK_Control_L);
     EXPECT_EQ(outcome.value("status").toString(), "failed");
     EXPECT_EQ(textBeforeMarker(), text);
+}
+
+TEST_F(DictationTarget, TheHotKeyStillHeldWhileTheTextGoesAnswersItsNextPress)
+{
+    parlavox::runner::GlobalHotkeyController hotkey(display_.get());
+    int presses = 0;
+    hotkey.onPressed = [&] { ++presses; };
+    ASSERT_EQ(hotkey.registerChord(XK_d, {true, true, false, false}), "registered");
+    // The press that stopped the take: its modifiers let go first, its D a moment later,
+    // while the text is on its way.
+    keyboard_.press(XK_Control_L);
+    keyboard_.press(XK_Alt_L);
+    keyboard_.press(XK_d);
+    ASSERT_TRUE(waitUntil([&] { return presses == 1; }));
+    keyboard_.release(XK_Alt_L);
+    keyboard_.release(XK_Control_L);
+    bool released = false;
+    QTimer::singleShot(300, [&] {
+        keyboard_.release(XK_d);
+        released = true;
+    });
+    const QString text = QStringLiteral("Abdomen souple et dépressible.");
+    EXPECT_EQ(deliver(captureToken(), text, false).value("status").toString(), "delivered");
+    EXPECT_TRUE(target_->waitForText(text)) << "received: " << target_->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return released; }));
+
+    keyboard_.press(XK_Control_L);
+    keyboard_.press(XK_Alt_L);
+    keyboard_.press(XK_d);
+    keyboard_.release(XK_d);
+    keyboard_.release(XK_Alt_L);
+    keyboard_.release(XK_Control_L);
+    EXPECT_TRUE(waitUntil([&] { return presses == 2; })) << "the next press was taken for the held key's repeat";
 }
 
 TEST_F(DictationTarget, AnotherClientsKeyboardGrabStopsTheDelivery)

@@ -233,3 +233,55 @@ TEST(ShellJourney, TheOverlayShowsOnlyWhenTheWindowGoesToTheBackground)
     ASSERT_TRUE(run.finished()) << run.all().toStdString();
     EXPECT_EQ(run.process.exitCode(), 0) << run.all().toStdString();
 }
+
+TEST(ShellJourney, TheFirstHotKeyPressAfterAPasteStartsATake)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+    QTemporaryDir scratch;
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(scratch, "Abdomen souple et indolore.");
+    PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    Home home;
+    home.installModel(microphone.deviceId(), R"("hasCompletedSetup":true,"insertIntoActiveApp":true)");
+    TestDesktop desktop;
+    TestKeyboard keyboard;
+    AppRun run(home, {});
+    ASSERT_TRUE(run.saw("Route: /dashboard/")) << run.all().toStdString();
+    ASSERT_TRUE(run.saw("Global hotkey registered")) << run.all().toStdString();
+    unsigned long window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+
+    // Dictated with the hot key into another application.
+    parlavox::testing::TargetApp other;
+    ASSERT_TRUE(other.waitReady());
+    keyboard.activate(other.window());
+    ASSERT_TRUE(keyboard.waitActive(other.window()));
+    pressGlobalHotkey(keyboard);
+    ASSERT_TRUE(waitUntil([&] { return !takesInAudioCache().isEmpty(); })) << run.all().toStdString();
+    microphone.feed(speech);
+    ASSERT_TRUE(waitUntil([&] { return !microphone.isFeeding(); })) << run.all().toStdString();
+    // The stopping press: its modifiers let go at once, its D held until the text is on its
+    // way, and until it has come or for a second.
+    keyboard.press(XK_Control_L);
+    keyboard.press(XK_Alt_L);
+    keyboard.press(XK_d);
+    keyboard.release(XK_Alt_L);
+    keyboard.release(XK_Control_L);
+    ASSERT_TRUE(run.saw("Dictation laid out for insertion", 120000)) << run.all().toStdString();
+    waitUntil([&] { return !other.text().isEmpty(); }, 1000);
+    keyboard.release(XK_d);
+    ASSERT_TRUE(run.saw("Dictation delivered")) << run.all().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !other.text().isEmpty(); })) << "nothing pasted";
+    ASSERT_TRUE(waitUntil([&] { return takesInAudioCache().isEmpty(); })) << run.all().toStdString();
+
+    // Back in the window, the first press starts the next take.
+    keyboard.activate(window);
+    ASSERT_TRUE(keyboard.waitActive(window));
+    pressGlobalHotkey(keyboard);
+    EXPECT_TRUE(waitUntil([&] { return !takesInAudioCache().isEmpty(); }, 10000))
+        << "the first press after the paste did nothing: " << run.all().toStdString();
+
+    desktop.close(window);
+    ASSERT_TRUE(run.finished()) << run.all().toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0) << run.all().toStdString();
+}
