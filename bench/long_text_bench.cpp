@@ -242,7 +242,7 @@ struct Editor {
         {state, *parts.controller, *parts.reports, player, *parts.takeAudio,
          screens::DashboardDictation{[](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
                                      [](QString) -> QCoro::Task<> { co_return; }, []() -> QCoro::Task<> { co_return; },
-                                     [](QStringList, QString) -> QCoro::Task<> { co_return; }},
+                                     [](QStringList, QString, core::ReportPtr) -> QCoro::Task<> { co_return; }},
          exports, live, notices}};
     QQmlEngine engine;
     QQuickWindow window;
