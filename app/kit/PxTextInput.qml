@@ -26,7 +26,9 @@ Item {
     readonly property bool elided: singleLine && !edit.activeFocus && edit.contentWidth > edit.width
     readonly property real lineHeightPx: Math.max(edit.font.pixelSize, fontInfo.height)
 
-    implicitWidth: bare ? edit.implicitWidth : row.implicitWidth + 2 * PxTheme.space["space.10"]
+    // A wrapping field takes the width it is given: asking for its natural width would lay its
+    // whole text out again, on one line, at every key.
+    implicitWidth: !singleLine ? 0 : bare ? edit.implicitWidth : row.implicitWidth + 2 * PxTheme.space["space.10"]
     // An empty field of several lines is as high as its hint, which may take more than one.
     implicitHeight: Math.max(bare ? edit.implicitHeight : row.implicitHeight,
                              !singleLine && hintText.visible ? hintText.implicitHeight : 0)
@@ -73,6 +75,7 @@ Item {
         TextEdit {
             id: edit
             Layout.fillWidth: true
+            Layout.preferredWidth: root.singleLine ? -1 : 0
             Layout.maximumHeight: root.maximumLines > 1 ? root.maximumLines * root.lineHeightPx : Infinity
             clip: root.maximumLines > 0
             font: PxTheme.font[root.typeToken]
