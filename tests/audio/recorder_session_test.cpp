@@ -344,10 +344,7 @@ TEST_F(RecorderOverPulseAudioTest, AFullFileStopsTheTakeFromItsSignalAndTheMicro
     parlavox::testing::SizedTmpfs runtime(kSize);
     ASSERT_TRUE(runtime.isMounted()) << "mounting a tmpfs needs root: " << runtime.error().toStdString();
     parlavox::testing::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", runtime.path());
-    QFile filler(runtime.path() + QStringLiteral("/filler"));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-    ASSERT_EQ(filler.write(QByteArray(kSize - kRoom, '\x01')), kSize - kRoom);
-    filler.flush();
+    ASSERT_TRUE(runtime.leaveRoom(kRoom));
 
     for (bool live : {false, true, false}) {
         SCOPED_TRACE(live ? "stream mode" : "file mode");

@@ -191,11 +191,7 @@ TEST(DictationEndToEnd, OnAFullAudioCacheATakeStopsAndIsKeptAndAnImportSaysWhy)
     parlavox::testing::SizedTmpfs runtime(kSize);
     ASSERT_TRUE(runtime.isMounted()) << "mounting a tmpfs needs root: " << runtime.error().toStdString();
     parlavox::testing::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", runtime.path());
-    {
-        QFile filler(runtime.path() + QStringLiteral("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        ASSERT_EQ(filler.write(QByteArray(kSize - kRoom, '\x01')), kSize - kRoom);
-    }
+    ASSERT_TRUE(runtime.leaveRoom(kRoom));
     ASSERT_EQ(QFileInfo(audio::audioCacheDirectory()).absolutePath(), QFileInfo(runtime.path()).absoluteFilePath());
 
     parlavox::testing::PipeSource microphone;

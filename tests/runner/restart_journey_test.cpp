@@ -111,6 +111,20 @@ protected:
         EXPECT_EQ(app.process.exitCode(), 0) << app.all().toStdString();
     }
 
+    // A start whose notice of the kept take is answered by its first action, first in the tab
+    // order: add the take.
+    void addTheKeptTakeByItsNotice()
+    {
+        TestKeyboard keyboard;
+        startAndClose([&](AppRun& app, unsigned long window) {
+            ASSERT_TRUE(keyboard.waitActive(window));
+            pressKey(keyboard, XK_Tab);
+            pressKey(keyboard, XK_space);
+            ASSERT_TRUE(waitUntil([&] { return !QFile::exists(take); }, 120000))
+                << "the take is stored and leaves the audio cache: " << app.all().toStdString();
+        });
+    }
+
     QTemporaryDir scratch;
     PipeSource microphone;
     Home home;
@@ -147,15 +161,7 @@ TEST_F(RestartJourney, AddsAnInterruptedTakeToAReportFromItsNotice)
     startAndClose();
     ASSERT_TRUE(QFile::exists(take)) << "kept through the close";
 
-    // The notice's first action, first in the tab order, adds the take to a report.
-    TestKeyboard keyboard;
-    startAndClose([&](AppRun& app, unsigned long window) {
-        ASSERT_TRUE(keyboard.waitActive(window));
-        pressKey(keyboard, XK_Tab);
-        pressKey(keyboard, XK_space);
-        ASSERT_TRUE(waitUntil([&] { return !QFile::exists(take); }, 120000))
-            << "the take is stored and leaves the audio cache: " << app.all().toStdString();
-    });
+    addTheKeptTakeByItsNotice();
     ASSERT_FALSE(HasFatalFailure());
 
     // After a further start and close, the report holds the take's text and its audio.
@@ -183,14 +189,7 @@ TEST_F(RestartJourney, AnInterruptedTakeGoesBackToTheReportItWasDictatedInto)
     const core::ReportPtr other = core::Report::newReport(QStringLiteral("Neuer Bericht"));
     storeReport(home, other);
 
-    TestKeyboard keyboard;
-    startAndClose([&](AppRun& app, unsigned long window) {
-        ASSERT_TRUE(keyboard.waitActive(window));
-        pressKey(keyboard, XK_Tab);
-        pressKey(keyboard, XK_space);
-        ASSERT_TRUE(waitUntil([&] { return !QFile::exists(take); }, 120000))
-            << "the take is stored and leaves the audio cache: " << app.all().toStdString();
-    });
+    addTheKeptTakeByItsNotice();
     ASSERT_FALSE(HasFatalFailure());
 
     reports = home.storedReports();

@@ -18,6 +18,7 @@
 #include "runner/audio_decode_handler.h"
 
 #include "screens/root_view_fixture.h"
+#include "screens/window_close.h"
 #include "speech/speech_fixtures.h"
 #include "support/pipe_source.h"
 
@@ -233,13 +234,7 @@ TEST_F(ReportBindingTest, ClosingDuringAConversionWaitsWithAWordAndKeepsTheTakeF
     state().setLoadModelStatus(models::LoadModelStatus::idle);
 
     bool closed = false;
-    core::startDetached(
-        [](screens::AppRoot* root, bool* done) -> QCoro::Task<> {
-            auto closing = root->handleWindowClose();
-            co_await closing;
-            *done = true;
-        }(root_.get(), &closed),
-        QStringLiteral("the close"));
+    parlavox::testing::startWindowClose(*root_, closed);
     ASSERT_NE(window().waitFor(QStringLiteral("closeAfterImportDescription")), nullptr);
     window().settle();
     EXPECT_FALSE(closed);

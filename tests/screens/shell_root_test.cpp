@@ -29,6 +29,7 @@
 #include "speech/speech_fixtures.h"
 #include "support/async.h"
 #include "support/pipe_source.h"
+#include "window_close.h"
 #include "window_driver.h"
 
 #include <QDir>
@@ -347,13 +348,7 @@ TEST(ShellRoot, ClosingAsksBeforeEditsThatCouldNotBeSavedAreLost)
         ASSERT_EQ(reports.pendingWriteCount(), 1);
 
         bool closed = false;
-        core::startDetached(
-            [](screens::AppRoot* root, bool* done) -> QCoro::Task<> {
-                auto closing = root->handleWindowClose();
-                co_await closing;
-                *done = true;
-            }(&f.root, &closed),
-            QStringLiteral("the close"));
+        parlavox::testing::startWindowClose(f.root, closed);
         QQuickItem* retry = driver.waitFor("closeUnsavedRetry");
         ASSERT_NE(retry, nullptr);
         EXPECT_FALSE(f.root.isClosing()) << "nothing closes before the answer";
@@ -438,13 +433,7 @@ TEST(ShellRoot, ATakeKeptByAClosingWithoutSavingGoesBackToItsReport)
 
         // Closed without saving: the take's audio stays for the next start.
         bool closed = false;
-        core::startDetached(
-            [](screens::AppRoot* root, bool* done) -> QCoro::Task<> {
-                auto closing = root->handleWindowClose();
-                co_await closing;
-                *done = true;
-            }(&f.root, &closed),
-            QStringLiteral("the close"));
+        parlavox::testing::startWindowClose(f.root, closed);
         driver.clickShown("closeUnsavedDiscard");
         ASSERT_TRUE(waitUntil([&] { return closed; }, 20000));
         ASSERT_TRUE(QFile::remove(folder));

@@ -123,10 +123,7 @@ TEST_F(TakeInterruptionsTest, TakesOnAFullAudioFolderStopAndAreKeptAndTheApplica
     parlavox::testing::SizedTmpfs runtime(kSize);
     ASSERT_TRUE(runtime.isMounted()) << "mounting a tmpfs needs root: " << runtime.error().toStdString();
     parlavox::testing::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", runtime.path());
-    QFile filler(runtime.path() + QStringLiteral("/filler"));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-    ASSERT_EQ(filler.write(QByteArray(kSize - kRoom, '\x01')), kSize - kRoom);
-    filler.flush();
+    ASSERT_TRUE(runtime.leaveRoom(kRoom));
     parlavox::testing::PipeSource microphone;
     ASSERT_TRUE(microphone.isReady());
     useMicrophone(microphone.deviceId());
@@ -157,7 +154,6 @@ TEST_F(TakeInterruptionsTest, TakesOnAFullAudioFolderStopAndAreKeptAndTheApplica
         // The page still answers: its record button shows again and is drawn.
         ASSERT_NE(window().waitFor(QStringLiteral("recordButton")), nullptr);
         window().settle();
-        filler.resize(filler.size() - kRoom);
-        filler.flush();
+        ASSERT_TRUE(QFile::resize(runtime.fillerPath(), QFileInfo(runtime.fillerPath()).size() - kRoom));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace parlavox::testing {
 // that asked for it fails.
 class SizedTmpfs {
 public:
-    explicit SizedTmpfs(qint64 bytes)
+    explicit SizedTmpfs(qint64 bytes) : bytes_(bytes)
     {
         QProcess mount;
         mount.start(QStringLiteral("mount"),
@@ -38,7 +39,17 @@ public:
     QString error() const { return error_; }
     QString path() const { return dir_.path(); }
 
+    // Takes all but `room` bytes with the file "filler"; false when it could not.
+    bool leaveRoom(qint64 room) const
+    {
+        QFile filler(fillerPath());
+        const qint64 taken = bytes_ - room;
+        return filler.open(QIODevice::WriteOnly) && filler.write(QByteArray(taken, '\x01')) == taken && filler.flush();
+    }
+    QString fillerPath() const { return dir_.path() + QStringLiteral("/filler"); }
+
 private:
+    qint64 bytes_;
     QTemporaryDir dir_;
     bool mounted_ = false;
     QString error_;
