@@ -161,11 +161,9 @@ QCoro::Task<> DictationController::stopAndTranscribe(QString language)
 QCoro::Task<> DictationController::stopOnFullCache()
 {
     if (recorder().state() == audio::RecorderState::idle) co_return;
-    AppLogger::instance().error(QStringLiteral("The audio cache is full: the take stops here and is kept"));
-    notices_.push(core::AppNotice{cacheFullTitleKey,
-                                  cacheFullDescriptionKey,
-                                  core::AppNoticeTone::error,
-                                  {{QStringLiteral("folder"), audio::audioCacheDirectoryPath()}}});
+    AppLogger::instance().error(QStringLiteral("The audio cache %1 is full: the take stops here and is kept")
+                                    .arg(audio::audioCacheDirectoryPath()));
+    notices_.push(core::AppNotice{cacheFullTitleKey, cacheFullDescriptionKey, core::AppNoticeTone::error, {}});
     auto finishing = finishTake(takeLanguage_);
     co_await finishing;
 }

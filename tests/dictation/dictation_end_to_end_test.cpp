@@ -9,12 +9,15 @@
 #include "runner/audio_decode_handler.h"
 
 #include "dictation_fixtures.h"
+#include "support/log_capture.h"
 #include "support/pipe_source.h"
 #include "support/sized_tmpfs.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace parlavox;
 using audio::RecorderState;
@@ -194,6 +197,7 @@ TEST(DictationEndToEnd, OnAFullAudioCacheATakeStopsAndIsKeptAndAnImportSaysWhy)
     ASSERT_TRUE(runtime.leaveRoom(kRoom));
     ASSERT_EQ(QFileInfo(audio::audioCacheDirectory()).absolutePath(), QFileInfo(runtime.path()).absoluteFilePath());
 
+    parlavox::testing::LogCapture log;
     parlavox::testing::PipeSource microphone;
     ASSERT_TRUE(microphone.isReady());
     DictationFixture f;
@@ -213,7 +217,10 @@ TEST(DictationEndToEnd, OnAFullAudioCacheATakeStopsAndIsKeptAndAnImportSaysWhy)
     const core::AppNotice stopped = f.notices.notices().first();
     EXPECT_EQ(stopped.titleKey, application::DictationController::cacheFullTitleKey);
     EXPECT_EQ(stopped.description, application::DictationController::cacheFullDescriptionKey);
-    EXPECT_EQ(stopped.args.value("folder").toString(), audio::audioCacheDirectoryPath());
+    const QStringList logged = log.lines();
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const QString& line) {
+        return line.contains(audio::audioCacheDirectoryPath() + QStringLiteral(" is full"));
+    })) << "the log names the full folder";
     ASSERT_TRUE(waitUntil([&] { return f.queueIsIdle() && report->transcriptions.size() == 1; }, kSpeechTimeoutMs));
     const core::TranscriptionPtr take = report->transcriptions.first();
     EXPECT_EQ(take->audioState, core::TakeAudioState::stored);
@@ -232,13 +239,15 @@ TEST(DictationEndToEnd, OnAFullAudioCacheATakeStopsAndIsKeptAndAnImportSaysWhy)
     EXPECT_EQ(refused.args.value("file").toString(), QStringLiteral("Consultation.mp3"));
     EXPECT_EQ(refused.args.value("minutes").toString(), QStringLiteral("240"));
     EXPECT_EQ(refused.args.value("megabytes").toLongLong(), 461) << "14,400 s of 16 kHz 16-bit mono";
-    // What the physician reads names no internal folder, in any language.
+    // What the physician reads names no internal folder, in any language; the log does.
     kit::Translator translator(kit::TranslationCatalog::instance());
-    for (const QString& language : kit::TranslationCatalog::languages()) {
-        translator.setLocaleTag(language);
-        const QString text = translator.translate(refused.description, refused.args);
-        EXPECT_FALSE(text.contains(audio::audioCacheDirectoryPath()) || text.contains(runtime.path()))
-            << text.toStdString();
+    for (const core::AppNotice& notice : {stopped, refused}) {
+        for (const QString& language : kit::TranslationCatalog::languages()) {
+            translator.setLocaleTag(language);
+            const QString text = translator.translate(notice.titleKey)
+                + translator.translate(notice.description, notice.args);
+            EXPECT_FALSE(text.contains(runtime.path())) << text.toStdString();
+        }
     }
     EXPECT_TRUE(f.queuedTakes().isEmpty());
     EXPECT_TRUE(QDir(audio::audioCacheDirectoryPath()).entryList({"import_*"}, QDir::Files).isEmpty());

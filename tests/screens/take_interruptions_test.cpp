@@ -139,12 +139,13 @@ TEST_F(TakeInterruptionsTest, TakesOnAFullAudioFolderStopAndAreKeptAndTheApplica
         microphone.feed(speech_);
         ASSERT_TRUE(waitUntil([&] { return recorder.state() == audio::RecorderState::idle; }, 30000))
             << "the recording goes on while nothing more can be written";
+        QString shown;
         EXPECT_TRUE(waitUntil([&] {
             QQuickItem* notice = window().find("dashboardNotice");
-            return notice
-                && notice->property("message").toString().startsWith(
-                    translated(application::DictationController::cacheFullTitleKey));
+            shown = notice ? notice->property("message").toString() : QString();
+            return shown.startsWith(translated(application::DictationController::cacheFullTitleKey));
         }));
+        EXPECT_FALSE(shown.contains(runtime.path())) << "the notice names no internal folder";
         ASSERT_TRUE(waitUntil([&] { return state().operationQueue().size() == queued + 1; }));
         const auto kept = std::dynamic_pointer_cast<core::PendingTranscription>(state().operationQueue().last());
         ASSERT_TRUE(kept);

@@ -34,7 +34,12 @@ ListView {
             root.arrivedIndex = index
             root.showArrived()
         }
-        function onReportShown() { root.arrivedIndex = -1 }
+        // Another report opens on its first take, not at the offset the last one was left at
+        // (an empty list would keep it for its drop hint).
+        function onReportShown() {
+            root.arrivedIndex = -1
+            root.positionViewAtBeginning()
+        }
     }
 
     header: Item {

@@ -228,9 +228,14 @@ void TakeListModel::rebuild()
 {
     const core::ReportPtr report = controller_ ? controller_->selectedReport() : nullptr;
     const QString reportId = report ? report->id : QString();
+    const bool another = reportId != shownReportId_;
+    if (another) {
+        shownReportId_ = reportId;
+        emit reportShown();
+    }
     const QStringList before = keys();
     apply(wantedRows());
-    tellArrival(before, reportId);
+    if (!another) tellArrival(before);
     QString error;
     if (controller_) {
         const auto key = controller_->player().state().errorKey;
@@ -242,13 +247,8 @@ void TakeListModel::rebuild()
     }
 }
 
-void TakeListModel::tellArrival(const QStringList& before, const QString& reportId)
+void TakeListModel::tellArrival(const QStringList& before)
 {
-    if (reportId != shownReportId_) {
-        shownReportId_ = reportId;
-        emit reportShown();
-        return;
-    }
     if (before.isEmpty()) return;
     const QSet<QString> known(before.begin(), before.end());
     const QString take = QStringLiteral("take:"), retranscription = QStringLiteral("retranscription:");
