@@ -17,8 +17,9 @@ PxTextInput {
         border.width: 1.5
         border.color: PxTheme.color["text.faint"]
     }
+    trailingShown: root.text.length > 0
     trailing: PxGlyphButton {
-        visible: root.text.length > 0
+        objectName: root.objectName + "Clear"
         glyph: PxGlyph.Cross
         kind: PxGlyphButtonKind.Neutral
         explicitSize: 18

@@ -17,6 +17,8 @@ Item {
     property bool error: false
     property Item leading: null
     property Item trailing: null
+    // Whether the trailing item shows (its own `visible` reads false while its slot is hidden).
+    property bool trailingShown: true
     // Applied, in order, to every edit the user makes (not to text set by the program).
     property list<PxInputFormatter> inputFormatters
     property int capitalization: PxTextCapitalization.None
@@ -67,7 +69,7 @@ Item {
         anchors.bottomMargin: anchors.topMargin
         spacing: PxTheme.space["space.8"]
         Item {
-            visible: root.leading !== null && root.leading.visible
+            visible: root.leading !== null
             implicitWidth: root.leading ? root.leading.implicitWidth : 0
             implicitHeight: root.leading ? root.leading.implicitHeight : 0
             children: root.leading ? [root.leading] : []
@@ -144,7 +146,7 @@ Item {
             }
         }
         Item {
-            visible: root.trailing !== null && root.trailing.visible
+            visible: root.trailing !== null && root.trailingShown
             implicitWidth: root.trailing ? root.trailing.implicitWidth : 0
             implicitHeight: root.trailing ? root.trailing.implicitHeight : 0
             children: root.trailing ? [root.trailing] : []

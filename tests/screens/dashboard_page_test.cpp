@@ -151,6 +151,14 @@ TEST_F(DashboardPageTest, TypingInTheSearchFiltersTheRail)
     typeText(QStringLiteral("x"));
     ASSERT_TRUE(waitUntil([&] { return scaffold_->rail()->rowCount() == 0; }));
     saveToGallery(QStringLiteral("dashboard_rail_no_matches_light_m"));
+
+    // The field came with the first reports; its clear button comes with the first letter.
+    QQuickItem* clear = ui().waitFor(QStringLiteral("railSearchClear"));
+    ASSERT_NE(clear, nullptr) << "no way to clear the search";
+    ui().click(clear);
+    ASSERT_TRUE(waitUntil([&] { return scaffold_->rail()->rowCount() == 3; }));
+    EXPECT_EQ(scaffold_->rail()->query(), QString());
+    EXPECT_TRUE(waitUntil([&] { return ui().find(QStringLiteral("railSearchClear")) == nullptr; }));
 }
 
 TEST_F(DashboardPageTest, RightClickDeletesAReportOnlyAfterConfirmation)
