@@ -35,12 +35,17 @@ int recordError(Display* display, XErrorEvent* event)
     return previousHandler ? previousHandler(display, event) : 0;
 }
 
-// Follows the grab of a key through the events still queued; matches none of them.
-Bool followGrab(Display*, XEvent* event, XPointer grabbedKey)
+// Only grabs bring key events here; a grab lasts from a press until the release of its key.
+void followGrab(const XEvent& event, unsigned& grabbedKey)
 {
-    auto* key = reinterpret_cast<unsigned*>(grabbedKey);
-    if (event->type == KeyPress && *key == 0) *key = event->xkey.keycode;
-    if (event->type == KeyRelease && event->xkey.keycode == *key) *key = 0;
+    if (event.type == KeyPress && grabbedKey == 0) grabbedKey = event.xkey.keycode;
+    if (event.type == KeyRelease && event.xkey.keycode == grabbedKey) grabbedKey = 0;
+}
+
+// Follows the grab through the events still queued; matches none of them.
+Bool followQueuedGrab(Display*, XEvent* event, XPointer grabbedKey)
+{
+    followGrab(*event, *reinterpret_cast<unsigned*>(grabbedKey));
     return False;
 }
 
@@ -98,9 +103,7 @@ void X11Display::dispatchEvents()
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == KeyPress || event.type == KeyRelease) {
-            // Only grabs bring key events here; a grab lasts until the release of its key.
-            if (event.type == KeyPress && grabbedKey_ == 0) grabbedKey_ = event.xkey.keycode;
-            if (event.type == KeyRelease && event.xkey.keycode == grabbedKey_) grabbedKey_ = 0;
+            followGrab(event, grabbedKey_);
             emit keyEvent(event.type == KeyPress, event.xkey.keycode, event.xkey.state);
         } else if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
@@ -260,7 +263,7 @@ bool X11Display::holdsGrabbedKey() const
     XSync(display_, False);
     unsigned key = grabbedKey_;
     XEvent unused;
-    XCheckIfEvent(display_, &unused, &followGrab, reinterpret_cast<XPointer>(&key));
+    XCheckIfEvent(display_, &unused, &followQueuedGrab, reinterpret_cast<XPointer>(&key));
     return key != 0;
 }
 

@@ -14,16 +14,20 @@ namespace parlavox::audio {
 
 namespace {
 
+// A report id that may stand in a file name.
+const QString reportIdPattern = QStringLiteral("[0-9A-Za-z-]{1,64}");
+
 // The name of a staged take bound to a report.
 const QRegularExpression& boundTakePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^(?:recording|import)_[0-9]+_([0-9A-Za-z-]{1,64})\\.wav$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:%1|%2)_[0-9]+_(%3)\\.wav$").arg(kRecordedTakeKind, kImportedTakeKind, reportIdPattern));
     return pattern;
 }
 
 bool isNameableReportId(const QString& id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Za-z-]{1,64}$"));
+    static const QRegularExpression pattern(QLatin1Char('^') + reportIdPattern + QLatin1Char('$'));
     return pattern.match(id).hasMatch();
 }
 

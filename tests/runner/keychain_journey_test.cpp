@@ -66,6 +66,15 @@ bool retryFromBanner(AppRun& app, TestDesktop& desktop, unsigned long window)
     });
 }
 
+// Stores a database key in the bus's keyring as the application does; the tool's exit code.
+int storeKeyInKeyring(const PrivateSessionBus& bus, const QString& key)
+{
+    return bus.run(
+        "secret-tool",
+        {"store", "--label=parlavox", "server", "parlavox", "user", storage::databaseKeyEntry, "type", "plaintext"},
+        key.toUtf8());
+}
+
 } // namespace
 
 // A keychain whose unlock prompt was cancelled is locked, not empty: the application says
@@ -83,11 +92,7 @@ TEST(KeychainJourney, ALockedKeychainIsToldAsLockedAndRetryAsksAReplacedOneAfres
     key.key = storage::generateDatabaseKey();
     saveEarlierReport(home, key);
     ASSERT_TRUE(bus.startKeyring(home.dir.path()));
-    ASSERT_EQ(bus.run("secret-tool",
-                      {"store", "--label=parlavox", "server", "parlavox", "user", storage::databaseKeyEntry, "type",
-                       "plaintext"},
-                      key.key.toUtf8()),
-              0);
+    ASSERT_EQ(storeKeyInKeyring(bus, key.key), 0);
     // Locked: the unlock prompt that the read brings up cannot be shown here, which ends it
     // as a cancel does.
     ASSERT_EQ(bus.run("dbus-send",
@@ -138,11 +143,7 @@ TEST(KeychainJourney, AWrongKeyOverAHotJournalIsToldAsTheWrongKey)
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     ASSERT_TRUE(bus.startKeyring(home.dir.path()));
-    ASSERT_EQ(bus.run("secret-tool",
-                      {"store", "--label=parlavox", "server", "parlavox", "user", storage::databaseKeyEntry, "type",
-                       "plaintext"},
-                      storage::generateDatabaseKey().toUtf8()),
-              0);
+    ASSERT_EQ(storeKeyInKeyring(bus, storage::generateDatabaseKey()), 0);
 
     TestDesktop desktop;
     AppRun app(home, {}, bus.environment(home.environment()));
@@ -197,11 +198,7 @@ TEST(KeychainJourney, NoDictationIsTakenWhileTheKeychainIsMissing)
     const QByteArray before = bytes();
     ASSERT_FALSE(before.isEmpty());
     ASSERT_TRUE(bus.startKeyring(home.dir.path()));
-    ASSERT_EQ(bus.run("secret-tool",
-                      {"store", "--label=parlavox", "server", "parlavox", "user", storage::databaseKeyEntry, "type",
-                       "plaintext"},
-                      key.key.toUtf8()),
-              0);
+    ASSERT_EQ(storeKeyInKeyring(bus, key.key), 0);
     bus.stopKeyring();
 
     TestDesktop desktop;

@@ -20,6 +20,7 @@
 #include "engine/method_channel.h"
 #include "runner/rich_clipboard_bridge.h"
 #include "runner/rich_clipboard_writer.h"
+#include "screens/selected_whisper_model.h"
 #include "speech/speech_fixtures.h"
 #include "support/pipe_source.h"
 #include "support/qml_fixture.h"
@@ -108,16 +109,7 @@ protected:
             config.reportFormattingMode = core::ReportFormattingMode::local;
         });
         await(std::move(configuring));
-        await(root_->get<speech::TranscriptionEngines>().whisper.load(
-                  parlavox::testing::makeWhisperModel(scratch_, QStringLiteral("whisper.bin"))),
-              kSpeechTimeoutMs);
-        {
-            application::StateAction action;
-            for (const auto& model : models::ModelCatalogue::transcriptionModels()) {
-                if (model.engine == models::ModelEngine::whisperCpp) state().setSelectedModel(model);
-            }
-            state().setLoadModelStatus(models::LoadModelStatus::ready);
-        }
+        parlavox::testing::loadWhisperModel(root_->get<speech::TranscriptionEngines>(), state(), scratch_);
 
         // The route's page as the root view's page stack builds it.
         QObject::connect(&root_->router(), &screens::AppRouter::replaceStack,

@@ -18,6 +18,7 @@
 #include "runner/audio_decode_handler.h"
 
 #include "screens/root_view_fixture.h"
+#include "screens/selected_whisper_model.h"
 #include "screens/window_close.h"
 #include "speech/speech_fixtures.h"
 #include "support/pipe_source.h"
@@ -59,14 +60,7 @@ protected:
     // The generated whisper.cpp model, loaded and selected: takes are transcribed.
     void loadWhisperModel()
     {
-        await(modules_->get<speech::TranscriptionEngines>().whisper.load(
-                  parlavox::testing::makeWhisperModel(scratch_, QStringLiteral("whisper.bin"))),
-              kSpeechTimeoutMs);
-        application::StateAction action;
-        for (const auto& model : models::ModelCatalogue::transcriptionModels()) {
-            if (model.engine == models::ModelEngine::whisperCpp) state().setSelectedModel(model);
-        }
-        state().setLoadModelStatus(models::LoadModelStatus::ready);
+        parlavox::testing::loadWhisperModel(modules_->get<speech::TranscriptionEngines>(), state(), scratch_);
     }
 
     // French speech as an MP3 file, which the import converts.

@@ -29,6 +29,7 @@
 #include "speech/speech_fixtures.h"
 #include "support/async.h"
 #include "support/pipe_source.h"
+#include "selected_whisper_model.h"
 #include "window_close.h"
 #include "window_driver.h"
 
@@ -116,14 +117,7 @@ struct ShellRootFixture {
     // The generated whisper.cpp model, loaded and selected: takes are transcribed.
     void loadWhisperModel(const QTemporaryDir& scratch)
     {
-        await(modules.get<speech::TranscriptionEngines>().whisper.load(
-                  parlavox::testing::makeWhisperModel(scratch, QStringLiteral("whisper.bin"))),
-              240000);
-        application::StateAction action;
-        for (const auto& model : models::ModelCatalogue::transcriptionModels()) {
-            if (model.engine == models::ModelEngine::whisperCpp) state().setSelectedModel(model);
-        }
-        state().setLoadModelStatus(models::LoadModelStatus::ready);
+        parlavox::testing::loadWhisperModel(modules.get<speech::TranscriptionEngines>(), state(), scratch);
     }
     int noticesTitled(const QString& key)
     {
