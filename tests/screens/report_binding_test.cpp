@@ -352,7 +352,7 @@ TEST_F(ReportBindingTest, TheNoticeOfLeftTakesNamesTheirReportsAndAddingFilesEac
     ASSERT_NE(notice, nullptr);
     const QString message = notice->property("message").toString();
     EXPECT_EQ(message,
-              QStringLiteral("Prises conservées 3 prises non transcrites au dernier arrêt de Parlavox sont "
+              QStringLiteral("Prises conservées. 3 prises non transcrites au dernier arrêt de Parlavox sont "
                              "conservées jusqu'à ce que vous les ajoutiez ou les supprimiez ; si Parlavox "
                              "efface ses données à la fermeture, elles seront effacées à la prochaine "
                              "fermeture. 2 prises retourneront dans leur compte rendu « Consultation M. "

@@ -21,16 +21,17 @@ QString DashboardNoticeRow::message() const
     if (localNotice_) return localNotice_->message;
     const std::optional<core::AppNotice> latest = notices_.latest();
     if (!latest) return {};
-    if (describe_) {
-        if (std::optional<QString> described = describe_(*latest)) return *described;
-    }
     const QString title = translator_.translateKey(latest->titleKey);
-    if (latest->description.isEmpty()) return title;
+    const std::optional<QString> described = describe_ ? describe_(*latest) : std::nullopt;
+    const QString text = described      ? *described
+        : latest->description.isEmpty() ? QString()
+                                        : translator_.translate(latest->description, latest->args);
+    if (text.isEmpty()) return title;
     // The title is a sentence of its own unless it ends in its punctuation.
     static const QString closing = QStringLiteral(".:!?…");
     const QString separator = !title.isEmpty() && closing.contains(title.back()) ? QStringLiteral(" ")
                                                                                  : QStringLiteral(". ");
-    return title + separator + translator_.translate(latest->description, latest->args);
+    return title + separator + text;
 }
 
 int DashboardNoticeRow::tone() const

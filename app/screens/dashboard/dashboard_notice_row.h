@@ -38,7 +38,7 @@ public:
     int tone() const;
     QString closeLabel() const;
 
-    // Words some notices from what holds now (none: the notice's own texts); `changed` of
+    // Words the text of some notices from what holds now (none: the notice's own text); `changed` of
     // `source` says when its wording may have changed.
     using Describe = std::function<std::optional<QString>(const core::AppNotice& notice)>;
     template<typename Source>

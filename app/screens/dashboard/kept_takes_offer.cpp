@@ -52,8 +52,7 @@ std::optional<QString> KeptTakesOffer::describe(const core::AppNotice& notice) c
     if (destinations.isEmpty()) return std::nullopt;
     qsizetype count = 0;
     for (const auto& destination : destinations) count += destination.files.size();
-    QStringList parts{translator_.translateKey(notice.titleKey),
-                      translate(application::KeptTakes::leftDescriptionKey, {{QStringLiteral("count"), count}})};
+    QStringList parts{translate(application::KeptTakes::leftDescriptionKey, {{QStringLiteral("count"), count}})};
     for (const auto& destination : destinations) {
         QVariantMap named{{QStringLiteral("count"), destination.files.size()}};
         if (destination.report) named.insert(QStringLiteral("report"), destination.report->title);

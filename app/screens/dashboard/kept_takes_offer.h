@@ -46,7 +46,7 @@ public:
     bool offered() const;
     QString addLabel() const;
     QString discardLabel() const;
-    // The whole text of a notice about the takes an earlier run left; none for other notices,
+    // The text, below its title, of a notice about the takes an earlier run left; none for other notices,
     // or once no kept take is left.
     std::optional<QString> describe(const core::AppNotice& notice) const;
 
