@@ -34,12 +34,7 @@ ListView {
             root.arrivedIndex = index
             root.showArrived()
         }
-        // Another report opens on its first take, not at the offset the last one was left at
-        // (an empty list would keep it for its drop hint).
-        function onReportShown() {
-            root.arrivedIndex = -1
-            root.positionViewAtBeginning()
-        }
+        function onReportShown() { root.arrivedIndex = -1 }
     }
 
     header: Item {

@@ -228,14 +228,9 @@ void TakeListModel::rebuild()
 {
     const core::ReportPtr report = controller_ ? controller_->selectedReport() : nullptr;
     const QString reportId = report ? report->id : QString();
-    const bool another = reportId != shownReportId_;
-    if (another) {
-        shownReportId_ = reportId;
-        emit reportShown();
-    }
     const QStringList before = keys();
     apply(wantedRows());
-    if (!another) tellArrival(before);
+    tellArrival(before, reportId);
     QString error;
     if (controller_) {
         const auto key = controller_->player().state().errorKey;
@@ -247,8 +242,13 @@ void TakeListModel::rebuild()
     }
 }
 
-void TakeListModel::tellArrival(const QStringList& before)
+void TakeListModel::tellArrival(const QStringList& before, const QString& reportId)
 {
+    if (reportId != shownReportId_) {
+        shownReportId_ = reportId;
+        emit reportShown();
+        return;
+    }
     if (before.isEmpty()) return;
     const QSet<QString> known(before.begin(), before.end());
     const QString take = QStringLiteral("take:"), retranscription = QStringLiteral("retranscription:");

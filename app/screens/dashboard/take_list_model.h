@@ -55,8 +55,7 @@ Q_SIGNALS:
     // A take or a take being transcribed joined the shown report's list at `index` (not when
     // another report is shown, nor when the report's takes first arrive).
     void rowArrived(int index);
-    // The list shows another report (or none) next: told before its rows replace the last
-    // one's, so that a view can leave the last one's scroll offset while it still has rows.
+    // The list now shows another report (or none).
     void reportShown();
 
 private:
@@ -70,7 +69,7 @@ private:
     // A placeholder's share of work done, as its bar and its text show it.
     void showWork(TakeRowData& data, std::optional<double> fraction) const;
     void apply(QList<Wanted> wanted);
-    void tellArrival(const QStringList& before);
+    void tellArrival(const QStringList& before, const QString& reportId);
     void scheduleRebuild();
     QString tr(const QString& key, const QVariantMap& named = {}) const;
 
