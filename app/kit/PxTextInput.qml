@@ -3,10 +3,11 @@ import QtQuick.Layouts
 import Parlavox.Kit
 
 // A text field; boxed unless bare. One line when `maximumLines` is 1, else it grows with its
-// text (0: without limit). Reports every edit and each submission through its handlers.
+// text (0: without limit) and lays out a bounded part of it at each edit, whatever its length.
+// Reports every edit and each submission through its handlers.
 Item {
     id: root
-    property alias text: edit.text
+    property alias text: blocks.text
     property bool bare: false
     property string hint: ""
     property string typeToken: "type.control"
@@ -43,6 +44,11 @@ Item {
     property bool reformatting: false
 
     FontMetrics { id: fontInfo; font: edit.font }
+    PxTextBlocks {
+        id: blocks
+        edit: edit
+        splitting: !root.singleLine
+    }
 
     PxShadow {
         visible: !root.bare && (root.focused || root.error)
@@ -96,22 +102,23 @@ Item {
             onCursorRectangleChanged: if (activeFocus) PxTextFormatting.reveal(edit, cursorRectangle)
             onTextChanged: {
                 if (root.reformatting) return
+                const now = blocks.text
                 const kept = activeFocus && !inputMethodComposing
-                    ? PxTextFormatting.formatEdit(root.previousText, text, root.capitalization, root.inputFormatters)
-                    : text
-                if (kept !== text) {
-                    const cursor = cursorPosition + kept.length - text.length
+                    ? PxTextFormatting.formatEdit(root.previousText, now, root.capitalization, root.inputFormatters)
+                    : now
+                if (kept !== now) {
+                    const cursor = cursorPosition + kept.length - now.length
                     root.reformatting = true
-                    text = kept
+                    blocks.text = kept
                     cursorPosition = Math.max(0, Math.min(cursor, kept.length))
                     root.reformatting = false
                 }
-                root.previousText = text
-                if (typeof root.changeHandler === "function") root.changeHandler.call(null, text)
+                root.previousText = kept
+                if (typeof root.changeHandler === "function") root.changeHandler.call(null, kept)
             }
             Keys.onReturnPressed: (event) => {
                 if (root.singleLine) {
-                    if (typeof root.submitHandler === "function") root.submitHandler.call(null, edit.text)
+                    if (typeof root.submitHandler === "function") root.submitHandler.call(null, blocks.text)
                 } else {
                     event.accepted = false
                 }

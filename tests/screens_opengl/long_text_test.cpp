@@ -2,6 +2,7 @@
 // and a take of 20,000 and 100,000 words are shown whole (text and actions on screen), Ctrl+End
 // brings the end of the text into view, and the whole text can be selected and copied.
 #include "app/application/app_state.h"
+#include "app/kit/px_text_blocks.h"
 #include "app/screens/dashboard/dashboard_editor_controller.h"
 #include "app/screens/dashboard/editor_tab_mode.h"
 #include "app/screens/shell/shell_modules.h"
@@ -138,6 +139,20 @@ protected:
         window().settle();
     }
 
+    // The text of the selected report's single take, as the editor keeps it.
+    QString takeText()
+    {
+        const core::ReportPtr report = editor()->selectedReport();
+        return report && !report->transcriptions.isEmpty() ? report->transcriptions.constFirst()->content : QString();
+    }
+
+    // Where the field cuts a long paragraph first.
+    static qsizetype cutAfter(const QString& text)
+    {
+        const QList<qsizetype> cuts = kit::pieceBreaks(text, kit::PxTextBlocks::pieceLength);
+        return cuts.isEmpty() ? text.size() / 2 : cuts.constFirst();
+    }
+
     // The part of `item` the viewport around it shows, in scene coordinates.
     static QRectF shownPart(QQuickItem* item)
     {
@@ -209,6 +224,18 @@ TEST_F(LongTextTest, ALongNoteOrTakeIsShownWholeAndItsEndReachedSelectedAndCopie
         QTest::keyClick(&engine_.view(), Qt::Key_C, Qt::ControlModifier);
         EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == text; }))
             << "copied " << QGuiApplication::clipboard()->text().size() << " of " << text.size() << " characters";
+        // A key typed where a long paragraph is cut, undone and redone: the text kept is the
+        // text typed, byte for byte.
+        if (c.inTake) {
+            const QString typed = QString(text).insert(cutAfter(text) + 1, u'x');
+            edit->setProperty("cursorPosition", int(cutAfter(text)) + 1);
+            QTest::keyClick(&engine_.view(), Qt::Key_X);
+            EXPECT_EQ(takeText(), typed);
+            QTest::keyClick(&engine_.view(), Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(takeText(), text);
+            QTest::keyClick(&engine_.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(takeText(), typed);
+        }
         // Leave the field, so the next report starts unfocused.
         QTest::keyClick(&engine_.view(), Qt::Key_Right);
         window().settle();
