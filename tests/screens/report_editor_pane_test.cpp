@@ -185,6 +185,52 @@ TEST_F(ReportEditorPaneTest, TheTakeListShowsThePlayersWarningAboveAndTheDropHin
     EXPECT_FALSE(takes()->playerErrorText().isEmpty());
 }
 
+// Fault: another report opened on the scroll offset the previous one was left at; an empty
+// report showed its drop hint far down, or nothing at all.
+TEST_F(ReportEditorPaneTest, AnotherReportOpensItsTakesFromTheTop)
+{
+    QStringList long_;
+    for (int i = 1; i <= 12; ++i) long_ << QStringLiteral("Passage %1. ").arg(i).repeated(40);
+    auto empty = f.listedReport(u"B"_qs);
+    auto full = f.listedReport(u"A"_qs, long_);
+    auto another = f.listedReport(u"C"_qs, QStringList(long_) << long_.first());
+    f.select(empty);
+    f.editor.setMode(EditorTabMode::transcription);
+    ASSERT_TRUE(loadPane());
+    QQuickItem* list = find(u"takeList"_qs);
+    ASSERT_TRUE(list);
+    const auto hintTop = [&] {
+        QQuickItem* hint = find(u"takeListDropHint"_qs, list);
+        return hint && hint->isVisible() ? hint->mapToItem(list, QPointF()).y() : -1.0;
+    };
+    ASSERT_TRUE(waitUntil([&] { return hintTop() >= 0; }));
+    const qreal top = hintTop();
+
+    f.select(full);
+    ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == long_.size(); }));
+    // What the list does once its rows are in is done before the physician scrolls.
+    QCoreApplication::processEvents();
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    ASSERT_TRUE(
+        waitUntil([&] { return list->property("atYEnd").toBool() && !list->property("atYBeginning").toBool(); }));
+    QCoreApplication::processEvents();
+    ASSERT_GT(list->property("contentY").toReal(), 300);
+
+    f.select(empty);
+    ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return qAbs(hintTop() - top) < 1; }))
+        << "the hint shows at " << hintTop() << " instead of " << top;
+    f.select(full);
+    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == long_.size(); }));
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    ASSERT_TRUE(waitUntil([&] { return !list->property("atYBeginning").toBool(); }));
+    QCoreApplication::processEvents();
+    f.select(another);
+    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == long_.size() + 1; }));
+    EXPECT_TRUE(waitUntil([&] { return list->property("atYBeginning").toBool(); }))
+        << "a report opens on its first take";
+}
+
 TEST_F(ReportEditorPaneTest, AReportThatOpensOnItsNoteMakesItsTakeTilesOnlyWhenTheyShow)
 {
     auto report = f.listedReport(u"A"_qs, {u"un"_qs, u"deux"_qs});

@@ -228,9 +228,16 @@ void TakeListModel::rebuild()
 {
     const core::ReportPtr report = controller_ ? controller_->selectedReport() : nullptr;
     const QString reportId = report ? report->id : QString();
-    const QStringList before = keys();
-    apply(wantedRows());
-    tellArrival(before, reportId);
+    if (reportId != shownReportId_) {
+        // Another report: a view starts again from its top, whatever offset the last one had.
+        shownReportId_ = reportId;
+        replace(wantedRows());
+        emit reportShown();
+    } else {
+        const QStringList before = keys();
+        apply(wantedRows());
+        tellArrival(before);
+    }
     QString error;
     if (controller_) {
         const auto key = controller_->player().state().errorKey;
@@ -242,13 +249,8 @@ void TakeListModel::rebuild()
     }
 }
 
-void TakeListModel::tellArrival(const QStringList& before, const QString& reportId)
+void TakeListModel::tellArrival(const QStringList& before)
 {
-    if (reportId != shownReportId_) {
-        shownReportId_ = reportId;
-        emit reportShown();
-        return;
-    }
     if (before.isEmpty()) return;
     const QSet<QString> known(before.begin(), before.end());
     const QString take = QStringLiteral("take:"), retranscription = QStringLiteral("retranscription:");
@@ -262,26 +264,41 @@ void TakeListModel::tellArrival(const QStringList& before, const QString& report
     }
 }
 
+TakeRow* TakeListModel::makeRow(Wanted&& target)
+{
+    auto* row = new TakeRow(target.key, controller_, this);
+    connect(row, &TakeRow::edited, this, &TakeListModel::scheduleRebuild);
+    row->update(target.data, target.text, target.revision);
+    return row;
+}
+
+void TakeListModel::retire(TakeRow* gone)
+{
+    gone->disconnect(this);
+    retired_.append(gone);
+}
+
 void TakeListModel::apply(QList<Wanted> wanted)
 {
     applyKeyed(
         rows_, std::move(wanted), [](const TakeRow* row) { return row->key(); },
-        [this](Wanted&& target) {
-            auto* row = new TakeRow(target.key, controller_, this);
-            connect(row, &TakeRow::edited, this, &TakeListModel::scheduleRebuild);
-            row->update(target.data, target.text, target.revision);
-            return row;
-        },
+        [this](Wanted&& target) { return makeRow(std::move(target)); },
         [](TakeRow* row, Wanted&& target) -> ChangedRoles {
             const bool kindChanged = row->kind() != int(target.data.kind);
             row->update(target.data, target.text, target.revision);
             if (!kindChanged) return std::nullopt;
             return QList<int>{KindRole};
         },
-        [this](TakeRow* gone) {
-            gone->disconnect(this);
-            retired_.append(gone);
-        });
+        [this](TakeRow* gone) { retire(gone); });
+}
+
+void TakeListModel::replace(QList<Wanted> wanted)
+{
+    beginResetModel();
+    for (TakeRow* gone : std::as_const(rows_)) retire(gone);
+    rows_.clear();
+    for (Wanted& target : wanted) rows_.append(makeRow(std::move(target)));
+    endResetModel();
 }
 
 } // namespace parlavox::screens

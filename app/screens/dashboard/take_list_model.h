@@ -68,8 +68,13 @@ private:
     QList<Wanted> wantedRows();
     // A placeholder's share of work done, as its bar and its text show it.
     void showWork(TakeRowData& data, std::optional<double> fraction) const;
+    TakeRow* makeRow(Wanted&& target);
+    void retire(TakeRow* gone);
+    // The same report's rows, each kept across the change where it stays.
     void apply(QList<Wanted> wanted);
-    void tellArrival(const QStringList& before, const QString& reportId);
+    // Another report's rows, the list reset.
+    void replace(QList<Wanted> wanted);
+    void tellArrival(const QStringList& before);
     void scheduleRebuild();
     QString tr(const QString& key, const QVariantMap& named = {}) const;
 
