@@ -1,6 +1,5 @@
 #include "px_text_blocks.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QQuickTextDocument>
@@ -85,9 +84,6 @@ QList<qsizetype> pieceBreaks(QStringView paragraph, qsizetype pieceLength)
 
 PxTextBlocks::PxTextBlocks(QObject* parent) : QObject(parent)
 {
-    slices_.setSingleShot(true);
-    slices_.setInterval(0);
-    connect(&slices_, &QTimer::timeout, this, [this] { fillSlice(sliceLength); });
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, &PxTextBlocks::onClipboardChanged);
 }
 
@@ -98,13 +94,8 @@ void PxTextBlocks::setEdit(QQuickItem* edit)
     text();
     for (const auto& connection : connections_) disconnect(connection);
     connections_.clear();
-    if (edit_) edit_->removeEventFilter(this);
-    blocks_.clear();
-    nextBlock_ = 0;
-    slices_.stop();
     pending_ = pending_ || !text_.isEmpty();
     edit_ = edit;
-    if (edit) edit->installEventFilter(this);
     const auto* holder = edit ? edit->property("textDocument").value<QQuickTextDocument*>() : nullptr;
     document_ = holder ? holder->textDocument() : nullptr;
     if (document_) {
@@ -197,96 +188,46 @@ void PxTextBlocks::fillWhenShown()
 void PxTextBlocks::fill()
 {
     pending_ = false;
-    blocks_.clear();
-    nextBlock_ = 0;
-    slices_.stop();
+    filling_ = true;
     if (!splitting_) {
         // One line: as the field itself sets a text.
-        filling_ = true;
         edit_->setProperty("text", text_);
         filling_ = false;
         return;
     }
-    // The blocks as QTextCursor::insertText would make them, long paragraphs in pieces.
-    const QStringView text(text_);
-    qsizetype start = 0;
-    for (qsizetype at = 0; at <= text.size(); ++at) {
-        const qsizetype separator = at < text.size() ? paragraphSeparatorAt(text, at) : 1;
-        if (separator == 0) continue;
-        qsizetype from = start;
-        bool continues = false;
-        for (const qsizetype cut : pieceBreaks(text.mid(start, at - start), pieceLength)) {
-            blocks_.append({from, start + cut - from, continues});
-            from = start + cut + 1;
-            continues = true;
-        }
-        blocks_.append({from, at - from, continues});
-        at += separator - 1;
-        start = at + 1;
-    }
-    filling_ = true;
     const bool undoable = document_->isUndoRedoEnabled();
     // The text replaces what was there and cannot be undone: the field's own way too.
     document_->setUndoRedoEnabled(false);
     QTextCursor cursor(document_);
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
-    document_->setUndoRedoEnabled(undoable);
-    filling_ = false;
-    edit_->setFlag(QQuickItem::ItemObservesViewport, text_.size() > largeText);
-    // A field being edited gets its whole text at once: the cursor may go anywhere in it.
-    fillSlice(edit_->hasActiveFocus() ? text_.size() : firstSliceLength);
-    edit_->setProperty("cursorPosition", 0);
-}
-
-void PxTextBlocks::fillSlice(qsizetype length)
-{
-    if (nextBlock_ >= blocks_.size()) return;
-    filling_ = true;
-    const bool undoable = document_->isUndoRedoEnabled();
-    document_->setUndoRedoEnabled(false);
-    QTextCursor cursor(document_);
-    cursor.movePosition(QTextCursor::End);
     const QTextBlockFormat paragraph = cursor.blockFormat();
     const QTextCharFormat plain = marked(cursor.charFormat(), false);
     const QTextCharFormat continuing = marked(plain, true);
+    // The blocks as QTextCursor::insertText would make them, long paragraphs in pieces. Text
+    // is inserted with the plain format: typed text takes its neighbours', never a mark.
     cursor.beginEditBlock();
-    qsizetype filled = 0;
-    while (nextBlock_ < blocks_.size() && filled < length) {
-        const Block& block = blocks_.at(nextBlock_);
-        if (nextBlock_ > 0) cursor.insertBlock(paragraph, block.continues ? continuing : plain);
-        // Text typed later takes the format of its neighbours: never a mark.
-        cursor.insertText(QStringView(text_).mid(block.start, block.length).toString(), plain);
-        filled += block.length + 1;
-        ++nextBlock_;
+    const QStringView text(text_);
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        const qsizetype separator = at < text.size() ? paragraphSeparatorAt(text, at) : 1;
+        if (separator == 0) continue;
+        if (start > 0) cursor.insertBlock(paragraph, plain);
+        qsizetype from = start;
+        for (const qsizetype cut : pieceBreaks(text.mid(start, at - start), pieceLength)) {
+            cursor.insertText(text.mid(from, start + cut - from).toString(), plain);
+            cursor.insertBlock(paragraph, continuing);
+            from = start + cut + 1;
+        }
+        cursor.insertText(text.mid(from, at - from).toString(), plain);
+        at += separator - 1;
+        start = at + 1;
     }
     cursor.endEditBlock();
     document_->setUndoRedoEnabled(undoable);
     filling_ = false;
-    if (nextBlock_ < blocks_.size()) {
-        slices_.start();
-    } else {
-        blocks_.clear();
-        nextBlock_ = 0;
-    }
-}
-
-bool PxTextBlocks::eventFilter(QObject* watched, QEvent* event)
-{
-    // The user reaches the whole text: select it, go to its end, edit it.
-    switch (event->type()) {
-    case QEvent::FocusIn:
-    case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-    case QEvent::InputMethod:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::DragEnter:
-        if (watched == edit_ && nextBlock_ < blocks_.size()) fillSlice(text_.size());
-        break;
-    default: break;
-    }
-    return false;
+    edit_->setFlag(QQuickItem::ItemObservesViewport, text_.size() > largeText);
+    edit_->setProperty("cursorPosition", 0);
 }
 
 void PxTextBlocks::onContentsChange(int position, int removed, int added)

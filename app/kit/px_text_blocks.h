@@ -8,7 +8,6 @@
 #include <QQuickItem>
 #include <QString>
 #include <QStringView>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class QTextBlock;
@@ -34,9 +33,7 @@ QList<qsizetype> pieceBreaks(QStringView paragraph, qsizetype pieceLength);
 // typed or pasted) is never marked, a piece the user empties gives its separator back as a
 // space, and a block grown past twice `pieceLength` by an edit is cut again.
 //
-// The text set is laid out once the field is shown and has its width, not before, and a long
-// one in slices: what fills the view first, the rest on the following turns of the event loop
-// (all of it at once when the user reaches for the field before, or is in it).
+// The text set is laid out once the field is shown and has its width, not before.
 class PxTextBlocks : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -47,9 +44,6 @@ class PxTextBlocks : public QObject, public QQmlParserStatus {
 
 public:
     static constexpr qsizetype pieceLength = 16000;
-    // Laid out at once when a text is set: more than a view shows; then per turn of the loop.
-    static constexpr qsizetype firstSliceLength = 12000;
-    static constexpr qsizetype sliceLength = 24000;
 
     explicit PxTextBlocks(QObject* parent = nullptr);
 
@@ -79,9 +73,6 @@ private:
     bool canFill() const;
     void fillWhenShown();
     void fill();
-    // Lays out the next blocks of the text set, about `length` characters of them.
-    void fillSlice(qsizetype length);
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void onContentsChange(int position, int removed, int added);
     void adjust(int position, int added);
     void onClipboardChanged(QClipboard::Mode mode);
@@ -89,16 +80,6 @@ private:
     QPointer<QQuickItem> edit_;
     QPointer<QTextDocument> document_;
     QList<QMetaObject::Connection> connections_;
-    // The blocks of the text set: where each starts in it, its length, whether it continues
-    // the previous one; those from `nextBlock_` on are not in the document yet.
-    struct Block {
-        qsizetype start;
-        qsizetype length;
-        bool continues;
-    };
-    QList<Block> blocks_;
-    qsizetype nextBlock_ = 0;
-    QTimer slices_;
     bool splitting_ = false;
     // The text, while it is known without reading the document.
     mutable QString text_;

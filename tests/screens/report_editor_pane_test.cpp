@@ -283,6 +283,32 @@ TEST_F(ReportEditorPaneTest, TheNoteIsRefilledOnlyByANewLayoutOrAnotherReport)
     EXPECT_EQ(report->llmContent, u"Nouvelle mise en page."_qs) << "the refill for B did not write into A";
 }
 
+// Fault: another report's note opened at the offset the last one was left at.
+TEST_F(ReportEditorPaneTest, AnotherReportsNoteOpensAtItsTop)
+{
+    const QString longNote = QStringLiteral("Paragraphe de la note.\n").repeated(300);
+    auto report = f.listedReport(u"A"_qs, {u"un"_qs});
+    report->llmContent = longNote;
+    auto other = f.listedReport(u"B"_qs, {u"deux"_qs});
+    other->llmContent = longNote + u"Fin."_qs;
+    f.select(report);
+    f.editor.setMode(EditorTabMode::llm);
+    ASSERT_TRUE(loadPane());
+    QQuickItem* note = find(u"noteField"_qs);
+    ASSERT_TRUE(note);
+    QQuickItem* view = note->parentItem();
+    while (view && !view->inherits("QQuickFlickable")) view = view->parentItem();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitUntil([&] { return view->property("contentHeight").toReal() > 2 * view->height(); }));
+    view->setProperty("contentY", view->property("contentHeight").toReal() - view->height());
+    ASSERT_GT(view->property("contentY").toReal(), 0);
+
+    f.select(other);
+    ASSERT_TRUE(waitUntil([&] { return note->property("text").toString() == other->llmContent; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->property("contentY").toReal(), 0);
+}
+
 TEST_F(ReportEditorPaneTest, ClearingTheTitleStoresAnEmptyTitle)
 {
     auto report = f.listedReport(u"Titre"_qs);

@@ -58,11 +58,17 @@ Item {
                 Layout.topMargin: PxTheme.space["space.16"]
 
                 Flickable {
+                    id: noteView
                     anchors.fill: parent
                     visible: editorState.showsNote
                     contentHeight: noteColumn.implicitHeight
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
+                    // Another report's note, or a new layout of it, opens at its top.
+                    Connections {
+                        target: editorState // qmllint disable unqualified
+                        function onNoteRefill() { noteView.contentY = 0 }
+                    }
                     ColumnLayout {
                         id: noteColumn
                         width: parent.width
