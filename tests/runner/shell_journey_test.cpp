@@ -7,8 +7,39 @@
 
 #include <QtTest/QTest>
 
+#include <memory>
+
 using namespace parlavox;
 using namespace parlavox::testing;
+
+namespace {
+
+// The application on its dashboard with a model, a microphone that will say a sentence, the
+// settings given and its hot key registered, and its window found.
+struct HotkeyJourney {
+    QTemporaryDir scratch;
+    QByteArray speech;
+    PipeSource microphone;
+    Home home;
+    TestDesktop desktop;
+    TestKeyboard keyboard;
+    std::unique_ptr<AppRun> run;
+    unsigned long window = 0;
+
+    void start(const char* sentence, const char* settings)
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+        speech = makeSpeechPcm(scratch, sentence);
+        ASSERT_TRUE(microphone.isReady());
+        home.installModel(microphone.deviceId(), settings);
+        run = std::make_unique<AppRun>(home, QStringList());
+        ASSERT_TRUE(run->saw("Route: /dashboard/")) << run->all().toStdString();
+        ASSERT_TRUE(run->saw("Global hotkey registered")) << run->all().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+    }
+};
+
+} // namespace
 
 TEST(ShellJourney, FirstStartToSecondStartThenWipe)
 {
@@ -183,105 +214,83 @@ TEST(ShellJourney, AnUnsupportedSystemLocaleGivesFrenchToTheInterfaceAndTheDicta
 
 TEST(ShellJourney, TheOverlayShowsOnlyWhenTheWindowGoesToTheBackground)
 {
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
-    QTemporaryDir scratch;
-    const QByteArray speech = parlavox::testing::makeSpeechPcm(scratch, "Tension normale.");
-    PipeSource microphone;
-    ASSERT_TRUE(microphone.isReady());
-    Home home;
-    home.installModel(microphone.deviceId(), R"("hasCompletedSetup":true,"useOverlayMode":true)");
-    TestDesktop desktop;
-    TestKeyboard keyboard;
-    AppRun run(home, {});
-    ASSERT_TRUE(run.saw("Route: /dashboard/")) << run.all().toStdString();
-    ASSERT_TRUE(run.saw("Global hotkey registered")) << run.all().toStdString();
-    unsigned long window = 0;
-    ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+    HotkeyJourney j;
+    j.start("Tension normale.", R"("hasCompletedSetup":true,"useOverlayMode":true)");
+    if (::testing::Test::HasFatalFailure()) return;
     // As a click would: a busy window manager may not have focused the new window yet.
-    keyboard.activate(window);
-    ASSERT_TRUE(keyboard.waitActive(window));
+    j.keyboard.activate(j.window);
+    ASSERT_TRUE(j.keyboard.waitActive(j.window));
     // The panel is the application's other top-level window; untitled, it carries its name.
     auto panelShown = [&] {
-        const unsigned long panel = desktop.findWindow("parlavox");
-        return panel != 0 && keyboard.isViewable(panel);
+        const unsigned long panel = j.desktop.findWindow("parlavox");
+        return panel != 0 && j.keyboard.isViewable(panel);
     };
 
     // A take started and stopped with the hot key while the window is in front: its own dictate
     // panel shows the take, no overlay comes over it.
-    pressGlobalHotkey(keyboard);
-    ASSERT_TRUE(waitUntil([&] { return !takesInAudioCache().isEmpty(); })) << run.all().toStdString();
-    microphone.feed(speech);
-    ASSERT_TRUE(waitUntil([&] { return !microphone.isFeeding(); })) << run.all().toStdString();
-    pressGlobalHotkey(keyboard);
-    ASSERT_TRUE(waitUntil([&] { return takesInAudioCache().isEmpty(); }, 120000)) << run.all().toStdString();
+    pressGlobalHotkey(j.keyboard);
+    ASSERT_TRUE(waitUntil([&] { return !takesInAudioCache().isEmpty(); })) << j.run->all().toStdString();
+    j.microphone.feed(j.speech);
+    ASSERT_TRUE(waitUntil([&] { return !j.microphone.isFeeding(); })) << j.run->all().toStdString();
+    pressGlobalHotkey(j.keyboard);
+    ASSERT_TRUE(waitUntil([&] { return takesInAudioCache().isEmpty(); }, 120000)) << j.run->all().toStdString();
     EXPECT_FALSE(panelShown()) << "the overlay came over the window in front";
-    EXPECT_EQ(keyboard.activeWindow(), window);
+    EXPECT_EQ(j.keyboard.activeWindow(), j.window);
 
     // Another application in front: the overlay shows; back to the window: it goes.
     {
         parlavox::testing::TargetApp other;
         ASSERT_TRUE(other.waitReady());
-        keyboard.activate(other.window());
-        ASSERT_TRUE(keyboard.waitActive(other.window()));
-        EXPECT_TRUE(waitUntil(panelShown)) << run.all().toStdString();
-        keyboard.activate(window);
-        EXPECT_TRUE(keyboard.waitActive(window));
-        EXPECT_TRUE(waitUntil([&] { return !panelShown(); })) << run.all().toStdString();
+        j.keyboard.activate(other.window());
+        ASSERT_TRUE(j.keyboard.waitActive(other.window()));
+        EXPECT_TRUE(waitUntil(panelShown)) << j.run->all().toStdString();
+        j.keyboard.activate(j.window);
+        EXPECT_TRUE(j.keyboard.waitActive(j.window));
+        EXPECT_TRUE(waitUntil([&] { return !panelShown(); })) << j.run->all().toStdString();
     }
 
-    desktop.close(window);
-    ASSERT_TRUE(run.finished()) << run.all().toStdString();
-    EXPECT_EQ(run.process.exitCode(), 0) << run.all().toStdString();
+    j.desktop.close(j.window);
+    ASSERT_TRUE(j.run->finished()) << j.run->all().toStdString();
+    EXPECT_EQ(j.run->process.exitCode(), 0) << j.run->all().toStdString();
 }
 
 TEST(ShellJourney, TheFirstHotKeyPressAfterAPasteStartsATake)
 {
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
-    QTemporaryDir scratch;
-    const QByteArray speech = parlavox::testing::makeSpeechPcm(scratch, "Abdomen souple et indolore.");
-    PipeSource microphone;
-    ASSERT_TRUE(microphone.isReady());
-    Home home;
-    home.installModel(microphone.deviceId(), R"("hasCompletedSetup":true,"insertIntoActiveApp":true)");
-    TestDesktop desktop;
-    TestKeyboard keyboard;
-    AppRun run(home, {});
-    ASSERT_TRUE(run.saw("Route: /dashboard/")) << run.all().toStdString();
-    ASSERT_TRUE(run.saw("Global hotkey registered")) << run.all().toStdString();
-    unsigned long window = 0;
-    ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
+    HotkeyJourney j;
+    j.start("Abdomen souple et indolore.", R"("hasCompletedSetup":true,"insertIntoActiveApp":true)");
+    if (::testing::Test::HasFatalFailure()) return;
 
     // Dictated with the hot key into another application.
     parlavox::testing::TargetApp other;
     ASSERT_TRUE(other.waitReady());
-    keyboard.activate(other.window());
-    ASSERT_TRUE(keyboard.waitActive(other.window()));
-    pressGlobalHotkey(keyboard);
-    ASSERT_TRUE(waitUntil([&] { return !takesInAudioCache().isEmpty(); })) << run.all().toStdString();
-    microphone.feed(speech);
-    ASSERT_TRUE(waitUntil([&] { return !microphone.isFeeding(); })) << run.all().toStdString();
+    j.keyboard.activate(other.window());
+    ASSERT_TRUE(j.keyboard.waitActive(other.window()));
+    pressGlobalHotkey(j.keyboard);
+    ASSERT_TRUE(waitUntil([&] { return !takesInAudioCache().isEmpty(); })) << j.run->all().toStdString();
+    j.microphone.feed(j.speech);
+    ASSERT_TRUE(waitUntil([&] { return !j.microphone.isFeeding(); })) << j.run->all().toStdString();
     // The stopping press: its modifiers let go at once, its D held until the text is on its
     // way, and until it has come or for a second.
-    keyboard.press(XK_Control_L);
-    keyboard.press(XK_Alt_L);
-    keyboard.press(XK_d);
-    keyboard.release(XK_Alt_L);
-    keyboard.release(XK_Control_L);
-    ASSERT_TRUE(run.saw("Dictation laid out for insertion", 120000)) << run.all().toStdString();
+    j.keyboard.press(XK_Control_L);
+    j.keyboard.press(XK_Alt_L);
+    j.keyboard.press(XK_d);
+    j.keyboard.release(XK_Alt_L);
+    j.keyboard.release(XK_Control_L);
+    ASSERT_TRUE(j.run->saw("Dictation laid out for insertion", 120000)) << j.run->all().toStdString();
     waitUntil([&] { return !other.text().isEmpty(); }, 1000);
-    keyboard.release(XK_d);
-    ASSERT_TRUE(run.saw("Dictation delivered")) << run.all().toStdString();
+    j.keyboard.release(XK_d);
+    ASSERT_TRUE(j.run->saw("Dictation delivered")) << j.run->all().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !other.text().isEmpty(); })) << "nothing pasted";
-    ASSERT_TRUE(waitUntil([&] { return takesInAudioCache().isEmpty(); })) << run.all().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return takesInAudioCache().isEmpty(); })) << j.run->all().toStdString();
 
     // Back in the window, the first press starts the next take.
-    keyboard.activate(window);
-    ASSERT_TRUE(keyboard.waitActive(window));
-    pressGlobalHotkey(keyboard);
+    j.keyboard.activate(j.window);
+    ASSERT_TRUE(j.keyboard.waitActive(j.window));
+    pressGlobalHotkey(j.keyboard);
     EXPECT_TRUE(waitUntil([&] { return !takesInAudioCache().isEmpty(); }, 10000))
-        << "the first press after the paste did nothing: " << run.all().toStdString();
+        << "the first press after the paste did nothing: " << j.run->all().toStdString();
 
-    desktop.close(window);
-    ASSERT_TRUE(run.finished()) << run.all().toStdString();
-    EXPECT_EQ(run.process.exitCode(), 0) << run.all().toStdString();
+    j.desktop.close(j.window);
+    ASSERT_TRUE(j.run->finished()) << j.run->all().toStdString();
+    EXPECT_EQ(j.run->process.exitCode(), 0) << j.run->all().toStdString();
 }
