@@ -119,11 +119,6 @@ void PxTextBlocks::setSplitting(bool splitting)
     fillWhenShown();
 }
 
-QTextDocument* PxTextBlocks::document() const
-{
-    return document_;
-}
-
 QString PxTextBlocks::text() const
 {
     if (!known_ && document_) {

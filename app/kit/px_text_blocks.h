@@ -69,7 +69,6 @@ signals:
     void textChanged();
 
 private:
-    QTextDocument* document() const;
     bool canFill() const;
     void fillWhenShown();
     void fill();
