@@ -1,12 +1,12 @@
 #include "audio_cache_directory.h"
 
 #include "app/core/console.h"
+#include "app/core/private_folder.h"
 
 #include <QDir>
 #include <QSet>
 #include <QFileInfo>
 #include <QFile>
-#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <cerrno>
@@ -26,25 +26,11 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// $XDG_RUNTIME_DIR qualifies when it is an absolute path to a folder of ours that nobody else
-// can enter and that we can write to.
-bool isUsableRuntimeDirectory(const QString& path)
-{
-    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
-    const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
-    if (::stat(native.constData(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0
-        && ::access(native.constData(), W_OK | X_OK) == 0;
-}
-
 QString baseDirectory()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (isUsableRuntimeDirectory(runtime)) return QDir::cleanPath(runtime);
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (cache.isEmpty()) throw AudioCacheError("The user cache folder is unknown");
-    return cache;
+    const QString base = core::privateRuntimeBase();
+    if (base.isEmpty()) throw AudioCacheError("The user cache folder is unknown");
+    return base;
 }
 
 } // namespace

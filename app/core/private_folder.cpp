@@ -23,6 +23,18 @@ core::Error systemError(const char* what, const QString& path, int error)
     return core::Error(std::string(what) + " " + path.toStdString() + ": " + std::strerror(error));
 }
 
+// $XDG_RUNTIME_DIR qualifies when it is an absolute path to a folder of ours that nobody else
+// can enter and that we can write to.
+bool isUsableRuntimeDirectory(const QString& path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0
+        && ::access(native.constData(), W_OK | X_OK) == 0;
+}
+
 } // namespace
 
 void makePrivateDirectory(const QString& path)
@@ -68,7 +80,7 @@ void ensurePrivateDirectory(const QString& path)
     }
 }
 
-void ensurePrivateFile(const QString& path)
+int openPrivateFile(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                           0600);
@@ -84,8 +96,16 @@ void ensurePrivateFile(const QString& path)
     } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
         problem = std::string("its mode cannot be made private: ") + std::strerror(errno);
     }
-    ::close(fd);
-    if (!problem.empty()) throw core::Error("Unsafe file " + path.toStdString() + ": " + problem);
+    if (!problem.empty()) {
+        ::close(fd);
+        throw core::Error("Unsafe file " + path.toStdString() + ": " + problem);
+    }
+    return fd;
+}
+
+void ensurePrivateFile(const QString& path)
+{
+    ::close(openPrivateFile(path));
 }
 
 QString applicationSupportPath()
@@ -101,6 +121,13 @@ QString privateApplicationSupportDirectory()
     const QString support = applicationSupportPath();
     ensurePrivateDirectory(support);
     return support;
+}
+
+QString privateRuntimeBase()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (isUsableRuntimeDirectory(runtime)) return QDir::cleanPath(runtime);
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
 }
 
 } // namespace parlavox::core

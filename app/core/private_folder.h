@@ -17,11 +17,19 @@ void ensurePrivateDirectory(const QString& path);
 // else's, or cannot be created or tightened.
 void ensurePrivateFile(const QString& path);
 
+// ensurePrivateFile, answering the file opened for reading (closed on exec); the caller closes it.
+int openPrivateFile(const QString& path);
+
 // The application-support folder (QStandardPaths::AppDataLocation), not created. Throws
 // core::Error when the platform does not know it.
 QString applicationSupportPath();
 
 // applicationSupportPath(), created or tightened by ensurePrivateDirectory.
 QString privateApplicationSupportDirectory();
+
+// Where the user's private run-time folders go: $XDG_RUNTIME_DIR when it is a usable private
+// folder of this user, otherwise the user's cache folder (never the shared system temporary
+// folder). Empty when neither is known. Nothing is created.
+QString privateRuntimeBase();
 
 } // namespace parlavox::core
