@@ -101,6 +101,16 @@ struct Home {
         return reports;
     }
 
+    // Writes a report into the application's encrypted database, as a run that made it would.
+    void storeReport(const core::ReportPtr& report) const
+    {
+        storage::QtKeychainStore keys;
+        storage::DatabaseProvider provider(keys, supportDir() + "/databases");
+        storage::ReportRepository repository(provider);
+        await(repository.saveReport(report));
+        await(provider.close());
+    }
+
     QVariant setting(const QString& key) const
     {
         QSettings settings(configFile(), QSettings::IniFormat);

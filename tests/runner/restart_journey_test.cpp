@@ -59,16 +59,6 @@ std::optional<QByteArray> storedAudio(const Home& home, const QString& takeId)
     return audio;
 }
 
-// Writes a report into the application's encrypted database, as a run that made it would.
-void storeReport(const Home& home, const core::ReportPtr& report)
-{
-    storage::QtKeychainStore keys;
-    storage::DatabaseProvider provider(keys, home.supportDir() + "/databases");
-    storage::ReportRepository repository(provider);
-    await(repository.saveReport(report));
-    await(provider.close());
-}
-
 void pressKey(TestKeyboard& keyboard, unsigned long keysym)
 {
     keyboard.press(keysym);
@@ -187,7 +177,7 @@ TEST_F(RestartJourney, AnInterruptedTakeGoesBackToTheReportItWasDictatedInto)
     ASSERT_EQ(reports.size(), 1) << "the hot key made the report it dictated into";
     const QString dictatedInto = reports.first()->id;
     const core::ReportPtr other = core::Report::newReport(QStringLiteral("Neuer Bericht"));
-    storeReport(home, other);
+    home.storeReport(other);
 
     addTheKeptTakeByItsNotice();
     ASSERT_FALSE(HasFatalFailure());

@@ -84,6 +84,8 @@ public:
     void click(const QPoint& rootPoint);
     void moveResize(unsigned long window, const QRect& rect);
     void close(unsigned long window);
+    // Asks the window manager to minimise the window, as its title bar's button does.
+    void minimize(unsigned long window);
 
 private:
     struct Private;

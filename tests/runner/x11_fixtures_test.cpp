@@ -11,6 +11,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace parlavox::testing {
@@ -371,6 +372,11 @@ void TestDesktop::moveResize(unsigned long window, const QRect& rect)
 void TestDesktop::close(unsigned long window)
 {
     d->sendToRoot(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2});
+}
+
+void TestDesktop::minimize(unsigned long window)
+{
+    d->sendToRoot(window, "WM_CHANGE_STATE", {IconicState});
 }
 
 } // namespace parlavox::testing
