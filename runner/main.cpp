@@ -48,7 +48,8 @@ int main(int argc, char** argv)
                                                      &mainEngine.messenger());
     parlavox::runner::AudioDecodeBridge::setDecoder(mainEngine.messenger(), audioDecode.methodHandler());
 
-    auto started = parlavox::application::main(mainEngine, parlavox::screens::startAppRoot);
+    auto started = parlavox::application::main(mainEngine, parlavox::screens::startAppRoot,
+                                               [&services](QWindow& window) { services.activateWindow(window); });
     // The overlay panel's engine is created on the first "show" of the overlay channel.
 
     // --quit-after-ms N: closes the main window after N ms (smoke tests).

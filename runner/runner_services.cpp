@@ -6,6 +6,8 @@
 #include "runner/overlay_bridge.h"
 #include "runner/rich_clipboard_bridge.h"
 
+#include <QWindow>
+
 namespace parlavox::runner {
 
 RunnerServices::RunnerServices()
@@ -35,6 +37,15 @@ void RunnerServices::shutDown()
 {
     overlayPanel_.hide();
     globalHotkey_->unregisterChord();
+}
+
+void RunnerServices::activateWindow(QWindow& window) const
+{
+    if (display_) {
+        display_->requestActivation(window.winId());
+    } else {
+        window.requestActivate();
+    }
 }
 
 } // namespace parlavox::runner

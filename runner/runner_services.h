@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QWindow;
+
 namespace parlavox::engine {
 class BinaryMessenger;
 }
@@ -32,6 +34,10 @@ public:
     void registerChannels(engine::BinaryMessenger& messenger);
     // At termination: the overlay panel is hidden and the hot key released.
     void shutDown();
+    // Asks the window manager to activate one of our windows, as a pager would
+    // (_NET_ACTIVE_WINDOW): a request from the application alone may be refused as stealing the
+    // focus. Without an X server, Qt asks the platform.
+    void activateWindow(QWindow& window) const;
 
 private:
     std::unique_ptr<X11Display> display_;

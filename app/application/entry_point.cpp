@@ -6,7 +6,9 @@
 #include "app/core/file_logging.h"
 #include "app/core/package_info.h"
 #include "app/core/preferences_store.h"
+#include "app/core/private_folder.h"
 #include "app/application/prefs_app_config_repository.h"
+#include "app/application/single_instance.h"
 #include "app/application/startup_purge.h"
 #include "app/application/user_data_wipe.h"
 #include "app/application/window_bounds_service.h"
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -27,15 +30,97 @@ namespace parlavox::application {
 
 namespace {
 
+// How long a start waits for the application already running on the same data to answer,
+// or to end when it is closing.
+constexpr std::chrono::seconds kHandOverPatience{15};
+
+void writeErrorLine(const QString& text)
+{
+    const QByteArray line = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+// Ends the event loop with `status` once it runs.
+void exitSoon(int status)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+}
+
 // Start-up cannot go on (no ".env", no application-support folder): report it and end with
 // an error rather than leave an empty window.
 void failStartup(const QString& error)
 {
-    const QByteArray line = (QStringLiteral("parlavox: start-up failed: ") + error + QLatin1Char('\n')).toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    writeErrorLine(QStringLiteral("parlavox: start-up failed: ") + error);
+    exitSoon(1);
+}
+
+// The guard of the user data folder, kept with the engine (as long as the application runs).
+// None when the folder is unknown: the start-up or the wipe fails on it, and says so.
+SingleInstance* userDataGuard(engine::Engine& engine)
+{
+    try {
+        return new SingleInstance(core::applicationSupportPath(), &engine);
+    } catch (const core::Error&) {
+        return nullptr;
+    }
+}
+
+// The user data folder is this start's alone, or the application running on it is asked to
+// bring its window to the front (restored when minimised) and this start ends. True when the
+// start goes on.
+bool claimUserData(engine::Engine& engine, const WindowActivator& activateWindow)
+{
+    SingleInstance* guard = userDataGuard(engine);
+    if (!guard) return true;
+    QQuickView& window = engine.view();
+    const auto bringToFront = [&window, activateWindow] {
+        // Not shown yet: it comes to the front by itself once placed.
+        if (!window.isVisible()) return;
+        window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
+        window.raise();
+        if (activateWindow) {
+            activateWindow(window);
+        } else {
+            window.requestActivate();
+        }
+    };
+    SingleInstance::Claim claim = SingleInstance::Claim::Owner;
+    try {
+        claim = guard->claim(bringToFront, kHandOverPatience);
+    } catch (const core::Error& error) {
+        writeErrorLine(QStringLiteral("parlavox: cannot make sure that no other Parlavox uses this data: ")
+                       + error.message());
+        return true;
+    }
+    switch (claim) {
+    case SingleInstance::Claim::Owner: return true;
+    case SingleInstance::Claim::HandedOver:
+        core::printLine(QStringLiteral("Parlavox is already running: its window is brought to the front."));
+        exitSoon(0);
+        return false;
+    case SingleInstance::Claim::Unanswered:
+        failStartup(QStringLiteral("Parlavox is already running on this data and does not answer"));
+        return false;
+    }
+    return false;
+}
+
+// The wipe may go on: no application runs on the data, and none starts until the process
+// ends. Otherwise says why on standard error.
+bool holdUserDataForWipe(engine::Engine& engine)
+{
+    SingleInstance* guard = userDataGuard(engine);
+    if (!guard) return true;
+    try {
+        if (guard->lockAlone()) return true;
+        writeErrorLine(QStringLiteral("user data wipe refused: Parlavox is running; close it first"));
+    } catch (const core::Error& error) {
+        writeErrorLine(QStringLiteral("user data wipe refused: cannot make sure that Parlavox is not running: ")
+                       + error.message());
+    }
+    return false;
 }
 
 void loadRootView(QQuickView& view, const QString& source)
@@ -106,11 +191,15 @@ QCoro::Task<> runAppStage(engine::Engine& engine, core::PreferencesStore& store,
     co_await std::move(starting);
 }
 
-QCoro::Task<> main(engine::Engine& engine, RootViewStarter startRootView)
+QCoro::Task<> main(engine::Engine& engine, RootViewStarter startRootView, WindowActivator activateWindow)
 {
     // Qt's bindings are ready once the application object exists: nothing to initialise.
     const StartupChoice choice = chooseStartupPath(engine.entryArguments());
     if (choice.path == StartupChoice::Path::WipeUserData) {
+        if (!holdUserDataForWipe(engine)) {
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
         auto wiping = wipeUserData(choice.dryRun);
         co_await std::move(wiping);
         // The wipe is the whole life of its process: no window, no other step.
@@ -126,6 +215,9 @@ QCoro::Task<> main(engine::Engine& engine, RootViewStarter startRootView)
         }
         co_return;
     }
+
+    // Before anything reads or writes the user's data, the settings included.
+    if (!claimUserData(engine, activateWindow)) co_return;
 
     // The move out of a former sandbox container is a macOS matter: a Linux build never ran in
     // a container, so there is nothing to migrate.

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+class QWindow;
+
 namespace parlavox::engine {
 class Engine;
 }
@@ -33,10 +35,17 @@ StartupChoice chooseStartupPath(const QStringList& arguments);
 using RootViewStarter =
     std::function<QCoro::Task<>(engine::Engine& engine, core::PreferencesStore& store, AppConfigRepository& config)>;
 
+// Activates the main window when a later start hands over to this one (the platform's way of
+// bringing a window to the front from another process); QWindow::requestActivate when none.
+using WindowActivator = std::function<void(QWindow& window)>;
+
 // The App's one entry point, started by the Runner once per engine. Completes when the
 // chosen path has been started; it does not wait for the application to end. The user-data
-// wipe ends the process with status 0 when its report is written.
-QCoro::Task<> main(engine::Engine& engine, RootViewStarter startRootView);
+// wipe ends the process with status 0 when its report is written, with status 1 untouched when
+// an application runs on the same data. A start while another application runs on the same
+// user data folder has that one's window brought to the front and ends with status 0, having
+// touched none of the data (settings, database, audio, log).
+QCoro::Task<> main(engine::Engine& engine, RootViewStarter startRootView, WindowActivator activateWindow = {});
 
 // The overlay panel's engine: only its root view, none of the other start-up steps.
 void runOverlayApp(engine::Engine& engine);
