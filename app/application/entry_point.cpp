@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 namespace parlavox::application {
@@ -75,9 +76,13 @@ bool claimUserData(engine::Engine& engine, const WindowActivator& activateWindow
     SingleInstance* guard = userDataGuard(engine);
     if (!guard) return true;
     QQuickView& window = engine.view();
-    const auto bringToFront = [&window, activateWindow] {
+    // Once shown, a window that is gone again means this application is ending: a later start
+    // is left to wait for the data folder rather than told that a window came forward.
+    auto shown = std::make_shared<bool>(false);
+    QObject::connect(&window, &QWindow::visibleChanged, &window, [shown](bool visible) { *shown = *shown || visible; });
+    const auto bringToFront = [&window, activateWindow, shown] {
         // Not shown yet: it comes to the front by itself once placed.
-        if (!window.isVisible()) return;
+        if (!window.isVisible()) return !*shown;
         window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
         window.raise();
         if (activateWindow) {
@@ -85,6 +90,7 @@ bool claimUserData(engine::Engine& engine, const WindowActivator& activateWindow
         } else {
             window.requestActivate();
         }
+        return true;
     };
     SingleInstance::Claim claim = SingleInstance::Claim::Owner;
     try {

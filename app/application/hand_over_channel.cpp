@@ -47,7 +47,7 @@ QString handOverSocketPath(const QString& applicationSupport)
     return base + QStringLiteral("/parlavox_instances/") + QString::fromLatin1(digest) + QStringLiteral(".sock");
 }
 
-HandOverServer::HandOverServer(QString socketPath, std::function<void()> raise, QObject* parent)
+HandOverServer::HandOverServer(QString socketPath, std::function<bool()> raise, QObject* parent)
     : QObject(parent), socketPath_(std::move(socketPath)), raise_(std::move(raise))
 {
     connect(&server_, &QLocalServer::newConnection, this, [this] {
@@ -86,7 +86,10 @@ void HandOverServer::serve(QLocalSocket* peer)
             drop();
             return;
         }
-        raise_();
+        if (!raise_()) {
+            drop();
+            return;
+        }
         peer->write(kRaised);
         peer->disconnectFromServer();
     });

@@ -18,11 +18,12 @@ namespace parlavox::application {
 QString handOverSocketPath(const QString& applicationSupport);
 
 // Answers the later starts of the same user: the one request "raise" runs `raise` and is
-// acknowledged with "raised". A peer of another user, any other request, or one that does not
-// come whole within a moment, is dropped unanswered.
+// acknowledged with "raised" when it brought the window forward; false (the application is
+// ending) leaves the later start unanswered, to wait for the lock. A peer of another user, any
+// other request, or one that does not come whole within a moment, is dropped unanswered.
 class HandOverServer : public QObject {
 public:
-    HandOverServer(QString socketPath, std::function<void()> raise, QObject* parent = nullptr);
+    HandOverServer(QString socketPath, std::function<bool()> raise, QObject* parent = nullptr);
 
     // Listens, in place of a socket left by a run that ended without removing it: the caller
     // holds the instance lock, so no live server owns that one. The folder is created or made
@@ -33,7 +34,7 @@ private:
     void serve(QLocalSocket* peer);
 
     QString socketPath_;
-    std::function<void()> raise_;
+    std::function<bool()> raise_;
     QLocalServer server_;
 };
 

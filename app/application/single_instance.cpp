@@ -24,7 +24,7 @@ SingleInstance::SingleInstance(QString applicationSupport, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-SingleInstance::Claim SingleInstance::claim(std::function<void()> raise, std::chrono::milliseconds patience)
+SingleInstance::Claim SingleInstance::claim(std::function<bool()> raise, std::chrono::milliseconds patience)
 {
     const QDeadlineTimer deadline(patience);
     bool owner = lock_.tryLock();
@@ -53,7 +53,7 @@ bool SingleInstance::lockAlone()
     return lock_.tryLock();
 }
 
-void SingleInstance::answerLaterStarts(const QString& socketPath, std::function<void()> raise)
+void SingleInstance::answerLaterStarts(const QString& socketPath, std::function<bool()> raise)
 {
     auto* server = new HandOverServer(socketPath, std::move(raise), this);
     try {

@@ -24,17 +24,18 @@ public:
     explicit SingleInstance(QString applicationSupport, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock when free and then answers later starts with `raise`. Otherwise asks the
+    // Takes the lock when free and then answers later starts with `raise` (false while the
+    // application ends: the later start then waits for the lock). Otherwise asks the
     // holder to raise its window, again and again within `patience`: a holder just starting
     // may not listen yet, one closing frees the lock soon. Blocks meanwhile. Throws
     // core::Error when the lock file cannot be used.
-    Claim claim(std::function<void()> raise, std::chrono::milliseconds patience);
+    Claim claim(std::function<bool()> raise, std::chrono::milliseconds patience);
 
     // Only the lock, without the channel (the wipe): false when a running application holds it.
     bool lockAlone();
 
 private:
-    void answerLaterStarts(const QString& socketPath, std::function<void()> raise);
+    void answerLaterStarts(const QString& socketPath, std::function<bool()> raise);
 
     QString applicationSupport_;
     InstanceLock lock_;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -112,7 +113,10 @@ TEST(HandOverChannel, ARaiseRequestIsAnsweredInPlaceOfASocketLeftByAKilledRun)
     leaveDeadSocket(data.socket);
     EXPECT_FALSE(requestRaise(data.socket, 5s)) << "nobody listens there";
     int raised = 0;
-    HandOverServer server(data.socket, [&raised] { ++raised; });
+    HandOverServer server(data.socket, [&raised] {
+        ++raised;
+        return true;
+    });
     server.listen();
     EXPECT_EQ(QFile::permissions(QFileInfo(data.socket).path()) & 0x0077, 0) << "a folder private to the user";
 
@@ -126,7 +130,10 @@ TEST(HandOverChannel, AnythingButTheOneRequestIsDroppedUnanswered)
 {
     DataFolder data;
     int raised = 0;
-    HandOverServer server(data.socket, [&raised] { ++raised; });
+    HandOverServer server(data.socket, [&raised] {
+        ++raised;
+        return true;
+    });
     server.listen();
     struct Case {
         const char* why;
@@ -156,16 +163,26 @@ TEST(HandOverChannel, AnythingButTheOneRequestIsDroppedUnanswered)
 }
 
 // A start while the data folder is held: handed over when the holder answers, refused when it
-// does not, and the owner itself once the holder has ended.
+// does not, and the owner itself once the holder has ended, also when the holder was already
+// ending (its window gone) when asked.
 TEST(SingleInstance, ALaterStartHandsOverOrWaitsForTheHolderToEnd)
 {
     DataFolder data;
-    int raised = 0;
+    std::atomic<int> raised = 0;
+    std::atomic<bool> ending = false;
     auto running = std::make_unique<SingleInstance>(data.support);
-    ASSERT_EQ(running->claim([&raised] { ++raised; }, 1s), SingleInstance::Claim::Owner);
+    ASSERT_EQ(running->claim(
+                  [&] {
+                      if (ending) return false;
+                      ++raised;
+                      return true;
+                  },
+                  1s),
+              SingleInstance::Claim::Owner);
 
     const auto laterStart = [&data](std::chrono::milliseconds patience) {
-        return QtConcurrent::run([&data, patience] { return SingleInstance(data.support).claim([] {}, patience); });
+        return QtConcurrent::run(
+            [&data, patience] { return SingleInstance(data.support).claim([] { return true; }, patience); });
     };
     QFuture<SingleInstance::Claim> later = laterStart(10s);
     ASSERT_TRUE(waitUntil([&] { return later.isFinished(); }, 15000));
@@ -177,9 +194,12 @@ TEST(SingleInstance, ALaterStartHandsOverOrWaitsForTheHolderToEnd)
     later.waitForFinished();
     EXPECT_EQ(later.result(), SingleInstance::Claim::Unanswered);
 
-    // The holder ends while the later start waits for it.
+    // The holder ends while the later start waits for it, asking in vain meanwhile.
+    ending = true;
     later = laterStart(20s);
+    ASSERT_FALSE(waitUntil([&] { return later.isFinished(); }, 1000));
     running.reset();
     ASSERT_TRUE(waitUntil([&] { return later.isFinished(); }, 25000));
     EXPECT_EQ(later.result(), SingleInstance::Claim::Owner);
+    EXPECT_EQ(raised, 1);
 }
