@@ -220,18 +220,58 @@ std::optional<qint64> MeasurementFormatter::evaluate(const QList<NumberToken>& t
 std::optional<QString> MeasurementFormatter::fraction(qint64 integer, const QList<NumberToken>& tokens) const
 {
     if (tokens.isEmpty()) return std::nullopt;
-    const QString& separator = profile_.numberWords.decimalSeparator;
+    const auto isScale = [](const NumberToken& t) { return t.kind == NumberTokenKind::scale; };
+    // A scale word after the digits scales the whole decimal ("one point two million").
+    if (isScale(tokens.last())) return scaledDecimal(integer, tokens.first(tokens.size() - 1), tokens.last().value);
+    // A scale inside the fraction ("un virgule cinq mille deux cents") reads no safe way.
+    if (std::any_of(tokens.cbegin(), tokens.cend(), isScale)) return std::nullopt;
+    // A glued thousand ("komma fünftausend") would put a scale's zeros after the separator.
+    const std::optional<QString> digits = fractionDigits(tokens, 1000);
+    if (!digits) return std::nullopt;
+    return QString::number(integer) + profile_.numberWords.decimalSeparator + *digits;
+}
+
+// The digits after the decimal point: single digits one after another ("zéro cinq" gives
+// "05"), or else the value of the words when it is below `below` ("vingt-cinq" gives "25").
+std::optional<QString> MeasurementFormatter::fractionDigits(const QList<NumberToken>& tokens, qint64 below) const
+{
+    if (tokens.isEmpty()) return std::nullopt;
     const bool digits = std::all_of(tokens.cbegin(), tokens.cend(), [](const NumberToken& t) {
         return t.kind == NumberTokenKind::atom && t.value >= 0 && t.value <= 9;
     });
     if (digits) {
-        QString out = QString::number(integer) + separator;
+        QString out;
         for (const NumberToken& t : tokens) out += QChar(u'0' + char16_t(t.value));
         return out;
     }
-    const std::optional<qint64> b = evaluate(tokens);
-    if (!b) return std::nullopt;
-    return QString::number(integer) + separator + QString::number(*b);
+    const std::optional<qint64> value = evaluate(tokens);
+    if (!value || *value >= below) return std::nullopt;
+    return QString::number(*value);
+}
+
+// A decimal times a scale, written as the whole figure ("one point two million" gives
+// "1200000"). Only a number below a thousand is scaled, with digits or a number below a
+// hundred after the point: "two million point five million" and "one point five hundred
+// thousand" have no single reading.
+std::optional<QString> MeasurementFormatter::scaledDecimal(qint64 integer, const QList<NumberToken>& tokens,
+                                                           qint64 scale) const
+{
+    if (integer >= 1000) return std::nullopt;
+    const std::optional<QString> digits = fractionDigits(tokens, 100);
+    if (!digits) return std::nullopt;
+    qsizetype places = 0;
+    for (qint64 s = scale; s > 1; s /= 10) {
+        if (s % 10 != 0) return std::nullopt;
+        ++places;
+    }
+    // The first `places` digits join the integer, the rest stay after the separator.
+    const qint64 head = digits->first(std::min(places, digits->size())).leftJustified(places, u'0').toLongLong();
+    qint64 whole = 0;
+    if (__builtin_mul_overflow(integer, scale, &whole) || __builtin_add_overflow(whole, head, &whole))
+        return std::nullopt;
+    const QString rest = digits->sliced(std::min(places, digits->size()));
+    if (rest.isEmpty()) return QString::number(whole);
+    return QString::number(whole) + profile_.numberWords.decimalSeparator + rest;
 }
 
 std::optional<MeasurementFormatter::NumberRun> MeasurementFormatter::numberRunAt(const QList<WordToken>& tokens,

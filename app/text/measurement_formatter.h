@@ -95,6 +95,8 @@ private:
     std::optional<QList<NumberToken>> parseLowerCore(QStringView lowerCore) const;
     std::optional<qint64> decompose(QStringView word, int depth) const;
     std::optional<QString> fraction(qint64 integer, const QList<NumberToken>& tokens) const;
+    std::optional<QString> fractionDigits(const QList<NumberToken>& tokens, qint64 below) const;
+    std::optional<QString> scaledDecimal(qint64 integer, const QList<NumberToken>& tokens, qint64 scale) const;
     MeasureStep stepAt(const QList<WordToken>& tokens, int i) const;
     std::optional<NumberRun> numberRunAt(const QList<WordToken>& tokens, int i) const;
     std::optional<MeasureMatch> measureAfter(const QList<WordToken>& tokens, int i, const NumberRun& run) const;

@@ -281,6 +281,62 @@ TEST(TranscriptPostProcessor, FormatsMeasurementsBeforeSpokenCommands)
     expectChain("es", kBoth, {{"decimal coma", "dos coma cinco miligramos", "2,5 mg"}});
 }
 
+// A scale word after the decimal digits scales the whole decimal: the figure is written
+// whole, never with the scale's zeros behind the separator ("1,2000000" reads as 1,2).
+// Where the words do not read as one number they are kept.
+TEST(TranscriptPostProcessor, ScalesAWholeSpokenDecimal)
+{
+    expectChain(
+        "en", kBoth,
+        {
+            {"million", "one point two million international units", "1200000 IU"},
+            {"thousand", "two point five thousand milligrams", "2500 mg"},
+            {"more digits than the scale's zeros", "one point two three four five thousand milligrams", "1234.5 mg"},
+            {"zero digits", "zero point zero five million international units", "50000 IU"},
+            {"two-word fraction", "two point twenty five thousand milligrams", "2250 mg"},
+            {"before a frequency", "one point five thousand times", "1500 times"},
+            {"no unit keeps the words", "one point two million", "One point two million"},
+            {"a number after the scale", "one point five thousand three hundred milligrams",
+             "One point five thousand three hundred milligrams"},
+            {"a scale before the point", "two million point five million milligrams",
+             "Two million point five million milligrams"},
+            {"a hundred before the scale", "one point five hundred thousand milligrams",
+             "One point five hundred thousand milligrams"},
+            {"unscaled decimal unchanged", "one point five milligrams", "1.5 mg"},
+        });
+    expectChain("fr", kBoth,
+                {
+                    {"mille", "un virgule cinq mille unités internationales", "1500 UI"},
+                    {"millions", "deux virgule cinq millions unités internationales", "2500000 UI"},
+                    {"compound fraction", "deux virgule vingt-cinq mille milligrammes", "2250 mg"},
+                    {"mille without a unit", "un virgule cinq mille", "Un virgule cinq mille"},
+                    {"unscaled compound fraction unchanged", "deux virgule vingt-cinq grammes", "2,25 g"},
+                });
+    expectChain(
+        "de", kBoth,
+        {
+            {"millionen", "eins komma zwei millionen internationale einheiten", "1200000 IE"},
+            {"grams", "neunzig komma vier millionen gramm", "90400000 g"},
+            {"tausend apart", "eins komma fünf tausend Milligramm", "1500 mg"},
+            {"tausend glued to the fraction", "zwei komma fünftausend Milligramm", "Zwei komma fünftausend Milligramm"},
+            {"no unit keeps the words", "eins komma zwei Millionen", "Eins komma zwei Millionen"},
+            {"glued fraction below a thousand unchanged", "zwei komma zweihundertfünfzig Milligramm", "2,250 mg"},
+        });
+    expectChain("es", kBoth,
+                {
+                    {"mil", "uno coma cinco mil unidades internacionales", "1500 UI"},
+                    {"millones", "dos coma cinco millones de unidades", "Dos coma cinco millones de unidades"},
+                    {"millones with a unit", "dos coma cinco millones miligramos", "2500000 mg"},
+                });
+    expectChain("it", kBoth,
+                {
+                    {"milioni", "uno virgola cinque milioni unità internazionali", "1500000 UI"},
+                    {"mila", "due virgola cinque mila milligrammi", "2500 mg"},
+                    {"mila glued to the fraction", "uno virgola cinquemila unità internazionali",
+                     "Uno virgola cinquemila unità internazionali"},
+                });
+}
+
 TEST(TranscriptPostProcessor, UnknownLanguageOnlyFiltersAndCleans)
 {
     expectChain("auto", kCommandsOnly,
