@@ -107,6 +107,16 @@ MeasurementFormatter::MeasurementFormatter(NumberProfile profile) : profile_(std
     std::stable_sort(unitForms_.begin(), unitForms_.end(),
                      [](const UnitForm& a, const UnitForm& b) { return a.words.size() > b.words.size(); });
 
+    // After a unit, another unit's one-word name continues it ("kilo grams", "kilo liters");
+    // a unit that is only a denominator does not ("milligrammi ora" is "now").
+    for (const UnitEntry& entry : units) {
+        if (entry.role == UnitRole::denominator) continue;
+        for (const QStringList& form : entry.spokenForms)
+            if (form.size() == 1) continuingWords_.insert(form.first());
+    }
+    for (const QString& w : profile_.unitTable.powerWords) continuingWords_.insert(w);
+    for (const QString& w : profile_.unitTable.otherUnitWords) continuingWords_.insert(w);
+
     for (const QString& w : n.hundredWords) scaleList_.append({w, 100});
     for (const auto& [word, value] : n.scaleWords) scaleList_.append({word, value});
     std::stable_sort(scaleList_.begin(), scaleList_.end(),
@@ -352,6 +362,7 @@ std::optional<MeasurementFormatter::MeasureMatch> MeasurementFormatter::unitMatc
     if (!first) return std::nullopt;
     const UnitEntry& unit = profile_.unitTable.units[first->unit];
     if (unit.role == UnitRole::denominator) return std::nullopt;
+    if (continuesUnit(tokens, first->end)) return std::nullopt;
 
     const QStringList& halfWords = profile_.numberWords.halfWords;
     if (!halfWords.isEmpty()) {
@@ -375,7 +386,7 @@ std::optional<MeasurementFormatter::MeasureMatch> MeasurementFormatter::unitMatc
             && containsWord(profile_.unitTable.perWords, per.lowerCore) && !next.separatorBreaks
             && next.lead.isEmpty()) {
             const std::optional<UnitFormMatch> second = unitFormAt(tokens, end + 1);
-            if (second) {
+            if (second && !continuesUnit(tokens, second->end)) {
                 const UnitEntry& denominator = profile_.unitTable.units[second->unit];
                 if (denominator.role != UnitRole::numerator) {
                     match.text = space + unit.symbol + u'/' + denominator.symbol
@@ -386,6 +397,15 @@ std::optional<MeasurementFormatter::MeasureMatch> MeasurementFormatter::unitMatc
         }
     }
     return match;
+}
+
+// True when the word after a unit form, on the same line and not set off by punctuation,
+// makes it another unit ("kilo calories", "mètres cubes").
+bool MeasurementFormatter::continuesUnit(const QList<WordToken>& tokens, int end) const
+{
+    if (end >= tokens.size() || !tokens[end - 1].trail.isEmpty()) return false;
+    const WordToken& next = tokens[end];
+    return !next.separatorBreaks && next.lead.isEmpty() && continuingWords_.contains(next.lowerCore);
 }
 
 std::optional<MeasurementFormatter::MeasureMatch> MeasurementFormatter::measureAfter(const QList<WordToken>& tokens,

@@ -13,6 +13,7 @@
 #include <list>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace parlavox::text {
 
@@ -102,6 +103,7 @@ private:
     std::optional<MeasureMatch> measureAfter(const QList<WordToken>& tokens, int i, const NumberRun& run) const;
     std::optional<UnitFormMatch> unitFormAt(const QList<WordToken>& tokens, int k) const;
     std::optional<MeasureMatch> unitMatchAt(const QList<WordToken>& tokens, int k) const;
+    bool continuesUnit(const QList<WordToken>& tokens, int end) const;
 
     NumberProfile profile_;
     // Looked up by views of the text, without copying each word.
@@ -119,6 +121,8 @@ private:
     QList<UnitForm> unitForms_;
     QList<QPair<QString, qint64>> scaleList_;
     QSet<qint64> atomValues_; // values a single atom word has ("seventeen"), for the fit check
+    // Words that make a unit word before them part of another unit ("cubes", "calories").
+    std::unordered_set<QString, WordHash, WordEqual> continuingWords_;
 };
 
 } // namespace parlavox::text

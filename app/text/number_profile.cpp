@@ -72,6 +72,9 @@ NumberProfile buildFrench()
     n.conjunctionAtoms = {1, 11};
 
     p.unitTable.perWords = words({"par"});
+    p.unitTable.powerWords = words({"carré", "carrés", "carrée", "carrées", "cube", "cubes"});
+    p.unitTable.otherUnitWords = words({"calories", "calorie", "watts", "watt", "joules", "joule", "hertz", "pascals",
+                                        "pascal", "volts", "volt", "octets", "octet"});
     p.unitTable.units = {
         unit("mmHg", {"millimètres de mercure", "millimètre de mercure"}, B, false, true, "millimètres de mercure"),
         unit("UI", {"unités internationales", "unité internationale"}, B, false, true, "unités internationales"),
@@ -118,6 +121,10 @@ NumberProfile buildEnglish()
     n.conjunctionPlace = ConjunctionPlace::afterHundreds; // one hundred and five
 
     p.unitTable.perWords = words({"per"});
+    p.unitTable.powerWords = words({"squared", "cubed", "square", "cubic"});
+    p.unitTable.otherUnitWords = words({"metres", "meters", "metre", "meter", "calories", "calorie", "watts", "watt",
+                                        "joules", "joule", "hertz", "pascals", "pascal", "volts", "volt", "bytes",
+                                        "byte"});
     p.unitTable.units = {
         unit("mmHg", {"millimetres of mercury", "millimeters of mercury"}, N, false, true, "millimetres of mercury"),
         unit("IU", {"international units", "international unit"}, N, false, true, "international units"),
@@ -184,6 +191,9 @@ NumberProfile buildGerman()
     n.pairWords = words({"und"});
 
     p.unitTable.perWords = words({"pro"});
+    p.unitTable.powerWords = words({"quadrat", "kubik"});
+    p.unitTable.otherUnitWords = words(
+        {"meter", "kalorien", "kalorie", "watt", "wattstunden", "joule", "hertz", "pascal", "volt", "byte", "bytes"});
     p.unitTable.units = {
         unit("mmHg", {"millimeter quecksilbersäule"}, N, false, true, "millimeter quecksilbersäule"),
         unit("IE", {"internationale einheiten", "internationale einheit"}, N, false, true, "internationale einheiten"),
@@ -245,6 +255,10 @@ NumberProfile buildItalian()
     n.pairWords = words({"e"});
 
     p.unitTable.perWords = words({"per", "al"});
+    p.unitTable.powerWords = words(
+        {"quadrati", "quadrato", "quadrate", "quadrata", "cubi", "cubo", "cubici", "cubico", "cubiche", "cubica"});
+    p.unitTable.otherUnitWords = words(
+        {"metri", "metro", "calorie", "caloria", "watt", "joule", "hertz", "pascal", "volt", "byte"});
     p.unitTable.units = {
         unit("mmHg", {"millimetri di mercurio"}, N, false, true, "millimetri di mercurio"),
         unit("UI", {"unità internazionali", "unità internazionale"}, N, false, true, "unità internazionali"),
@@ -337,6 +351,11 @@ NumberProfile buildSpanish()
     n.conjunctionPlace = ConjunctionPlace::afterTens; // treinta y cinco
 
     p.unitTable.perWords = words({"por"});
+    p.unitTable.powerWords = words({"cuadrados", "cuadrado", "cuadradas", "cuadrada", "cúbicos", "cúbico", "cubicos",
+                                    "cubico", "cúbicas", "cúbica"});
+    p.unitTable.otherUnitWords = words({"metros", "metro",    "calorías", "caloría", "calorias", "caloria", "vatios",
+                                        "vatio",  "watts",    "watt",     "julios",  "joules",   "joule",   "hercios",
+                                        "hertz",  "pascales", "pascal",   "voltios", "voltio",   "bytes"});
     p.unitTable.units = {
         unit("mmHg", {"milímetros de mercurio", "milimetros de mercurio"}, N, false, true, "milímetros de mercurio"),
         unit("UI", {"unidades internacionales", "unidad internacional"}, N, false, true, "unidades internacionales"),

@@ -66,6 +66,10 @@ struct UnitEntry {
 struct UnitTable {
     QList<UnitEntry> units;
     QStringList perWords;
+    // Words that, right after a unit word, make it another unit the table does not hold: a
+    // power ("mètres cubes", "centimeters squared") or a further unit ("kilo calories").
+    QStringList powerWords;
+    QStringList otherUnitWords;
 };
 
 struct FrequencyWords {

@@ -54,6 +54,21 @@ TEST(NumberProfile, SpokenFormsAreUniqueAndLowerCase)
     }
 }
 
+// A word that continues a unit is compared with lower-case text, and must not be a word
+// that joins a unit to what follows it ("par", "pro", "fois").
+TEST(NumberProfile, UnitContinuingWordsAreLowerCaseAndJoinNothing)
+{
+    for (const Language& l : languages()) {
+        SCOPED_TRACE(l.code);
+        const UnitTable& table = l.profile.unitTable;
+        for (const QString& word : table.powerWords + table.otherUnitWords) {
+            EXPECT_EQ(word, word.toLower());
+            EXPECT_FALSE(table.perWords.contains(word)) << word.toStdString();
+            EXPECT_FALSE(l.profile.frequencyWords.words.contains(word)) << word.toStdString();
+        }
+    }
+}
+
 TEST(NumberProfile, SymbolsPerLanguage)
 {
     const auto symbols = [](const NumberProfile& p) {

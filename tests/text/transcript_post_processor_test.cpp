@@ -337,6 +337,56 @@ TEST(TranscriptPostProcessor, ScalesAWholeSpokenDecimal)
                 });
 }
 
+// A word that continues a unit ("kilo calories", "mètres cubes") makes another unit: the
+// shorter one is not written, the words stay as spoken.
+TEST(TranscriptPostProcessor, KeepsAUnitThatTheNextWordContinues)
+{
+    expectChain("en", kBoth,
+                {
+                    {"kilo calories", "two thousand kilo calories per day", "Two thousand kilo calories per day"},
+                    {"kilo watt hours", "two kilo watt hours", "Two kilo watt hours"},
+                    {"kilo liters", "minus two thousand twelve kilo liters", "Minus two thousand twelve kilo liters"},
+                    {"kilo grams", "two kilo grams", "Two kilo grams"},
+                    {"squared", "five centimeters squared", "Five centimeters squared"},
+                    {"per kilo calorie", "two milligrams per kilo calorie", "2 mg per kilo calorie"},
+                    {"per kilo", "five milligrams per kilo", "5 mg/kg"},
+                    {"an ordinary word after", "two kilos of rice", "2 kg of rice"},
+                });
+    expectChain("fr", kBoth,
+                {
+                    {"mètres cubes", "deux mètres cubes", "Deux mètres cubes"},
+                    {"centimètres cubes", "deux centimètres cubes", "Deux centimètres cubes"},
+                    {"centimètres carrés", "dix centimètres carrés", "Dix centimètres carrés"},
+                    {"kilo calories", "deux cents kilo calories", "Deux cents kilo calories"},
+                    {"per square metre", "cent milligrammes par mètre carré", "100 mg par mètre carré"},
+                    {"per kilo", "deux milligrammes par kilo", "2 mg/kg"},
+                    {"an ordinary word after", "deux kilos de pommes", "2 kg de pommes"},
+                });
+    expectChain("de", kBoth,
+                {
+                    {"Kilo Kalorien", "zwei Kilo Kalorien", "Zwei Kilo Kalorien"},
+                    {"Kilo Watt", "zwei Kilo Watt", "Zwei Kilo Watt"},
+                    {"Quadrat", "zehn Zentimeter Quadrat", "Zehn Zentimeter Quadrat"},
+                    {"pro Kilo", "fünf Milligramm pro Kilo", "5 mg/kg"},
+                    {"an ordinary word after", "zwei Kilo Äpfel", "2 kg Äpfel"},
+                });
+    expectChain("es", kBoth,
+                {
+                    {"cuadrados", "diez centímetros cuadrados", "Diez centímetros cuadrados"},
+                    {"cúbicos", "cinco milímetros cúbicos", "Cinco milímetros cúbicos"},
+                    {"kilo calorías", "dos kilo calorías", "Dos kilo calorías"},
+                    {"por kilo", "cinco miligramos por kilo", "5 mg/kg"},
+                    {"an ordinary word after", "dos kilos de arroz", "2 kg de arroz"},
+                });
+    expectChain("it", kBoth,
+                {
+                    {"quadrati", "dieci centimetri quadrati", "Dieci centimetri quadrati"},
+                    {"chilo calorie", "due chilo calorie", "Due chilo calorie"},
+                    {"per chilo", "cinque milligrammi per chilo", "5 mg/kg"},
+                    {"ora is also now", "cinque milligrammi ora", "5 mg ora"},
+                });
+}
+
 TEST(TranscriptPostProcessor, UnknownLanguageOnlyFiltersAndCleans)
 {
     expectChain("auto", kCommandsOnly,
