@@ -71,8 +71,8 @@ private:
 };
 
 // The desktop as the test sees it through its own X connection: finds a top-level window by
-// its title, reads where it is, clicks into it with XTest, and asks the window manager to
-// move or close it (as a title bar's buttons and drags do).
+// its title, reads where it is, clicks into it and turns the wheel over it with XTest, and asks
+// the window manager to move or close it (as a title bar's buttons and drags do).
 class TestDesktop {
 public:
     TestDesktop();
@@ -82,6 +82,8 @@ public:
     // The window's inner area in root coordinates.
     QRect geometry(unsigned long window) const;
     void click(const QPoint& rootPoint);
+    // One notch of the wheel, downwards, with the pointer at the point.
+    void scrollDown(const QPoint& rootPoint);
     void moveResize(unsigned long window, const QRect& rect);
     void close(unsigned long window);
     // Asks the window manager to minimise the window, as its title bar's button does.

@@ -351,14 +351,28 @@ QRect TestDesktop::geometry(unsigned long window) const
     return QRect(x, y, attributes.width, attributes.height);
 }
 
+namespace {
+
+void clickButton(Display* display, const QPoint& rootPoint, unsigned button)
+{
+    XTestFakeMotionEvent(display, -1, rootPoint.x(), rootPoint.y(), CurrentTime);
+    XSync(display, False);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XSync(display, False);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+}
+
+} // namespace
+
 void TestDesktop::click(const QPoint& rootPoint)
 {
-    XTestFakeMotionEvent(d->display, -1, rootPoint.x(), rootPoint.y(), CurrentTime);
-    XSync(d->display, False);
-    XTestFakeButtonEvent(d->display, 1, True, CurrentTime);
-    XSync(d->display, False);
-    XTestFakeButtonEvent(d->display, 1, False, CurrentTime);
-    XSync(d->display, False);
+    clickButton(d->display, rootPoint, Button1);
+}
+
+void TestDesktop::scrollDown(const QPoint& rootPoint)
+{
+    clickButton(d->display, rootPoint, Button5);
 }
 
 void TestDesktop::moveResize(unsigned long window, const QRect& rect)

@@ -1,18 +1,22 @@
 // Long texts in the real root view, drawn through OpenGL as the application draws them: a note
 // and a take of 20,000 and 100,000 words are shown whole (text and actions on screen), Ctrl+End
-// brings the end of the text into view, and the whole text can be selected and copied.
+// brings the end of the text into view, and the whole text can be selected and copied; a click
+// after the wheel scrolled a long take puts what is typed next where it clicked.
 #include "app/application/app_state.h"
 #include "app/kit/px_text_blocks.h"
 #include "app/screens/dashboard/dashboard_editor_controller.h"
 #include "app/screens/dashboard/editor_tab_mode.h"
 #include "app/screens/shell/shell_modules.h"
 
+#include "runner/x11_fixtures.h"
 #include "screens/root_view_fixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSGRendererInterface>
+
+#include <X11/keysym.h>
 
 using namespace parlavox;
 using parlavox::testing::await;
@@ -82,6 +86,27 @@ QQuickItem* flickableOf(QQuickItem* item)
     }
     return nullptr;
 }
+
+// Where `view` was scrolled to when a press reached the window.
+class PressWatch : public QObject {
+public:
+    explicit PressWatch(QQuickItem* view) : view_(view) {}
+    int presses = 0;
+    qreal contentY = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            ++presses;
+            contentY = view_->property("contentY").toReal();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QQuickItem* view_;
+};
 
 class LongTextTest : public parlavox::testing::RootViewFixture {
 protected:
@@ -239,6 +264,75 @@ TEST_F(LongTextTest, ALongNoteOrTakeIsShownWholeAndItsEndReachedSelectedAndCopie
         // Leave the field, so the next report starts unfocused.
         QTest::keyClick(&engine_.view(), Qt::Key_Right);
         window().settle();
+    }
+}
+
+// After the wheel scrolled a long take, a click on a line puts the caret there: the keys typed next
+// go in where it clicked, not at the caret's old place out of sight, and the view stays.
+TEST_F(LongTextTest, AClickAfterTheWheelInALongTakeTypesWhereItClicked)
+{
+    // Through the X server, as a person's hand: the wheel, the click and the keys.
+    parlavox::testing::TestDesktop desktop;
+    parlavox::testing::TestKeyboard keyboard;
+    const QPoint origin = desktop.geometry(engine_.view().winId()).topLeft();
+    for (const int words : {2000, 20000, 100000}) {
+        SCOPED_TRACE(words);
+        const QString text = longText(words, 0);
+        showReport(text, true);
+        if (HasFatalFailure()) return;
+        QQuickItem* field = window().find(QStringLiteral("takeField"));
+        ASSERT_TRUE(field);
+        QQuickItem* edit = textEditOf(field);
+        QQuickItem* view = flickableOf(field);
+        ASSERT_TRUE(edit && view);
+        // The caret at the start of the take, the field in use.
+        window().click(field, QPointF(2, 5));
+        ASSERT_TRUE(waitUntil([&] { return edit->hasActiveFocus(); }));
+        edit->setProperty("cursorPosition", 0);
+        window().settle();
+
+        // The wheel turned quickly over the text, then a click on a line beyond the first screen,
+        // while the text may still be moving.
+        const QPoint pointer = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
+        // Notches until the text has moved past its first screen, each once the last one moved it
+        // (notches of one instant count as one); a loaded machine draws the movement slowly.
+        for (int notch = 0; view->property("contentY").toReal() <= view->height(); ++notch) {
+            ASSERT_LT(notch, 40) << "the wheel did not scroll the take";
+            const qreal before = view->property("contentY").toReal();
+            desktop.scrollDown(origin + pointer);
+            ASSERT_TRUE(waitUntil(
+                [&] { return view->property("contentY").toReal() > before || view->property("atYEnd").toBool(); },
+                60000))
+                << "the wheel did not scroll the take";
+        }
+        PressWatch watch(view);
+        engine_.view().installEventFilter(&watch);
+        desktop.click(origin + pointer);
+        // The window manager hands a click on once it has seen it; keys typed before that would
+        // reach the window first.
+        ASSERT_TRUE(waitUntil([&] { return watch.presses > 0; }));
+        engine_.view().removeEventFilter(&watch);
+        for (const unsigned long key : {XK_a, XK_b, XK_c}) {
+            keyboard.press(key);
+            keyboard.release(key);
+        }
+        ASSERT_TRUE(waitUntil([&] { return field->property("text").toString().size() == text.size() + 3; }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return !view->property("moving").toBool(); }, 60000));
+        window().settle();
+
+        const QString typed = field->property("text").toString();
+        const qsizetype at = typed.indexOf(QLatin1String("abc"));
+        ASSERT_GT(at, 0) << "typed at the caret's old place";
+        EXPECT_EQ(typed, QString(text).insert(at, QLatin1String("abc")));
+        // Where it went in lies under the pointer: on the line clicked, at the place clicked.
+        QRectF place;
+        QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, place), Q_ARG(int, int(at)));
+        place = edit->mapRectToScene(place);
+        EXPECT_LE(place.top(), pointer.y());
+        EXPECT_GE(place.bottom(), pointer.y());
+        EXPECT_NEAR(place.left(), pointer.x(), 12);
+        // And the view stayed where the click found it.
+        EXPECT_NEAR(view->property("contentY").toReal(), watch.contentY, 1);
     }
 }
 
