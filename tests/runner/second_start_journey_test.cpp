@@ -66,6 +66,9 @@ TEST(SecondStartJourney, HandsOverToTheRunningApplicationWhichKeepsItsNote)
         ASSERT_TRUE(keyboard.waitActive(window));
         // At the end of the note's one line, in the card under the tabs.
         desktop.click(desktop.geometry(window).topLeft() + QPoint(1000, 171));
+        // The window manager hands the click on once it has handled it: keys typed before that
+        // reach the window first, before the note has the caret.
+        ASSERT_TRUE(keyboard.waitWindowManagerIdle());
         typeText(keyboard, " thoracique");
 
         // Another application in front, the window minimised.
