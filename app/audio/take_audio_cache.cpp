@@ -110,6 +110,9 @@ QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
 {
     TakeLock::Acquire acquiring{lockFor(takeId)};
     const TakeLock::Holder holding = co_await core::whileAlive(lifetime_, acquiring);
+    // Released at close: the stored audio is not read again (the database is closed) and no
+    // plaintext copy comes back into the cleared folder.
+    if (released_) co_return std::nullopt;
     try {
         if (!isSafeTakeId(takeId)) throw core::Error("not a valid take id");
         const QString path = fileFor(takeId);
@@ -127,7 +130,7 @@ QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
         const RecordingAudioLoader load = load_;
         QCoro::Task<std::optional<QByteArray>> loading = load(takeId);
         const std::optional<QByteArray> bytes = co_await core::whileAlive(lifetime_, loading);
-        if (!bytes || bytes->isEmpty()) co_return std::nullopt;
+        if (released_ || !bytes || bytes->isEmpty()) co_return std::nullopt;
 
         // Written whole under a temporary name and renamed: a file found here is complete.
         const QString folder = folder_;
@@ -158,6 +161,11 @@ QCoro::Task<std::optional<QString>> TakeAudioCache::materialise(QString takeId)
             co_await core::whileAlive(lifetime_, again);
         }
         shortOfSpace_.remove(takeId);
+        if (released_) {
+            // Released while the file was written: it goes with the folder.
+            clearPlaybackDirectory(folder_);
+            co_return std::nullopt;
+        }
 
         recordSize(takeId, bytes->size());
         enforceBudget(takeId);
@@ -282,6 +290,13 @@ QCoro::Task<> TakeAudioCache::clear()
     co_return;
 }
 
+QCoro::Task<> TakeAudioCache::release()
+{
+    released_ = true;
+    QCoro::Task<> clearing = clear();
+    co_await clearing;
+}
+
 QCoro::Task<> releasePlaybackCache(TakeAudioCache& cache, std::function<QCoro::Task<>()> stopPlayer)
 {
     try {
@@ -292,8 +307,8 @@ QCoro::Task<> releasePlaybackCache(TakeAudioCache& cache, std::function<QCoro::T
     } catch (const std::exception& e) {
         AppLogger::instance().warning(QStringLiteral("Could not release the playback cache: ") + core::failureText(e));
     }
-    QCoro::Task<> clearing = cache.clear();
-    co_await clearing;
+    QCoro::Task<> releasing = cache.release();
+    co_await releasing;
 }
 
 } // namespace parlavox::audio

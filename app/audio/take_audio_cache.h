@@ -52,6 +52,9 @@ public:
     QCoro::Task<bool> deletePlaybackFile(QString takeId);
     // Forgets everything and deletes the playback folder.
     QCoro::Task<> clear();
+    // At close: clears, and materialises nothing from then on. A request under way or asked
+    // later answers none, reads no stored audio and leaves no file behind.
+    QCoro::Task<> release();
 
     QString playbackFolder() const { return folder_; }
     // The take's last materialise found no room in the audio cache, even after the other
@@ -79,12 +82,13 @@ private:
     QHash<QString, QList<double>> peaks_;
     QHash<QString, Microseconds> durations_;
     QSet<QString> shortOfSpace_;
+    bool released_ = false;
     // Last, so gone first: requests still running when the cache goes end where they wait
     // and answer none.
     core::Lifetime lifetime_;
 };
 
-// At close: stops the take player, then clears the cache; never throws.
+// At close: stops the take player, then releases the cache; never throws.
 QCoro::Task<> releasePlaybackCache(TakeAudioCache& cache, std::function<QCoro::Task<>()> stopPlayer);
 
 } // namespace parlavox::audio

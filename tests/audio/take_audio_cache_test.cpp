@@ -249,6 +249,36 @@ TEST_F(TakeAudioCacheTest, UsesThePrivateAudioCacheFolderByDefault)
     EXPECT_FALSE(QFileInfo::exists(audioCacheDirectoryPath()));
 }
 
+// At close the cache is released: a take asked afterwards, or whose stored audio was still
+// being read, reads nothing more and brings no plaintext copy back into the cleared folder.
+TEST_F(TakeAudioCacheTest, OnceReleasedNothingIsReadOrWrittenAgain)
+{
+    for (const bool underWay : {false, true}) {
+        SCOPED_TRACE(underWay ? "read under way at the release" : "asked after the release");
+        TakeAudioCache cache(recordings_.loader(), folder());
+        recordings_.audio["t"] = canonicalWav(QByteArray(3200, '\x10'));
+        recordings_.reads.clear();
+        std::optional<std::optional<QString>> early;
+        auto ask = [&]() -> QCoro::Task<> {
+            QCoro::Task<std::optional<QString>> materialising = cache.materialise("t");
+            early = co_await materialising;
+        };
+        std::optional<QCoro::Task<>> asking;
+        if (underWay) asking.emplace(ask());
+
+        await(releasePlaybackCache(cache, nullptr));
+        if (underWay) {
+            ASSERT_TRUE(parlavox::testing::waitUntil([&] { return early.has_value(); }));
+            EXPECT_EQ(*early, std::nullopt);
+        }
+        EXPECT_EQ(await(cache.materialise("t")), std::nullopt);
+        EXPECT_TRUE(await(cache.peaksOf("t")).isEmpty());
+        EXPECT_EQ(await(cache.durationOf("t")), std::nullopt);
+        EXPECT_EQ(recordings_.reads["t"], underWay ? 1 : 0);
+        EXPECT_FALSE(QFileInfo::exists(folder()));
+    }
+}
+
 // A page going away while a waveform is being computed destroys the cache under a request.
 TEST_F(TakeAudioCacheTest, RequestsOutlivingTheCacheAnswerNothing)
 {
