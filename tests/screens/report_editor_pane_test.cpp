@@ -177,6 +177,9 @@ TEST_F(ReportEditorPaneTest, TheTakeListShowsThePlayersWarningAboveAndTheDropHin
     EXPECT_EQ(hint->property("text").toString(), paneState()->texts().value(u"documentDropHint"_qs).toString());
     EXPECT_FALSE(find(u"takeListPlayerError"_qs, list)->isVisible()) << "no warning while the player is fine";
 
+    // The next state without an error clears the warning: the durations the player reads for
+    // the report are in first.
+    ASSERT_TRUE(waitUntil([&] { return f.editor.isSettled() && !f.player.isRefreshingDurations(); }));
     await(f.player.toggleTake(u"no-such-take"_qs));
     QQuickItem* warning = find(u"takeListPlayerError"_qs, list);
     ASSERT_TRUE(warning);
