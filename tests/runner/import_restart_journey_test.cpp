@@ -58,7 +58,7 @@ protected:
     void dropAndKill(const QString& file, const std::function<bool(AppRun& app)>& cut)
     {
         AppRun app(home, {});
-        ASSERT_TRUE(app.saw("Start-up loading finished")) << app.all().toStdString();
+        ASSERT_TRUE(app.saw("Dashboard first frame")) << app.all().toStdString();
         unsigned long window = 0;
         ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
         // The editor lies right of the report rail.
@@ -75,7 +75,7 @@ protected:
     void addTheKeptTakeByItsNotice()
     {
         AppRun app(home, {});
-        ASSERT_TRUE(app.saw("Start-up loading finished")) << app.all().toStdString();
+        ASSERT_TRUE(app.saw("Dashboard first frame")) << app.all().toStdString();
         unsigned long window = 0;
         ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow("Parlavox")) != 0; }));
         ASSERT_TRUE(keyboard.waitActive(window));
@@ -117,13 +117,14 @@ protected:
 TEST_F(ImportRestartJourney, AWavKilledDuringItsTranscriptionIsOfferedAtTheNextStartAndAddedWhole)
 {
     const QByteArray speech = makeSpeechPcm(scratch, "Le patient présente une douleur thoracique depuis hier soir.");
-    QByteArray minute;
-    while (minute.size() < 60 * 32000) minute += speech;
+    // Five minutes of it: the kill comes while it is transcribed.
+    QByteArray minutes;
+    while (minutes.size() < 300 * 32000) minutes += speech;
     const QString wav = scratch.filePath(QStringLiteral("Dictée Dupont.wav"));
     {
         QFile file(wav);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(audio::buildWavHeader(1, minute.size(), 16000) + minute);
+        file.write(audio::buildWavHeader(1, minutes.size(), 16000) + minutes);
     }
     const QByteArray dropped = fileHash(wav);
 
@@ -135,7 +136,7 @@ TEST_F(ImportRestartJourney, AWavKilledDuringItsTranscriptionIsOfferedAtTheNextS
     ASSERT_FALSE(HasFatalFailure());
     const auto duration = storedTakeDuration();
     ASSERT_TRUE(duration.has_value());
-    EXPECT_NEAR(double(duration->count()), minute.size() / 32.0, 50.0);
+    EXPECT_NEAR(double(duration->count()), minutes.size() / 32.0, 50.0);
     EXPECT_EQ(fileHash(wav), dropped) << "the dropped file is untouched";
 }
 

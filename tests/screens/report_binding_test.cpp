@@ -240,6 +240,41 @@ TEST_F(ReportBindingTest, ClosingDuringAConversionWaitsWithAWordAndKeepsTheTakeF
     EXPECT_EQ(audio::stagedTakeReportId(left.first()), dupont->id);
 }
 
+// Closing while a dropped 16 kHz mono WAV, which needs no conversion, waits for its
+// transcription: it is kept for the next start with its report and the name of its file, and
+// the dropped file is left as it was.
+TEST_F(ReportBindingTest, ClosingWithADroppedWavWaitingForItsTranscriptionKeepsItForItsReport)
+{
+    {
+        application::StateAction action;
+        state().setSelectedModel(models::ModelCatalogue::defaultTranscriptionModel());
+        state().setLoadModelStatus(models::LoadModelStatus::ready);
+    }
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(scratch_, QStringLiteral("Douleur thoracique."));
+    const QByteArray bytes = audio::buildWavHeader(1, speech.size(), 16000) + speech;
+    const QString wav = parlavox::testing::writeFileIn(scratch_, QStringLiteral("Dictée Dupont.wav"), bytes);
+    const core::ReportPtr dupont = report(QStringLiteral("Consultation M. Dupont - thorax"));
+    drop(wav);
+    // The model goes away: the take will wait in the queue.
+    state().setLoadModelStatus(models::LoadModelStatus::idle);
+    ASSERT_TRUE(waitUntil([&] { return state().operationQueue().size() == 1; }));
+
+    bool closed = false;
+    parlavox::testing::startWindowClose(*root_, closed);
+    ASSERT_TRUE(waitUntil([&] { return closed; }, 60000));
+
+    const QStringList left = application::takesLeftInAudioCache();
+    ASSERT_EQ(left.size(), 1) << "the take is kept for the next start";
+    EXPECT_EQ(audio::stagedTakeReportId(left.first()), dupont->id);
+    const std::optional<audio::KeptImport> kept = audio::keptImportOf(left.first());
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->fileName, QStringLiteral("Dictée Dupont.wav"));
+    EXPECT_FALSE(kept->cut);
+    QFile dropped(wav);
+    ASSERT_TRUE(dropped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dropped.readAll(), bytes) << "the dropped file is left as it was";
+}
+
 // Deleting a report while a take is recorded: the take goes only with the report it is
 // recorded into, whose confirmation says so first.
 TEST_F(ReportBindingTest, DeletingTheReportATakeIsRecordedIntoSaysSoAndTakesOnlyThatTake)
