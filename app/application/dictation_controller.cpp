@@ -263,8 +263,11 @@ QCoro::Task<std::optional<core::AppNotice>> DictationController::importAudioFile
     if (std::optional<core::AppNotice> gone = reportGone()) co_return gone;
     // Shown with its report until its take is queued, with the share converted.
     const QString importId = core::newRowId();
+    // A kept import is shown by the name of the file it was made from.
+    const std::optional<audio::KeptImport> kept = audio::keptImportOf(path);
+    const QString shownName = kept ? kept->fileName : QFileInfo(path).fileName();
     updateImports([&](core::ImportsUnderWay& imports) {
-        imports.append(core::ImportUnderWay{importId, report->id, QFileInfo(path).fileName(), std::nullopt});
+        imports.append(core::ImportUnderWay{importId, report->id, shownName, std::nullopt});
     });
     auto forget = qScopeGuard([this, importId] {
         updateImports([&](core::ImportsUnderWay& imports) {

@@ -83,6 +83,15 @@ QList<KeptTakes::Destination> KeptTakes::destinations() const
     return destinations;
 }
 
+QList<audio::KeptImport> KeptTakes::imports() const
+{
+    QList<audio::KeptImport> imports;
+    for (const QString& path : files()) {
+        if (std::optional<audio::KeptImport> kept = audio::keptImportOf(path)) imports << *kept;
+    }
+    return imports;
+}
+
 bool KeptTakes::concerns(const core::AppNotice& notice) const
 {
     const QStringList keys{leftTitleKey, AppController::takeNotQueuedTitleKey, OperationQueueRunner::failureTitleKey};
@@ -94,6 +103,9 @@ QCoro::Task<> KeptTakes::addToReport(QString language, QString newReportTitle)
     const QStringList takes = files();
     if (takes.isEmpty() || !importFiles_) co_return;
     for (const QString& path : takes) {
+        // Made again from its file: the part staged before the cut stays as it was until then.
+        const std::optional<audio::KeptImport> kept = audio::keptImportOf(path);
+        if (kept && kept->convertedAgain) continue;
         const std::optional<int> rate = recordedRate(path);
         if (!rate) continue;
         auto repairing = audio::checkRecordingHeader(path, std::nullopt, *rate);
@@ -116,7 +128,9 @@ void KeptTakes::discard()
     for (const QString& path : files()) {
         if (!QFile::remove(path)) {
             core::AppLogger::instance().warning(QStringLiteral("Could not discard a kept take: ") + path);
+            continue;
         }
+        audio::removeImportSourceRecord(path);
     }
 }
 

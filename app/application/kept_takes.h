@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/audio/staged_recording.h"
 #include "app/core/app_notice.h"
 #include "app/core/report.h"
 
@@ -53,12 +54,15 @@ public:
     QStringList files() const;
     // Where files() go when added, in the order of their first file.
     QList<Destination> destinations() const;
+    // The imports among files(): what each was made from, and whether it is whole.
+    QList<audio::KeptImport> imports() const;
     // Whether a notice is about kept takes, so that it offers to add or discard them.
     bool concerns(const core::AppNotice& notice) const;
 
     // Each file's header is brought up to date, then each file is imported into its
-    // destination (a new report with `newReportTitle` is made for the takes that need one). A
-    // take that cannot be imported stays kept.
+    // destination (a new report with `newReportTitle` is made for the takes that need one); an
+    // import whose staging was cut is made again from its file while that is unchanged. A take
+    // that cannot be imported stays kept.
     QCoro::Task<> addToReport(QString language, QString newReportTitle);
     // Deletes the kept files for good.
     void discard();

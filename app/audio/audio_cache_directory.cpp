@@ -1,4 +1,5 @@
 #include "audio_cache_directory.h"
+#include "staged_recording.h"
 
 #include "app/core/console.h"
 #include "app/core/private_folder.h"
@@ -109,7 +110,10 @@ bool clearAudioCache(const QStringList& keep)
 {
     if (keep.isEmpty()) return clearAudioCache();
     QSet<QString> kept;
-    for (const QString& path : keep) kept.insert(QFileInfo(path).absoluteFilePath());
+    for (const QString& path : keep) {
+        kept.insert(QFileInfo(path).absoluteFilePath());
+        kept.insert(QFileInfo(importSourceRecordPath(path)).absoluteFilePath());
+    }
     QString failure;
     const QString path = audioCacheDirectoryPath();
     struct stat info {};

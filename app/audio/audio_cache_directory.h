@@ -30,7 +30,8 @@ QString audioCacheDirectory();
 // when the folder could not be deleted.
 bool clearAudioCache();
 
-// The same, except that the files listed in `keep` (takes still waiting to be transcribed)
+// The same, except that the files listed in `keep` (takes still waiting to be transcribed),
+// with the records of the imports among them,
 // stay in the folder with the folder itself. An empty list deletes everything.
 bool clearAudioCache(const QStringList& keep);
 

@@ -8,10 +8,13 @@
 #include "app/core/app_logger.h"
 #include "engine/method_channel.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -35,17 +38,39 @@ void writeHeaderAt(const QString& path, QIODevice::OpenMode mode, const QByteArr
     if (!written) throw core::Error(QStringLiteral("Cannot write %1: %2").arg(path, error).toStdString());
 }
 
-// "m:ss" of a length of audio, as the take list shows it.
-QString clockText(Microseconds duration)
-{
-    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 // Whether the App's own reader can transcribe the file as it is.
 bool isReadableWav(const WavInfo& info)
 {
     return canDecodeWavSamples(info.formatTag, info.bitsPerSample) && info.frameCount() > 0;
+}
+
+// Copies a WAV file's header and its `length` bytes of samples at `offset` to `destination`,
+// the size of its audio written last: a copy cut on the way counts no audio. The error, or
+// nothing. Runs on a worker.
+QString copyWavNow(const QString& source, const QString& destination, qint64 offset, qint64 length)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return in.errorString();
+    QFile out(destination);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return out.errorString();
+    QByteArray header = in.read(offset);
+    if (header.size() != offset || offset < 12) return QStringLiteral("its header cannot be read");
+    qToLittleEndian<quint32>(0, header.data() + 4);
+    qToLittleEndian<quint32>(0, header.data() + offset - 4);
+    if (out.write(header) != header.size()) return out.errorString();
+    constexpr qint64 chunk = 1 << 20;
+    for (qint64 copied = 0; copied < length;) {
+        const QByteArray bytes = in.read(std::min(chunk, length - copied));
+        if (bytes.isEmpty()) return QStringLiteral("it ended before its audio");
+        if (out.write(bytes) != bytes.size()) return out.errorString();
+        copied += bytes.size();
+    }
+    if (!out.flush()) return out.errorString();
+    qToLittleEndian<quint32>(quint32(std::min<qint64>(offset + length - 8, 0xFFFFFFFF)), header.data() + 4);
+    qToLittleEndian<quint32>(quint32(std::min<qint64>(length, 0xFFFFFFFF)), header.data() + offset - 4);
+    if (!out.seek(0) || out.write(header) != header.size() || !out.flush()) return out.errorString();
+    return {};
 }
 
 qint64 replyInteger(const QVariantMap& reply, const QString& key, qint64 fallback)
@@ -55,6 +80,12 @@ qint64 replyInteger(const QVariantMap& reply, const QString& key, qint64 fallbac
 }
 
 } // namespace
+
+QString clockText(Microseconds duration)
+{
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
 
 const QStringList& supportedAudioExtensions()
 {
@@ -163,6 +194,19 @@ AudioImporter::AudioImporter(engine::BinaryMessenger& messenger) : messenger_(me
 QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source, std::optional<QString> reportId,
                                                       Progress progress)
 {
+    // A kept import whose staging was cut is made again from its file while that is unchanged:
+    // the whole file, rather than the part staged before the cut.
+    if (isStagedRecording(source)) {
+        const std::optional<KeptImport> kept = keptImportOf(source);
+        const std::optional<ImportSource> from = importSourceOf(source);
+        if (kept && kept->convertedAgain && from) {
+            AppLogger::instance().info(QStringLiteral("Importing %1 again: its staging was cut").arg(kept->fileName));
+            auto again = prepare(from->path, reportId, std::move(progress));
+            AudioImportResult result = co_await again;
+            if (result.path) removeStagedRecording(source);
+            co_return result;
+        }
+    }
     if (!isSupportedAudioFile(source)) {
         co_return AudioImportResult::failure(
             source, QStringLiteral("errorImportAudioUnsupportedDescription"),
@@ -197,16 +241,23 @@ QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source, std::optio
                                         {QStringLiteral("announced"), clockText(wavDuration(announced))}}};
         }
     }
-    const auto imported = [&cutShort](QString path) { return AudioImportResult{std::move(path), cutShort}; };
-    if (isCanonicalWav(source)) co_return imported(source);
+    // A file already staged (a kept take) is transcribed where it lies; any other file the
+    // transcription can read as it is is copied into the audio cache with its record, so that
+    // an end of the application before its take is stored leaves it to be offered again.
+    if (wav && isCanonicalWav(source)) {
+        auto staging = useAsItIs(source, *wav, reportId, cutShort);
+        co_return co_await staging;
+    }
 
     const QString destination = newImportPath(reportId);
     std::optional<AudioImportError> refused;
     if (progress) progress_->insert(destination, std::move(progress));
     auto forget = qScopeGuard([listeners = progress_, destination] { listeners->remove(destination); });
     try {
+        recordImportSource(destination, source);
         auto converting = convert(source, destination);
-        co_return imported(co_await converting);
+        QString converted = co_await converting;
+        co_return AudioImportResult{std::move(converted), cutShort};
     } catch (const AudioImportError& error) {
         refused = error;
     } catch (...) {
@@ -223,7 +274,8 @@ QCoro::Task<AudioImportResult> AudioImporter::prepare(QString source, std::optio
     if (isWavExtension(source) && wav && isReadableWav(*wav)) {
         AppLogger::instance().warning(QStringLiteral("Decoder refused ") + source + QStringLiteral(" (")
                                       + audioDecodeFailureName(refused->kind()) + QStringLiteral("), using it raw"));
-        co_return imported(source);
+        auto staging = useAsItIs(source, *wav, reportId, cutShort);
+        co_return co_await staging;
     }
     if (full) co_return cacheFullFailure(source);
     AppLogger::instance().error(QStringLiteral("Could not import ") + source + QStringLiteral(": ")
@@ -240,6 +292,41 @@ AudioImportResult AudioImporter::cacheFullFailure(const QString& source)
     return AudioImportResult::failure(
         source, cacheFullDescriptionKey,
         {{QStringLiteral("minutes"), kImportMaxMinutes}, {QStringLiteral("megabytes"), megabytes}});
+}
+
+QCoro::Task<AudioImportResult> AudioImporter::useAsItIs(QString source, WavInfo wav, std::optional<QString> reportId,
+                                                        std::optional<core::AppNotice> notice)
+{
+    if (isStagedRecording(source)) co_return AudioImportResult{source, notice};
+    auto staging = stageCopy(source, wav, reportId);
+    const std::optional<QString> staged = co_await staging;
+    if (!staged) co_return cacheFullFailure(source);
+    co_return AudioImportResult{*staged, notice};
+}
+
+QCoro::Task<std::optional<QString>> AudioImporter::stageCopy(QString source, WavInfo wav,
+                                                             std::optional<QString> reportId)
+{
+    const QString destination = newImportPath(reportId);
+    try {
+        recordImportSource(destination, source);
+    } catch (const std::exception& error) {
+        AppLogger::instance().error(QStringLiteral("Could not record the import of ") + source + QStringLiteral(": ")
+                                    + QString::fromUtf8(error.what()));
+        removePartial(destination);
+        if (isAudioCacheFull()) co_return std::nullopt;
+        throw;
+    }
+    QFuture<QString> work = QtConcurrent::run(copyWavNow, source, destination, wav.dataOffset, wav.dataLength);
+    const QString failure = co_await work;
+    if (failure.isEmpty()) {
+        AppLogger::instance().info(QStringLiteral("Imported %1 as it is").arg(QFileInfo(source).fileName()));
+        co_return destination;
+    }
+    const bool full = isAudioCacheFull();
+    removePartial(destination);
+    if (full) co_return std::nullopt;
+    throw core::Error(QStringLiteral("Could not copy %1: %2").arg(source, failure).toStdString());
 }
 
 bool AudioImporter::isCanonicalWav(const QString& path)
@@ -321,6 +408,7 @@ QCoro::Task<DecodedAudio> AudioImporter::decodeToWav(QString destination, QStrin
 
 void AudioImporter::removePartial(const QString& path)
 {
+    removeImportSourceRecord(path);
     QFile file(path);
     if (!file.exists()) return;
     if (!file.remove()) {

@@ -21,6 +21,9 @@ class BinaryMessenger;
 
 namespace parlavox::audio {
 
+// "m:ss" of a length of audio, as the take list shows it.
+QString clockText(Microseconds duration);
+
 // The accepted extensions, in the order shown to the user.
 const QStringList& supportedAudioExtensions();
 // The text after the last "." of the whole path, lower case; empty without a ".".
@@ -99,8 +102,11 @@ public:
     static inline const QString cacheFullDescriptionKey = QStringLiteral("errorImportAudioCacheFullDescription");
 
     // Expected failures become the result's notice; other errors (file errors while writing
-    // the header) are thrown after the half-written file is removed. A converted file names
-    // the report `reportId` it is for (newStagedTakePath).
+    // the header) are thrown after the half-written file is removed. Every file is staged in the
+    // audio cache (converted, or copied when it can be transcribed as it is), named for the
+    // report `reportId` it is for (newStagedTakePath) and recorded with the file it was made
+    // from (recordImportSource). A kept import whose staging was cut is made again from that
+    // file while it is unchanged.
     QCoro::Task<AudioImportResult> prepare(QString source, std::optional<QString> reportId = std::nullopt,
                                            Progress progress = {});
 
@@ -110,11 +116,20 @@ public:
     static QString newImportPath(const std::optional<QString>& reportId = std::nullopt);
     QCoro::Task<QString> convert(QString source, QString destination);
     QCoro::Task<DecodedAudio> decodeToWav(QString destination, QString source);
+    // Removes a half-written staged file and its record.
     static void removePartial(const QString& path);
     // The notice of an import refused because the audio cache is full.
     static AudioImportResult cacheFullFailure(const QString& source);
 
 private:
+    // A file the transcription reads as it is: a staged one where it lies, any other staged by
+    // stageCopy; `notice` goes with it.
+    QCoro::Task<AudioImportResult> useAsItIs(QString source, WavInfo wav, std::optional<QString> reportId,
+                                             std::optional<core::AppNotice> notice);
+    // Copies a WAV file the transcription reads as it is into the audio cache, with its
+    // record; the copy's path, or none when the audio cache is full. Throws on other failures.
+    QCoro::Task<std::optional<QString>> stageCopy(QString source, WavInfo wav, std::optional<QString> reportId);
+
     // The conversions under way that want to be told, by destination.
     using Listeners = QHash<QString, Progress>;
 

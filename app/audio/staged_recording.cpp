@@ -1,6 +1,7 @@
 #include "staged_recording.h"
 
 #include "audio_cache_directory.h"
+#include "private_file.h"
 
 #include "app/core/app_logger.h"
 
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace parlavox::audio {
@@ -80,7 +83,70 @@ void removeStagedRecording(const QString& path)
     if (!file.remove()) {
         core::AppLogger::instance().warning(QStringLiteral("Could not remove the staged recording: ")
                                             + file.errorString());
+        return;
     }
+    removeImportSourceRecord(path);
+}
+
+QString importSourceRecordPath(const QString& stagedPath)
+{
+    QString record = stagedPath;
+    if (record.endsWith(QStringLiteral(".wav"))) record.chop(4);
+    return record + QStringLiteral(".source");
+}
+
+void recordImportSource(const QString& stagedPath, const QString& source)
+{
+    const QFileInfo file(source);
+    QJsonObject record{{QStringLiteral("path"), file.absoluteFilePath()},
+                       {QStringLiteral("size"), file.size()},
+                       {QStringLiteral("modified"), file.lastModified().toMSecsSinceEpoch()}};
+    const QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    const QString path = importSourceRecordPath(stagedPath);
+    replaceFileAtomically(path, path + QStringLiteral(".part"), {bytes});
+}
+
+std::optional<ImportSource> importSourceOf(const QString& stagedPath)
+{
+    if (!QFileInfo(stagedPath).fileName().startsWith(kImportedTakeKind + QLatin1Char('_'))) return std::nullopt;
+    QFile file(importSourceRecordPath(stagedPath));
+    // A record is a few hundred bytes; anything larger is no record of this application's.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 65536) return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonObject record = document.object();
+    const QString path = record.value(QStringLiteral("path")).toString();
+    if (path.isEmpty()) return std::nullopt;
+    return ImportSource{path, record.value(QStringLiteral("size")).toInteger(-1),
+                        record.value(QStringLiteral("modified")).toInteger(-1)};
+}
+
+bool isUnchanged(const ImportSource& source)
+{
+    const QFileInfo file(source.path);
+    return file.isFile() && file.size() == source.size && file.lastModified().toMSecsSinceEpoch() == source.modifiedMs;
+}
+
+void removeImportSourceRecord(const QString& stagedPath)
+{
+    QFile record(importSourceRecordPath(stagedPath));
+    if (record.exists() && !record.remove()) {
+        core::AppLogger::instance().warning(QStringLiteral("Could not remove the record of an import: ")
+                                            + record.errorString());
+    }
+}
+
+std::optional<KeptImport> keptImportOf(const QString& stagedPath)
+{
+    const std::optional<ImportSource> source = importSourceOf(stagedPath);
+    if (!source) return std::nullopt;
+    KeptImport kept;
+    kept.fileName = QFileInfo(source->path).fileName();
+    const std::optional<WavInfo> staged = readWavInfo(stagedPath);
+    // The staging writes the size of the audio into the header last.
+    kept.cut = !staged || staged->declaredDataLength == 0;
+    if (staged) kept.present = wavDuration(*staged);
+    kept.convertedAgain = kept.cut && isUnchanged(*source);
+    return kept;
 }
 
 } // namespace parlavox::audio

@@ -2,6 +2,7 @@
 // starting creates and selects a report, the toggle table, discarding, hand-over without a
 // report, layout requests and imports of several files.
 
+#include "app/audio/staged_recording.h"
 #include "app/audio/audio_cache_directory.h"
 #include "app/audio/wav_format.h"
 #include "app/core/pending_operation.h"
@@ -441,7 +442,9 @@ TEST_F(DictationControllerTest, AFileErrorInOneFileOfADropPostsItsNoticeAndTheNe
 
     const auto takes = f_->queuedTakes();
     ASSERT_EQ(takes.size(), 1);
-    EXPECT_EQ(takes[0]->audioPath, canonical);
+    const std::optional<audio::ImportSource> staged = audio::importSourceOf(takes[0]->audioPath);
+    ASSERT_TRUE(staged.has_value()) << "staged in the audio cache with the record of its file";
+    EXPECT_EQ(staged->path, canonical);
     EXPECT_EQ(takes[0]->report, report);
     EXPECT_FALSE(takes[0]->dictationTarget);
     EXPECT_FALSE(takes[0]->duration);

@@ -1,5 +1,6 @@
 #include "app/audio/audio_cache_directory.h"
 #include "app/audio/audio_importer.h"
+#include "app/audio/staged_recording.h"
 #include "app/audio/wav_format.h"
 #include "engine/method_channel.h"
 #include "runner/audio_decode_handler.h"
@@ -9,12 +10,15 @@
 #include "support/async.h"
 #include "support/pipe_source.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace parlavox::audio;
 using parlavox::engine::BinaryMessenger;
@@ -148,13 +152,102 @@ protected:
 
 QTemporaryDir* AudioImporterTest::sources_ = nullptr;
 
-TEST_F(AudioImporterTest, ACanonicalWavIsTranscribedWhereItLies)
+// A file the transcription reads as it is is copied into the audio cache for its report, with
+// the record of where it came from: an end of the application before its take is stored
+// leaves it there to be offered again. The dropped file is left as it was.
+TEST_F(AudioImporterTest, ACanonicalWavIsStagedForItsReportWithItsRecordAndLeftAsItWas)
 {
     useRealDecoder();
-    const AudioImportResult result = await(importer_.prepare(source(QStringLiteral("canonical.wav"))));
-    EXPECT_EQ(result.path, source(QStringLiteral("canonical.wav")));
+    const QString canonical = source(QStringLiteral("canonical.wav"));
+    const QByteArray before = readFile(canonical);
+    const QDateTime modified = QFileInfo(canonical).lastModified();
+    const AudioImportResult result = await(importer_.prepare(canonical, QStringLiteral("report-1")));
+    ASSERT_TRUE(result.path.has_value());
     EXPECT_EQ(calls_, 0) << "no decoder call";
-    EXPECT_TRUE(cacheFiles().isEmpty());
+    EXPECT_EQ(QFileInfo(*result.path).absolutePath(), QFileInfo(audioCacheDirectoryPath()).absoluteFilePath());
+    EXPECT_EQ(stagedTakeReportId(*result.path), QStringLiteral("report-1"));
+    EXPECT_EQ(readFile(*result.path), before) << "the same header and samples";
+    const std::optional<ImportSource> recorded = importSourceOf(*result.path);
+    ASSERT_TRUE(recorded.has_value());
+    EXPECT_EQ(recorded->path, canonical);
+    EXPECT_TRUE(isUnchanged(*recorded));
+    const std::optional<KeptImport> kept = keptImportOf(*result.path);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->fileName, QStringLiteral("canonical.wav"));
+    EXPECT_FALSE(kept->cut);
+    EXPECT_EQ(readFile(canonical), before);
+    EXPECT_EQ(QFileInfo(canonical).lastModified(), modified);
+
+    // Imported again from the cache (a kept take), it is used where it lies.
+    const AudioImportResult again = await(importer_.prepare(*result.path, QStringLiteral("report-1")));
+    EXPECT_EQ(again.path, result.path);
+    removeStagedRecording(*result.path);
+    EXPECT_TRUE(cacheFiles().isEmpty()) << "its record goes with it: " << cacheFiles().join(',').toStdString();
+}
+
+// A run ended during the staging of a file leaves the part staged so far, its header counting
+// no audio. Imported again, it is made again from its file while that is unchanged; otherwise
+// the part there is what is imported.
+TEST_F(AudioImporterTest, AnImportCutDuringItsStagingIsMadeAgainFromItsFileWhileItIsThere)
+{
+    useRealDecoder();
+    QTemporaryDir scratch;
+    struct Case {
+        const char* why;
+        QString file;
+        std::function<void(const QString& source)> meanwhile;
+        bool convertedAgain;
+    };
+    const Case cases[] = {
+        {"a converted file, still there", QStringLiteral("tone.mp3"), {}, true},
+        {"a copied file, still there", QStringLiteral("canonical.wav"), {}, true},
+        {"its file gone", QStringLiteral("tone.mp3"), [](const QString& path) { QFile::remove(path); }, false},
+        {"its file changed", QStringLiteral("tone.ogg"),
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write("more");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString dropped = scratch.filePath(c.file);
+        QFile::remove(dropped);
+        ASSERT_TRUE(QFile::copy(source(c.file), dropped));
+        const AudioImportResult whole = await(importer_.prepare(dropped, QStringLiteral("report-1")));
+        ASSERT_TRUE(whole.path.has_value());
+        const QByteArray staged = readFile(*whole.path);
+        const WavInfo info = parseWavHeader(staged);
+        // Cut at 0.5 s of its 2 s, the header as the staging wrote it first.
+        QFile cut(*whole.path);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cut.write(buildWavHeader(1, 0, 16000) + staged.mid(info.dataOffset, 16000));
+        cut.close();
+        if (c.meanwhile) c.meanwhile(dropped);
+
+        const std::optional<KeptImport> kept = keptImportOf(*whole.path);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->fileName, c.file);
+        EXPECT_TRUE(kept->cut);
+        EXPECT_EQ(kept->convertedAgain, c.convertedAgain);
+        EXPECT_EQ(kept->present, std::chrono::milliseconds(500));
+
+        const AudioImportResult again = await(importer_.prepare(*whole.path, QStringLiteral("report-1")));
+        ASSERT_TRUE(again.path.has_value());
+        const WavInfo imported = parseWavHeader(readFile(*again.path));
+        if (c.convertedAgain) {
+            EXPECT_NE(again.path, whole.path);
+            EXPECT_FALSE(QFile::exists(*whole.path)) << "the part goes once the whole is staged";
+            EXPECT_NEAR(double(wavDuration(imported).count()), 2e6, 0.05e6);
+            EXPECT_EQ(stagedTakeReportId(*again.path), QStringLiteral("report-1"));
+            EXPECT_EQ(importSourceOf(*again.path)->path, dropped);
+        } else {
+            EXPECT_EQ(again.path, whole.path) << "the part there";
+        }
+        removeStagedRecording(*again.path);
+        EXPECT_TRUE(cacheFiles().isEmpty()) << cacheFiles().join(',').toStdString();
+    }
 }
 
 TEST_F(AudioImporterTest, ConvertsOtherAudioAndWritesTheHeaderOfTheReply)
@@ -174,6 +267,7 @@ TEST_F(AudioImporterTest, ConvertsOtherAudioAndWritesTheHeaderOfTheReply)
         EXPECT_EQ(info.dataLength, wav.size() - kCanonicalWavHeaderSize) << "the header announces exactly the samples";
         EXPECT_NEAR(double(info.frameCount()), 32000.0, 32000.0 * 0.03);
         EXPECT_TRUE(AudioImporter::isCanonicalWav(*result.path));
+        EXPECT_EQ(importSourceOf(*result.path)->path, source(name)) << "recorded with the file it was made from";
     }
     EXPECT_EQ(calls_, 3);
 }
@@ -215,9 +309,12 @@ TEST_F(AudioImporterTest, DecoderOutcomes)
         LogCapture log;
         const AudioImportResult result = await(importer_.prepare(source(c.file)));
         if (!c.descriptionKey) {
-            EXPECT_EQ(result.path, source(c.file));
+            ASSERT_TRUE(result.path.has_value());
+            EXPECT_EQ(readFile(*result.path), readFile(source(c.file))) << "staged as it is";
+            EXPECT_EQ(importSourceOf(*result.path)->path, source(c.file));
             EXPECT_TRUE(log.contains(QStringLiteral("Decoder refused ") + source(c.file)
                                      + QStringLiteral(" (unsupportedFormat), using it raw")));
+            removeStagedRecording(*result.path);
         } else {
             ASSERT_TRUE(result.notice.has_value());
             EXPECT_FALSE(result.path.has_value());

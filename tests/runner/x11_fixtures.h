@@ -88,6 +88,10 @@ public:
     void close(unsigned long window);
     // Asks the window manager to minimise the window, as its title bar's button does.
     void minimize(unsigned long window);
+    // Drags the files from a client of the test's own and drops them on the window at the
+    // point, as a file manager does (XDND, their URIs as "text/uri-list"); true once the
+    // window has taken them and said it is finished.
+    bool dropFiles(unsigned long window, const QPoint& rootPoint, const QStringList& paths, int timeoutMs = 20000);
 
 private:
     struct Private;

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -391,6 +392,78 @@ void TestDesktop::close(unsigned long window)
 void TestDesktop::minimize(unsigned long window)
 {
     d->sendToRoot(window, "WM_CHANGE_STATE", {IconicState});
+}
+
+bool TestDesktop::dropFiles(unsigned long window, const QPoint& rootPoint, const QStringList& paths, int timeoutMs)
+{
+    Display* dpy = d->display;
+    const Atom selection = d->atom("XdndSelection");
+    const Atom uriList = d->atom("text/uri-list");
+    const Window source = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(dpy, selection, source, CurrentTime);
+    QByteArray uris;
+    for (const QString& path : paths) uris += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    const auto send = [&](const char* message, std::initializer_list<long> data) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = d->atom(message);
+        event.xclient.format = 32;
+        int i = 0;
+        for (long value : data) event.xclient.data.l[i++] = value;
+        XSendEvent(dpy, window, False, NoEventMask, &event);
+        XSync(dpy, False);
+    };
+    // The protocol's answers to the source window, and the target's asks for the data.
+    bool accepted = false;
+    bool finished = false;
+    const auto serve = [&] {
+        while (XPending(dpy)) {
+            XEvent event{};
+            XNextEvent(dpy, &event);
+            if (event.type == ClientMessage && event.xclient.window == source) {
+                if (event.xclient.message_type == d->atom("XdndStatus")) accepted = event.xclient.data.l[1] & 1;
+                if (event.xclient.message_type == d->atom("XdndFinished")) finished = true;
+            } else if (event.type == SelectionRequest && event.xselectionrequest.selection == selection) {
+                const XSelectionRequestEvent& request = event.xselectionrequest;
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = request.requestor;
+                reply.xselection.selection = request.selection;
+                reply.xselection.target = request.target;
+                reply.xselection.time = request.time;
+                reply.xselection.property = None;
+                if (request.target == uriList) {
+                    XChangeProperty(dpy, request.requestor, request.property, uriList, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(uris.constData()), int(uris.size()));
+                    reply.xselection.property = request.property;
+                }
+                XSendEvent(dpy, request.requestor, False, NoEventMask, &reply);
+                XSync(dpy, False);
+            }
+        }
+        return accepted;
+    };
+    send("XdndEnter", {long(source), 5L << 24, long(uriList), 0, 0});
+    // Moved again while the window does not take them yet (still laying out what it shows).
+    QElapsedTimer waited;
+    waited.start();
+    while (!accepted && waited.elapsed() < timeoutMs) {
+        send("XdndPosition",
+             {long(source), 0, (long(rootPoint.x()) << 16) | rootPoint.y(), CurrentTime,
+              long(d->atom("XdndActionCopy"))});
+        waitUntil(serve, 500);
+    }
+    bool dropped = false;
+    if (accepted) {
+        send("XdndDrop", {long(source), 0, CurrentTime});
+        dropped = waitUntil([&] { return serve(), finished; }, timeoutMs);
+    } else {
+        send("XdndLeave", {long(source), 0});
+    }
+    XDestroyWindow(dpy, source);
+    XSync(dpy, False);
+    return dropped;
 }
 
 } // namespace parlavox::testing

@@ -240,6 +240,41 @@ TEST_F(ReportBindingTest, ClosingDuringAConversionWaitsWithAWordAndKeepsTheTakeF
     EXPECT_EQ(audio::stagedTakeReportId(left.first()), dupont->id);
 }
 
+// Closing while a dropped 16 kHz mono WAV, which needs no conversion, waits for its
+// transcription: it is kept for the next start with its report and the name of its file, and
+// the dropped file is left as it was.
+TEST_F(ReportBindingTest, ClosingWithADroppedWavWaitingForItsTranscriptionKeepsItForItsReport)
+{
+    {
+        application::StateAction action;
+        state().setSelectedModel(models::ModelCatalogue::defaultTranscriptionModel());
+        state().setLoadModelStatus(models::LoadModelStatus::ready);
+    }
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(scratch_, QStringLiteral("Douleur thoracique."));
+    const QByteArray bytes = audio::buildWavHeader(1, speech.size(), 16000) + speech;
+    const QString wav = parlavox::testing::writeFileIn(scratch_, QStringLiteral("Dictée Dupont.wav"), bytes);
+    const core::ReportPtr dupont = report(QStringLiteral("Consultation M. Dupont - thorax"));
+    drop(wav);
+    // The model goes away: the take will wait in the queue.
+    state().setLoadModelStatus(models::LoadModelStatus::idle);
+    ASSERT_TRUE(waitUntil([&] { return state().operationQueue().size() == 1; }));
+
+    bool closed = false;
+    parlavox::testing::startWindowClose(*root_, closed);
+    ASSERT_TRUE(waitUntil([&] { return closed; }, 60000));
+
+    const QStringList left = application::takesLeftInAudioCache();
+    ASSERT_EQ(left.size(), 1) << "the take is kept for the next start";
+    EXPECT_EQ(audio::stagedTakeReportId(left.first()), dupont->id);
+    const std::optional<audio::KeptImport> kept = audio::keptImportOf(left.first());
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->fileName, QStringLiteral("Dictée Dupont.wav"));
+    EXPECT_FALSE(kept->cut);
+    QFile dropped(wav);
+    ASSERT_TRUE(dropped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dropped.readAll(), bytes) << "the dropped file is left as it was";
+}
+
 // Deleting a report while a take is recorded: the take goes only with the report it is
 // recorded into, whose confirmation says so first.
 TEST_F(ReportBindingTest, DeletingTheReportATakeIsRecordedIntoSaysSoAndTakesOnlyThatTake)
@@ -365,4 +400,80 @@ TEST_F(ReportBindingTest, TheNoticeOfLeftTakesNamesTheirReportsAndAddingFilesEac
         waitUntil([&] { return queueIsIdle() && application::takesLeftInAudioCache().isEmpty(); }, kSpeechTimeoutMs));
     EXPECT_EQ(dupont->transcriptions.size(), 2);
     EXPECT_EQ(martin->transcriptions.size(), 1);
+}
+
+// Imports an earlier run left: the notice names each by its file and says whether all of it is
+// there; adding them makes one whose conversion was cut again from its file while that is
+// there, and adds the part there of one whose file is gone.
+TEST_F(ReportBindingTest, TheNoticeOfLeftImportsNamesTheirFilesAndSaysWhichWereCut)
+{
+    loadWhisperModel();
+    const core::ReportPtr dupont = report(QStringLiteral("Consultation M. Dupont - thorax"));
+    const QByteArray speech = parlavox::testing::makeSpeechPcm(
+        scratch_, QStringLiteral("Le patient présente une douleur thoracique depuis hier soir."));
+    ASSERT_GT(speech.size(), 32000 * 1.5) << "more than a second and a half of speech";
+    const QDir cache(audio::audioCacheDirectory());
+    const QString whole = parlavox::testing::writeFileIn(scratch_, QStringLiteral("Dictée entière.wav"),
+                                                         audio::buildWavHeader(1, speech.size(), 16000) + speech);
+    const QString there = speechMp3(QStringLiteral("Martin"));
+    const QString gone = parlavox::testing::writeFileIn(scratch_, QStringLiteral("Durand.wav"),
+                                                        audio::buildWavHeader(1, speech.size(), 16000) + speech);
+    struct Left {
+        QString source;
+        QByteArray staged;
+    };
+    // Whole: the header counts its audio. Cut: the header as the staging wrote it first, and
+    // the first second of audio.
+    const Left left[] = {{whole, audio::buildWavHeader(1, speech.size(), 16000) + speech},
+                         {there, audio::buildWavHeader(1, 0, 16000) + speech.left(32000)},
+                         {gone, audio::buildWavHeader(1, 0, 16000) + speech.left(32000)}};
+    QStringList staged;
+    for (const Left& file : left) {
+        const QString path = cache.filePath(
+            QStringLiteral("import_%1_%2.wav").arg(1700000000001 + staged.size()).arg(dupont->id));
+        audio::recordImportSource(path, file.source);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file.staged);
+        out.close();
+        controller().keepTakeFile(path);
+        staged << path;
+    }
+    ASSERT_TRUE(QFile::remove(gone));
+    application::KeptTakes::announceLeftTakes(application::takesLeftInAudioCache(), modules_->get<core::AppNotices>());
+
+    QQuickItem* notice = window().waitFor(QStringLiteral("dashboardNotice"));
+    ASSERT_NE(notice, nullptr);
+    const QString message = notice->property("message").toString();
+    for (const QString& said :
+         {QStringLiteral("3 prises retourneront dans leur compte rendu « Consultation M. Dupont - thorax »."),
+          QStringLiteral("Fichier importé « Dictée entière.wav » : complet."),
+          QStringLiteral("Fichier importé « Martin.mp3 » : sa conversion a été interrompue ; il sera converti à "
+                         "nouveau depuis ce fichier."),
+          QStringLiteral("Fichier importé « Durand.wav » : sa conversion a été interrompue et le fichier n'est plus "
+                         "là ; seul son début (0:01) sera ajouté.")}) {
+        EXPECT_TRUE(message.contains(said)) << message.toStdString() << "\nlacks: " << said.toStdString();
+    }
+    EXPECT_FALSE(message.contains(cache.path()));
+    EXPECT_FALSE(message.contains(scratch_.path())) << "no folder is shown";
+
+    window().clickShown(QStringLiteral("dashboardNoticeAddKeptTakes"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            release();
+            return queueIsIdle() && state().importsUnderWay().isEmpty() && dupont->transcriptions.size() == 3;
+        },
+        kSpeechTimeoutMs));
+    QList<qint64> seconds;
+    for (const core::TranscriptionPtr& take : dupont->transcriptions) {
+        ASSERT_TRUE(take->duration.has_value());
+        seconds << std::chrono::duration_cast<std::chrono::milliseconds>(*take->duration).count();
+    }
+    const qint64 speechMs = speech.size() / 32;
+    EXPECT_NEAR(double(seconds[0]), double(speechMs), 50.0) << "the whole import";
+    EXPECT_GT(seconds[1], 1500) << "converted again from its file: all of it, not the second staged";
+    EXPECT_NEAR(double(seconds[2]), 1000.0, 50.0) << "the part there of the one whose file is gone";
+    EXPECT_TRUE(application::takesLeftInAudioCache().isEmpty());
+    EXPECT_TRUE(cache.entryList({QStringLiteral("*.source")}, QDir::Files).isEmpty()) << "no record is left";
+    EXPECT_TRUE(QFile::exists(whole) && QFile::exists(there)) << "the files themselves stay";
 }

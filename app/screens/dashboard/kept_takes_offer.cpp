@@ -2,6 +2,7 @@
 
 #include "app/application/app_state.h"
 #include "app/application/kept_takes.h"
+#include "app/audio/audio_importer.h"
 #include "app/core/app_notices.h"
 #include "app/core/async.h"
 #include "app/core/liveness_guard.h"
@@ -59,6 +60,15 @@ std::optional<QString> KeptTakesOffer::describe(const core::AppNotice& notice) c
         const QString key = destination.ownReport ? QStringLiteral("keptTakesIntoTheirReport")
             : destination.report                  ? QStringLiteral("keptTakesIntoSelectedReport")
                                                   : QStringLiteral("keptTakesIntoNewReport");
+        parts << translate(key, named);
+    }
+    // Each import by the name of its file, and whether all of it is there.
+    for (const audio::KeptImport& kept : takes_.imports()) {
+        const QVariantMap named{{QStringLiteral("file"), kept.fileName},
+                                {QStringLiteral("present"), audio::clockText(kept.present)}};
+        const QString key = !kept.cut ? QStringLiteral("keptImportWhole")
+            : kept.convertedAgain     ? QStringLiteral("keptImportConvertedAgain")
+                                      : QStringLiteral("keptImportPartial");
         parts << translate(key, named);
     }
     return parts.join(QLatin1Char(' '));

@@ -27,7 +27,8 @@ namespace parlavox::screens {
 // The two actions the dashboard's notice row offers while the notice it shows is about kept
 // takes: add each to its report (the selected or a new one for a take whose report is gone),
 // or discard them once the physician confirms. Either closes the notice. Also words the notice
-// of the takes an earlier run left: how many, and where each goes, as the reports stand now.
+// of the takes an earlier run left: how many, where each goes, as the reports stand now, and
+// each import by its file's name, whole or not.
 class KeptTakesOffer : public QObject, public core::ReactiveController {
     Q_OBJECT
     QML_ELEMENT
