@@ -246,11 +246,6 @@ bool KeyTyper::typeWithControl(XKeySym keysym)
     return true;
 }
 
-bool KeyTyper::hasRemapped() const
-{
-    return !held_.isEmpty();
-}
-
 void KeyTyper::restoreKeymap()
 {
     QSet<qsizetype> changed;

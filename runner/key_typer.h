@@ -49,7 +49,6 @@ public:
     // Reads the keyboard anew (its layout may have changed) and starts a delivery: slots that
     // earlier deliveries typed with may serve other characters now.
     void beginDelivery();
-    int spareKeycodeCount() const { return spare_.size(); }
     int slotCount() const { return slotSymbol_.size(); }
     // Plans up to maxCharacters characters of text from index `from`; fewer when the slots run
     // out (waitsForRead). An empty batch that does not wait for a read means a character
@@ -65,7 +64,6 @@ public:
     bool awaitsRead() const { return !typedWith_.isEmpty(); }
     // The target has read every key typed so far.
     void confirmRead() { typedWith_.clear(); }
-    bool hasRemapped() const;
     // Gives every spare keycode back; only once their keys were read.
     void restoreKeymap();
 
