@@ -280,23 +280,29 @@ QCoro::Task<DictationTargetController::Typing> DictationTargetController::typeTe
             typer.confirmRead();
             continue;
         }
-        typer.applyRemaps(batch);
+        if (!batch.remaps.isEmpty()) {
+            typer.applyRemaps(batch);
+            // A target may translate keys as it reads them, before it handles a change of the
+            // mapping read with them: the keys of new slots wait until it has handled it.
+            auto settling = waitForTargetToCatchUp(window, appName);
+            const bool caughtUp = co_await settling;
+            if (!caughtUp) {
+                status = QStringLiteral("failed");
+                break;
+            }
+            if (const auto stop = interruption(window)) {
+                status = *stop;
+                break;
+            }
+        }
         typer.type(batch);
         typed += batch.strokes.size();
         // Let the event loop run between batches.
         auto yielding = pause(std::chrono::milliseconds(0));
         co_await yielding;
     }
-    // The keycodes go back once the target shows it has read their keys; a target that cannot
-    // show it leaves them mapped until a later delivery needs them.
-    if (typer.awaitsRead()) {
-        auto reading = waitForTargetToReadKeys(window, appName);
-        const bool read = co_await reading;
-        if (read) {
-            typer.confirmRead();
-            typer.restoreKeymap();
-        }
-    }
+    // The slots stay mapped: a later delivery uses them again without a change of the mapping,
+    // and a target still reading these keys reads them right.
     if (status != QLatin1String("delivered")) {
         qCWarning(runnerLog).noquote() << QStringLiteral(
                                               "Parlavox: typing into %1 stopped (%2) after %3 of %4 characters.")
@@ -307,15 +313,35 @@ QCoro::Task<DictationTargetController::Typing> DictationTargetController::typeTe
     co_return Typing{status, static_cast<qsizetype>(typed)};
 }
 
+QCoro::Task<bool> DictationTargetController::waitForTargetToCatchUp(XWindowId window, QString appName)
+{
+    const std::optional<unsigned long> serial = display_->ping(window);
+    if (serial) {
+        auto answering = waitForPingAnswer(*serial, appName);
+        co_return co_await answering;
+    }
+    // Outside the protocol nothing tells when the target has handled the change: it gets a
+    // moment before the keys that need it.
+    auto settling = pause(keymapSettle);
+    co_await settling;
+    co_return true;
+}
+
 QCoro::Task<bool> DictationTargetController::waitForTargetToReadKeys(XWindowId window, QString appName)
 {
     // The keys were typed on this connection and the server has handled them (KeyTyper syncs),
     // so the ping reaches the target after them. A target outside the protocol gives no sign.
     const std::optional<unsigned long> serial = display_->ping(window);
     if (!serial) co_return false;
+    auto answering = waitForPingAnswer(*serial, appName);
+    co_return co_await answering;
+}
+
+QCoro::Task<bool> DictationTargetController::waitForPingAnswer(unsigned long serial, QString appName)
+{
     auto answered = std::make_shared<bool>(false);
     const QMetaObject::Connection listening = connect(display_, &X11Display::pingAnswered, this,
-                                                      [answered, expected = *serial](unsigned long got) {
+                                                      [answered, expected = serial](unsigned long got) {
                                                           if (got == expected) *answered = true;
                                                       });
     QElapsedTimer elapsed;

@@ -35,6 +35,9 @@ public:
     // Before a keycode it was typed with is mapped anew or given back, the target shows it has
     // read those keys by answering a ping sent after them; this long at most.
     std::chrono::milliseconds targetAnswerTimeout{2000};
+    // A target outside the ping protocol gets this long to handle a change of the keyboard
+    // mapping before the keys that need it (nothing tells when it has).
+    std::chrono::milliseconds keymapSettle{300};
     // How long Qt may take to catch up with the clipboard's owner before a paste.
     std::chrono::milliseconds clipboardSyncTimeout{2000};
     // Quiet time after the target's last request for the pasted text before the user's
@@ -87,6 +90,10 @@ private:
     // Waits until the target shows it has handled every key event sent to it so far; false
     // when it cannot show it (outside the ping protocol) or did not in time.
     QCoro::Task<bool> waitForTargetToReadKeys(XWindowId window, QString appName);
+    // Waits until the target has handled the change of the mapping just made: its answer to a
+    // ping, else keymapSettle. False when a target in the protocol did not answer in time.
+    QCoro::Task<bool> waitForTargetToCatchUp(XWindowId window, QString appName);
+    QCoro::Task<bool> waitForPingAnswer(unsigned long serial, QString appName);
     // The status that stops a delivery now: the target lost the focus or another client
     // grabbed the keyboard; none when it may go on.
     std::optional<QString> interruption(XWindowId window) const;

@@ -60,8 +60,6 @@ public:
     void type(const Batch& batch);
     // Presses the stroke while Control is held (the paste chord).
     bool typeWithControl(XKeySym keysym);
-    // Keys were typed with slots since the last confirmRead().
-    bool awaitsRead() const { return !typedWith_.isEmpty(); }
     // The target has read every key typed so far.
     void confirmRead() { typedWith_.clear(); }
     // Gives every spare keycode back; only once their keys were read.
