@@ -36,8 +36,9 @@ public:
     // read those keys by answering a ping sent after them; this long at most.
     std::chrono::milliseconds targetAnswerTimeout{2000};
     // A target outside the ping protocol gets this long to handle a change of the keyboard
-    // mapping before the keys that need it (nothing tells when it has).
-    std::chrono::milliseconds keymapSettle{300};
+    // mapping before the keys that need it (nothing tells when it has). Paid only when new
+    // slots are mapped, and a busy machine may not run the target for a while: a second.
+    std::chrono::milliseconds keymapSettle{1000};
     // How long Qt may take to catch up with the clipboard's owner before a paste.
     std::chrono::milliseconds clipboardSyncTimeout{2000};
     // Quiet time after the target's last request for the pasted text before the user's
