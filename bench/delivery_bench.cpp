@@ -135,6 +135,12 @@ void BM_RawXTestTyping(benchmark::State& state)
             KeyTyper typer(*f.display);
             for (size_t typed = 0; typed < characters.size();) {
                 const KeyTyper::Batch batch = typer.plan(characters, typed, f.controller->batchCharacters);
+                if (batch.strokes.isEmpty()) {
+                    // No check that the target has read its keys: the raw reference.
+                    if (!batch.waitsForRead) break;
+                    typer.confirmRead();
+                    continue;
+                }
                 typer.applyRemaps(batch);
                 typer.type(batch);
                 typed += batch.strokes.size();

@@ -70,7 +70,8 @@ bool DictationTargetController::belongsToOtherProcess(XWindowId window) const
 std::optional<QVariantMap> DictationTargetController::capture()
 {
     if (!display_) return std::nullopt;
-    const XWindowId window = display_->activeWindow();
+    // The window the user types into: the text goes there and nowhere else.
+    const XWindowId window = display_->focusedWindow();
     if (window == 0 || !belongsToOtherProcess(window)) return std::nullopt;
     Target target;
     target.window = window;
@@ -157,7 +158,7 @@ QCoro::Task<QVariantMap> DictationTargetController::deliverNow(std::optional<QSt
         if (!found) co_return outcome(QStringLiteral("targetGone"), QString(), typeItOut);
         target = *found;
     } else {
-        const XWindowId window = display_->activeWindow();
+        const XWindowId window = display_->focusedWindow();
         if (window == 0 || !belongsToOtherProcess(window)) {
             co_return outcome(QStringLiteral("noTarget"), QString(), typeItOut);
         }
@@ -180,21 +181,34 @@ QCoro::Task<QVariantMap> DictationTargetController::deliverNow(std::optional<QSt
     const bool capsLocked = display_->keyboardState().capsLocked;
     if (capsLocked) display_->setCapsLock(false);
     QString status;
+    qsizetype typed = 0;
     std::exception_ptr failure;
     try {
-        auto delivering = typeItOut ? typeText(target.window, target.appName, text)
-                                    : pasteText(target.window, target.appName, text);
-        status = co_await delivering;
+        if (typeItOut) {
+            auto typing = typeText(target.window, target.appName, text);
+            const Typing done = co_await typing;
+            status = done.status;
+            typed = done.typed;
+        } else {
+            auto pasting = pasteText(target.window, target.appName, text);
+            status = co_await pasting;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     if (capsLocked) display_->setCapsLock(true);
     if (failure) std::rethrow_exception(failure);
-    co_return outcome(status, target.appName, typeItOut);
+    QVariantMap result = outcome(status, target.appName, typeItOut);
+    // Typing stopped part-way: the target holds the text's first characters.
+    if (status != QLatin1String("delivered") && typed > 0) result.insert(QStringLiteral("inserted"), typed);
+    co_return result;
 }
 
 QCoro::Task<bool> DictationTargetController::activate(XWindowId window)
 {
+    // The keys go where the focus is: a target that holds it is never refused, even while the
+    // window manager, busy (a new keyboard layout keeps it so for a while), still names
+    // another window active.
     if (display_->hasFocus(window)) co_return true;
     // Asked even when _NET_ACTIVE_WINDOW names the target: the window manager updates it only
     // once it has handled a change of focus, so it may still name the target after the focus
@@ -231,10 +245,13 @@ std::optional<QString> DictationTargetController::interruption(XWindowId window)
     return std::nullopt;
 }
 
-QCoro::Task<QString> DictationTargetController::typeText(XWindowId window, QString appName, QString text)
+QCoro::Task<DictationTargetController::Typing> DictationTargetController::typeText(XWindowId window, QString appName,
+                                                                                   QString text)
 {
     const std::u32string characters = text.toStdU32String();
-    KeyTyper typer(*display_);
+    if (!typer_) typer_ = std::make_unique<KeyTyper>(*display_);
+    KeyTyper& typer = *typer_;
+    typer.beginDelivery();
     size_t typed = 0;
     QString status = QStringLiteral("delivered");
     while (typed < characters.size()) {
@@ -244,29 +261,48 @@ QCoro::Task<QString> DictationTargetController::typeText(XWindowId window, QStri
         }
         const KeyTyper::Batch batch = typer.plan(characters, typed, batchCharacters);
         if (batch.strokes.isEmpty()) {
-            status = QStringLiteral("failed");
-            break;
+            if (!batch.waitsForRead) {
+                status = QStringLiteral("failed");
+                break;
+            }
+            // Every spare keycode holds a character the target may not have read yet: one
+            // of them changes only once the target shows it has read them.
+            auto reading = waitForTargetToReadKeys(window, appName);
+            const bool read = co_await reading;
+            if (!read) {
+                qCWarning(runnerLog).noquote()
+                    << QStringLiteral("Parlavox: %1 cannot confirm it has read the keys typed so far; typing more "
+                                      "would need their keycodes.")
+                           .arg(appName);
+                status = QStringLiteral("failed");
+                break;
+            }
+            typer.confirmRead();
+            continue;
         }
-        if (batch.remapsTypedKeycode) {
-            auto settling = waitForTargetToReadKeys(window, appName);
-            co_await settling;
+        if (!batch.remaps.isEmpty()) {
+            typer.applyRemaps(batch);
+            // A target may translate keys as it reads them, before it handles a change of the
+            // mapping read with them: the keys of new slots wait until it has handled it.
+            auto settling = waitForTargetToCatchUp(window, appName);
+            const bool caughtUp = co_await settling;
+            if (!caughtUp) {
+                status = QStringLiteral("failed");
+                break;
+            }
             if (const auto stop = interruption(window)) {
                 status = *stop;
                 break;
             }
         }
-        typer.applyRemaps(batch);
         typer.type(batch);
         typed += batch.strokes.size();
         // Let the event loop run between batches.
         auto yielding = pause(std::chrono::milliseconds(0));
         co_await yielding;
     }
-    if (typer.hasRemapped()) {
-        auto settling = waitForTargetToReadKeys(window, appName);
-        co_await settling;
-        typer.restoreKeymap();
-    }
+    // The slots stay mapped: a later delivery uses them again without a change of the mapping,
+    // and a target still reading these keys reads them right.
     if (status != QLatin1String("delivered")) {
         qCWarning(runnerLog).noquote() << QStringLiteral(
                                               "Parlavox: typing into %1 stopped (%2) after %3 of %4 characters.")
@@ -274,22 +310,38 @@ QCoro::Task<QString> DictationTargetController::typeText(XWindowId window, QStri
                                               .arg(typed)
                                               .arg(characters.size());
     }
-    co_return status;
+    co_return Typing{status, static_cast<qsizetype>(typed)};
 }
 
-QCoro::Task<> DictationTargetController::waitForTargetToReadKeys(XWindowId window, QString appName)
+QCoro::Task<bool> DictationTargetController::waitForTargetToCatchUp(XWindowId window, QString appName)
+{
+    const std::optional<unsigned long> serial = display_->ping(window);
+    if (serial) {
+        auto answering = waitForPingAnswer(*serial, appName);
+        co_return co_await answering;
+    }
+    // Outside the protocol nothing tells when the target has handled the change: it gets a
+    // moment before the keys that need it.
+    auto settling = pause(keymapSettle);
+    co_await settling;
+    co_return true;
+}
+
+QCoro::Task<bool> DictationTargetController::waitForTargetToReadKeys(XWindowId window, QString appName)
 {
     // The keys were typed on this connection and the server has handled them (KeyTyper syncs),
-    // so the ping reaches the target after them.
+    // so the ping reaches the target after them. A target outside the protocol gives no sign.
     const std::optional<unsigned long> serial = display_->ping(window);
-    if (!serial) {
-        auto settling = pause(keymapSettle);
-        co_await settling;
-        co_return;
-    }
+    if (!serial) co_return false;
+    auto answering = waitForPingAnswer(*serial, appName);
+    co_return co_await answering;
+}
+
+QCoro::Task<bool> DictationTargetController::waitForPingAnswer(unsigned long serial, QString appName)
+{
     auto answered = std::make_shared<bool>(false);
     const QMetaObject::Connection listening = connect(display_, &X11Display::pingAnswered, this,
-                                                      [answered, expected = *serial](unsigned long got) {
+                                                      [answered, expected = serial](unsigned long got) {
                                                           if (got == expected) *answered = true;
                                                       });
     QElapsedTimer elapsed;
@@ -306,6 +358,7 @@ QCoro::Task<> DictationTargetController::waitForTargetToReadKeys(XWindowId windo
                                               .arg(appName)
                                               .arg(targetAnswerTimeout.count());
     }
+    co_return *answered;
 }
 
 QCoro::Task<QString> DictationTargetController::pasteText(XWindowId window, QString appName, QString text)
@@ -339,8 +392,9 @@ QCoro::Task<QString> DictationTargetController::pasteText(XWindowId window, QStr
             << QStringLiteral("Parlavox: paste into %1 stopped (%2) before the chord.").arg(appName, *stop);
         co_return *stop;
     }
-    KeyTyper typer(*display_);
-    if (!typer.typeWithControl(XK_v)) co_return QStringLiteral("failed");
+    if (!typer_) typer_ = std::make_unique<KeyTyper>(*display_);
+    typer_->beginDelivery();
+    if (!typer_->typeWithControl(XK_v)) co_return QStringLiteral("failed");
     // The target asks for the text from our event loop; the user's data goes back after that.
     QElapsedTimer elapsed;
     elapsed.start();

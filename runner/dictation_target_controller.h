@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/async_mutex.h"
+#include "runner/key_typer.h"
 #include "runner/x11_display.h"
 #include "runner/x11_event_barrier.h"
 
@@ -34,8 +35,10 @@ public:
     // Before a keycode it was typed with is mapped anew or given back, the target shows it has
     // read those keys by answering a ping sent after them; this long at most.
     std::chrono::milliseconds targetAnswerTimeout{2000};
-    // The same wait for a target outside the ping protocol, which gives no such sign.
-    std::chrono::milliseconds keymapSettle{300};
+    // A target outside the ping protocol gets this long to handle a change of the keyboard
+    // mapping before the keys that need it (nothing tells when it has). Paid only when new
+    // slots are mapped, and a busy machine may not run the target for a while: a second.
+    std::chrono::milliseconds keymapSettle{1000};
     // How long Qt may take to catch up with the clipboard's owner before a paste.
     std::chrono::milliseconds clipboardSyncTimeout{2000};
     // Quiet time after the target's last request for the pasted text before the user's
@@ -53,7 +56,8 @@ public:
     std::optional<QVariantMap> capture();
     bool isTargetValid(const QString& token) const;
     void release(const QString& token);
-    // {"status", "appName", "mode"}.
+    // {"status", "appName", "mode"}, and "inserted", the number of characters typed, when
+    // typing stopped part-way.
     QCoro::Task<QVariantMap> deliver(std::optional<QString> token, QString text, bool typeItOut);
 
     bool trusted() const;
@@ -78,16 +82,27 @@ private:
     bool belongsToOtherProcess(XWindowId window) const;
     QCoro::Task<bool> activate(XWindowId window);
     QCoro::Task<bool> waitForModifierRelease();
-    QCoro::Task<QString> typeText(XWindowId window, QString appName, QString text);
+    struct Typing {
+        QString status;
+        qsizetype typed = 0; // characters typed into the target
+    };
+    QCoro::Task<Typing> typeText(XWindowId window, QString appName, QString text);
     QCoro::Task<QString> pasteText(XWindowId window, QString appName, QString text);
-    // Waits until the target has handled every key event sent to it so far.
-    QCoro::Task<> waitForTargetToReadKeys(XWindowId window, QString appName);
+    // Waits until the target shows it has handled every key event sent to it so far; false
+    // when it cannot show it (outside the ping protocol) or did not in time.
+    QCoro::Task<bool> waitForTargetToReadKeys(XWindowId window, QString appName);
+    // Waits until the target has handled the change of the mapping just made: its answer to a
+    // ping, else keymapSettle. False when a target in the protocol did not answer in time.
+    QCoro::Task<bool> waitForTargetToCatchUp(XWindowId window, QString appName);
+    QCoro::Task<bool> waitForPingAnswer(unsigned long serial, QString appName);
     // The status that stops a delivery now: the target lost the focus or another client
     // grabbed the keyboard; none when it may go on.
     std::optional<QString> interruption(XWindowId window) const;
 
     X11Display* display_;
     std::unique_ptr<X11EventBarrier> qtEvents_;
+    // Kept between deliveries: the keycodes it mapped stay until a target has read their keys.
+    std::unique_ptr<KeyTyper> typer_;
     core::AsyncMutex deliveries_;
     QHash<QString, Target> targets_;
     quint64 nextToken_ = 1;

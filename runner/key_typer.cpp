@@ -1,7 +1,5 @@
 #include "runner/key_typer.h"
 
-#include <QSet>
-
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -10,6 +8,23 @@
 namespace parlavox::runner {
 
 KeyTyper::KeyTyper(X11Display& display) : display_(display)
+{
+    readKeyboard();
+}
+
+KeyTyper::~KeyTyper()
+{
+    restoreKeymap();
+}
+
+void KeyTyper::beginDelivery()
+{
+    readKeyboard();
+    // An earlier delivery ended before this one started: its target has had that time.
+    typedWith_.clear();
+}
+
+void KeyTyper::readKeyboard()
 {
     Display* dpy = display_.handle();
     int minKeycode = 0, maxKeycode = 0;
@@ -22,23 +37,45 @@ KeyTyper::KeyTyper(X11Display& display) : display_(display)
         if (modifiers->modifiermap[i]) modifierKeycodes.insert(modifiers->modifiermap[i]);
     }
     if (modifiers) XFreeModifiermap(modifiers);
+    auto symbolAt = [&](int keycode, int index) -> XKeySym {
+        return symbols && index < perKeycode ? symbols[(keycode - minKeycode) * perKeycode + index] : NoSymbol;
+    };
+
+    // Spare keycodes: those without any symbol, and those still holding what this typer gave
+    // them (a new layout clears them).
+    const QHash<unsigned, QPair<XKeySym, XKeySym>> held = std::exchange(held_, {});
+    const QVector<unsigned> before = std::exchange(spare_, {});
+    const QVector<XKeySym> beforeSymbols = std::exchange(slotSymbol_, {});
+    const QSet<int> beforeTyped = std::exchange(typedWith_, {});
+    for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
+        if (modifierKeycodes.contains(keycode)) continue;
+        const auto mine = held.constFind(keycode);
+        const bool stillMine = mine != held.cend() && symbolAt(keycode, 0) == mine->first
+            && symbolAt(keycode, 1) == mine->second;
+        bool empty = true;
+        for (int i = 0; i < perKeycode && empty; ++i) empty = symbolAt(keycode, i) == NoSymbol;
+        if (!stillMine && !empty) continue;
+        const qsizetype index = spare_.size();
+        spare_.append(keycode);
+        slotSymbol_ << 0 << 0;
+        const qsizetype old = before.indexOf(keycode);
+        if (!stillMine || old < 0) continue;
+        held_.insert(keycode, *mine);
+        for (int level = 0; level < 2; ++level) {
+            slotSymbol_[2 * index + level] = beforeSymbols.at(2 * old + level);
+            if (beforeTyped.contains(int(2 * old + level))) typedWith_.insert(int(2 * index + level));
+        }
+    }
 
     // Levels 1 and 2 of the first group; the first level wins over the second.
+    existing_.clear();
     for (int level = 0; level < 2 && level < perKeycode; ++level) {
         for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
-            const KeySym symbol = symbols[(keycode - minKeycode) * perKeycode + level];
+            if (spare_.contains(keycode)) continue;
+            const XKeySym symbol = symbolAt(keycode, level);
             if (symbol != NoSymbol && !existing_.contains(symbol)) {
                 existing_.insert(symbol, Stroke{static_cast<unsigned>(keycode), level == 1});
             }
-        }
-    }
-    for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
-        bool empty = true;
-        for (int i = 0; i < perKeycode && empty; ++i)
-            empty = symbols[(keycode - minKeycode) * perKeycode + i] == NoSymbol;
-        if (empty && !modifierKeycodes.contains(keycode)) {
-            spare_.append(keycode);
-            spareSymbol_.insert(keycode, 0);
         }
     }
     if (symbols) XFree(symbols);
@@ -50,11 +87,6 @@ KeyTyper::KeyTyper(X11Display& display) : display_(display)
     XkbStateRec state{};
     XkbGetState(dpy, XkbUseCoreKbd, &state);
     useExistingKeys_ = state.group == 0 && shiftKeycode_ != 0;
-}
-
-KeyTyper::~KeyTyper()
-{
-    restoreKeymap();
 }
 
 XKeySym KeyTyper::keysymFor(char32_t character)
@@ -76,70 +108,83 @@ std::optional<KeyTyper::Stroke> KeyTyper::existingStroke(XKeySym keysym) const
 KeyTyper::Batch KeyTyper::plan(const std::u32string& text, size_t from, int maxCharacters)
 {
     Batch batch;
-    QHash<XKeySym, unsigned> assigned; // spare keycodes this batch relies on
-    QHash<unsigned, XKeySym> planned = spareSymbol_;
+    QVector<XKeySym> planned = slotSymbol_;
+    QSet<int> inUse = typedWith_; // slots that must keep their symbol
+    // First levels first: they need no Shift.
+    QVector<int> order;
+    for (int level = 0; level < 2 && shiftKeycode_ != 0; ++level) {
+        for (int slot = level; slot < planned.size(); slot += 2) order.append(slot);
+    }
+    if (shiftKeycode_ == 0) {
+        for (int slot = 0; slot < planned.size(); slot += 2) order.append(slot);
+    }
     for (size_t i = from; i < text.size() && batch.strokes.size() < maxCharacters; ++i) {
         const XKeySym keysym = keysymFor(text[i]);
         if (const auto stroke = existingStroke(keysym)) {
             batch.strokes.append(*stroke);
             continue;
         }
-        if (const auto found = assigned.constFind(keysym); found != assigned.cend()) {
-            batch.strokes.append(Stroke{*found, false});
-            continue;
-        }
-        // A spare keycode already mapped to it, else a free one, else one this batch does not use.
-        std::optional<unsigned> chosen;
-        for (unsigned keycode : spare_) {
-            if (planned.value(keycode) == keysym) chosen = keycode;
-        }
-        bool needsRemap = false;
-        if (!chosen) {
-            for (unsigned keycode : spare_) {
-                if (planned.value(keycode) == 0) {
-                    chosen = keycode;
+        // The slot that holds it already, else a free one, else one no unread key was typed with.
+        int chosen = int(planned.indexOf(keysym));
+        if (chosen < 0 || !order.contains(chosen)) {
+            chosen = -1;
+            for (int slot : order) {
+                if (planned.at(slot) == 0) {
+                    chosen = slot;
                     break;
                 }
             }
-            needsRemap = chosen.has_value();
         }
-        if (!chosen) {
-            const QList<unsigned> inUse = assigned.values();
-            for (unsigned keycode : spare_) {
-                if (!inUse.contains(keycode)) {
-                    chosen = keycode;
+        if (chosen < 0) {
+            for (int slot : order) {
+                if (!inUse.contains(slot)) {
+                    chosen = slot;
                     break;
                 }
             }
-            needsRemap = chosen.has_value();
         }
-        if (!chosen) break; // every spare keycode serves this batch already
-        if (needsRemap) {
-            batch.remaps.append({*chosen, keysym});
-            planned.insert(*chosen, keysym);
-            if (typedWith_.value(*chosen)) batch.remapsTypedKeycode = true;
+        if (chosen < 0) {
+            batch.waitsForRead = !order.isEmpty();
+            break;
         }
-        assigned.insert(keysym, *chosen);
-        batch.strokes.append(Stroke{*chosen, false});
+        if (planned.at(chosen) != keysym) {
+            batch.remaps.append({chosen, keysym});
+            planned[chosen] = keysym;
+        }
+        inUse.insert(chosen);
+        batch.strokes.append(strokeOf(chosen));
     }
     return batch;
 }
 
-void KeyTyper::writeMapping(const QSet<unsigned>& changed)
+QPair<XKeySym, XKeySym> KeyTyper::keycodeSymbols(qsizetype spareIndex) const
+{
+    const XKeySym first = slotSymbol_.at(2 * spareIndex);
+    const XKeySym second = slotSymbol_.at(2 * spareIndex + 1);
+    // Alone, the symbol takes both levels: a Shift held by the user changes nothing.
+    return {first, second != 0 ? second : first};
+}
+
+void KeyTyper::writeMapping(const QSet<qsizetype>& changed)
 {
     // One request per run of adjacent spare keycodes that holds a change: every request makes
     // the server notify every client (window manager included), which then reads the keyboard
-    // mapping anew.
+    // mapping anew. The other keycodes of the run keep their symbols.
     for (qsizetype start = 0; start < spare_.size();) {
         qsizetype end = start + 1;
         while (end < spare_.size() && spare_.at(end) == spare_.at(end - 1) + 1) ++end;
         bool touched = false;
-        for (qsizetype i = start; i < end && !touched; ++i) touched = changed.contains(spare_.at(i));
+        for (qsizetype i = start; i < end && !touched; ++i) touched = changed.contains(i);
         if (touched) {
             QVector<KeySym> symbols;
             for (qsizetype i = start; i < end; ++i) {
-                const KeySym symbol = spareSymbol_.value(spare_.at(i));
-                symbols << symbol << symbol;
+                const auto [first, second] = keycodeSymbols(i);
+                symbols << first << second;
+                if (first != 0) {
+                    held_.insert(spare_.at(i), {first, second});
+                } else {
+                    held_.remove(spare_.at(i));
+                }
             }
             XChangeKeyboardMapping(display_.handle(), static_cast<int>(spare_.at(start)), 2, symbols.data(),
                                    static_cast<int>(end - start));
@@ -150,11 +195,13 @@ void KeyTyper::writeMapping(const QSet<unsigned>& changed)
 
 void KeyTyper::applyRemaps(const Batch& batch)
 {
-    QSet<unsigned> changed;
-    for (const auto& [keycode, keysym] : batch.remaps) {
-        spareSymbol_.insert(keycode, keysym);
-        typedWith_.insert(keycode, false);
-        changed.insert(keycode);
+    if (batch.remaps.isEmpty()) return;
+    QSet<qsizetype> changed;
+    for (const auto& [slot, keysym] : batch.remaps) {
+        // A slot the target may still read a key of never changes.
+        Q_ASSERT(!typedWith_.contains(slot));
+        slotSymbol_[slot] = keysym;
+        changed.insert(slot / 2);
     }
     writeMapping(changed);
     XSync(display_.handle(), False);
@@ -168,7 +215,9 @@ void KeyTyper::type(const Batch& batch)
         XTestFakeKeyEvent(dpy, stroke.keycode, True, CurrentTime);
         XTestFakeKeyEvent(dpy, stroke.keycode, False, CurrentTime);
         if (stroke.shift) XTestFakeKeyEvent(dpy, shiftKeycode_, False, CurrentTime);
-        if (spareSymbol_.contains(stroke.keycode)) typedWith_.insert(stroke.keycode, true);
+        if (const qsizetype index = spare_.indexOf(stroke.keycode); index >= 0) {
+            typedWith_.insert(int(2 * index + (stroke.shift ? 1 : 0)));
+        }
     }
     XSync(dpy, False);
 }
@@ -176,41 +225,36 @@ void KeyTyper::type(const Batch& batch)
 bool KeyTyper::typeWithControl(XKeySym keysym)
 {
     if (controlKeycode_ == 0) return false;
-    const std::u32string key(1, static_cast<char32_t>(keysym));
     std::optional<Stroke> stroke = existingStroke(keysym);
     if (!stroke) {
-        const Batch batch = plan(key, 0, 1);
+        const Batch batch = plan(std::u32string(1, static_cast<char32_t>(keysym)), 0, 1);
         if (batch.strokes.isEmpty()) return false;
         applyRemaps(batch);
         stroke = batch.strokes.first();
     }
     Display* dpy = display_.handle();
     XTestFakeKeyEvent(dpy, controlKeycode_, True, CurrentTime);
+    if (stroke->shift) XTestFakeKeyEvent(dpy, shiftKeycode_, True, CurrentTime);
     XTestFakeKeyEvent(dpy, stroke->keycode, True, CurrentTime);
     XTestFakeKeyEvent(dpy, stroke->keycode, False, CurrentTime);
+    if (stroke->shift) XTestFakeKeyEvent(dpy, shiftKeycode_, False, CurrentTime);
     XTestFakeKeyEvent(dpy, controlKeycode_, False, CurrentTime);
-    if (spareSymbol_.contains(stroke->keycode)) typedWith_.insert(stroke->keycode, true);
+    if (const qsizetype index = spare_.indexOf(stroke->keycode); index >= 0) {
+        typedWith_.insert(int(2 * index + (stroke->shift ? 1 : 0)));
+    }
     XSync(dpy, False);
     return true;
 }
 
-bool KeyTyper::hasRemapped() const
-{
-    for (const XKeySym symbol : spareSymbol_) {
-        if (symbol != 0) return true;
-    }
-    return false;
-}
-
 void KeyTyper::restoreKeymap()
 {
-    QSet<unsigned> changed;
-    for (unsigned keycode : spare_) {
-        if (spareSymbol_.value(keycode) == 0) continue;
-        spareSymbol_.insert(keycode, 0);
-        typedWith_.insert(keycode, false);
-        changed.insert(keycode);
+    QSet<qsizetype> changed;
+    for (qsizetype slot = 0; slot < slotSymbol_.size(); ++slot) {
+        if (slotSymbol_.at(slot) == 0) continue;
+        slotSymbol_[slot] = 0;
+        changed.insert(slot / 2);
     }
+    typedWith_.clear();
     if (changed.isEmpty()) return;
     writeMapping(changed);
     XSync(display_.handle(), False);

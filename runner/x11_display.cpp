@@ -233,9 +233,37 @@ bool X11Display::isSameOrInside(XWindowId window, XWindowId ancestor) const
     return false;
 }
 
+XWindowId X11Display::focusedWindow() const
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus == PointerRoot) return activeWindow();
+    const Atom wmState = internAtom("WM_STATE");
+    for (int depth = 0; focus != 0 && focus != root_ && depth < 64; ++depth) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        errorSlots().insert(display_, 0);
+        const int status = XGetWindowProperty(display_, focus, wmState, 0, 0, False, AnyPropertyType, &type, &format,
+                                              &count, &remaining, &data);
+        if (data) XFree(data);
+        if (errorSlots().value(display_) != 0) return 0;
+        if (status == Success && type != 0) return focus;
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(display_, focus, &rootReturn, &parent, &children, &childCount)) return 0;
+        if (children) XFree(children);
+        focus = parent;
+    }
+    return 0;
+}
+
 bool X11Display::hasFocus(XWindowId window) const
 {
-    if (window == 0 || activeWindow() != window) return false;
+    if (window == 0) return false;
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);

@@ -40,7 +40,12 @@ public:
     bool windowExists(XWindowId window) const;
     // The managed top-level windows, bottom to top (_NET_CLIENT_LIST_STACKING).
     QVector<XWindowId> clientWindows() const;
-    // The active window holds the keyboard focus: the focus lies on it or inside it.
+    // The managed top-level window (the one with WM_STATE) that holds the keyboard focus: the
+    // window the keys go to, whatever _NET_ACTIVE_WINDOW says (the window manager updates it
+    // only once it has handled a change of focus). The active window when the focus follows
+    // the pointer; 0 when no managed window holds the focus.
+    XWindowId focusedWindow() const;
+    // The keyboard focus lies on the window or inside it.
     bool hasFocus(XWindowId window) const;
     // Another client holds an active grab of the keyboard (a password prompt, a menu).
     bool keyboardGrabbedByOther() const;

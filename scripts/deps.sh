@@ -33,7 +33,8 @@ DEBIAN_PACKAGES=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
   libx11-dev libxtst-dev libxcb1-dev libx11-xcb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-utils openbox xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb x11-utils x11-xkb-utils openbox xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  tk python3-gi gir1.2-gtk-3.0
   pulseaudio pulseaudio-utils espeak-ng sox
   python3-onnx
   clang libclang-rt-14-dev clang-format

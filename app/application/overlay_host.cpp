@@ -256,9 +256,9 @@ QCoro::Task<> OverlayHost::restoreMainWindow()
     mainWindow_->requestActivate();
 }
 
-void OverlayHost::showTransientMessage(const QString& translationKey)
+void OverlayHost::showTransientMessage(const QString& translationKey, const QVariantMap& args)
 {
-    errorMessage_ = translate_(translationKey, {});
+    errorMessage_ = translate_(translationKey, args);
     pushState();
     errorTimer_.start();
 }
@@ -267,6 +267,11 @@ void OverlayHost::onInsertionResult()
 {
     const desktop::DictationInsertionResultPtr result = delivery_.lastResult();
     if (!result) return;
+    if (result->isPartial()) {
+        showTransientMessage(desktop::dictationInsertionPartialDescriptionKey(),
+                             {{QStringLiteral("count"), result->inserted}, {QStringLiteral("total"), result->total}});
+        return;
+    }
     if (!result->isDelivered()) {
         showTransientMessage(desktop::dictationInsertionDescriptionKey(result->status));
         return;

@@ -64,7 +64,7 @@ public:
     // Hides the panel, keeping its position.
     QCoro::Task<> dismiss();
     // An error text for 5 s; also the global hot key's error callback.
-    void showTransientMessage(const QString& translationKey);
+    void showTransientMessage(const QString& translationKey, const QVariantMap& args = {});
     // The error text for 5 s, on a panel shown for it when the overlay is on, with or without a
     // report: the hot key's answer while the main window is away.
     QCoro::Task<> presentMessage(QString translationKey);

@@ -5,12 +5,14 @@
 #include "app/core/app_notices.h"
 #include "app/desktop/dictation_target_client.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace parlavox::desktop {
 
 namespace {
 const QString errorTitleKey = QStringLiteral("dictationInsertErrorTitle");
+const QString partialTitleKey = QStringLiteral("dictationInsertPartialTitle");
 
 } // namespace
 
@@ -109,7 +111,14 @@ QCoro::Task<> DictationDeliveryService::deliverText(core::DictationTargetArming 
         }
     }
     auto delivering = client_.deliverDictation(arming.mode, trimmed + QLatin1Char(' '), arming.token);
-    const DictationInsertionResultPtr result = co_await delivering;
+    DictationInsertionResultPtr result = co_await delivering;
+    if (result->inserted > 0) {
+        // Counted against the text as the user dictated it, without the separating space.
+        auto partial = std::make_shared<DictationInsertionResult>(*result);
+        partial->total = trimmed.toStdU32String().size();
+        partial->inserted = std::min(partial->inserted, partial->total);
+        result = partial;
+    }
     report(result);
 }
 
@@ -119,6 +128,15 @@ void DictationDeliveryService::report(const DictationInsertionResultPtr& result)
     if (result->isDelivered()) {
         core::AppLogger::instance().info(QStringLiteral("Dictation delivered to \"") + result->appName
                                          + QStringLiteral("\" (") + core::enumName(result->mode) + QLatin1Char(')'));
+        return;
+    }
+    if (result->isPartial()) {
+        core::AppLogger::instance().warning(QStringLiteral("Dictation delivered in part: %1 of %2 characters, then ")
+                                                .arg(result->inserted)
+                                                .arg(result->total)
+                                            + result->toString());
+        notices_.pushError(partialTitleKey, dictationInsertionPartialDescriptionKey(),
+                           {{QStringLiteral("count"), result->inserted}, {QStringLiteral("total"), result->total}});
         return;
     }
     core::AppLogger::instance().warning(QStringLiteral("Dictation not delivered: ") + result->toString());

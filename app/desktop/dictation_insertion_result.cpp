@@ -45,6 +45,11 @@ QString dictationInsertionDescriptionKey(DictationInsertionStatus status)
     return QString::fromLatin1(descriptionKeys.at(static_cast<size_t>(status)));
 }
 
+QString dictationInsertionPartialDescriptionKey()
+{
+    return QStringLiteral("dictationInsertPartialDescription");
+}
+
 QString DictationInsertionResult::toString() const
 {
     return QStringLiteral("DictationInsertionResult{") + dictationInsertionStatusName(status)
@@ -62,6 +67,10 @@ DictationInsertionResult DictationInsertionResult::fromMap(const QVariantMap& ma
     result.mode = mode.typeId() == QMetaType::QString
         ? core::parseEnum<core::DictationDeliveryMode>(mode.toString()).value_or(core::DictationDeliveryMode::paste)
         : core::DictationDeliveryMode::paste;
+    const QVariant inserted = map.value(QStringLiteral("inserted"));
+    bool ok = false;
+    const qlonglong count = inserted.toLongLong(&ok);
+    if (ok && count > 0 && inserted.typeId() != QMetaType::QString) result.inserted = count;
     return result;
 }
 

@@ -27,18 +27,27 @@ QString dictationInsertionStatusName(DictationInsertionStatus status);
 std::optional<DictationInsertionStatus> parseDictationInsertionStatus(const QString& text);
 // The translation key that describes the status to the user.
 QString dictationInsertionDescriptionKey(DictationInsertionStatus status);
+// The key that describes a delivery stopped part-way, with the arguments "count" (characters
+// inserted) and "total".
+QString dictationInsertionPartialDescriptionKey();
 
 // The outcome of one delivery. Held by shared pointer: results compare by identity.
 struct DictationInsertionResult {
     DictationInsertionStatus status = DictationInsertionStatus::failed;
     QString appName;
     core::DictationDeliveryMode mode = core::DictationDeliveryMode::paste;
+    // A delivery stopped part-way: the characters that reached the target (its text's first
+    // ones) out of the characters of the text; 0 when none did or the Runner did not say.
+    qsizetype inserted = 0;
+    qsizetype total = 0;
 
     bool isDelivered() const { return status == DictationInsertionStatus::delivered; }
+    bool isPartial() const { return !isDelivered() && inserted > 0; }
     // DictationInsertionResult{delivered, app: "Gedit", mode: paste}
     QString toString() const;
 
-    // An unknown or absent status reads failed, an absent name "", an unknown mode paste.
+    // An unknown or absent status reads failed, an absent name "", an unknown mode paste, an
+    // absent or negative "inserted" 0.
     static DictationInsertionResult fromMap(const QVariantMap& map);
 };
 

@@ -194,6 +194,48 @@ TEST_F(DictationDeliveryServiceTest, ReportsWhatStoppedTheDelivery)
     }
 }
 
+TEST_F(DictationDeliveryServiceTest, ADeliveryStoppedPartWayIsToldAsAPart)
+{
+    // 2,573 characters dictated (one outside the 16-bit range); the Runner typed 2,207 of them
+    // before it stopped, or all but the separating space.
+    QString text;
+    while (text.size() < 2572) text += QStringLiteral("é");
+    text += QString::fromUcs4(U"\U0001F600", 1);
+    struct Case {
+        const char* why;
+        QVariantMap reply;
+        qsizetype inserted;
+    };
+    const Case cases[] = {
+        {"stopped part-way",
+         {{"status", "failed"}, {"appName", "Tk"}, {"mode", "keystrokes"}, {"inserted", 2207}},
+         2207},
+        {"the focus moved on", {{"status", "foregroundDenied"}, {"inserted", 2207}}, 2207},
+        {"counted with the space", {{"status", "failed"}, {"inserted", 2574}}, 2573},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        deliverReply_ = c.reply;
+        parlavox::testing::LogCapture log;
+        armed();
+        await(service_.handleOutcome(service_.takeArming(), text));
+        ASSERT_TRUE(service_.lastResult()->isPartial());
+        EXPECT_EQ(service_.lastResult()->inserted, c.inserted);
+        EXPECT_EQ(service_.lastResult()->total, 2573);
+        EXPECT_EQ(notices_.latest()->titleKey, "dictationInsertPartialTitle");
+        EXPECT_EQ(notices_.latest()->description, "dictationInsertPartialDescription");
+        EXPECT_EQ(notices_.latest()->args, (QVariantMap{{"count", c.inserted}, {"total", qsizetype(2573)}}));
+        EXPECT_TRUE(log.contains(QStringLiteral("Dictation delivered in part: %1 of 2573 characters").arg(c.inserted)));
+    }
+    // Nothing typed: the usual words.
+    deliverReply_ = {{"status", "failed"}, {"inserted", 0}};
+    armed();
+    await(service_.handleOutcome(service_.takeArming(), text));
+    EXPECT_FALSE(service_.lastResult()->isPartial());
+    EXPECT_EQ(notices_.latest()->titleKey, "dictationInsertErrorTitle");
+    EXPECT_EQ(notices_.latest()->description, "dictationInsertErrorDescription");
+}
+
 TEST_F(DictationDeliveryServiceTest, LaysTheTextOutBeforeDelivering)
 {
     format_ = true;

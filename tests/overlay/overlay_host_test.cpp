@@ -236,7 +236,23 @@ TEST_F(OverlayHostTest, DeliveryResultsBecomeTransientMessages)
     sinceSecond.start();
     EXPECT_EQ(panel_.next().errorMessage,
               f_->fr(desktop::dictationInsertionDescriptionKey(desktop::DictationInsertionStatus::notTrusted)));
-    // The insertion message goes after its 4 s, the error 5 s after the second failure.
+    // Typing stopped part-way: the panel says how much went in and that the report keeps it all.
+    auto partial = std::make_shared<desktop::DictationInsertionResult>(
+        desktop::DictationInsertionResult{desktop::DictationInsertionStatus::failed, "Tk"});
+    partial->inserted = 2207;
+    partial->total = 2573;
+    f_->delivery.report(partial);
+    const std::optional<QString> told = panel_.next().errorMessage;
+    EXPECT_EQ(told, f_->fr("dictationInsertPartialDescription", {{"count", 2207}, {"total", 2573}}));
+    EXPECT_TRUE(told && told->startsWith("2207 caractères sur 2573 ont été insérés"))
+        << told.value_or("").toStdString();
+    EXPECT_TRUE(told && told->contains("Le texte entier reste dans le compte rendu"))
+        << told.value_or("").toStdString();
+    f_->delivery.report(desktop::notTrustedResult());
+    sinceSecond.start();
+    EXPECT_EQ(panel_.next().errorMessage,
+              f_->fr(desktop::dictationInsertionDescriptionKey(desktop::DictationInsertionStatus::notTrusted)));
+    // The insertion message goes after its 4 s, the error 5 s after the last failure.
     EXPECT_TRUE(waitUntil([&] { return !f_->host.insertionMessage(); }, 10000));
     EXPECT_TRUE(f_->host.errorMessage().has_value());
     EXPECT_TRUE(waitUntil([&] { return !f_->host.errorMessage(); }, 10000));

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+
 #include <X11/keysym.h>
 
 using parlavox::runner::DictationTargetController;
@@ -160,14 +163,13 @@ TEST_F(DictationTarget, DeliversTextExactlyByPasteAndByKeystrokes)
 
 TEST_F(DictationTarget, SpareKeycodesChangeOnlyOnceTheTargetHasReadTheKeysTypedWithThem)
 {
-    // More distinct characters outside the keyboard than there are spare keycodes, so that
-    // keycodes already typed with are mapped anew between batches, then given back at the end.
-    // No fixed wait: only the target's answer lets a keycode change.
-    const int spare = parlavox::runner::KeyTyper(*display_).spareKeycodeCount();
-    ASSERT_GT(spare, 0);
+    // More distinct characters outside the keyboard than there are slots on spare keycodes, so
+    // that slots already typed with are mapped anew, then given back at the end. Only the
+    // target's answer to a ping lets a slot change.
+    const int room = parlavox::runner::KeyTyper(*display_).slotCount();
+    ASSERT_GT(room, 0);
     QString text;
-    for (char32_t c = U'\u0410'; text.size() < spare + 8; ++c) text += QString::fromUcs4(&c, 1); // Cyrillic
-    controller_->keymapSettle = std::chrono::milliseconds(0);
+    for (char32_t c = U'\u0410'; text.size() < room + 8; ++c) text += QString::fromUcs4(&c, 1); // Cyrillic
     LogCapture log;
     EXPECT_EQ(deliver(captureToken(), text, true).value("status").toString(), "delivered");
     EXPECT_EQ(textBeforeMarker(), text);
@@ -424,6 +426,230 @@ TEST_F(DictationTarget, AnEmptyTextIsNoTargetBeforeAnyOtherCheck)
     EXPECT_EQ(deliver(token, "", true), (QVariantMap{{"status", "noTarget"}, {"appName", ""}, {"mode", "keystrokes"}}));
     EXPECT_EQ(deliver(token, "\x01\x02", false),
               (QVariantMap{{"status", "noTarget"}, {"appName", ""}, {"mode", "paste"}}));
+}
+
+TEST_F(DictationTarget, CapturesTheWindowThatHoldsTheFocusWhileTheWindowManagerLags)
+{
+    TargetApp other(QStringLiteral("Other"));
+    ASSERT_FALSE(captureInFrontOf(other).isEmpty());
+    // The user went to the other window (a click the busy window manager has not handled yet,
+    // or xdotool's windowfocus): the keys go there, while _NET_ACTIVE_WINDOW names the target.
+    FrozenWindowManager windowManager;
+    ASSERT_TRUE(windowManager.frozen());
+    keyboard_.focus(other.window());
+    ASSERT_EQ(keyboard_.activeWindow(), target_->window());
+
+    const QString token = captureToken();
+    controller_->activationTimeout = std::chrono::milliseconds(300);
+    EXPECT_EQ(deliver(token, QStringLiteral("ici"), true).value("status").toString(), "delivered");
+    EXPECT_TRUE(other.waitForText("ici")) << "received: " << other.text().toStdString();
+    windowManager.thaw();
+    EXPECT_EQ(textBeforeMarker(), "") << "the window in front of the window manager's mind got nothing";
+}
+
+TEST_F(DictationTarget, NeverRefusesATargetThatHoldsTheFocus)
+{
+    TargetApp other(QStringLiteral("Other"));
+    const QString token = captureInFrontOf(other);
+    ASSERT_FALSE(token.isEmpty());
+    ASSERT_TRUE(keyboard_.waitActive(other.window()));
+    // The focus is back on the target; the window manager, busy (as after a new keyboard
+    // layout), still names the other window active and answers no request.
+    FrozenWindowManager windowManager;
+    ASSERT_TRUE(windowManager.frozen());
+    keyboard_.focus(target_->window());
+    ASSERT_EQ(keyboard_.activeWindow(), other.window());
+
+    controller_->activationTimeout = std::chrono::milliseconds(300);
+    for (const bool typeItOut : {true, false}) {
+        SCOPED_TRACE(typeItOut ? "keystrokes" : "paste");
+        target_->clear();
+        EXPECT_EQ(deliver(token, QStringLiteral("ici"), typeItOut).value("status").toString(), "delivered");
+        EXPECT_TRUE(target_->waitForText("ici")) << "received: " << target_->text().toStdString();
+    }
+    windowManager.thaw();
+    EXPECT_EQ(other.text(), "");
+}
+
+// The keyboard layout of the test's display for the scope, set with setxkbmap; the one
+// before comes back at the end.
+class KeyboardLayout {
+public:
+    KeyboardLayout()
+    {
+        QProcess query;
+        query.start(QStringLiteral("setxkbmap"), {QStringLiteral("-query")});
+        query.waitForFinished(20000);
+        for (const QByteArray& line : query.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("layout:")) before_ = QString::fromUtf8(line.mid(7).trimmed());
+        }
+        EXPECT_FALSE(before_.isEmpty()) << "setxkbmap -query named no layout";
+    }
+    ~KeyboardLayout()
+    {
+        if (!before_.isEmpty()) set(before_);
+    }
+    static bool set(const QString& layout)
+    {
+        QProcess setting;
+        setting.start(QStringLiteral("setxkbmap"), {layout});
+        return setting.waitForFinished(20000) && setting.exitStatus() == QProcess::NormalExit
+            && setting.exitCode() == 0;
+    }
+
+private:
+    QString before_;
+};
+
+// Deliveries into text windows of other toolkits than the Runner's own: a Tk text widget,
+// which does not answer pings and reads ahead of the keys it handles, and a GTK text view.
+class ToolkitDelivery : public ::testing::Test {
+protected:
+    using Toolkit = TargetApp::Toolkit;
+
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under scripts/with-services.sh";
+        TestDesktop desktop;
+        for (const Toolkit toolkit : {Toolkit::tk, Toolkit::gtk}) {
+            const QString title = QStringLiteral("Compte rendu ") + name(toolkit);
+            auto target = TargetApp::of(toolkit, title);
+            unsigned long window = 0;
+            ASSERT_TRUE(waitUntil([&] { return (window = desktop.findWindow(title)) != 0; }, 20000))
+                << "the " << name(toolkit).toStdString() << " target did not start (wish, python3-gi and "
+                << "gir1.2-gtk-3.0 come from scripts/deps.sh)";
+            target->setWindow(window);
+            targets_[toolkit == Toolkit::gtk] = target.release();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        for (TargetApp*& target : targets_) {
+            delete target;
+            target = nullptr;
+        }
+    }
+    static QString name(Toolkit toolkit)
+    {
+        return toolkit == Toolkit::tk ? QStringLiteral("Tk") : QStringLiteral("GTK");
+    }
+    static TargetApp& target(Toolkit toolkit) { return *targets_[toolkit == Toolkit::gtk]; }
+
+    void SetUp() override
+    {
+        display_ = X11Display::open();
+        ASSERT_NE(display_, nullptr);
+        controller_ = std::make_unique<DictationTargetController>(display_.get());
+    }
+
+    QVariantMap deliver(const QString& token, const QString& text, bool typeItOut)
+    {
+        return await(controller_->deliver(token, text, typeItOut));
+    }
+    // Empties the target, brings it in front and captures it.
+    QString readyTarget(Toolkit toolkit)
+    {
+        TargetApp& app = target(toolkit);
+        EXPECT_EQ(app.ask("clear", "cleared"), "cleared");
+        EXPECT_TRUE(keyboard_.waitActive(app.window()));
+        const auto captured = controller_->capture();
+        EXPECT_TRUE(captured.has_value());
+        return captured ? captured->value("token").toString() : QString();
+    }
+    // What the target holds once it holds as many characters as expected, or after a while.
+    QString held(Toolkit toolkit, qsizetype expected)
+    {
+        QString text;
+        waitUntil([&] { return (text = target(toolkit).fetchText()).size() >= expected; }, 20000);
+        return text;
+    }
+    static std::string firstDifference(const QString& expected, const QString& got)
+    {
+        qsizetype i = 0;
+        while (i < expected.size() && i < got.size() && expected.at(i) == got.at(i)) ++i;
+        return QStringLiteral("at %1: expected \"%2\", got \"%3\" (%4 of %5 characters)")
+            .arg(i)
+            .arg(expected.mid(i, 12), got.mid(i, 12))
+            .arg(got.size())
+            .arg(expected.size())
+            .toStdString();
+    }
+
+    static TargetApp* targets_[2];
+    TestKeyboard keyboard_;
+    std::unique_ptr<X11Display> display_;
+    std::unique_ptr<DictationTargetController> controller_;
+};
+
+TargetApp* ToolkitDelivery::targets_[2] = {nullptr, nullptr};
+
+TEST_F(ToolkitDelivery, EveryCopyHoldsTheDictatedTextOnTheFrenchGermanAndUsLayouts)
+{
+    // Digits, signs and letters, many of them off the first two levels of each layout, a
+    // no-break space among them.
+    const QString line = QStringLiteral(
+        u"Tension 12/8 mmHg, 37,5 °C ; à revoir à 8 h 30 : « bien » — dose 2,5 mg/kg (x3) + 10 % @ é è ç ù µ "
+        u"€\u00a0ê œ É ï ü ô â î û ë § ² À Ç ½.\n");
+    const QString offEveryLayout = QStringLiteral(u"«»—€êœÉïôâîûëÀǽ\u00a0");
+    QString text;
+    while (std::count_if(text.cbegin(), text.cend(), [&](QChar c) { return offEveryLayout.contains(c); }) < 200) {
+        text += line;
+    }
+    text.chop(1);
+
+    KeyboardLayout layouts;
+    QStringList figures;
+    for (const QString layout : {"fr", "de", "us"}) {
+        ASSERT_TRUE(KeyboardLayout::set(layout)) << layout.toStdString();
+        ASSERT_TRUE(keyboard_.waitWindowManagerIdle());
+        for (const Toolkit toolkit : {Toolkit::tk, Toolkit::gtk}) {
+            for (const bool typeItOut : {true, false}) {
+                const QString where = name(toolkit) + " " + layout + (typeItOut ? " keystrokes" : " paste");
+                SCOPED_TRACE(where.toStdString());
+                constexpr int copies = 2;
+                int exact = 0;
+                for (int copy = 0; copy < copies; ++copy) {
+                    const QVariantMap outcome = deliver(readyTarget(toolkit), text, typeItOut);
+                    const QString got = held(toolkit, text.size());
+                    EXPECT_EQ(outcome.value("status").toString(), "delivered");
+                    EXPECT_TRUE(got == text) << firstDifference(text, got);
+                    if (outcome.value("status") == "delivered" && got == text) ++exact;
+                }
+                figures << QStringLiteral("%1: %2/%3 exact").arg(where).arg(exact).arg(copies);
+            }
+        }
+    }
+    std::cout << "Copies exact per target, layout and mode (" << text.size() << " characters each):\n  "
+              << figures.join(QStringLiteral("\n  ")).toStdString() << std::endl;
+}
+
+TEST_F(ToolkitDelivery, BeyondTheSpareKeysTkIsToldWhatPartItHoldsAndGtkGetsItAll)
+{
+    // More distinct characters off the keyboard than spare keycodes have slots, each twice.
+    const int room = parlavox::runner::KeyTyper(*display_).slotCount();
+    ASSERT_GT(room, 0);
+    QString distinct;
+    for (char32_t c = U'\u0410'; distinct.size() < room + 10; ++c) distinct += QString::fromUcs4(&c, 1);
+    const QString text = distinct + QStringLiteral(" ") + distinct;
+    ASSERT_TRUE(keyboard_.waitWindowManagerIdle());
+
+    // Tk gives no sign of having read its keys: no slot is ever mapped anew under it. It holds
+    // exactly the text's start, up to the first character that found no free slot.
+    LogCapture log;
+    const QVariantMap partial = deliver(readyTarget(Toolkit::tk), text, true);
+    EXPECT_EQ(partial.value("status").toString(), "failed");
+    EXPECT_EQ(partial.value("inserted").toInt(), room);
+    const QString got = held(Toolkit::tk, room);
+    EXPECT_EQ(got, text.left(room)) << firstDifference(text.left(room), got);
+    EXPECT_TRUE(log.contains(QStringLiteral("after %1 of %2 characters").arg(room).arg(text.size())))
+        << log.lines().join('\n').toStdString();
+
+    // GTK answers pings: once it has, slots it read go to other characters.
+    const QVariantMap whole = deliver(readyTarget(Toolkit::gtk), text, true);
+    EXPECT_EQ(whole.value("status").toString(), "delivered");
+    EXPECT_FALSE(whole.contains("inserted"));
+    const QString all = held(Toolkit::gtk, text.size());
+    EXPECT_EQ(all, text) << firstDifference(text, all);
 }
 
 TEST(ProcessIdentity, NamesOneProcessByItsStartTime)

@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
+
+#include <memory>
 
 namespace parlavox::testing {
 
@@ -13,10 +16,28 @@ namespace parlavox::testing {
 class TargetApp {
 public:
     explicit TargetApp(const QString& title = QStringLiteral("Target"))
+        : TargetApp(QCoreApplication::applicationDirPath() + "/parlavox_test_target", {"--title", title})
+    {}
+    // A text window of another toolkit (tests/runner/targets), which tells what it holds only
+    // when asked (fetchText): a Tk text widget run by wish, a GTK text view run by Debian's
+    // Python, both in a UTF-8 locale as on a desktop.
+    enum class Toolkit { tk, gtk };
+    static std::unique_ptr<TargetApp> of(Toolkit toolkit, const QString& title)
+    {
+        const QString targets = QStringLiteral(PARLAVOX_SOURCE_DIR "/tests/runner/targets/");
+        return toolkit == Toolkit::tk
+            ? std::make_unique<TargetApp>(QStringLiteral("wish"), QStringList{targets + "tk_target.tcl", title})
+            : std::make_unique<TargetApp>(QStringLiteral("/usr/bin/python3"),
+                                          QStringList{targets + "gtk_target.py", title});
+    }
+    TargetApp(const QString& program, const QStringList& arguments)
     {
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QCoreApplication::applicationDirPath() + "/parlavox_test_target", {"--title", title});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process_.setProcessEnvironment(environment);
+        process_.start(program, arguments);
     }
     ~TargetApp()
     {
@@ -33,8 +54,16 @@ public:
         return waitUntil([this] { return window_ != 0; }, 20000);
     }
     unsigned long window() const { return window_; }
+    // For a target that does not name its window: found by the test.
+    void setWindow(unsigned long window) { window_ = window; }
     qint64 pid() const { return process_.processId(); }
     const QString& text() const { return text_; }
+    // Asks what it holds now.
+    const QString& fetchText()
+    {
+        ask("get", "text");
+        return text_;
+    }
     bool waitForText(const QString& expected, int timeoutMs = 10000)
     {
         return waitUntil([&] { return text_ == expected; }, timeoutMs);
@@ -73,9 +102,8 @@ private:
                 text_ = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
             } else if (line == "text") {
                 text_.clear();
-            } else if (!expected_.isEmpty() && line.startsWith(expected_)) {
-                answer_ = line;
             }
+            if (!expected_.isEmpty() && line.startsWith(expected_)) answer_ = line;
         }
     }
 
