@@ -2,6 +2,7 @@
 
 #include "app/application/app_config_repository.h"
 #include "app/audio/staged_recording.h"
+#include "app/audio/wav_format.h"
 #include "app/core/app_logger.h"
 #include "app/core/async.h"
 #include "app/core/app_notices.h"
@@ -196,8 +197,10 @@ QCoro::Task<> AppController::runTranscription(std::shared_ptr<core::PendingTrans
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    // The queue's failure notice says the recording is kept, for its report.
-    keepTakeFile(job->audioPath, job->report ? std::optional<QString>(job->report->id) : std::nullopt);
+    // The queue's failure notice says the recording is kept, for its report, when it holds audio.
+    if (audio::holdsAudio(job->audioPath)) {
+        keepTakeFile(job->audioPath, job->report ? std::optional<QString>(job->report->id) : std::nullopt);
+    }
     std::rethrow_exception(failure);
 }
 

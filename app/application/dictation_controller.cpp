@@ -8,6 +8,7 @@
 #include "app/audio/recorder_service.h"
 #include "app/audio/recorder_session.h"
 #include "app/audio/staged_recording.h"
+#include "app/audio/wav_stream_writer.h"
 #include "app/core/app_error.h"
 #include "app/core/app_logger.h"
 #include "app/core/app_notices.h"
@@ -136,6 +137,11 @@ QCoro::Task<std::optional<QString>> DictationController::startRecording(QString 
     } catch (const audio::MicrophoneError& error) {
         AppLogger::instance().warning(QStringLiteral("Could not start a dictation"), error.toString());
         errorKey = error.errorKey();
+    } catch (const audio::AudioFolderFullError& error) {
+        AppLogger::instance().error(QStringLiteral("Could not start a dictation: the audio cache %1 is full")
+                                        .arg(audio::audioCacheDirectoryPath()),
+                                    error.message());
+        errorKey = cacheFullAtStartDescriptionKey;
     } catch (...) {
         AppLogger::instance().error(QStringLiteral("Could not start a dictation"),
                                     core::failureText(std::current_exception()));
@@ -161,11 +167,14 @@ QCoro::Task<> DictationController::stopAndTranscribe(QString language)
 QCoro::Task<> DictationController::stopOnFullCache()
 {
     if (recorder().state() == audio::RecorderState::idle) co_return;
-    AppLogger::instance().error(QStringLiteral("The audio cache %1 is full: the take stops here and is kept")
-                                    .arg(audio::audioCacheDirectoryPath()));
-    notices_.push(core::AppNotice{cacheFullTitleKey, cacheFullDescriptionKey, core::AppNoticeTone::error, {}});
-    auto finishing = finishTake(takeLanguage_);
-    co_await finishing;
+    AppLogger::instance().error(
+        QStringLiteral("The audio cache %1 is full: the take stops here").arg(audio::audioCacheDirectoryPath()));
+    auto finishing = finishTake(takeLanguage_, /*dropWithoutAudio=*/true);
+    const bool nothingKept = co_await finishing;
+    notices_.push(core::AppNotice{cacheFullTitleKey,
+                                  nothingKept ? cacheFullNothingKeptDescriptionKey : cacheFullDescriptionKey,
+                                  core::AppNoticeTone::error,
+                                  {}});
 }
 
 QCoro::Task<> DictationController::stopOnLostInput(audio::MicrophoneFailure failure)
@@ -181,9 +190,9 @@ QCoro::Task<> DictationController::stopOnLostInput(audio::MicrophoneFailure fail
     co_await finishing;
 }
 
-QCoro::Task<> DictationController::finishTake(QString language)
+QCoro::Task<bool> DictationController::finishTake(QString language, bool dropWithoutAudio)
 {
-    if (transitioning_) co_return;
+    if (transitioning_) co_return false;
     transitioning_ = true;
     auto clear = qScopeGuard([this] { transitioning_ = false; });
 
@@ -193,7 +202,13 @@ QCoro::Task<> DictationController::finishTake(QString language)
     co_await stoppingPreview;
     auto discarding = recorder().discard();
     co_await discarding;
-    if (!take) {
+    bool dropped = false;
+    if (take && dropWithoutAudio) dropped = !audio::holdsAudio(take->path);
+    if (!take || dropped) {
+        if (dropped) {
+            AppLogger::instance().warning(QStringLiteral("None of the take reached its file; it is dropped."));
+            audio::removeStagedRecording(take->path);
+        }
         auto releasing = delivery_.releaseArming();
         co_await releasing;
     } else {
@@ -202,6 +217,7 @@ QCoro::Task<> DictationController::finishTake(QString language)
     }
     auto resetting = liveTranscriber_.reset();
     co_await resetting;
+    co_return dropped;
 }
 
 QCoro::Task<> DictationController::enqueueTake(QString path, QString language, std::optional<QString> reportId,

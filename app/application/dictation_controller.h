@@ -48,9 +48,13 @@ public:
     static inline const QString recordingUnknownDescriptionKey = QStringLiteral("errorRecordingUnknownDescription");
     static inline const QString importModelNotReadyDescriptionKey = QStringLiteral(
         "errorImportAudioModelNotReadyDescription");
-    // The audio cache filled up during a take (argument `folder`).
+    // The audio cache filled up during a take: what reached it is kept, or nothing did.
     static inline const QString cacheFullTitleKey = QStringLiteral("recordingCacheFullTitle");
     static inline const QString cacheFullDescriptionKey = QStringLiteral("recordingCacheFullDescription");
+    static inline const QString cacheFullNothingKeptDescriptionKey = QStringLiteral(
+        "recordingCacheFullNothingKeptDescription");
+    // The audio cache had no room for a take's file: the take did not start.
+    static inline const QString cacheFullAtStartDescriptionKey = QStringLiteral("recordingCacheFullAtStartDescription");
     // The microphone went away or went silent during a take; the description is the
     // microphone error's key.
     static inline const QString microphoneLostTitleKey = QStringLiteral("recordingMicrophoneLostTitle");
@@ -74,7 +78,8 @@ public:
     // stops and queues the take. Answers the description key of an error to show, or none.
     QCoro::Task<std::optional<QString>> toggle(QString language, QString title) override;
     // The record button: idle starts a take, recording pauses, paused resumes. Answers the key
-    // of a microphone error ("errorMicrophone_...") or of another failure, or none.
+    // of a microphone error ("errorMicrophone_..."), of a full audio cache or of another
+    // failure, or none.
     QCoro::Task<std::optional<QString>> toggleRecording(QString language);
     // Ends the take and queues it with the target captured at its start; nothing while no
     // model is ready.
@@ -114,9 +119,12 @@ private:
     // Why no take or import is taken now (logged), or none.
     std::optional<QString> refusal() const;
     QCoro::Task<std::optional<QString>> startRecording(QString language);
-    // Ends the take and queues it (the queue holds it until a model is ready).
-    QCoro::Task<> finishTake(QString language);
-    // The take's file is full: the take ends there, is kept and queued, and the user is told.
+    // Ends the take and queues it (the queue holds it until a model is ready). With
+    // `dropWithoutAudio`, a take none of whose audio reached its file is dropped with its file
+    // instead: the answer is true then.
+    QCoro::Task<bool> finishTake(QString language, bool dropWithoutAudio = false);
+    // The take's file is full: the take ends there, is kept and queued (unless none of it
+    // could be written), and the user is told which.
     QCoro::Task<> stopOnFullCache();
     // The take's microphone went away or went silent: the take ends there, is kept and
     // queued, and the user is told.

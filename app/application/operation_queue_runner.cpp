@@ -1,5 +1,6 @@
 #include "app/application/operation_queue_runner.h"
 
+#include "app/audio/wav_format.h"
 #include "app/core/async.h"
 #include "app/core/app_error.h"
 #include "app/core/app_logger.h"
@@ -117,7 +118,11 @@ QCoro::Task<> OperationQueueRunner::runQueue()
         try {
             AppLogger::instance().error(QStringLiteral("Operation failed"), core::failureText(failure));
             if (job->kind() != PendingOperation::Kind::formatting) {
-                notices_.pushError(failureTitleKey, failureDescriptionKey);
+                // The notice says the recording is kept only when it is there.
+                const auto* take = dynamic_cast<const core::PendingTranscription*>(job.get());
+                notices_.pushError(failureTitleKey,
+                                   take && !audio::holdsAudio(take->audioPath) ? failureNoAudioDescriptionKey
+                                                                               : failureDescriptionKey);
             }
         } catch (...) {
             reportFailure = std::current_exception();

@@ -30,6 +30,9 @@ public:
 
     static inline const QString failureTitleKey = QStringLiteral("errorTranscriptionFailedTitle");
     static inline const QString failureDescriptionKey = QStringLiteral("errorTranscriptionFailedDescription");
+    // A new take that failed with no audio on disk: nothing of it is kept.
+    static inline const QString failureNoAudioDescriptionKey = QStringLiteral(
+        "errorTranscriptionFailedNoAudioDescription");
 
     OperationQueueRunner(AppState& state, core::AppNotices& notices, RunJob runJob, QObject* context);
 

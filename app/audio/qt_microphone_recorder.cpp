@@ -71,6 +71,7 @@ QCoro::Task<> QtMicrophoneRecorder::startToFile(RecordingConfig config, QString 
     auto writer = std::make_unique<WavStreamWriter>();
     writer->open(path);
     writer_ = std::move(writer);
+    fileFullTold_ = false;
     filePath_ = path;
     try {
         startSource(config);
@@ -181,9 +182,10 @@ void QtMicrophoneRecorder::readAvailable()
     samplesSinceReading_ += count;
     bool fileFilled = false;
     if (writer_) {
-        const bool wasWriting = !writer_->failed();
         writer_->append(chunk);
-        fileFilled = wasWriting && writer_->failed();
+        // Told once per recording, however the file came to fail.
+        fileFilled = writer_->failed() && !fileFullTold_;
+        fileFullTold_ = fileFullTold_ || fileFilled;
     } else {
         emit pcmChunk(chunk);
     }

@@ -51,6 +51,7 @@ private:
     std::unique_ptr<QAudioSource> source_;
     QPointer<QIODevice> input_;
     std::unique_ptr<WavStreamWriter> writer_;
+    bool fileFullTold_ = false;
     QString filePath_;
     QTimer amplitudeTimer_;
     double sumOfSquares_ = 0.0;

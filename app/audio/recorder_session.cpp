@@ -10,6 +10,7 @@
 #include "app/core/app_logger.h"
 #include "app/core/error.h"
 
+#include <QFile>
 #include <QMetaMethod>
 
 #include <algorithm>
@@ -92,6 +93,9 @@ QCoro::Task<> RecorderSession::start(std::optional<InputDevice> device, bool liv
         closeStreams();
         currentPath_.reset();
         currentReportId_.reset();
+        // Nothing was recorded: no empty take is left to be offered later.
+        QFile::remove(path);
+        if (dynamic_cast<const AudioFolderFullError*>(&error)) throw;
         throw MicrophoneError(MicrophoneFailure::unavailable, core::failureText(error));
     }
 

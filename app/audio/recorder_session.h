@@ -55,7 +55,8 @@ public:
     // Starts a take for the report `reportId` (the device is used when it is listed, else the
     // system default): the take's file names that report from its creation on, so that a take
     // left by an interrupted run still goes back to it. Nothing happens unless idle, or while
-    // an earlier start is still under way. Throws MicrophoneError.
+    // an earlier start is still under way. Throws MicrophoneError, or AudioFolderFullError when
+    // the audio cache folder has no room for the take's file.
     QCoro::Task<> start(std::optional<InputDevice> device, bool livePreview,
                         std::optional<QString> reportId = std::nullopt);
     QCoro::Task<> pause();

@@ -139,6 +139,12 @@ std::optional<Microseconds> readWavDuration(const QString& path)
     }
 }
 
+bool holdsAudio(const QString& path)
+{
+    const std::optional<Microseconds> duration = readWavDuration(path);
+    return duration && duration->count() > 0;
+}
+
 std::optional<WavInfo> readWavInfo(const QString& path)
 {
     try {

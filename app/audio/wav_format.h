@@ -72,6 +72,8 @@ std::optional<WavInfo> readWavInfo(const QString& path);
 // Duration from the first 64 KiB of a file; nothing on any failure. Blocks on the reads.
 std::optional<Microseconds> readWavDuration(const QString& path);
 std::optional<Microseconds> wavDurationOfHead(const QByteArray& head, qint64 fileLength);
+// Whether the WAV file at `path` holds at least one sample. Blocks on the reads.
+bool holdsAudio(const QString& path);
 
 // The first standard rate within 15 % of a measured rate, in ascending order.
 std::optional<int> nearestStandardRate(double measuredRate);

@@ -25,9 +25,16 @@ void WavStreamWriter::open(const QString& path)
     }
     dataBytes_ = 0;
     failure_.clear();
-    closed_ = false;
     const QByteArray header = buildWavHeader(kChannels, 0, kSampleRate);
-    if (file_.write(header) != header.size()) failure_ = file_.errorString();
+    if (file_.write(header) != header.size()) {
+        // Nothing could be recorded into it: the take does not start.
+        const bool full = file_.error() == QFileDevice::ResourceError;
+        const QString text = QStringLiteral("Cannot write %1: %2").arg(path, file_.errorString());
+        file_.close();
+        if (full) throw AudioFolderFullError(text.toStdString());
+        throw core::Error(text.toStdString());
+    }
+    closed_ = false;
 }
 
 void WavStreamWriter::append(const QByteArray& chunk)

@@ -4,7 +4,15 @@
 #include <QFile>
 #include <QString>
 
+#include "app/core/error.h"
+
 namespace parlavox::audio {
+
+// The take's file could not be started: the disk of the audio cache folder has no room left.
+class AudioFolderFullError : public core::Error {
+public:
+    using core::Error::Error;
+};
 
 // Writes a take's 16 kHz mono 16-bit WAV while its PCM arrives: a placeholder header first,
 // the chunks in arrival order, then the real sizes on close. UI thread only.
@@ -18,7 +26,9 @@ public:
     WavStreamWriter(const WavStreamWriter&) = delete;
     WavStreamWriter& operator=(const WavStreamWriter&) = delete;
 
-    // Creates or truncates the file (readable by the user only). Throws core::Error.
+    // Creates or truncates the file (readable by the user only) and writes the placeholder
+    // header. Throws AudioFolderFullError when the disk has no room for it, else core::Error;
+    // the file is closed then, and left to the caller to remove.
     void open(const QString& path);
     // Ignored when closed or empty. A failed write (a full disk) is remembered: nothing more is
     // written, failed() turns true and close() reports it after keeping what was written.

@@ -2,9 +2,13 @@
 // presses, failures and their notices.
 
 #include "app/application/operation_queue_runner.h"
+#include "app/audio/wav_format.h"
 
 #include "application_fixtures.h"
 #include "storage/storage_test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <map>
 
@@ -211,6 +215,43 @@ TEST(OperationQueueRunner, OneNoticePerFailedTranscriptionNoneForFormatting)
     EXPECT_EQ(log.text().count(QStringLiteral("Operation failed: scripted failure")), 3) << log.text().toStdString();
     EXPECT_EQ(f.failureNotices(), 2);
     EXPECT_EQ(f.notices.latest()->description, OperationQueueRunner::failureDescriptionKey);
+}
+
+// The failure's notice says the take's recording is kept only when its audio is on disk.
+TEST(OperationQueueRunner, AFailedTakeIsSaidKeptOnlyWithItsAudioOnDisk)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        QString description;
+    };
+    const Case cases[] = {
+        {"spoken.wav", audio::buildWavHeader(1, 3200, 16000) + QByteArray(3200, '\x10'),
+         OperationQueueRunner::failureDescriptionKey},
+        {"header-only.wav", audio::buildWavHeader(1, 0, 16000), OperationQueueRunner::failureNoAudioDescriptionKey},
+        {"empty.wav", QByteArray(), OperationQueueRunner::failureNoAudioDescriptionKey},
+        {"missing.wav", QByteArray(), OperationQueueRunner::failureNoAudioDescriptionKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QueueFixture f;
+        f.bodies.holdJobs = false;
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        if (QLatin1String(c.file) != QLatin1String("missing.wav")) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        f.setReady(false);
+        f.queue.enqueueTranscription(f.report, "fr", path, std::nullopt, std::nullopt, true);
+        f.bodies.failing.insert(f.head()->id);
+        f.setReady(true);
+        f.queue.startQueue();
+        ASSERT_TRUE(waitUntil([&] { return f.idle(); }));
+        ASSERT_EQ(f.failureNotices(), 1);
+        EXPECT_EQ(f.notices.latest()->description, c.description);
+    }
 }
 
 TEST(OperationQueueRunner, ReportRetranscriptionSkipsTakesWithoutAudioAndPendingOnes)

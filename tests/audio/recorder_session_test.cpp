@@ -5,8 +5,10 @@
 #include "app/audio/microphone_error.h"
 #include "app/audio/microphone_test_controller.h"
 #include "app/audio/wav_format.h"
+#include "app/audio/wav_stream_writer.h"
 #include "fake_microphone_recorder.h"
 #include "support/async.h"
+#include "support/emitter_deletion_watch.h"
 #include "support/pipe_source.h"
 #include "support/sized_tmpfs.h"
 
@@ -167,6 +169,8 @@ TEST_F(RecorderSessionTest, StartFailuresLeaveNothingBehind)
             EXPECT_FALSE(fake_->amplitudeRunning);
             EXPECT_TRUE(session_->levels().isEmpty());
             EXPECT_FALSE(session_->isStarting());
+            EXPECT_EQ(QDir(audioCacheDirectoryPath()).entryList(QDir::Files), QStringList())
+                << "a take that did not start leaves no file to be offered later";
         }
     }
 }
@@ -331,8 +335,31 @@ TEST_F(RecorderOverPulseAudioTest, RecordsExactlyTheSpeechFedToTheMicrophone)
     }
 }
 
+TEST_F(RecorderOverPulseAudioTest, ATakeOnAFullAudioFolderDoesNotStartAndLeavesNoFile)
+{
+    parlavox::testing::PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    parlavox::testing::SizedTmpfs runtime(256 * 1024);
+    ASSERT_TRUE(runtime.isMounted()) << "mounting a tmpfs needs root: " << runtime.error().toStdString();
+    parlavox::testing::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+    ASSERT_TRUE(QDir().mkpath(audioCacheDirectoryPath()));
+    ASSERT_TRUE(runtime.leaveRoom(0));
+    const InputDevice device{microphone.deviceId(), QStringLiteral("TestMic")};
+
+    for (bool live : {false, true}) {
+        SCOPED_TRACE(live ? "stream mode" : "file mode");
+        RecorderSession session;
+        EXPECT_THROW(await(session.start(device, live)), AudioFolderFullError);
+        EXPECT_EQ(session.state(), RecorderState::idle);
+        EXPECT_FALSE(session.currentPath().has_value());
+        EXPECT_EQ(QDir(audioCacheDirectoryPath()).entryList(QDir::Files), QStringList());
+    }
+}
+
 TEST_F(RecorderOverPulseAudioTest, AFullFileStopsTheTakeFromItsSignalAndTheMicrophoneGoesOn)
 {
+    // Sees the microphone's audio source taken apart in the middle of its own delivery.
+    parlavox::testing::EmitterDeletionWatch watch;
     // The audio folder on a RAM file system with room for about a second and a half.
     constexpr qint64 kSize = 1024 * 1024;
     constexpr qint64 kRoom = 48 * 1024;
@@ -377,6 +404,19 @@ TEST_F(RecorderOverPulseAudioTest, AFullFileStopsTheTakeFromItsSignalAndTheMicro
         await(session.discard());
         ASSERT_TRUE(QFile::remove(next->path));
     }
+    EXPECT_EQ(watch.faults(), QStringList());
+}
+
+TEST(EmitterDeletionWatchTest, SeesAnObjectDestroyedWhileItEmits)
+{
+    parlavox::testing::EmitterDeletionWatch watch;
+    delete new QObject;
+    auto* sender = new QObject;
+    sender->setObjectName(QStringLiteral("before"));
+    EXPECT_EQ(watch.faults(), QStringList()) << "destroyed after its signals";
+    QObject::connect(sender, &QObject::objectNameChanged, [sender] { delete sender; });
+    sender->setObjectName(QStringLiteral("gone"));
+    EXPECT_EQ(watch.faults().size(), 1);
 }
 
 } // namespace
