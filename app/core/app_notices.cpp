@@ -4,9 +4,15 @@ namespace parlavox::core {
 
 AppNotices::AppNotices(QObject* parent) : QObject(parent) {}
 
-void AppNotices::publish(QList<AppNotice> items)
+void AppNotices::publish(QList<AppNotice> items, QList<quint64> pushes)
 {
-    notices_.setValue(AppNoticeList{std::move(items), notices_.value().serial + 1});
+    notices_.setValue(AppNoticeList{std::move(items), std::move(pushes), notices_.value().serial + 1});
+}
+
+quint64 AppNotices::latestPush() const
+{
+    const auto& pushes = notices_.value().pushes;
+    return pushes.isEmpty() ? 0 : pushes.last();
 }
 
 std::optional<AppNotice> AppNotices::latest() const
@@ -19,9 +25,14 @@ std::optional<AppNotice> AppNotices::latest() const
 void AppNotices::push(const AppNotice& notice)
 {
     auto copy = notices_.value().items;
+    auto pushes = notices_.value().pushes;
     copy.append(notice);
-    if (copy.size() > maxNotices) copy.remove(0, copy.size() - maxNotices);
-    publish(std::move(copy));
+    pushes.append(++pushCount_);
+    if (copy.size() > maxNotices) {
+        copy.remove(0, copy.size() - maxNotices);
+        pushes.remove(0, pushes.size() - maxNotices);
+    }
+    publish(std::move(copy), std::move(pushes));
 }
 
 void AppNotices::pushError(const QString& titleKey, const QString& description, const QVariantMap& args)
@@ -37,16 +48,25 @@ void AppNotices::pushInfo(const QString& titleKey, const QString& description)
 void AppNotices::dismissLatest()
 {
     auto copy = notices_.value().items;
+    auto pushes = notices_.value().pushes;
     if (copy.isEmpty()) return;
     copy.removeLast();
-    publish(std::move(copy));
+    pushes.removeLast();
+    publish(std::move(copy), std::move(pushes));
 }
 
 void AppNotices::dismissDescribedBy(const QString& description)
 {
-    auto copy = notices_.value().items;
-    if (copy.removeIf([&](const AppNotice& notice) { return notice.description == description; }) == 0) return;
-    publish(std::move(copy));
+    QList<AppNotice> kept;
+    QList<quint64> pushes;
+    const AppNoticeList& list = notices_.value();
+    for (qsizetype i = 0; i < list.items.size(); ++i) {
+        if (list.items[i].description == description) continue;
+        kept.append(list.items[i]);
+        pushes.append(list.pushes[i]);
+    }
+    if (kept.size() == list.items.size()) return;
+    publish(std::move(kept), std::move(pushes));
 }
 
 QString AppNotices::latestTitleKey() const

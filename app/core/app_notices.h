@@ -14,6 +14,8 @@ namespace parlavox::core {
 // notifies even when it leaves an equal-looking list.
 struct AppNoticeList {
     QList<AppNotice> items;
+    // The push number of each item, in the same order.
+    QList<quint64> pushes;
     quint64 serial = 0;
     bool operator==(const AppNoticeList& other) const { return serial == other.serial; }
 };
@@ -35,6 +37,10 @@ public:
     QList<AppNotice> notices() const { return notices_.value().items; }
     QBindable<AppNoticeList> bindableNotices() { return &notices_; }
     std::optional<AppNotice> latest() const;
+    // How many notices were pushed so far; the push number of the latest notice (1 for the first
+    // ever pushed), or 0 when there is none.
+    quint64 pushCount() const { return pushCount_; }
+    quint64 latestPush() const;
 
     void push(const AppNotice& notice);
     void pushError(const QString& titleKey, const QString& description, const QVariantMap& args = {});
@@ -53,7 +59,9 @@ signals:
     void noticesChanged();
 
 private:
-    void publish(QList<AppNotice> items);
+    void publish(QList<AppNotice> items, QList<quint64> pushes);
+
+    quint64 pushCount_ = 0;
 
     Q_OBJECT_BINDABLE_PROPERTY(AppNotices, AppNoticeList, notices_, &AppNotices::noticesChanged)
 };

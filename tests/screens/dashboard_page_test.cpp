@@ -316,7 +316,8 @@ TEST_F(DashboardPageTest, ClosingNoticesRevealsTheOnesBehind)
 }
 
 // Every error code that can reach the notice row (a load that failed) or the report store's
-// banner is shown as text in each of the five languages, never as its key.
+// banner is shown as text in each of the five languages, never as its key; while the banner
+// says it, no notice below says it again.
 TEST_F(DashboardPageTest, ErrorsReachBannersAsTextInEveryLanguage)
 {
     QStringList codes = storage::database_error::codes;
@@ -327,12 +328,16 @@ TEST_F(DashboardPageTest, ErrorsReachBannersAsTextInEveryLanguage)
         translator_->setLocaleTag(language);
         for (const QString& code : codes) {
             SCOPED_TRACE((language + QLatin1Char(' ') + code).toStdString());
+            state_.setReportStore({});
             notices_.pushError(storage::ReportService::loadFailureTitleKey, code);
+            ASSERT_NE(ui().waitFor(QStringLiteral("dashboardNotice")), nullptr);
+            const QString noticed = ui().find(QStringLiteral("dashboardNotice"))->property("message").toString();
             state_.setReportStore({false, core::AppError(code, QStringLiteral("detail"))});
             ASSERT_NE(ui().waitFor(QStringLiteral("reportStoreBanner")), nullptr);
-            ASSERT_NE(ui().waitFor(QStringLiteral("dashboardNotice")), nullptr);
+            EXPECT_TRUE(waitUntil([&] { return ui().find(QStringLiteral("dashboardNotice")) == nullptr; }))
+                << "the reason is said twice";
             const QString shown[] = {ui().find(QStringLiteral("reportStoreBanner"))->property("message").toString(),
-                                     ui().find(QStringLiteral("dashboardNotice"))->property("message").toString()};
+                                     noticed};
             for (const QString& text : shown) {
                 EXPECT_FALSE(text.trimmed().isEmpty());
                 for (const QString& key : keys) EXPECT_FALSE(text.contains(key)) << text.toStdString();

@@ -1,5 +1,8 @@
 // The data folder on a disk that fills up while the physician works: the root view with its
 // modules over an encrypted database on a small RAM file system.
+#include "app/audio/audio_cache_directory.h"
+#include "app/audio/staged_recording.h"
+#include "app/audio/wav_format.h"
 #include "app/kit/translator.h"
 #include "app/storage/report_service.h"
 
@@ -148,4 +151,45 @@ TEST_F(FullDataDiskTest, TheBannerGoesOnceTheEditsAreWritten)
     window().click(window().waitFor("reportStoreRetry"));
     EXPECT_TRUE(waitUntil([&] { return window().find("reportStoreBanner") == nullptr; }));
     EXPECT_EQ(reports.pendingWriteCount(), 0);
+}
+
+// A new take that cannot be written keeps its recording for the next start: the close says so,
+// and says that only the other edits would be lost.
+TEST_F(FullDataDiskTest, TheCloseSaysWhichUnsavedTakesKeepTheirRecording)
+{
+    storage::ReportService& reports = modules_->get<storage::ReportService>();
+    const core::ReportPtr report = await(controller().createReport(QStringLiteral("Genou droit")));
+    await(reports.flush());
+    const QString recording = audio::newStagedTakePath(audio::kRecordedTakeKind, report->id);
+    {
+        QFile file(recording);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(audio::buildWavHeader(1, 32000, 16000) + QByteArray(32000, '\x10'));
+    }
+    fillTheDisk();
+    auto take = std::make_shared<core::Transcription>(QStringLiteral("genou sec"), QStringLiteral("Genou sec."),
+                                                      std::chrono::seconds(1), QList<core::LexiconCorrection>{},
+                                                      QStringLiteral("model"), std::nullopt);
+    report->addTranscription(take);
+    await(reports.saveTranscription(recording, report, take));
+    ASSERT_EQ(reports.unstoredAudioCount(), 1);
+
+    // The take alone: its recording is kept.
+    QCoro::Task<> closing = root_->handleWindowClose();
+    ASSERT_TRUE(window().waitFor("closeUnsavedRetry"));
+    EXPECT_EQ(shownText("closeUnsavedDescription"), tr("closeUnsavedTakesDiskFullDescription", {{"count", 1}}));
+
+    // With an edit besides, the edit would be lost and the take's recording is kept.
+    report->title = QStringLiteral("Genou droit opéré");
+    reports.scheduleReportWrite(report);
+    window().click(window().waitFor("closeUnsavedRetry"));
+    const QString both = tr("closeUnsavedDiskFullDescription", {{"count", 1}}) + QLatin1Char(' ')
+        + tr("closeUnsavedTakesAlsoDescription", {{"count", 1}});
+    EXPECT_TRUE(waitUntil([&] { return shownText("closeUnsavedDescription") == both; }))
+        << shownText("closeUnsavedDescription").toStdString();
+
+    // Closed without them: the recording is there for the next start.
+    window().click(window().waitFor("closeUnsavedDiscard"));
+    await(std::move(closing));
+    EXPECT_TRUE(audio::holdsAudio(recording)) << "the close said the recording is kept";
 }

@@ -313,6 +313,31 @@ TEST_F(ReportBindingTest, DeletingTheReportATakeIsRecordedIntoSaysSoAndTakesOnly
     EXPECT_TRUE(application::takesLeftInAudioCache().isEmpty()) << "nothing offers it again";
 }
 
+// A kept take waiting to go back to its report: deleting the report says so, and the take
+// stays kept.
+TEST_F(ReportBindingTest, DeletingAReportSaysThatTheKeptTakeWaitingForItStaysKept)
+{
+    const core::ReportPtr dupont = report(QStringLiteral("Consultation M. Dupont - thorax"));
+    const core::ReportPtr martin = report(QStringLiteral("Consultation Mme Martin"));
+    const QDir cache(audio::audioCacheDirectory());
+    QFile file(cache.filePath(QStringLiteral("recording_1700000000001_") + dupont->id + QStringLiteral(".wav")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(audio::buildWavHeader(1, 3200, 16000) + QByteArray(3200, '\x10'));
+    file.close();
+    controller().keepTakeFile(file.fileName());
+
+    kit::Translator& translator = *kit::Translator::forEngine(&engine_.qmlEngine());
+    const QString plain = translator.translateKey(QStringLiteral("recordInfoDeleteReportDescription"));
+    EXPECT_EQ(deleteFromRail(martin, true), plain) << "no take waits for it";
+    ASSERT_TRUE(waitUntil([&] { return state().reports().value()->size() == 1; }));
+    EXPECT_EQ(deleteFromRail(dupont, true),
+              plain + QLatin1Char(' ')
+                  + translator.translate(QStringLiteral("recordInfoDeleteReportKeptTakesDescription"),
+                                         {{QStringLiteral("count"), 1}}));
+    ASSERT_TRUE(waitUntil([&] { return state().reports().value()->isEmpty(); }));
+    EXPECT_EQ(modules_->get<application::KeptTakes>().files(), QStringList{file.fileName()}) << "it stays kept";
+}
+
 // A long import shows how far its conversion has come. Its transcription then fails: the
 // notice that says its recording is kept offers it, the file stays for the next start with
 // its report, and discarding it asks first.
@@ -386,13 +411,15 @@ TEST_F(ReportBindingTest, TheNoticeOfLeftTakesNamesTheirReportsAndAddingFilesEac
     QQuickItem* notice = window().waitFor(QStringLiteral("dashboardNotice"));
     ASSERT_NE(notice, nullptr);
     const QString message = notice->property("message").toString();
-    EXPECT_EQ(message,
-              QStringLiteral("Prises conservées. 3 prises non transcrites au dernier arrêt de Parlavox sont "
-                             "conservées jusqu'à ce que vous les ajoutiez ou les supprimiez ; si Parlavox "
-                             "efface ses données à la fermeture, elles seront effacées à la prochaine "
-                             "fermeture. 2 prises retourneront dans leur compte rendu « Consultation M. "
-                             "Dupont - thorax ». 1 prise dont le compte rendu n'existe plus ira dans le "
-                             "compte rendu sélectionné « Consultation Mme Martin »."));
+    EXPECT_EQ(
+        message,
+        QStringLiteral(
+            "Prises conservées. 3 prises enregistrées avant le dernier arrêt de Parlavox n'ont "
+            "pas été ajoutées à leur compte rendu ; leurs enregistrements sont conservés jusqu'à "
+            "ce que vous les ajoutiez ou les supprimiez ; si Parlavox efface ses données à la "
+            "fermeture, elles seront effacées à la prochaine fermeture. 2 prises retourneront dans leur compte rendu « Consultation M. "
+            "Dupont - thorax ». 1 prise dont le compte rendu n'existe plus ira dans le "
+            "compte rendu sélectionné « Consultation Mme Martin »."));
     EXPECT_FALSE(message.contains(cache.path()));
 
     window().clickShown(QStringLiteral("dashboardNoticeAddKeptTakes"));

@@ -4,10 +4,15 @@
 // the stream to another source) or suspended (nothing more is fed).
 #include "app/application/dictation_controller.h"
 #include "app/application/overlay_host.h"
+#include "app/audio/audio_cache_directory.h"
 #include "app/audio/recorder_session.h"
 #include "app/audio/wav_format.h"
 
+#include "app/screens/dashboard/dashboard_page_state.h"
+#include "app/screens/shell/shell_modules.h"
+
 #include "screens/root_view_fixture.h"
+#include "support/emitter_deletion_watch.h"
 #include "support/pipe_source.h"
 #include "support/sized_tmpfs.h"
 
@@ -67,6 +72,11 @@ TEST_F(TakeInterruptionsTest, ATakeWhoseMicrophoneGoesAwayStopsAtOnceSaysWhyAndI
         {"suspended: no sample arrives any more", false, u"errorMicrophone_silent"_qs},
     };
     audio::RecorderSession& recorder = *state().sessionRecorder();
+    // An older notice of the page, still open: what just happened shows in front of it.
+    auto* dashboard = qobject_cast<screens::DashboardModule*>(router().moduleOf(screens::RootModule::dashboardPath));
+    ASSERT_NE(dashboard, nullptr);
+    const QString older = translated(QStringLiteral("notificationExportAudioSuccessDescription"));
+    dashboard->pageState().showNotice(older, kit::PxBannerTone::Info);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         parlavox::testing::PipeSource microphone;
@@ -113,10 +123,57 @@ TEST_F(TakeInterruptionsTest, ATakeWhoseMicrophoneGoesAwayStopsAtOnceSaysWhyAndI
         EXPECT_LE(clockMs, recorded->count() / 1000 + 150) << "the clock ran on past the audio";
         await(root_->overlayHost()->dismiss());
     }
+    // Closing the newest reveals the one behind it, down to the page's older one.
+    for (const QString& next : {translated(cases[0].descriptionKey), older}) {
+        window().click("dashboardNoticeClose");
+        EXPECT_TRUE(waitUntil([&] {
+            QQuickItem* notice = window().find("dashboardNotice");
+            return notice && notice->property("message").toString().contains(next);
+        })) << next.toStdString();
+    }
+}
+
+TEST_F(TakeInterruptionsTest, ATakeOnAnAlreadyFullAudioFolderIsRefusedAtOnceAndSaysNothingIsKept)
+{
+    parlavox::testing::SizedTmpfs runtime(1024 * 1024);
+    ASSERT_TRUE(runtime.isMounted()) << "mounting a tmpfs needs root: " << runtime.error().toStdString();
+    parlavox::testing::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+    ASSERT_TRUE(QDir().mkpath(audio::audioCacheDirectoryPath()));
+    ASSERT_TRUE(runtime.leaveRoom(0));
+    parlavox::testing::PipeSource microphone;
+    ASSERT_TRUE(microphone.isReady());
+    useMicrophone(microphone.deviceId());
+    audio::RecorderSession& recorder = *state().sessionRecorder();
+    const qsizetype queued = state().operationQueue().size();
+
+    window().click("recordButton");
+    microphone.feed(speech_);
+    const QString told = translated(application::DictationController::cacheFullAtStartDescriptionKey);
+    ASSERT_FALSE(told.isEmpty());
+    QString shown;
+    EXPECT_TRUE(waitUntil([&] {
+        QQuickItem* notice = window().find("dashboardNotice");
+        shown = notice ? notice->property("message").toString() : QString();
+        return shown == told;
+    })) << "shown: "
+        << shown.toStdString();
+    // Nothing runs, nothing is queued, and no empty take is left to be offered as kept.
+    EXPECT_EQ(recorder.state(), audio::RecorderState::idle);
+    EXPECT_FALSE(recorder.currentPath().has_value());
+    EXPECT_EQ(state().operationQueue().size(), queued);
+    EXPECT_EQ(QDir(audio::audioCacheDirectoryPath()).entryList(QDir::Files), QStringList());
+
+    // With room again, the next take records.
+    ASSERT_TRUE(QFile::remove(runtime.fillerPath()));
+    window().click("recordButton");
+    ASSERT_TRUE(waitUntil([&] { return recorder.state() == audio::RecorderState::recording; }));
+    await(modules_->get<application::DictationController>().cancel());
 }
 
 TEST_F(TakeInterruptionsTest, TakesOnAFullAudioFolderStopAndAreKeptAndTheApplicationGoesOn)
 {
+    // Sees the microphone's audio source taken apart in the middle of its own delivery.
+    parlavox::testing::EmitterDeletionWatch watch;
     // The audio folder on a RAM file system of 1 MiB with room for a second and a half.
     constexpr qint64 kSize = 1024 * 1024;
     constexpr qint64 kRoom = 48 * 1024;
@@ -157,4 +214,5 @@ TEST_F(TakeInterruptionsTest, TakesOnAFullAudioFolderStopAndAreKeptAndTheApplica
         window().settle();
         ASSERT_TRUE(QFile::resize(runtime.fillerPath(), QFileInfo(runtime.fillerPath()).size() - kRoom));
     }
+    EXPECT_EQ(watch.faults(), QStringList());
 }

@@ -95,14 +95,14 @@ Rectangle {
             tone: root.scaffold.notice.tone
             PxButton {
                 objectName: "dashboardNoticeAddKeptTakes"
-                visible: root.keptTakes !== null && root.keptTakes.offered
+                visible: root.keptTakes !== null && root.keptTakes.offered && !root.scaffold.notice.showsPageNotice
                 size: root.rowButtonSize
                 label: root.keptTakes !== null ? root.keptTakes.addLabel : ""
                 pressHandler: () => root.keptTakes.add()
             }
             PxButton {
                 objectName: "dashboardNoticeDiscardKeptTakes"
-                visible: root.keptTakes !== null && root.keptTakes.offered
+                visible: root.keptTakes !== null && root.keptTakes.offered && !root.scaffold.notice.showsPageNotice
                 size: root.rowButtonSize
                 label: root.keptTakes !== null ? root.keptTakes.discardLabel : ""
                 pressHandler: () => root.keptTakes.discard()

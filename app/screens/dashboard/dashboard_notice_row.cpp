@@ -7,8 +7,16 @@ namespace parlavox::screens {
 DashboardNoticeRow::DashboardNoticeRow(core::AppNotices& notices, kit::Translator& translator, QObject* parent)
     : QObject(parent), notices_(notices), translator_(translator)
 {
-    addSubscription(connect(&notices_, &core::AppNotices::noticesChanged, this, &DashboardNoticeRow::changed));
+    addSubscription(connect(&notices_, &core::AppNotices::noticesChanged, this, [this] {
+        if (bannerReason_) notices_.dismissDescribedBy(*bannerReason_);
+        emit changed();
+    }));
     addSubscription(connect(&translator_, &kit::Translator::localeChanged, this, &DashboardNoticeRow::changed));
+}
+
+bool DashboardNoticeRow::showsLocal() const
+{
+    return localNotice_ && notices_.latestPush() <= localNotice_->pushedBefore;
 }
 
 bool DashboardNoticeRow::shown() const
@@ -18,7 +26,7 @@ bool DashboardNoticeRow::shown() const
 
 QString DashboardNoticeRow::message() const
 {
-    if (localNotice_) return localNotice_->message;
+    if (showsLocal()) return localNotice_->message;
     const std::optional<core::AppNotice> latest = notices_.latest();
     if (!latest) return {};
     const QString title = translator_.translateKey(latest->titleKey);
@@ -36,7 +44,7 @@ QString DashboardNoticeRow::message() const
 
 int DashboardNoticeRow::tone() const
 {
-    if (localNotice_) return int(localNotice_->tone);
+    if (showsLocal()) return int(localNotice_->tone);
     const std::optional<core::AppNotice> latest = notices_.latest();
     if (!latest) return int(Tone::info);
     switch (latest->tone) {
@@ -54,13 +62,13 @@ QString DashboardNoticeRow::closeLabel() const
 
 void DashboardNoticeRow::showNotice(const QString& message, Tone tone)
 {
-    localNotice_ = LocalNotice{message, tone};
+    localNotice_ = LocalNotice{message, tone, notices_.pushCount()};
     emit changed();
 }
 
 void DashboardNoticeRow::close()
 {
-    if (localNotice_) {
+    if (showsLocal()) {
         localNotice_.reset();
         emit changed();
         return;
@@ -76,6 +84,12 @@ void DashboardNoticeRow::forgetReason(const QString& key)
         emit changed();
     }
     notices_.dismissDescribedBy(key);
+}
+
+void DashboardNoticeRow::setBannerReason(std::optional<QString> key)
+{
+    bannerReason_ = std::move(key);
+    if (bannerReason_) notices_.dismissDescribedBy(*bannerReason_);
 }
 
 } // namespace parlavox::screens

@@ -21,11 +21,14 @@ DashboardScaffold::DashboardScaffold(application::AppState& state, core::AppNoti
             connect(recorder, &audio::RecorderSession::stateChanged, this, &DashboardScaffold::stateChanged));
     addSubscription(connect(&translator_, &kit::Translator::localeChanged, this, &DashboardScaffold::textsChanged));
     // Once the report store opens, what said it could not is no longer true.
+    // While it holds, the store banner says it: no notice repeats it below.
     storeRefusal_ = state_.newWorkRefusal();
+    notice_.setBannerReason(storeRefusal_);
     addSubscription(connect(&state_, &AppState::reportStoreChanged, this, [this] {
         const std::optional<QString> refusal = state_.newWorkRefusal();
         if (storeRefusal_ && refusal != storeRefusal_) notice_.forgetReason(*storeRefusal_);
         storeRefusal_ = refusal;
+        notice_.setBannerReason(refusal);
     }));
 }
 

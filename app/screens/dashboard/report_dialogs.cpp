@@ -173,11 +173,17 @@ QCoro::Task<> ReportDialogs::confirmDeleteReportFlow(std::optional<QString> repo
         : selected && *selected                ? std::optional<QString>((*selected)->id)
                                                : std::nullopt;
     // A take being recorded into the report would go with it: the physician is told first.
-    const QString description = id && state_.holdsTakeFor(*id)
-        ? QStringLiteral("recordInfoDeleteReportRecordingDescription")
-        : QStringLiteral("recordInfoDeleteReportDescription");
-    QCoro::Task<bool> asking = confirmAction(translate(QStringLiteral("recordInfoDeleteReportTitle")),
-                                             translate(description), translate(QStringLiteral("commonDelete")));
+    QString description = translate(id && state_.holdsTakeFor(*id)
+                                        ? QStringLiteral("recordInfoDeleteReportRecordingDescription")
+                                        : QStringLiteral("recordInfoDeleteReportDescription"));
+    // So is a kept take waiting to go back to it, which stays kept.
+    if (const qsizetype kept = id && actions_.keptTakesFor ? actions_.keptTakesFor(*id) : 0; kept > 0) {
+        description += QLatin1Char(' ')
+            + translator_.translate(QStringLiteral("recordInfoDeleteReportKeptTakesDescription"),
+                                    {{QStringLiteral("count"), kept}});
+    }
+    QCoro::Task<bool> asking = confirmAction(translate(QStringLiteral("recordInfoDeleteReportTitle")), description,
+                                             translate(QStringLiteral("commonDelete")));
     const bool confirmed = co_await core::whileAlive(this, asking);
     if (!confirmed || !pageMounted() || !actions_.deleteReport) co_return;
     QCoro::Task<> deleting = actions_.deleteReport(std::move(reportId));

@@ -35,6 +35,8 @@ struct DashboardPageActions {
     std::function<QCoro::Task<>(std::optional<QString> reportId)> deleteReport;
     std::function<void()> exportReportArchive;
     std::function<void()> retranscribeSelectedReport;
+    // How many kept takes wait to go back to the report.
+    std::function<qsizetype(const QString& reportId)> keptTakesFor;
 };
 
 // The dashboard's modal steps: creating a report (asking for its title when configured),

@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Layouts
 import Parlavox.Kit
 
-// Before the window closes: edits that could not be saved (and why, when the disk is full),
-// another try or closing without them. Closes with "retry" or "close"; dismissed, the window stays.
+// Before the window closes: edits that could not be saved (and why, when the disk is full,
+// and which new takes keep their recordings), another try or closing without them. Closes with "retry" or "close"; dismissed, the window stays.
 PxModal {
     id: root
     property PxDialogRoute route: null
     property int count: 0
     property bool diskFull: false
+    // Of `count`, the new takes whose recordings are kept for the next start.
+    property int keptTakes: 0
 
     requestedWidth: 480
     // As tall as its text needs, in every language and size.
@@ -32,8 +34,21 @@ PxModal {
             Layout.fillWidth: true
             Layout.fillHeight: true
             verticalAlignment: Text.AlignTop
-            text: Translator.translate(root.diskFull ? "closeUnsavedDiskFullDescription" : "closeUnsavedDescription",
-                                       { "count": root.count })
+            text: {
+                // New takes keep their recordings for the next start; other edits would be lost.
+                const takes = Math.min(root.keptTakes, root.count)
+                const edits = root.count - takes
+                const parts = []
+                if (edits > 0)
+                    parts.push(Translator.translate(root.diskFull ? "closeUnsavedDiskFullDescription"
+                                                                  : "closeUnsavedDescription", { "count": edits }))
+                if (takes > 0)
+                    parts.push(Translator.translate(edits > 0 ? "closeUnsavedTakesAlsoDescription"
+                                                    : root.diskFull ? "closeUnsavedTakesDiskFullDescription"
+                                                                    : "closeUnsavedTakesDescription",
+                                                    { "count": takes }))
+                return parts.join(" ")
+            }
             typeToken: "type.meta"
             colorToken: "text.secondary"
         }

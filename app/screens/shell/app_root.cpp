@@ -299,8 +299,10 @@ std::unique_ptr<application::UnsavedEditsAtClose> AppRoot::makeUnsavedEditsCheck
     RootModule& modules = modules_;
     auto ask = [this](int unsaved) -> QCoro::Task<Choice> {
         // Why they are unsaved, when it is known: a full disk and what to do about it.
-        const bool diskFull = modules_.get<storage::ReportService>().writeFailure()
-            == storage::ReportService::diskFullDescriptionKey;
+        const storage::ReportService& reports = modules_.get<storage::ReportService>();
+        const bool diskFull = reports.writeFailure() == storage::ReportService::diskFullDescriptionKey;
+        // Their recordings stay in the audio cache and are offered at the next start.
+        const int keptTakes = int(reports.unstoredAudioCount());
         QPointer<QQuickItem> page(currentPage());
         auto* component = new QQmlComponent(&engine_,
                                             QUrl(QStringLiteral("qrc:/qt/qml/Parlavox/Screens/UnsavedEditsDialog.qml")),
@@ -315,6 +317,7 @@ std::unique_ptr<application::UnsavedEditsAtClose> AppRoot::makeUnsavedEditsCheck
         if (auto* content = route->popup() ? route->popup()->property("contentItem").value<QQuickItem*>() : nullptr) {
             content->setProperty("count", unsaved);
             content->setProperty("diskFull", diskFull);
+            content->setProperty("keptTakes", keptTakes);
         }
         auto waiting = kit::PxDialogs::waitFor(route);
         const std::optional<QVariant> answer = co_await std::move(waiting);

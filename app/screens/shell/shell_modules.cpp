@@ -120,6 +120,14 @@ DashboardModule::DashboardModule(RootModule& root, QObject* parent) : PageModule
         core::startDetached(editor->retranscribeSelectedReport(page->language()),
                             QStringLiteral("Retranscribing the report"));
     };
+    actions.keptTakesFor = [&keptTakes = root.get<application::KeptTakes>()](const QString& reportId) {
+        qsizetype count = 0;
+        for (const auto& destination : keptTakes.destinations()) {
+            if (destination.ownReport && destination.report && destination.report->id == reportId)
+                count += destination.files.size();
+        }
+        return count;
+    };
     dialogs_ = std::make_unique<ReportDialogs>(state, translator, std::move(actions));
     ReportDialogs* dialogs = dialogs_.get();
     keptTakes_ = std::make_unique<KeptTakesOffer>(
