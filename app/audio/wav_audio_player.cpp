@@ -6,10 +6,40 @@
 
 namespace parlavox::audio {
 
+namespace {
+
+// A file's samples from its current position to `end`, read in turn. Its size is what is left:
+// the sound server starts playing once that much is buffered, also for a source shorter than
+// the sink's buffer (the whole file's size, header included, would never be reached).
+class PcmSamples : public QIODevice {
+public:
+    PcmSamples(QFile& file, qint64 end) : file_(file), end_(end) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return std::max<qint64>(0, end_ - file_.pos()); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 wanted = std::min(maxSize, bytesAvailable());
+        return wanted > 0 ? file_.read(data, wanted) : 0;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& file_;
+    qint64 end_;
+};
+
+} // namespace
+
 WavAudioPlayer::WavAudioPlayer(QObject* parent) : AudioPlayer(parent)
 {
     positionTimer_.setInterval(kPositionInterval);
-    connect(&positionTimer_, &QTimer::timeout, this, [this] { emit positionChanged(position()); });
+    connect(&positionTimer_, &QTimer::timeout, this, [this] {
+        emit positionChanged(position());
+        if (draining_) checkDrained();
+    });
 }
 
 WavAudioPlayer::~WavAudioPlayer()
@@ -62,6 +92,7 @@ QCoro::Task<> WavAudioPlayer::resume()
     if (sink_ && sink_->state() == QAudio::SuspendedState) {
         sink_->resume();
         playing_ = true;
+        if (draining_) drainClock_.start();
         positionTimer_.start();
     } else {
         if (file_->pos() >= info_.dataOffset + info_.dataLength) co_return; // at the end: nothing to play
@@ -104,11 +135,14 @@ void WavAudioPlayer::startSink()
     const qint64 position = std::max<qint64>(file_->pos(), info_.dataOffset);
     base_ = Microseconds((position - info_.dataOffset) / info_.bytesPerFrame() * 1000000 / info_.sampleRate);
     file_->seek(position);
+    samples_ = std::make_unique<PcmSamples>(*file_, info_.dataOffset + info_.dataLength);
     sink_ = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
+    sink_->setBufferSize(qsizetype(info_.sampleRate * info_.bytesPerFrame() * kSinkBuffer.count() / 1000));
     connect(sink_.get(), &QAudioSink::stateChanged, this, &WavAudioPlayer::onSinkState);
-    sink_->start(file_.get());
+    sink_->start(samples_.get());
     if (sink_->error() != QAudio::NoError) {
         sink_.reset();
+        samples_.reset();
         throw core::Error("the audio output could not start");
     }
     playing_ = true;
@@ -119,12 +153,15 @@ void WavAudioPlayer::stopSink()
 {
     positionTimer_.stop();
     playing_ = false;
+    draining_ = false;
     if (!sink_) return;
     const Microseconds reached = position();
     sink_->disconnect(this);
     sink_->stop();
-    // Often called from the sink's own state signal: it is deleted once that returns.
+    // Often called from the sink's own state signal: it is deleted once that returns, and what
+    // it read from with it.
     sink_.release()->deleteLater();
+    samples_.release()->deleteLater();
     base_ = reached;
 }
 
@@ -136,16 +173,28 @@ Microseconds WavAudioPlayer::position() const
 
 void WavAudioPlayer::onSinkState(QAudio::State state)
 {
-    // Idle with the whole file handed over: the source played to its end.
-    if (state == QAudio::IdleState && file_ && file_->atEnd()) {
-        const Microseconds end = wavDuration(info_);
-        stopSink();
-        base_ = end;
-        emit positionChanged(end);
-        emit completed();
+    // Idle with every sample handed over: the sink still plays what it holds; stopping it now
+    // would cut the take's end.
+    if (state == QAudio::IdleState && samples_ && samples_->atEnd()) {
+        if (!draining_) {
+            draining_ = true;
+            drainClock_.start();
+        }
+        checkDrained();
     } else if (state == QAudio::StoppedState && sink_ && sink_->error() != QAudio::NoError) {
         stopSink();
     }
+}
+
+void WavAudioPlayer::checkDrained()
+{
+    const Microseconds end = wavDuration(info_);
+    // What the sink holds plays within its buffer's length, unless the sound server stalls.
+    if (position() < end && std::chrono::milliseconds(drainClock_.elapsed()) < 2 * kSinkBuffer) return;
+    stopSink();
+    base_ = end;
+    emit positionChanged(end);
+    emit completed();
 }
 
 } // namespace parlavox::audio

@@ -368,8 +368,9 @@ TEST(WavAudioPlayerOverPulseAudio, PlaysTheTakeIntoTheSink)
     monitor.kill();
     monitor.waitForFinished();
 
-    // The take's constant level, held for most of its 1.5 s, is in what the sink played.
-    EXPECT_GT(played.longest, 16000) << "longest run: " << played.longest << " of " << played.atLevel
+    // The take's constant level, held for its whole 1.5 s (but the sink's ramps at its ends),
+    // is in what the sink played, without a gap and with its end.
+    EXPECT_GT(played.longest, 23500) << "longest run: " << played.longest << " of " << played.atLevel
                                      << " samples at the level";
 }
 
