@@ -1,11 +1,17 @@
 // The real root view (AppRoot.qml over the application's modules, the store and the encrypted
 // database) drawn as the application draws it (X11, OpenGL: Mesa under the harness's Xvfb),
-// sitting idle with a long take on screen: the process's processor time over 20 s, as a share
-// of one core (counter cpu_percent) and the frames drawn meanwhile (frames), after
+// with long texts.
+// Idle: a long take sits on screen; the process's processor time over 20 s, as a share of one
+// core (counter cpu_percent) and the frames drawn meanwhile (frames), after
 // - import: a 60-minute dictation (9,000 words) landing as a new take of the report shown,
 //   as the import's transcription leaves it in the store;
 // - paste: 100,000 words pasted into a short take;
 // each with the take's field focused (1) or not (0).
+// Key to pixel: one key typed at the end of a note (in paragraphs of 80 words) or of a take
+// (one paragraph) of 2,000, 20,000 and 100,000 words, until the frame that shows it, against
+// a one-line note in the same run (product_ms, reference_ms: medians; difference_ms, ratio).
+// Opening: selecting the long report from another until its text is drawn (open_ms, and
+// ratio against opening a one-line report on the same tab).
 // Run it under scripts/with-services.sh (X display, keychain).
 #include "app/application/app_controller.h"
 #include "app/application/app_state.h"
@@ -37,16 +43,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
 using namespace parlavox;
 using parlavox::testing::await;
+using parlavox::testing::median;
 using parlavox::testing::waitUntil;
 
 namespace {
 
 constexpr int kIdleMs = 20000;
+constexpr int kKeys = 30;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 void pump(int ms)
 {
@@ -139,6 +154,100 @@ struct RootView {
         pump(200);
     }
 
+    // A new report whose note, or single take, holds `text`.
+    core::ReportPtr addReport(const QString& text, bool inTake)
+    {
+        const core::ReportPtr report = await(controller().createReport(QStringLiteral("Banc d'essai")));
+        if (!report) qFatal("no report");
+        if (inTake) {
+            report->addTranscription(std::make_shared<core::Transcription>(
+                text, text, std::chrono::minutes(60), QList<core::LexiconCorrection>(), std::nullopt, std::nullopt,
+                std::nullopt, std::nullopt, false, core::TakeAudioState::missing));
+            report->recomputeTexts();
+        } else {
+            report->llmContent = text;
+            report->formattingRevision += 1;
+        }
+        state().replaceReport(report);
+        return report;
+    }
+
+    void select(const core::ReportPtr& report) { state().setSelectedReport(state().selectedReport().copyWith(report)); }
+
+    // The text edit of the field showing the whole of `length` characters.
+    QQuickItem* shownEdit(bool inTake, qsizetype length, int timeoutMs = 600000)
+    {
+        QQuickItem* edit = nullptr;
+        const QString name = inTake ? QStringLiteral("takeField") : QStringLiteral("noteField");
+        waitUntil(
+            [&] {
+                QQuickItem* field = find(name);
+                if (!field || field->property("text").toString().size() != length) return false;
+                for (QQuickItem* child : field->findChildren<QQuickItem*>()) {
+                    if (child->inherits("QQuickTextEdit")) edit = child;
+                }
+                return edit != nullptr;
+            },
+            timeoutMs);
+        return edit;
+    }
+
+    void nextFrame()
+    {
+        QEventLoop loop;
+        QObject::connect(&engine.view(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        engine.view().update();
+        loop.exec();
+    }
+
+    // Shows `report` on its tab with the caret at the end of its text.
+    QQuickItem* focusEnd(const core::ReportPtr& report, bool inTake, qsizetype length)
+    {
+        select(report);
+        editor().setModeIndex(int(inTake ? screens::EditorTabMode::transcription : screens::EditorTabMode::llm));
+        QQuickItem* edit = shownEdit(inTake, length);
+        if (!edit) qFatal("the text is not shown");
+        edit->forceActiveFocus();
+        QTest::keyClick(&engine.view(), Qt::Key_End, Qt::ControlModifier);
+        nextFrame();
+        return edit;
+    }
+
+    // One key, until the frame that shows it.
+    double key(QQuickItem* edit)
+    {
+        double drawnMs = -1;
+        QEventLoop loop;
+        const auto start = Clock::now();
+        const auto drawn = QObject::connect(&engine.view(), &QQuickWindow::frameSwapped, [&] {
+            if (drawnMs < 0) drawnMs = msSince(start);
+            loop.quit();
+        });
+        const int before = edit->property("length").toInt();
+        QTest::keyClick(&engine.view(), Qt::Key_A);
+        if (edit->property("length").toInt() != before + 1) qFatal("the key did not reach the field");
+        if (drawnMs < 0) {
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        QObject::disconnect(drawn);
+        return drawnMs;
+    }
+
+    // From `from` to `to`, until the text of `to` is drawn.
+    double open(const core::ReportPtr& from, const core::ReportPtr& to, bool inTake, qsizetype length)
+    {
+        select(from);
+        waitUntil([&] { return editor().selectedReport() == from; });
+        pump(300);
+        const auto start = Clock::now();
+        select(to);
+        if (!shownEdit(inTake, length)) qFatal("the text is not shown");
+        nextFrame();
+        return msSince(start);
+    }
+
     QQuickItem* takeEdit(qsizetype length)
     {
         QQuickItem* edit = nullptr;
@@ -211,6 +320,65 @@ BENCHMARK(BM_Idle)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
+
+void BM_KeyToPixel(benchmark::State& state)
+{
+    const bool inTake = state.range(0) != 0;
+    const QString text = testing::reportWords(int(state.range(1)), inTake ? 0 : 80);
+    const QString line = QStringLiteral("Patient vu ce jour.");
+    RootView view;
+    const core::ReportPtr reference = view.addReport(line, false);
+    const core::ReportPtr product = view.addReport(text, inTake);
+    std::vector<double> productMs, referenceMs;
+    QQuickItem* edit = view.focusEnd(reference, false, line.size());
+    for (int i = 0; i < kKeys; ++i) referenceMs.push_back(view.key(edit));
+    edit = view.focusEnd(product, inTake, text.size());
+    for (auto _ : state) {
+        const double ms = view.key(edit);
+        productMs.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    const double p = median(productMs), r = median(referenceMs);
+    state.counters["product_ms"] = p;
+    state.counters["reference_ms"] = r;
+    state.counters["difference_ms"] = p - r;
+    state.counters["ratio"] = r > 0 ? p / r : 0;
+}
+BENCHMARK(BM_KeyToPixel)
+    ->ArgsProduct({{0, 1}, {2000, 20000, 100000}})
+    ->ArgNames({"take", "words"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kKeys);
+
+void BM_Open(benchmark::State& state)
+{
+    const bool inTake = state.range(0) != 0;
+    const QString text = testing::reportWords(int(state.range(1)), inTake ? 0 : 80);
+    const QString line = QStringLiteral("Patient vu ce jour.");
+    RootView view;
+    const core::ReportPtr other = view.addReport(QStringLiteral("Autre."), inTake);
+    const core::ReportPtr reference = view.addReport(line, inTake);
+    const core::ReportPtr product = view.addReport(text, inTake);
+    view.editor().setModeIndex(int(inTake ? screens::EditorTabMode::transcription : screens::EditorTabMode::llm));
+    std::vector<double> productMs, referenceMs;
+    for (auto _ : state) {
+        referenceMs.push_back(view.open(other, reference, inTake, line.size()));
+        const double ms = view.open(other, product, inTake, text.size());
+        productMs.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    const double p = median(productMs), r = median(referenceMs);
+    state.counters["open_ms"] = p;
+    state.counters["reference_ms"] = r;
+    state.counters["ratio"] = r > 0 ? p / r : 0;
+}
+BENCHMARK(BM_Open)
+    ->ArgsProduct({{0, 1}, {100000}})
+    ->ArgNames({"take", "words"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

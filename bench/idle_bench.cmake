@@ -1,2 +1,0 @@
-# Drives the root view with QTest keys.
-target_link_libraries(idle_bench PRIVATE parlavox_screens Qt6::Quick Qt6::Test)
