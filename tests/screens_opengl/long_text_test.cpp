@@ -371,16 +371,18 @@ TEST_F(LongTextTest, ALongTextDrawsOnlyItsLinesInViewAndNothingWhileIdle)
         bool inTake;
         bool pasted; // else shown as stored
         bool focused;
+        int words = 100000;
     };
     const Case cases[] = {
+        {"a take of 2,000 words shown, focused", true, false, true, 2000},
         {"a take shown, focused", true, false, true},
         {"a take landing in an empty report", true, false, false},
         {"100,000 words pasted into a short take", true, true, true},
         {"100,000 words pasted into a short note", false, true, true},
     };
-    const QString text = longText(100000, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
+        const QString text = longText(c.words, 0);
         const QString name = c.inTake ? QStringLiteral("takeField") : QStringLiteral("noteField");
         if (c.pasted) {
             showReport(QStringLiteral("Court."), c.inTake);
@@ -428,6 +430,11 @@ TEST_F(LongTextTest, ALongTextDrawsOnlyItsLinesInViewAndNothingWhileIdle)
         // What the field draws: the part of it the view shows, not the whole text.
         const QRectF drawn = edit->clipRect();
         EXPECT_LE(drawn.height(), view->height() + 1) << "draws " << drawn.height() << " px of " << edit->height();
+        // Nor is it redrawn whole into a layer at each key.
+        for (QQuickItem* around = edit; around != view; around = around->parentItem()) {
+            const auto* layer = around->property("layer").value<QObject*>();
+            EXPECT_FALSE(layer && layer->property("enabled").toBool()) << "a layer " << around->height() << " px high";
+        }
         EXPECT_EQ(idleFrames(), 0);
         // Leave the field, so the next report starts unfocused.
         if (c.focused) QTest::keyClick(&engine_.view(), Qt::Key_Right);
