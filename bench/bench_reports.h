@@ -65,4 +65,21 @@ inline void writeReports(storage::Connection& c, const QList<core::ReportPtr>& r
     });
 }
 
+// `words` words of report sentences; a line break every `paragraph` words (0: one paragraph).
+inline QString reportWords(int words, int paragraph = 0)
+{
+    QString text;
+    int written = 0;
+    for (int i = 0; written < words; ++i) {
+        for (const QString& word : reportSentence(i).split(QLatin1Char(' '))) {
+            if (written == words) break;
+            if (written > 0)
+                text += paragraph > 0 && written % paragraph == 0 ? QStringLiteral("\n") : QStringLiteral(" ");
+            text += word;
+            ++written;
+        }
+    }
+    return text;
+}
+
 } // namespace parlavox::testing

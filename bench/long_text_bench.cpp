@@ -66,24 +66,6 @@ double residentMb()
     return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
 }
 
-// `words` words of report sentences; a line break every `paragraph` words (0: none).
-QString longText(int words, int paragraph)
-{
-    QString text;
-    int written = 0;
-    for (int i = 0; written < words; ++i) {
-        const QStringList sentence = testing::reportSentence(i).split(QLatin1Char(' '));
-        for (const QString& word : sentence) {
-            if (written == words) break;
-            if (written > 0)
-                text += paragraph > 0 && written % paragraph == 0 ? QStringLiteral("\n") : QStringLiteral(" ");
-            text += word;
-            ++written;
-        }
-    }
-    return text;
-}
-
 enum class Place { note, take };
 
 // One pane in its own window over its own store and database, holding an empty report and a
@@ -94,7 +76,7 @@ struct Editor {
         state.setReports(state.reports().loaded({}));
         empty = core::Report::newReport(QStringLiteral("Vide"));
         shown = core::Report::newReport(QStringLiteral("Long"));
-        text = longText(words, place == Place::note ? 80 : 0);
+        text = testing::reportWords(words, place == Place::note ? 80 : 0);
         if (place == Place::note) {
             shown->llmContent = text;
         } else {

@@ -212,6 +212,9 @@ void PxRoundedClip::updateLayered()
     const bool fits = std::max(width(), height()) * ratio <= maximumLayerSide;
     const bool layered = hardware_ && fits;
     setClip(hardware_ && !fits);
+    // Qt makes a clipping item a viewport: a long text inside would take the whole card for the
+    // part in view and draw all its lines at every frame. The view that scrolls it decides.
+    if (flags().testFlag(ItemIsViewport)) setFlag(ItemIsViewport, false);
     if (layered == layered_) return;
     layered_ = layered;
     emit layeredChanged();

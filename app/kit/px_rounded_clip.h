@@ -13,11 +13,12 @@ struct RoundedCorners;
 //
 // With the software renderer, the pixels under the four corners are kept before the children
 // paint, and what lies outside the rounded shape is put back after them. With a hardware
-// renderer `layered` is true (known once the item is in a window) while the item fits in a
-// texture: the item is then drawn as a layer through `PxRoundedMask`
+// renderer `layered` is true (known once the item is in a window) while the item is small: the
+// item is then drawn as a layer through `PxRoundedMask`
 // (`layer.enabled: layered; layer.effect: PxRoundedMask { radius: ... }`). A larger item (a
-// long text) is clipped to its rectangle instead: a layer taller than the graphics maximum
-// would show nothing, and one redrawn whole at each key costs what the whole text costs.
+// text of some length) is clipped to its rectangle instead: a layer taller than the graphics
+// maximum would show nothing, and one is redrawn whole at each key, costing what the whole
+// text costs where only its lines in view need drawing.
 class PxRoundedClip : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -29,8 +30,8 @@ public:
     double radius() const { return radius_; }
     void setRadius(double radius);
     bool layered() const { return layered_; }
-    // The largest side, in device pixels, drawn as a layer.
-    static constexpr double maximumLayerSide = 4096;
+    // The largest side, in device pixels, drawn as a layer (a card of a few hundred words).
+    static constexpr double maximumLayerSide = 1024;
 
 signals:
     void radiusChanged();

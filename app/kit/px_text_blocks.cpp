@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QQuickTextDocument>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -84,6 +85,9 @@ QList<qsizetype> pieceBreaks(QStringView paragraph, qsizetype pieceLength)
 
 PxTextBlocks::PxTextBlocks(QObject* parent) : QObject(parent)
 {
+    // The field draws a steady caret of its own (its cursor delegate); Qt's text control would
+    // still blink its built-in one, redrawing the window twice a second for nothing seen.
+    if (QStyleHints* hints = QGuiApplication::styleHints(); hints->cursorFlashTime() != 0) hints->setCursorFlashTime(0);
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, &PxTextBlocks::onClipboardChanged);
 }
 
@@ -221,8 +225,17 @@ void PxTextBlocks::fill()
     cursor.endEditBlock();
     document_->setUndoRedoEnabled(undoable);
     filling_ = false;
-    edit_->setFlag(QQuickItem::ItemObservesViewport, text_.size() > largeText);
+    observeViewport();
     edit_->setProperty("cursorPosition", 0);
+}
+
+void PxTextBlocks::observeViewport()
+{
+    // Also when an edit (a paste) makes a short text long: without it every frame draws the whole
+    // text, a caret blink included.
+    const bool large = document_->characterCount() > largeText;
+    if (edit_->flags().testFlag(QQuickItem::ItemObservesViewport) != large)
+        edit_->setFlag(QQuickItem::ItemObservesViewport, large);
 }
 
 void PxTextBlocks::onContentsChange(int position, int removed, int added)
@@ -230,7 +243,9 @@ void PxTextBlocks::onContentsChange(int position, int removed, int added)
     Q_UNUSED(removed);
     if (filling_ || adjusting_) return;
     known_ = false;
-    if (splitting_) adjust(position, added);
+    if (!splitting_) return;
+    adjust(position, added);
+    observeViewport();
 }
 
 void PxTextBlocks::adjust(int position, int added)

@@ -74,6 +74,8 @@ private:
     void fill();
     void onContentsChange(int position, int removed, int added);
     void adjust(int position, int added);
+    // Scene nodes only for the lines in view once the text is long.
+    void observeViewport();
     void onClipboardChanged(QClipboard::Mode mode);
 
     QPointer<QQuickItem> edit_;

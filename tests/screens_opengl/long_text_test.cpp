@@ -1,7 +1,8 @@
 // Long texts in the real root view, drawn through OpenGL as the application draws them: a note
 // and a take of 20,000 and 100,000 words are shown whole (text and actions on screen), Ctrl+End
 // brings the end of the text into view, and the whole text can be selected and copied; a click
-// after the wheel scrolled a long take puts what is typed next where it clicked.
+// after the wheel scrolled a long take puts what is typed next where it clicked; a long text
+// lays out and draws only the lines in view, and nothing is drawn while nothing happens.
 #include "app/application/app_state.h"
 #include "app/kit/px_text_blocks.h"
 #include "app/screens/dashboard/dashboard_editor_controller.h"
@@ -12,9 +13,12 @@
 #include "screens/root_view_fixture.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSGRendererInterface>
+#include <QStyleHints>
+#include <QTimer>
 
 #include <X11/keysym.h>
 
@@ -178,6 +182,28 @@ protected:
         return cuts.isEmpty() ? text.size() / 2 : cuts.constFirst();
     }
 
+    // Frames the window draws while nothing happens: once it has drawn none for less than the
+    // half period of Qt's caret blink (what a click or an edit started has ended), over three
+    // such periods. A loaded machine only draws fewer.
+    int idleFrames()
+    {
+        window().settle();
+        QElapsedTimer sinceFrame;
+        sinceFrame.start();
+        int frames = 0;
+        const auto counting = QObject::connect(&engine_.view(), &QQuickWindow::frameSwapped, [&] {
+            ++frames;
+            sinceFrame.restart();
+        });
+        const bool quiet = waitUntil([&] { return sinceFrame.elapsed() >= 400; }, 20000);
+        frames = 0;
+        QEventLoop loop;
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(counting);
+        return quiet ? frames : -1;
+    }
+
     // The part of `item` the viewport around it shows, in scene coordinates.
     static QRectF shownPart(QQuickItem* item)
     {
@@ -333,6 +359,85 @@ TEST_F(LongTextTest, AClickAfterTheWheelInALongTakeTypesWhereItClicked)
         EXPECT_NEAR(place.left(), pointer.x(), 12);
         // And the view stayed where the click found it.
         EXPECT_NEAR(view->property("contentY").toReal(), watch.contentY, 1);
+    }
+}
+
+// A long text once shown, typed into, pasted or landed as a new take: the field lays out and draws
+// the lines in view only, and while nothing happens (focused or not) the window draws nothing.
+TEST_F(LongTextTest, ALongTextDrawsOnlyItsLinesInViewAndNothingWhileIdle)
+{
+    struct Case {
+        const char* why;
+        bool inTake;
+        bool pasted; // else shown as stored
+        bool focused;
+        int words = 100000;
+    };
+    const Case cases[] = {
+        {"a take of 2,000 words shown, focused", true, false, true, 2000},
+        {"a take shown, focused", true, false, true},
+        {"a take landing in an empty report", true, false, false},
+        {"100,000 words pasted into a short take", true, true, true},
+        {"100,000 words pasted into a short note", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString text = longText(c.words, 0);
+        const QString name = c.inTake ? QStringLiteral("takeField") : QStringLiteral("noteField");
+        if (c.pasted) {
+            showReport(QStringLiteral("Court."), c.inTake);
+        } else if (c.focused) {
+            showReport(text, c.inTake);
+        } else {
+            // The tab first, then the take arrives, as an import's does.
+            const core::ReportPtr report = await(controller().createReport(QStringLiteral("Import")));
+            ASSERT_TRUE(report);
+            state().replaceReport(report);
+            editor()->setModeIndex(int(screens::EditorTabMode::transcription));
+            window().settle();
+            const core::ReportPtr landed = editor()->selectedReport();
+            ASSERT_TRUE(landed);
+            landed->addTranscription(std::make_shared<core::Transcription>(
+                text, text, std::chrono::minutes(60), QList<core::LexiconCorrection>(), std::nullopt, std::nullopt,
+                std::nullopt, std::nullopt, false, core::TakeAudioState::missing));
+            landed->recomputeTexts();
+            state().replaceReport(landed);
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    QQuickItem* field = window().find(name);
+                    return field && field->property("text").toString() == text;
+                },
+                60000));
+        }
+        if (HasFatalFailure()) return;
+        QQuickItem* field = window().find(name);
+        ASSERT_TRUE(field);
+        QQuickItem* edit = textEditOf(field);
+        QQuickItem* view = flickableOf(field);
+        ASSERT_TRUE(edit && view);
+        if (c.focused) {
+            window().click(field, QPointF(10, 5));
+            ASSERT_TRUE(waitUntil([&] { return edit->hasActiveFocus(); }));
+        }
+        if (c.pasted) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(&engine_.view(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(&engine_.view(), Qt::Key_V, Qt::ControlModifier);
+            ASSERT_TRUE(waitUntil([&] { return field->property("text").toString().size() > text.size(); }, 60000));
+        }
+        window().settle();
+
+        // What the field draws: the part of it the view shows, not the whole text.
+        const QRectF drawn = edit->clipRect();
+        EXPECT_LE(drawn.height(), view->height() + 1) << "draws " << drawn.height() << " px of " << edit->height();
+        // Nor is it redrawn whole into a layer at each key.
+        for (QQuickItem* around = edit; around != view; around = around->parentItem()) {
+            const auto* layer = around->property("layer").value<QObject*>();
+            EXPECT_FALSE(layer && layer->property("enabled").toBool()) << "a layer " << around->height() << " px high";
+        }
+        EXPECT_EQ(idleFrames(), 0);
+        // Leave the field, so the next report starts unfocused.
+        if (c.focused) QTest::keyClick(&engine_.view(), Qt::Key_Right);
     }
 }
 

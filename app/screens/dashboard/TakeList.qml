@@ -18,6 +18,9 @@ ListView {
     clip: true
     spacing: PxTheme.space["space.10"]
     boundsBehavior: Flickable.StopAtBounds
+    // No highlight: following a take's height as it grows by a long text would animate it
+    // (and draw the window) at every frame for minutes.
+    highlightFollowsCurrentItem: false
 
     // A new take, dictated or imported, comes into view, and stays there while the list's
     // height settles (the queue bar appears with it) until the physician scrolls.
