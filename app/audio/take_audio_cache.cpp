@@ -256,7 +256,8 @@ QCoro::Task<QList<double>> TakeAudioCache::peaksOf(QString takeId)
     if (!file) co_return QList<double>{};
     QCoro::Task<QList<double>> computing = computeWaveformPeaksInBackground(*file);
     const QList<double> peaks = co_await core::whileAlive(lifetime_, computing);
-    peaks_.insert(takeId, peaks);
+    // Released meanwhile: nothing is kept past the close.
+    if (!released_) peaks_.insert(takeId, peaks);
     co_return peaks;
 }
 
