@@ -269,8 +269,38 @@ QCoro::Task<> AppRoot::handleWindowClose()
     const bool mayClose = co_await std::move(checking);
     checkingUnsavedEdits_ = false;
     if (!mayClose) co_return;
+    QPointer<kit::PxDialogRoute> notice = stopWorkForClose();
     auto running = closing_->run();
     co_await std::move(running);
+    if (notice) notice->close();
+}
+
+QPointer<kit::PxDialogRoute> AppRoot::stopWorkForClose()
+{
+    // A take being transcribed stops now rather than hold the close: it stays queued until
+    // its job fails, which keeps its file for the next start like the takes still waiting.
+    auto& engines = modules_.get<speech::TranscriptionEngines>();
+    engines.whisper.stopRunningDecodes();
+    engines.sherpaOnnx.stopRunningDecodes();
+    const AppState& state = modules_.get<AppState>();
+    const application::OperationQueue& queue = state.operationQueue();
+    if (queue.isEmpty()) return nullptr;
+    const bool takesWaiting = std::any_of(queue.begin(), queue.end(), [](const core::PendingOperationPtr& job) {
+        return job->kind() == core::PendingOperation::Kind::transcription;
+    });
+    core::AppLogger::instance().info(QStringLiteral("The close stops the work under way."));
+    QPointer<QQuickItem> page(currentPage());
+    if (!page) return nullptr;
+    auto* component = new QQmlComponent(&engine_,
+                                        QUrl(QStringLiteral("qrc:/qt/qml/Parlavox/Screens/ClosingDialog.qml")),
+                                        QQmlComponent::PreferSynchronous, this);
+    QPointer<kit::PxDialogRoute> route = kit::PxDialogs::openDialog(component, page.data(),
+                                                                    kit::PxDialogs::kDefaultBarrierLabel, false);
+    if (auto* content = route && route->popup() ? route->popup()->property("contentItem").value<QQuickItem*>()
+                                                : nullptr) {
+        content->setProperty("takesKept", takesWaiting && modules_.get<storage::DataRetention>().keepDataOnClose());
+    }
+    return route;
 }
 
 QCoro::Task<> AppRoot::waitForImports()
