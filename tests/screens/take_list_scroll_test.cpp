@@ -68,7 +68,8 @@ protected:
     {
         QQuickItem* item = row(list, index);
         if (!item || !item->isVisible() || item->height() <= 0) return false;
-        const QRectF at = item->mapRectToItem(list, QRectF(0, 0, item->width(), std::min(item->height(), list->height())));
+        const QRectF at = item->mapRectToItem(list,
+                                              QRectF(0, 0, item->width(), std::min(item->height(), list->height())));
         return at.top() >= -1 && at.bottom() <= list->height() + 1;
     }
 
@@ -142,7 +143,6 @@ TEST_F(TakeListScrollTest, TheTakeListsScrollBarReachesTheLastTakeAndBack)
         << "scrolled to " << list->property("contentY").toReal() << " of " << list->property("contentHeight").toReal();
     // And back to its top: the first take.
     dragThumb(bar, -bar->height());
-    EXPECT_TRUE(waitUntil([&] { return inView(list, 0); }))
-        << "scrolled to " << list->property("contentY").toReal() << " (origin " << list->property("originY").toReal()
-        << ")";
+    EXPECT_TRUE(waitUntil([&] { return inView(list, 0); })) << "scrolled to " << list->property("contentY").toReal()
+                                                            << " (origin " << list->property("originY").toReal() << ")";
 }
