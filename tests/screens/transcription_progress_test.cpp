@@ -88,7 +88,8 @@ TEST_F(TranscriptionProgressTest, TheCardTellsTheTimeSpentAndThenThatTheTextIsBe
     EXPECT_TRUE(waitUntil([&] {
         const QString now = textOf(QStringLiteral("placeholderTime"));
         return !now.isEmpty() && now != first;
-    })) << "the time beside the label stays at " << first.toStdString();
+    })) << "the time beside the label stays at "
+        << first.toStdString();
     EXPECT_TRUE(textOf(QStringLiteral("takeWorkText")).endsWith(QStringLiteral(" %")));
 
     // Decoded: no share is claimed for the text still to be prepared.

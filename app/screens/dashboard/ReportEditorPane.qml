@@ -114,7 +114,7 @@ Item {
                     // The list estimates the height of the takes it has not laid out: a thumb
                     // taken to an end shows that end's take, whatever the estimate said.
                     function showEnd() {
-                        const list = takeListSlot.item
+                        const list = takeListSlot.item as TakeList
                         if (list === null)
                             return
                         if (position + size >= 0.999)
