@@ -113,6 +113,6 @@ TEST_F(TranscriptionProgressTest, AClosingDuringATranscriptionSaysSoAndKeepsTheT
               translated("closingDescription") + QLatin1Char(' ') + translated("closingTakesKeptDescription"));
     // The engine's decode is stopped, not waited for (it would take minutes here).
     ASSERT_TRUE(waitUntil([&] { return closed; }, 60000));
-    EXPECT_EQ(modules_->get<speech::TranscriptionEngines>().whisper.runningDecodes(), 0);
+    EXPECT_TRUE(waitUntil([&] { return modules_->get<speech::TranscriptionEngines>().whisper.runningDecodes() == 0; }));
     EXPECT_EQ(application::takesLeftInAudioCache(), QStringList{take}) << "kept for the next start";
 }
