@@ -25,6 +25,8 @@
 #include "update_offer.h"
 
 #include <QCloseEvent>
+#include <QCoroSignal>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -379,15 +381,33 @@ std::unique_ptr<application::CloseSequence> AppRoot::makeCloseSequence()
                         }});
     teardown.push_back({QStringLiteral("whisper.cpp"), [&modules]() -> QCoro::Task<> {
                             auto& whisper = modules.get<speech::TranscriptionEngines>().whisper;
+                            // Also a decode the queue started since the close began.
+                            whisper.stopRunningDecodes();
                             whisper.unload();
                             auto releasing = whisper.release();
                             co_await std::move(releasing);
                         }});
     teardown.push_back({QStringLiteral("sherpa-onnx"), [&modules]() -> QCoro::Task<> {
                             auto& sherpa = modules.get<speech::TranscriptionEngines>().sherpaOnnx;
+                            sherpa.stopRunningDecodes();
                             sherpa.unload();
                             auto releasing = sherpa.release();
                             co_await std::move(releasing);
+                        }});
+    teardown.push_back({QStringLiteral("transcription jobs"), [&modules]() -> QCoro::Task<> {
+                            // Their decodes stopped and the models gone, the jobs under way end
+                            // at once: they do before what they use goes with the window.
+                            const AppState& state = modules.get<AppState>();
+                            const auto transcribing = [&state] {
+                                const core::PendingOperationPtr job = state.currentOperation();
+                                return job && job->kind() != core::PendingOperation::Kind::formatting;
+                            };
+                            QDeadlineTimer deadline(application::CloseSequence::kRetentionLimit);
+                            while (transcribing() && !deadline.hasExpired()) {
+                                auto changed = qCoro(&state, &AppState::currentOperationChanged,
+                                                     std::chrono::milliseconds(100));
+                                co_await std::move(changed);
+                            }
                         }});
     teardown.push_back({QStringLiteral("language-model server"), [&modules]() -> QCoro::Task<> {
                             modules.get<layout::LlamaServerManager>().killNow();
