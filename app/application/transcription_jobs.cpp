@@ -55,17 +55,21 @@ QCoro::Task<core::RetranscriptionResult> TranscriptionJobs::transcribeFile(QStri
     speech::TranscriptionEngine& engine = engineFor_(model.engine);
 
     speech::TranscriptionRequest request = speech::buildTranscriptionRequest(path, language);
-    // Told from the decoding thread; shown while the job that asked is the current one.
-    request.progress = [state = QPointer<AppState>(&state_), job = state_.currentOperation()](double fraction) {
+    // Told from the decoding thread; shown while the job that asked is the current one. The
+    // share only grows: 1 once the audio is decoded, and the text still to be prepared.
+    const core::PendingOperationPtr job = state_.currentOperation();
+    const auto tell = [state = QPointer<AppState>(&state_), job](double fraction) {
+        if (!state || !job || state->currentOperation() != job) return;
+        const std::optional<double> told = state->currentProgress();
+        if (!told || fraction > *told) state->setCurrentProgress(fraction);
+    };
+    request.progress = [tell](double fraction) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [state, job, fraction] {
-                if (state && job && state->currentOperation() == job) state->setCurrentProgress(fraction);
-            },
-            Qt::QueuedConnection);
+            QCoreApplication::instance(), [tell, fraction] { tell(std::min(fraction, 0.99)); }, Qt::QueuedConnection);
     };
     auto transcribing = engine.transcribe(std::move(request));
     const speech::TranscriptionResult heard = co_await transcribing;
+    tell(1.0);
     const speech::LoopCheckResult loops = speech::detectTranscriptionLoops(heard, notices_);
     auto correcting = text::correctVocabulary(corrector_, loops.result, language, state_.enableLexiconCorrection());
     const text::LexiconCorrectionResult corrected = co_await correcting;

@@ -175,10 +175,13 @@ void freeSherpaRecognizer(const NativeLibrary& library, quintptr recognizer)
 }
 
 TranscriptionResult decodeWithSherpa(const NativeLibrary& library, quintptr recognizer, const AudioSource& audio,
-                                     const std::function<void(double)>& progress)
+                                     const std::function<void(double)>& progress, const std::atomic<bool>* stop)
 {
     const PcmAudio pcm = loadPcmAudio(audio);
     if (pcm.isEmpty()) return TranscriptionResult::empty();
+    const auto checkStop = [stop] {
+        if (stop && stop->load()) throw TranscriptionError(QStringLiteral("The transcription was stopped."));
+    };
     const SherpaBindings b = SherpaBindings::open(library.path);
     const std::span<const float> samples(pcm.samples);
 
@@ -186,6 +189,7 @@ TranscriptionResult decodeWithSherpa(const NativeLibrary& library, quintptr reco
     TranscriptionResult result;
     for (const SpeechSegment& chunk : planSpeechChunks(samples)) {
         if (progress) progress(double(chunk.start) / double(samples.size()));
+        checkStop();
         const TranscriptionResult part = decodeSherpaChunk(
             b, recognizer, samples.subspan(std::size_t(chunk.start), std::size_t(chunk.end - chunk.start)));
         if (part.text.isEmpty()) continue;
@@ -296,17 +300,17 @@ QCoro::Task<std::optional<QString>> SherpaOnnxEngine::loadOn(NativeLibrary candi
 namespace {
 
 // Outside the coroutine on purpose: the worker gets the only other hold on the model.
-QCoro::Task<TranscriptionResult> startSherpaDecode(std::shared_ptr<LoadedModel> model, const AudioSource& audio,
-                                                   std::function<void(double)> progress,
+QCoro::Task<TranscriptionResult> startSherpaDecode(std::shared_ptr<LoadedModel> model, TranscriptionRequest request,
                                                    std::shared_ptr<std::atomic<int>> counter)
 {
     return core::runOnWorker(
         QThreadPool::globalInstance(),
-        [model = std::move(model), audio, progress = std::move(progress), counter = std::move(counter)]() mutable {
+        [model = std::move(model), request = std::move(request), counter = std::move(counter)]() mutable {
             DecodeScope running(counter);
             // Let go of the model here, whatever the decode ends with.
             const std::shared_ptr<LoadedModel> held = std::move(model);
-            return decodeWithSherpa(held->library(), held->handle(), audio, progress);
+            return decodeWithSherpa(held->library(), held->handle(), request.audio, request.progress,
+                                    request.stop.get());
         });
 }
 
@@ -315,7 +319,7 @@ QCoro::Task<TranscriptionResult> startSherpaDecode(std::shared_ptr<LoadedModel> 
 QCoro::Task<TranscriptionResult> SherpaOnnxEngine::transcribe(TranscriptionRequest request)
 {
     if (!isLoaded()) throw TranscriptionError(QStringLiteral("No transcription model is loaded."));
-    QCoro::Task<TranscriptionResult> decoding = startSherpaDecode(model(), request.audio, request.progress,
+    QCoro::Task<TranscriptionResult> decoding = startSherpaDecode(model(), withStop(std::move(request)),
                                                                   decodeCounter());
     co_return co_await decoding;
 }

@@ -46,9 +46,11 @@ QString checkSherpaOnnxLibrary(const QString& libraryPath);
 // Worker steps, usable on any thread.
 quintptr createSherpaRecognizer(const NativeLibrary& candidate, const ParakeetModelFiles& files,
                                 const QString& provider, int threads);
-// `progress`, when given, is told the share of the audio decoded before each chunk.
+// `progress`, when given, is told the share of the audio decoded before each chunk; `stop`,
+// once true, fails the decode before its next chunk.
 TranscriptionResult decodeWithSherpa(const NativeLibrary& library, quintptr recognizer, const AudioSource& audio,
-                                     const std::function<void(double)>& progress = {});
+                                     const std::function<void(double)>& progress = {},
+                                     const std::atomic<bool>* stop = nullptr);
 void freeSherpaRecognizer(const NativeLibrary& library, quintptr recognizer);
 
 } // namespace parlavox::speech

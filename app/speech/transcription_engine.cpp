@@ -65,6 +65,18 @@ QCoro::Task<bool> TranscriptionEngine::release(std::chrono::milliseconds limit)
     co_return true;
 }
 
+void TranscriptionEngine::stopRunningDecodes()
+{
+    stop_->store(true);
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+}
+
+TranscriptionRequest TranscriptionEngine::withStop(TranscriptionRequest request) const
+{
+    request.stop = stop_;
+    return request;
+}
+
 std::optional<QString> TranscriptionEngine::loadedPath() const
 {
     if (!model_) return std::nullopt;

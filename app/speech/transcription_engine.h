@@ -62,6 +62,9 @@ public:
     // unload, then waits (at most `limit`) until running decodes have let the model go.
     // Returns false when some decode still held it at the limit.
     QCoro::Task<bool> release(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Stops the decodes running now at their next check (between chunks, or inside
+    // whisper.cpp's loop); each fails with a TranscriptionError. Later decodes run as usual.
+    void stopRunningDecodes();
 
     bool isLoaded() const { return model_ != nullptr; }
     std::optional<QString> loadedPath() const;
@@ -85,11 +88,14 @@ protected:
     std::shared_ptr<LoadedModel> model() const { return model_; }
     // Counts a decode while it runs (shared with the workers).
     std::shared_ptr<std::atomic<int>> decodeCounter() const { return runningDecodes_; }
+    // The request with the stop flag of the decodes started now.
+    TranscriptionRequest withStop(TranscriptionRequest request) const;
 
 private:
     std::shared_ptr<LoadedModel> model_;
     std::vector<std::weak_ptr<LoadedModel>> dropped_;
     std::shared_ptr<std::atomic<int>> runningDecodes_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
     quint64 loadRequests_ = 0;
     bool loading_ = false;
 };

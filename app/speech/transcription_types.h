@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include <chrono>
 #include <variant>
@@ -33,6 +35,8 @@ struct TranscriptionRequest {
     int beamSize = 5; // below 2: greedy
     // Told now and then, from the decoding thread, the share of the audio decoded (0 to 1).
     std::function<void(double fraction)> progress;
+    // Set by the engine: once true, the decode stops at its next check and fails.
+    std::shared_ptr<const std::atomic<bool>> stop;
 };
 
 // Request of a transcription job for a take's file.

@@ -217,6 +217,8 @@ TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr con
 {
     const PcmAudio audio = loadPcmAudio(request.audio);
     if (audio.isEmpty()) return TranscriptionResult::empty();
+    const auto stopped = [&request] { return request.stop && request.stop->load(); };
+    if (stopped()) throw TranscriptionError(QStringLiteral("The transcription was stopped."));
 
     const WhisperBindings b = WhisperBindings::open(library.path);
     const auto strategy = request.beamSize > 1 ? WHISPER_SAMPLING_BEAM_SEARCH : WHISPER_SAMPLING_GREEDY;
@@ -240,11 +242,16 @@ TranscriptionResult decodeWithWhisper(const NativeLibrary& library, quintptr con
             };
             params->progress_callback_user_data = const_cast<std::function<void(double)>*>(&request.progress);
         }
+        if (request.stop) {
+            params->abort_callback = [](void* stop) { return static_cast<const std::atomic<bool>*>(stop)->load(); };
+            params->abort_callback_user_data = const_cast<std::atomic<bool>*>(request.stop.get());
+        }
         if (model) state = reinterpret_cast<whisper_state*>(model->takeIdleState());
         if (!state) state = b.whisper_init_state(asContext(context));
         if (!state) throw TranscriptionError(QStringLiteral("whisper_init_state returned null."));
         const int status = b.whisper_full_with_state(asContext(context), state, *params, audio.samples.data(),
                                                      int(audio.samples.size()));
+        if (stopped()) throw TranscriptionError(QStringLiteral("The transcription was stopped."));
         if (status != 0) {
             throw TranscriptionError(QStringLiteral("whisper_full failed with status %1.").arg(status));
         }
@@ -412,8 +419,8 @@ QCoro::Task<TranscriptionResult> WhisperEngine::transcribe(TranscriptionRequest 
 {
     if (!isLoaded()) throw TranscriptionError(QStringLiteral("No transcription model is loaded."));
     const QPointer<WhisperEngine> alive(this);
-    QCoro::Task<TranscriptionResult> decoding = startWhisperDecode(model(), request, decoderThreadCount(),
-                                                                   decodeCounter());
+    QCoro::Task<TranscriptionResult> decoding = startWhisperDecode(model(), withStop(std::move(request)),
+                                                                   decoderThreadCount(), decodeCounter());
     std::optional<TranscriptionResult> result;
     std::exception_ptr failure;
     try {

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 using namespace parlavox::speech;
 using parlavox::testing::await;
@@ -120,6 +121,34 @@ TEST_F(WhisperEngineTest, LoadsAndDecodesSpeechForReal)
         }
     }
     EXPECT_EQ(tokens, 5);
+}
+
+// The close stops a long transcription rather than wait for it: the decode fails at its next
+// check, and the engine's next decode runs as usual.
+TEST_F(WhisperEngineTest, AStoppedDecodeFailsAtItsNextCheckAndTheNextDecodeRuns)
+{
+    WhisperEngine engine(parlavox::testing::binaryFolder());
+    await(engine.load(model_));
+    const PcmAudio speech = loadPcmAudio(WavFileAudioSource{speech_});
+    PcmAudio longer{{}, speech.sampleRate};
+    while (longer.samples.size() < std::size_t(speech.sampleRate) * 150) {
+        longer.samples.insert(longer.samples.end(), speech.samples.begin(), speech.samples.end());
+    }
+    // The decoding thread waits in its first progress report until the stop is given.
+    auto told = std::make_shared<std::atomic<bool>>(false);
+    auto go = std::make_shared<std::atomic<bool>>(false);
+    TranscriptionRequest request = buildLiveTranscriptionRequest(longer, QStringLiteral("fr"));
+    request.progress = [told, go](double) {
+        *told = true;
+        while (!*go) std::this_thread::yield();
+    };
+    QCoro::Task<TranscriptionResult> decoding = engine.transcribe(request);
+    EXPECT_TRUE(parlavox::testing::waitUntil([&] { return told->load(); }, 60000));
+    engine.stopRunningDecodes();
+    *go = true;
+    EXPECT_EQ(messageOf([&] { await(std::move(decoding)); }), QStringLiteral("The transcription was stopped."))
+        << "the stopped decode ran to its end";
+    EXPECT_NO_THROW(await(engine.transcribe(buildLiveTranscriptionRequest(speech, QStringLiteral("fr")))));
 }
 
 TEST_F(WhisperEngineTest, TheIdleStateOfALargeModelIsFreedAfterTheIdlePeriod)

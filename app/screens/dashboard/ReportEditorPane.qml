@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Parlavox.Kit
 import Parlavox.Screens
 
@@ -90,14 +91,39 @@ Item {
                 // Made the first time the dictated tab shows, then kept: a report that opens on
                 // its note does not wait for the tiles of its takes.
                 Loader {
+                    id: takeListSlot
                     anchors.fill: parent
                     visible: !editorState.showsNote
                     active: visible || item !== null
                     sourceComponent: TakeList {
                         paneState: editorState // qmllint disable unqualified
+                        T.ScrollBar.vertical: takeScrollBar // qmllint disable unqualified
                         onDownloadTakeAudioRequested: (takeId) => root.downloadTakeAudioRequested(takeId) // qmllint disable unqualified
                         onDeleteTakeRequested: (takeId) => root.deleteTakeRequested(takeId) // qmllint disable unqualified
                     }
+                }
+                // In the pane's right margin, beside the takes: the rows keep their width.
+                PxScrollBar {
+                    id: takeScrollBar
+                    objectName: "takeScrollBar"
+                    visible: takeListSlot.visible && size < 1.0
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    anchors.left: parent.right
+                    anchors.leftMargin: PxTheme.space["space.4"]
+                    // The list estimates the height of the takes it has not laid out: a thumb
+                    // taken to an end shows that end's take, whatever the estimate said.
+                    function showEnd() {
+                        const list = takeListSlot.item as TakeList
+                        if (list === null)
+                            return
+                        if (position + size >= 0.999)
+                            list.positionViewAtEnd()
+                        else if (position <= 0.001)
+                            list.positionViewAtBeginning()
+                    }
+                    onPositionChanged: if (pressed) showEnd()
+                    onPressedChanged: if (!pressed) showEnd()
                 }
             }
 

@@ -62,6 +62,7 @@ PxCard {
                 elide: Text.ElideRight
             }
             PxText {
+                objectName: "placeholderTime"
                 text: root.row.durationText
                 typeToken: "mono.meta"
                 colorToken: "text.faint"
@@ -80,8 +81,10 @@ PxCard {
                 objectName: "takeWorkBar"
                 Layout.fillWidth: true
                 fraction: root.measured ? root.row.workFraction : 0
+                indeterminate: root.row.workFinishing
             }
             PxText {
+                objectName: "takeWorkText"
                 text: root.row.workText
                 typeToken: "mono.meta"
                 colorToken: "text.faint"

@@ -2,6 +2,7 @@
 
 #include "app/application/app_state.h"
 #include "app/audio/take_player.h"
+#include "app/audio/wav_format.h"
 #include "app/core/async.h"
 #include "app/kit/translator.h"
 #include "app/screens/dashboard/dashboard_editor_controller.h"
@@ -22,6 +23,11 @@ QString formatTakeDuration(std::chrono::microseconds duration)
 }
 
 namespace {
+
+QString elapsedText(const QDateTime& since)
+{
+    return formatTakeDuration(std::chrono::milliseconds(since.msecsTo(QDateTime::currentDateTime())));
+}
 
 bool isAudioAvailable(TakeAudioState state)
 {
@@ -53,6 +59,8 @@ TakeListModel::TakeListModel(DashboardEditorController* controller, QObject* par
     connect(controller->store(), &DashboardEditorScreenStateImpl::rawTakeIdsChanged, this, later);
     connect(controller, &DashboardEditorController::waveformChanged, this, later);
     connect(&controller->player(), &audio::TakePlayer::stateChanged, this, later);
+    elapsedTick_.setInterval(1000);
+    connect(&elapsedTick_, &QTimer::timeout, this, &TakeListModel::showElapsed);
 }
 
 int TakeListModel::rowCount(const QModelIndex& parent) const
@@ -195,6 +203,7 @@ QList<TakeListModel::Wanted> TakeListModel::wantedRows()
         }
         wanted.append(row);
     }
+    std::pair<QString, QDateTime> running;
     for (const core::PendingOperationPtr& operation : state.operationQueue()) {
         if (operation->kind() != core::PendingOperation::Kind::transcription || !operation->report
             || operation->report->id != report->id) {
@@ -206,8 +215,22 @@ QList<TakeListModel::Wanted> TakeListModel::wantedRows()
         row.data.kind = TakeRowData::transcribing;
         row.data.label = tr(QStringLiteral("takeTranscribing"));
         row.data.modelLabel = modelLabel;
-        row.data.durationText = formatTakeDuration(transcription->duration.value_or(std::chrono::microseconds{0}));
-        if (state.currentOperation() == operation) showWork(row.data, state.currentProgress());
+        if (state.currentOperation() == operation && operation->startedAt) {
+            // Its time so far, and how far the engine got; once the audio is decoded, the text
+            // is being prepared, for a time no share can tell.
+            running = {row.key, *operation->startedAt};
+            row.data.durationText = elapsedText(*operation->startedAt);
+            const std::optional<double> done = state.currentProgress();
+            if (done && *done >= 1.0) {
+                row.data.workFraction = 1.0;
+                row.data.workFinishing = true;
+                row.data.workText = tr(QStringLiteral("takeWorkFinishing"));
+            } else {
+                showWork(row.data, done);
+            }
+        } else {
+            row.data.durationText = lengthText(*transcription);
+        }
         wanted.append(row);
     }
     // Files dropped on this report, still being converted.
@@ -221,7 +244,35 @@ QList<TakeListModel::Wanted> TakeListModel::wantedRows()
         showWork(row.data, import.fraction);
         wanted.append(row);
     }
+    runningKey_ = running.first;
+    runningSince_ = running.second;
+    if (runningKey_.isEmpty()) {
+        elapsedTick_.stop();
+    } else if (!elapsedTick_.isActive()) {
+        elapsedTick_.start();
+    }
     return wanted;
+}
+
+QString TakeListModel::lengthText(const core::PendingTranscription& job)
+{
+    std::optional<std::chrono::microseconds> length = job.duration;
+    if (!length) {
+        // An imported file comes without its length: its header tells it.
+        auto known = lengths_.constFind(job.id);
+        if (known == lengths_.cend()) known = lengths_.insert(job.id, audio::readWavDuration(job.audioPath));
+        length = *known;
+    }
+    return length ? formatTakeDuration(*length) : QString();
+}
+
+void TakeListModel::showElapsed()
+{
+    TakeRow* row = rowFor(runningKey_);
+    if (!row) return;
+    TakeRowData data = row->data();
+    data.durationText = elapsedText(runningSince_);
+    row->update(data, row->fieldText(), 0);
 }
 
 void TakeListModel::rebuild()

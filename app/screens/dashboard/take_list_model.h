@@ -1,18 +1,20 @@
 #pragma once
 
+#include "app/core/pending_operation.h"
 #include "app/screens/dashboard/take_row.h"
 #include "app/screens/keyed_list_model.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
-#include <optional>
 #include <optional>
 
 namespace parlavox::screens {
@@ -68,6 +70,10 @@ private:
     QList<Wanted> wantedRows();
     // A placeholder's share of work done, as its bar and its text show it.
     void showWork(TakeRowData& data, std::optional<double> fraction) const;
+    // The take's length as its placeholder shows it: recorded, else read from its file once.
+    QString lengthText(const core::PendingTranscription& job);
+    // The running transcription's placeholder shows its time so far, a second at a time.
+    void showElapsed();
     TakeRow* makeRow(Wanted&& target);
     void retire(TakeRow* gone);
     // The same report's rows, each kept across the change where it stays.
@@ -86,6 +92,11 @@ private:
     QString playerErrorText_;
     QString shownReportId_;
     bool rebuildQueued_ = false;
+    QHash<QString, std::optional<std::chrono::microseconds>> lengths_;
+    // The running transcription's row, and its start.
+    QString runningKey_;
+    QDateTime runningSince_;
+    QTimer elapsedTick_;
 };
 
 } // namespace parlavox::screens

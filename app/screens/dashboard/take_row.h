@@ -42,6 +42,8 @@ struct TakeRowData {
     // A placeholder's work done (its conversion or transcription), when known.
     double workFraction = -1; // none
     QString workText;
+    // The audio is decoded and its text is being prepared: a share no longer measured.
+    bool workFinishing = false;
 
     bool operator==(const TakeRowData&) const = default;
 };
@@ -80,6 +82,7 @@ class TakeRow : public QObject {
     Q_PROPERTY(QString modelLabel READ modelLabel NOTIFY changed)
     Q_PROPERTY(QVariant workFraction READ workFraction NOTIFY changed)
     Q_PROPERTY(QString workText READ workText NOTIFY changed)
+    Q_PROPERTY(bool workFinishing READ workFinishing NOTIFY changed)
     Q_PROPERTY(QString fieldText READ fieldText NOTIFY refill)
 
 public:
@@ -114,6 +117,7 @@ public:
     QString modelLabel() const { return data_.modelLabel; }
     QVariant workFraction() const { return data_.workFraction < 0 ? QVariant() : QVariant(data_.workFraction); }
     QString workText() const { return data_.workText; }
+    bool workFinishing() const { return data_.workFinishing; }
     QString fieldText() const { return fieldText_; }
 
     // The field's text changed: edits of the user reach the take (by its id); the refills of

@@ -25,6 +25,8 @@
 #include "update_offer.h"
 
 #include <QCloseEvent>
+#include <QCoroSignal>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -269,8 +271,38 @@ QCoro::Task<> AppRoot::handleWindowClose()
     const bool mayClose = co_await std::move(checking);
     checkingUnsavedEdits_ = false;
     if (!mayClose) co_return;
+    QPointer<kit::PxDialogRoute> notice = stopWorkForClose();
     auto running = closing_->run();
     co_await std::move(running);
+    if (notice) notice->close();
+}
+
+QPointer<kit::PxDialogRoute> AppRoot::stopWorkForClose()
+{
+    // A take being transcribed stops now rather than hold the close: it stays queued until
+    // its job fails, which keeps its file for the next start like the takes still waiting.
+    auto& engines = modules_.get<speech::TranscriptionEngines>();
+    engines.whisper.stopRunningDecodes();
+    engines.sherpaOnnx.stopRunningDecodes();
+    const AppState& state = modules_.get<AppState>();
+    const application::OperationQueue& queue = state.operationQueue();
+    if (queue.isEmpty()) return nullptr;
+    const bool takesWaiting = std::any_of(queue.begin(), queue.end(), [](const core::PendingOperationPtr& job) {
+        return job->kind() == core::PendingOperation::Kind::transcription;
+    });
+    core::AppLogger::instance().info(QStringLiteral("The close stops the work under way."));
+    QPointer<QQuickItem> page(currentPage());
+    if (!page) return nullptr;
+    auto* component = new QQmlComponent(&engine_,
+                                        QUrl(QStringLiteral("qrc:/qt/qml/Parlavox/Screens/ClosingDialog.qml")),
+                                        QQmlComponent::PreferSynchronous, this);
+    QPointer<kit::PxDialogRoute> route = kit::PxDialogs::openDialog(component, page.data(),
+                                                                    kit::PxDialogs::kDefaultBarrierLabel, false);
+    if (auto* content = route && route->popup() ? route->popup()->property("contentItem").value<QQuickItem*>()
+                                                : nullptr) {
+        content->setProperty("takesKept", takesWaiting && modules_.get<storage::DataRetention>().keepDataOnClose());
+    }
+    return route;
 }
 
 QCoro::Task<> AppRoot::waitForImports()
@@ -352,15 +384,33 @@ std::unique_ptr<application::CloseSequence> AppRoot::makeCloseSequence()
                         }});
     teardown.push_back({QStringLiteral("whisper.cpp"), [&modules]() -> QCoro::Task<> {
                             auto& whisper = modules.get<speech::TranscriptionEngines>().whisper;
+                            // Also a decode the queue started since the close began.
+                            whisper.stopRunningDecodes();
                             whisper.unload();
                             auto releasing = whisper.release();
                             co_await std::move(releasing);
                         }});
     teardown.push_back({QStringLiteral("sherpa-onnx"), [&modules]() -> QCoro::Task<> {
                             auto& sherpa = modules.get<speech::TranscriptionEngines>().sherpaOnnx;
+                            sherpa.stopRunningDecodes();
                             sherpa.unload();
                             auto releasing = sherpa.release();
                             co_await std::move(releasing);
+                        }});
+    teardown.push_back({QStringLiteral("transcription jobs"), [&modules]() -> QCoro::Task<> {
+                            // Their decodes stopped and the models gone, the jobs under way end
+                            // at once: they do before what they use goes with the window.
+                            const AppState& state = modules.get<AppState>();
+                            const auto transcribing = [&state] {
+                                const core::PendingOperationPtr job = state.currentOperation();
+                                return job && job->kind() != core::PendingOperation::Kind::formatting;
+                            };
+                            QDeadlineTimer deadline(application::CloseSequence::kRetentionLimit);
+                            while (transcribing() && !deadline.hasExpired()) {
+                                auto changed = qCoro(&state, &AppState::currentOperationChanged,
+                                                     std::chrono::milliseconds(100));
+                                co_await std::move(changed);
+                            }
                         }});
     teardown.push_back({QStringLiteral("language-model server"), [&modules]() -> QCoro::Task<> {
                             modules.get<layout::LlamaServerManager>().killNow();

@@ -21,6 +21,9 @@ class OverlayHost;
 class UnsavedEditsAtClose;
 class WindowBoundsWatcher;
 } // namespace parlavox::application
+namespace parlavox::kit {
+class PxDialogRoute;
+}
 namespace parlavox::desktop {
 class OverlayClient;
 }
@@ -89,6 +92,9 @@ private:
     std::unique_ptr<application::UnsavedEditsAtClose> makeUnsavedEditsCheck();
     // Shows why the window stays while dropped files are still being converted, until they are.
     QCoro::Task<> waitForImports();
+    // Stops the decodes under way and, while queued work is cut short, says that the window
+    // is closing (nullptr: nothing to say).
+    QPointer<kit::PxDialogRoute> stopWorkForClose();
 
     RootModule& modules_;
     QPointer<QWindow> window_;
