@@ -216,23 +216,29 @@ TEST(ReportsController, RetryReadsTheReportsOnceTheKeychainIsUnlocked)
 // touched again: its memory, overwritten, stays as it was left; the load still ends.
 TEST(ReportsController, AControllerGoneWhileItReadsIsNotTouchedAgain)
 {
-    ProviderFixture f;
-    ReportRepository repository(*f.provider);
-    ReportService service(repository, &f.notices, takeAudioStore(repository));
-    await(service.create(core::Report::newReport(QStringLiteral("Consultation"))));
-    application::AppState state;
-    PreferencesStore preferences;
-    PrefsAppConfigRepository configRepository(preferences);
-    parlavox::testing::AppControllerParts parts(state, configRepository, f.notices);
+    // A busy machine may finish the read before the call returns: the case needs a read
+    // still under way, so it is set up again until one is.
+    bool caughtMidRead = false;
+    for (int attempt = 0; attempt < 50 && !caughtMidRead; ++attempt) {
+        ProviderFixture f;
+        ReportRepository repository(*f.provider);
+        ReportService service(repository, &f.notices, takeAudioStore(repository));
+        await(service.create(core::Report::newReport(QStringLiteral("Consultation"))));
+        application::AppState state;
+        PreferencesStore preferences;
+        PrefsAppConfigRepository configRepository(preferences);
+        parlavox::testing::AppControllerParts parts(state, configRepository, f.notices);
 
-    alignas(ReportsController) std::array<unsigned char, sizeof(ReportsController)> memory{};
-    auto* gone = new (memory.data()) ReportsController(state, *parts.controller, service, *f.provider);
-    QCoro::Task<> loading = gone->loadReports();
-    ASSERT_TRUE(state.reports().isLoading());
-    gone->~ReportsController();
-    memory.fill(0x5a);
+        alignas(ReportsController) std::array<unsigned char, sizeof(ReportsController)> memory{};
+        auto* gone = new (memory.data()) ReportsController(state, *parts.controller, service, *f.provider);
+        QCoro::Task<> loading = gone->loadReports();
+        caughtMidRead = state.reports().isLoading();
+        gone->~ReportsController();
+        memory.fill(0x5a);
 
-    ASSERT_TRUE(parlavox::testing::waitUntil([&] { return !state.reports().isLoading(); }));
-    EXPECT_EQ(state.reports().value().value_or(QList<core::ReportPtr>{}).size(), 1);
-    EXPECT_TRUE(std::all_of(memory.begin(), memory.end(), [](unsigned char byte) { return byte == 0x5a; }));
+        ASSERT_TRUE(parlavox::testing::waitUntil([&] { return !state.reports().isLoading(); }));
+        EXPECT_EQ(state.reports().value().value_or(QList<core::ReportPtr>{}).size(), 1);
+        EXPECT_TRUE(std::all_of(memory.begin(), memory.end(), [](unsigned char byte) { return byte == 0x5a; }));
+    }
+    EXPECT_TRUE(caughtMidRead) << "no read was still under way when the controller went";
 }

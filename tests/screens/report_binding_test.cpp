@@ -257,7 +257,8 @@ TEST_F(ReportBindingTest, ClosingWithADroppedWavWaitingForItsTranscriptionKeepsI
     drop(wav);
     // The model goes away: the take will wait in the queue.
     state().setLoadModelStatus(models::LoadModelStatus::idle);
-    ASSERT_TRUE(waitUntil([&] { return state().operationQueue().size() == 1; }));
+    // Staged first (a copy into the audio folder), which a busy machine takes its time over.
+    ASSERT_TRUE(waitUntil([&] { return state().operationQueue().size() == 1; }, 60000));
 
     bool closed = false;
     parlavox::testing::startWindowClose(*root_, closed);
