@@ -213,7 +213,7 @@ TEST(DictationEndToEnd, OnAFullAudioCacheATakeStopsAndIsKeptAndAnImportSaysWhy)
     microphone.feed(speech);
     ASSERT_TRUE(waitUntil([&] { return f.recorder().state() == RecorderState::idle; }, 60000))
         << "the recording goes on while nothing more can be written";
-    ASSERT_EQ(f.notices.notices().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return f.notices.notices().size() == 1; })) << f.notices.notices().size();
     const core::AppNotice stopped = f.notices.notices().first();
     EXPECT_EQ(stopped.titleKey, application::DictationController::cacheFullTitleKey);
     EXPECT_EQ(stopped.description, application::DictationController::cacheFullDescriptionKey);
