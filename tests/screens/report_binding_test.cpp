@@ -254,11 +254,16 @@ TEST_F(ReportBindingTest, ClosingWithADroppedWavWaitingForItsTranscriptionKeepsI
     const QByteArray bytes = audio::buildWavHeader(1, speech.size(), 16000) + speech;
     const QString wav = parlavox::testing::writeFileIn(scratch_, QStringLiteral("Dictée Dupont.wav"), bytes);
     const core::ReportPtr dupont = report(QStringLiteral("Consultation M. Dupont - thorax"));
+    // The model goes away as the take reaches the queue, before the queue could run it: the
+    // take waits there.
+    const QMetaObject::Connection unloading = QObject::connect(
+        &state(), &application::AppState::operationQueueChanged, &state(), [this] {
+            if (!state().operationQueue().isEmpty()) state().setLoadModelStatus(models::LoadModelStatus::idle);
+        });
     drop(wav);
-    // The model goes away: the take will wait in the queue.
-    state().setLoadModelStatus(models::LoadModelStatus::idle);
     // Staged first (a copy into the audio folder), which a busy machine takes its time over.
     ASSERT_TRUE(waitUntil([&] { return state().operationQueue().size() == 1; }, 60000));
+    QObject::disconnect(unloading);
 
     bool closed = false;
     parlavox::testing::startWindowClose(*root_, closed);

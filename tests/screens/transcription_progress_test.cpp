@@ -2,6 +2,8 @@
 // the engine got, and a close during it says that the window is closing, ends without waiting
 // for the engine, and keeps the take for the next start.
 #include "app/application/startup_purge.h"
+#include "app/core/pending_operation.h"
+#include "app/core/row_id.h"
 #include "app/audio/audio_cache_directory.h"
 #include "app/audio/wav_format.h"
 #include "app/kit/translator.h"
@@ -80,8 +82,18 @@ protected:
 TEST_F(TranscriptionProgressTest, TheCardTellsTheTimeSpentAndThenThatTheTextIsBeingFinished)
 {
     const core::ReportPtr report = await(controller().createReport(QStringLiteral("Scanner thoracique")));
-    queueLongTake(report);
-    ASSERT_TRUE(waitUntil([&] { return state().currentProgress().has_value(); }, 60000)) << "the engine tells";
+    // A job under way for as long as the test needs, however fast the engine would be.
+    auto job = std::make_shared<core::PendingTranscription>(core::newRowId(), report, QStringLiteral("fr"),
+                                                            scratch_.filePath(QStringLiteral("take.wav")), std::nullopt,
+                                                            std::nullopt, false);
+    job->startedAt = QDateTime::currentDateTime();
+    {
+        application::StateAction action;
+        state().setLoadModelStatus(models::LoadModelStatus::idle);
+        state().appendOperation(job);
+        state().setCurrentOperation(job);
+        state().setCurrentProgress(0.3);
+    }
     ASSERT_TRUE(window().waitFor(QStringLiteral("takeWorkBar")));
     const QString first = textOf(QStringLiteral("placeholderTime"));
     EXPECT_FALSE(first.isEmpty());
@@ -98,6 +110,10 @@ TEST_F(TranscriptionProgressTest, TheCardTellsTheTimeSpentAndThenThatTheTextIsBe
     QQuickItem* bar = window().find(QStringLiteral("takeWorkBar"));
     ASSERT_TRUE(bar);
     EXPECT_TRUE(bar->property("indeterminate").toBool());
+
+    application::StateAction action;
+    state().setCurrentOperation(nullptr);
+    state().removeOperation(job);
 }
 
 TEST_F(TranscriptionProgressTest, AClosingDuringATranscriptionSaysSoAndKeepsTheTake)
